@@ -1,10 +1,10 @@
+#include "Platform/QXUUID.h"
 #include "QXZipArchive.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -24,7 +24,7 @@ QString freshSiblingName(const QString& path, const QString& tag)
 {
     const QFileInfo info(path);
     return info.absolutePath() + "/." + info.fileName() + "." + tag + "."
-        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        + qxNewUUIDString();
 }
 
 bool moveReplacing(const QString& from, const QString& to)

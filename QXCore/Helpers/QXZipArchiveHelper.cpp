@@ -1,16 +1,16 @@
 #include "QXZipArchiveHelper.h"
 
+#include "Platform/QXUUID.h"
 #include "QXCore/Helpers/QXZipArchive.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 namespace {
 
-QString newName() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newName() { return qxNewUUIDString(); }
 
 } // namespace
 

@@ -39,7 +39,7 @@ cmsToneCurve* curveFor(ImageDataColorProfileType type)
     case ColorProfileProPhoto: {
         // ROMM: E' = 16·E below 1/512, else E^(1/1.8); decoding as written here.
         const cmsFloat64Number p[5] = { 1.8, 1.0, 0.0, 1.0 / 16.0, 1.0 / 32.0 };
-        return cmsBuildParametricToneCurve(nullptr, 3, p);
+        return cmsBuildParametricToneCurve(nullptr, 4, p);
     }
     case ColorProfileAdobeRGB: return cmsBuildGamma(nullptr, 563.0 / 256.0);
     case ColorProfileWorking: return cmsBuildGamma(nullptr, 1.0);

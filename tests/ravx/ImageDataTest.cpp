@@ -63,11 +63,12 @@ TEST(ImageData, LanczosKeepsFlatAndLinearContent)
                 EXPECT_NEAR(out->at(x, y).b, 0.75f, 1e-5);
             }
     }
-    // A 2× upscale of a horizontal ramp is the ramp at the new pixel centres, away from the edges.
+    // A 2× upscale of a horizontal ramp is the ramp at the new pixel centres, away from the
+    // edges (to within Lanczos's small ripple; a misplaced grid would be off by 0.25).
     const auto r = ramp(16, 4);
     const auto up = r.resize({ 32, 8 }, RectZero, true);
     for (int x = 6; x < 26; ++x)
-        EXPECT_NEAR(up->at(x, 4).r, (x + 0.5f) / 2.0f - 0.5f, 1e-3) << x;
+        EXPECT_NEAR(up->at(x, 4).r, (x + 0.5f) / 2.0f - 0.5f, 0.03) << x;
 }
 
 TEST(ImageData, AffineCopyWithIdentityAndShifts)

@@ -25,8 +25,8 @@ TEST(ThreadPool, EveryIndexRunsOnceEvenWhenNested)
 
 TEST(ThreadPool, ExceptionsReachTheCaller)
 {
-    EXPECT_THROW(ThreadPool::shared().parallelFor(64, 1, [](size_t b, size_t) {
-        if (b == 17)
+    EXPECT_THROW(ThreadPool::shared().parallelFor(64, 1, [](size_t b, size_t e) {
+        if (b <= 17 && 17 < e)
             throw std::runtime_error("piece failed");
     }), std::runtime_error);
     // The pool still works afterwards.

@@ -20,7 +20,10 @@ constexpr int TrailerSize = 32;
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& data) : m_data(data) {}
+    explicit Reader(const QByteArray& data)
+        : m_data(data), m_bytes(reinterpret_cast<const uchar*>(data.constData())), m_size(quint64(data.size()))
+    {
+    }
 
     std::optional<QVariant> run(QXError* error)
     {
@@ -36,6 +39,8 @@ public:
 
 private:
     const QByteArray& m_data;
+    const uchar* m_bytes;
+    quint64 m_size;
     int m_offsetSize = 0;
     int m_refSize = 0;
     quint64 m_count = 0;
@@ -55,8 +60,8 @@ private:
         return false;
     }
 
-    quint64 size() const { return quint64(m_data.size()); }
-    const uchar* bytes() const { return reinterpret_cast<const uchar*>(m_data.constData()); }
+    quint64 size() const { return m_size; }
+    const uchar* bytes() const { return m_bytes; }
 
     // Big-endian unsigned of `width` bytes at `offset`, bounds already checked.
     quint64 uintAt(quint64 offset, int width) const

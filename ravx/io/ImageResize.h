@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ravx/core/ImageData.h"
+
+namespace ravx {
+
+// The size `shown` takes when fitted inside `wanted`, never enlarged: both sides
+// above zero fit a box; one side above zero is the longest side wanted; neither
+// keeps `shown`.
+_Size<int> fittedSize(const _Size<int>& shown, const _Size<int>& wanted);
+
+// The reader's downscale in linear light (area average).
+RGBImageData resizeImageData(const RGBImageData& data, const _Size<int>& size);
+
+} // namespace ravx

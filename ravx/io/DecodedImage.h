@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ravx/core/ImageData.h"
+#include "ravx/core/ImageSource.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +34,10 @@ struct DecodedImage {
     int bitsPerSample = 8;
     int orientation = 1; // EXIF orientation still to apply
     bool inWorkingSpace = false;
+    // Full, or the fast roads' Preview (embedded) and HalfSize.
+    ImageLoadState loadState = ImageLoadStateFull;
+    // Stored size of the whole image when the pixels are a reduced road's.
+    _Size<int> fullSize {};
 
     bool isEmpty() const { return pixels.isEmpty(); }
 };

@@ -1,7 +1,7 @@
 #include "ravx/io/ImageReader.h"
 
 #include "ravx/io/ImageFormat.h"
-#include "ravx/io/ImageResize.h"
+#include "ravx/io/FittedSize.h"
 #include "ravx/io/JpegCodec.h"
 #include "ravx/io/Orientation.h"
 #include "ravx/io/RawCodec.h"
@@ -41,7 +41,7 @@ ImageFileFormat formatOf(std::span<const uint8_t> bytes, const std::string& path
 }
 
 // Decoded pixels -> working space, fitted, oriented.
-std::shared_ptr<RGBImageData> finish(DecodedImage&& decoded, const _Size<int>& wanted, const DecodeRequest& request)
+std::shared_ptr<RGBImageData> finish(DecodedImage& decoded, const _Size<int>& wanted, const DecodeRequest& request)
 {
     if (decoded.isEmpty() || request.cancelled())
         return nullptr;
@@ -52,8 +52,12 @@ std::shared_ptr<RGBImageData> finish(DecodedImage&& decoded, const _Size<int>& w
     const _Size<int> shown = orientedSize(decoded.pixels.size(), decoded.orientation);
     const _Size<int> target = fittedSize(shown, wanted);
     RGBImageData pixels = std::move(decoded.pixels);
-    if (target != shown)
-        pixels = resizeImageData(pixels, orientedSize(target, decoded.orientation));
+    if (target != shown) {
+        auto resized = pixels.resize(orientedSize(target, decoded.orientation), RectZero, true);
+        if (!resized)
+            return nullptr;
+        pixels = std::move(*resized);
+    }
     pixels = applyOrientation(std::move(pixels), decoded.orientation);
     if (pixels.isEmpty() || request.cancelled())
         return nullptr;
@@ -116,10 +120,10 @@ int ImageReader::runningTasks() const
     return int(m_running.size());
 }
 
-std::shared_ptr<RGBImageData> ImageReader::readImageData(const std::string& path, const _Size<int>& size,
-                                                         int32_t flags, const ReadCancelFlag& cancel,
-                                                         QuorbeckExifData* metadata)
+ImageReader::Result ImageReader::read(const std::string& path, const _Size<int>& size, int32_t flags,
+                                      const ReadCancelFlag& cancel, bool wantMetadata)
 {
+    Result result;
     try {
         Task task(*this, cancel);
         DecodeRequest request;
@@ -129,18 +133,66 @@ std::shared_ptr<RGBImageData> ImageReader::readImageData(const std::string& path
         request.fastRawPreview = flags & ReadFlagFastRawPreview;
         const auto bytes = readFileBytes(path);
         if (!bytes || request.cancelled())
-            return nullptr;
+            return {};
         const ImageFileFormat format = formatOf(*bytes, path, flags & ReadFlagNewOpenMethod);
         if (format == ImageFileFormat::Unknown)
-            return nullptr;
-        if (size.width > 0 || size.height > 0) {
+            return {};
+        const bool fitted = size.width > 0 || size.height > 0;
+        if (fitted) {
             ImageFileInfo info;
             if (readImageInfo(format, *bytes, info))
                 request.longestSide = longestSideFor(info, size);
         }
-        if (metadata)
-            *metadata = readQuorbeckExif(*bytes, path);
-        return finish(decodeImage(format, *bytes, request), size, request);
+        DecodedImage decoded = decodeImage(format, *bytes, request);
+        const int orientation = decoded.orientation;
+        result.iccProfile = decoded.iccProfile;
+        result.bitsPerSample = decoded.bitsPerSample;
+        result.orientation = orientation;
+        if (!fitted && decoded.loadState != ImageLoadStateFull && !decoded.fullSize.isEmpty()) {
+            result.loadState = decoded.loadState;
+            result.fullSize = orientedSize(decoded.fullSize, orientation);
+        }
+        result.pixels = finish(decoded, size, request);
+        if (!result.pixels)
+            return {};
+        if (result.fullSize.isEmpty())
+            result.fullSize = result.pixels->size();
+        if (wantMetadata) {
+            result.exif = std::make_shared<QuorbeckExifData>(readQuorbeckExif(*bytes, path));
+            result.extension = lowercaseExtension(path);
+        }
+        return result;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::shared_ptr<RGBImageData> ImageReader::readImageData(const std::string& path, const _Size<int>& size,
+                                                         int32_t flags, const ReadCancelFlag& cancel,
+                                                         QuorbeckExifData* metadata)
+{
+    Result result = read(path, size, flags, cancel, metadata != nullptr);
+    if (metadata && result.exif)
+        *metadata = *result.exif;
+    return result.pixels;
+}
+
+ImagePtr ImageReader::readImage(const std::string& path, const _Size<int>& size, int32_t flags,
+                                const ReadCancelFlag& cancel)
+{
+    try {
+        Result result = read(path, size, flags, cancel, true);
+        if (!result.pixels)
+            return nullptr;
+        ImageMetadata metadata;
+        metadata.setExif(result.exif);
+        metadata.setIccProfile(std::move(result.iccProfile));
+        metadata.setOrientation(result.orientation);
+        metadata.setEntry(ImageMetadata::kFileExtensionKey, result.extension);
+        metadata.setEntry(ImageMetadata::kBitsPerSampleKey, int64_t(result.bitsPerSample));
+        auto source = std::make_shared<ImageSource>(result.fullSize, std::move(metadata));
+        source->setImageData(std::move(result.pixels), result.loadState);
+        return std::make_shared<Image>(std::move(source));
     } catch (...) {
         return nullptr;
     }
@@ -261,7 +313,7 @@ std::shared_ptr<RGBImageData> ImageReader::getThumbnailQuickly(const std::string
             return nullptr;
         if (metadata)
             *metadata = readQuorbeckExif(*bytes, path);
-        return finish(std::move(thumb), size, request);
+        return finish(thumb, size, request);
     } catch (...) {
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ravx/core/Geometry.h"
+#include "ravx/core/Image.h"
 #include "ravx/core/ImageData.h"
 #include "ravx/metadata/QuorbeckExifData.h"
 
@@ -35,9 +36,15 @@ public:
 
     static std::shared_ptr<ImageReader> instance();
 
-    // The image in the working space, EXIF orientation applied, fitted inside
-    // `size` (zero = full size; a side of zero or less leaves that side free).
-    // Empty on failure or cancellation.
+    // The engine image of a file: pixels in the working space with the EXIF
+    // orientation applied, fitted inside `size` (zero = full size; a side of zero
+    // or less leaves that side free), and its metadata (EXIF record, embedded
+    // profile, orientation, extension, bits per sample). A fast RAW road's result
+    // keeps the image's full size with its preview or half-size pixels and says so
+    // in its load state. Empty on failure or cancellation.
+    ImagePtr readImage(const std::string& path, const _Size<int>& size, int32_t flags, const ReadCancelFlag& cancel);
+
+    // The same pixels without the image around them.
     std::shared_ptr<RGBImageData> readImageData(const std::string& path, const _Size<int>& size, int32_t flags,
                                                 const ReadCancelFlag& cancel = {}, QuorbeckExifData* metadata = nullptr);
 
@@ -73,6 +80,18 @@ public:
 
 private:
     class Task;
+    struct Result {
+        std::shared_ptr<RGBImageData> pixels;
+        std::shared_ptr<QuorbeckExifData> exif;
+        std::vector<uint8_t> iccProfile;
+        std::string extension;
+        int bitsPerSample = 0;
+        int orientation = 1;
+        ImageLoadState loadState = ImageLoadStateFull;
+        _Size<int> fullSize {};
+    };
+    Result read(const std::string& path, const _Size<int>& size, int32_t flags, const ReadCancelFlag& cancel,
+                bool wantMetadata);
     ReadCancelFlag beginTask(const ReadCancelFlag& given);
     void endTask(const ReadCancelFlag& flag);
 

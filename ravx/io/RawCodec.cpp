@@ -1,12 +1,12 @@
 #include "ravx/io/RawCodec.h"
 
+#include "ravx/core/ThreadPool.h"
 #include "ravx/io/JpegCodec.h"
 #include "ravx/io/TemperatureTint.h"
 #include "ravx/io/WorkingSpace.h"
 
 #include <libraw/libraw.h>
 
-#include <opencv2/core.hpp>
 
 #include <cmath>
 #include <memory>
@@ -127,8 +127,13 @@ DecodedImage decodeRaw(std::span<const uint8_t> file, const DecodeRequest& reque
             const int longest = std::max<int>(sizes.width, sizes.height);
             const int wanted = request.longestSide > 0 ? request.longestSide : longest / 2;
             DecodedImage preview = decodeRawThumbnail(file, std::min(wanted, longest), request);
-            if (!preview.isEmpty() || request.cancelled())
+            if (request.cancelled())
+                return {};
+            if (!preview.isEmpty()) {
+                preview.loadState = ImageLoadStatePreview;
+                preview.fullSize = { sizes.width, sizes.height };
                 return preview;
+            }
         }
         auto& p = raw->imgdata.params;
         p.output_color = 0; // camera colour: the matrix is applied below, in float, without clipping
@@ -164,9 +169,13 @@ DecodedImage decodeRaw(std::span<const uint8_t> file, const DecodeRequest& reque
         result.inWorkingSpace = true;
         result.bitsPerSample = bitsOfMaximum(raw->imgdata.color.maximum);
         result.orientation = orientationFromLibRawFlip(sizes.flip);
+        if (p.half_size) {
+            result.loadState = ImageLoadStateHalfSize;
+            result.fullSize = { sizes.width, sizes.height };
+        }
         const float scale = 1.0f / 65535.0f;
-        cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& rows) {
-            for (int y = rows.start; y < rows.end; ++y) {
+        parallelForRows(h, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
                 const auto* in = image + size_t(y) * size_t(w);
                 PixelRGB<float>* out = result.pixels.row(y);
                 for (int x = 0; x < w; ++x) {

@@ -9,7 +9,4 @@ namespace ravx {
 // keeps `shown`.
 _Size<int> fittedSize(const _Size<int>& shown, const _Size<int>& wanted);
 
-// The reader's downscale in linear light (area average).
-RGBImageData resizeImageData(const RGBImageData& data, const _Size<int>& size);
-
 } // namespace ravx

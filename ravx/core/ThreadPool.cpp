@@ -1,5 +1,7 @@
 #include "ravx/core/ThreadPool.h"
 
+#include <sched.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/core/parallel/parallel_backend.hpp>
 
@@ -69,7 +71,13 @@ public:
 ThreadPool& ThreadPool::shared()
 {
     static ThreadPool* pool = [] {
-        auto* p = new ThreadPool(std::max(1u, std::thread::hardware_concurrency()) - 1);
+        // The CPUs this process may run on (so `taskset` is honoured), not all the machine's.
+        unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+            cpus = unsigned(CPU_COUNT(&set));
+        auto* p = new ThreadPool(cpus - 1);
         return p;
     }();
     return *pool;

@@ -44,7 +44,6 @@ QString QXLogger::configPath() const
 void QXLogger::setOutputPath(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    m_outputPathSet = true;
     m_outputPath = path;
     m_file.close();
     m_failedPath.clear();
@@ -60,7 +59,7 @@ QString QXLogger::outputPathLocked() const
 {
     if (!m_fileEnabled)
         return {};
-    return m_outputPathSet ? m_outputPath : defaultOutputPath();
+    return m_outputPath.isEmpty() ? defaultOutputPath() : m_outputPath;
 }
 
 QString QXLogger::defaultOutputPath()

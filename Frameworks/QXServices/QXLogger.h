@@ -25,7 +25,7 @@ public:
     // Reads the rules of a configuration plist; empty forgets them.
     void setConfigPath(const QString& path);
     QString configPath() const;
-    // Where lines are written from now on; empty writes no file.
+    // Where lines are written from now on; empty goes back to the default.
     void setOutputPath(const QString& path);
     // The file being written to (the default until one is set); empty when none.
     QString outputPath() const;
@@ -43,8 +43,7 @@ private:
     mutable std::mutex m_mutex;
     QString m_configPath;
     bool m_fileEnabled = true;
-    bool m_outputPathSet = false;
-    QString m_outputPath;
+    QString m_outputPath; // empty: the default
     QFile m_file;
     QString m_failedPath; // a file that could not be opened is not retried for every line
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -82,6 +83,27 @@ TEST(QXUserDefaults, DefaultsComeFromADictionaryPlist)
     for (const QString& bad : {list, garbage, dir.filePath(QStringLiteral("missing.plist"))})
         EXPECT_FALSE(defaults.registerDefaultsFromPlist(bad)) << bad.toStdString();
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("MaxHistoryLevels")), 30);
+}
+
+TEST(QXUserDefaults, AnUnreadableSettingsFileIsKeptAsideNotOverwritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("damaged by someone else");
+    file.close();
+    {
+        QXUserDefaults defaults(path);
+        defaults.setValue(QStringLiteral("Fresh"), true);
+        defaults.synchronize();
+        EXPECT_TRUE(defaults.boolForKey(QStringLiteral("Fresh")));
+    }
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("settings.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "damaged by someone else");
 }
 
 TEST(QXUserDefaults, StandardLivesInTheContainer)

@@ -38,8 +38,8 @@ bool writePlist(QIODevice& device, const QSettings::SettingsMap& map)
 
 QSettings::Format plistFormat()
 {
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("plist"), readPlist, writePlist, Qt::CaseSensitive);
+    static const QSettings::Format format
+        = QSettings::registerFormat(QStringLiteral("plist"), readPlist, writePlist, Qt::CaseSensitive);
     return format;
 }
 
@@ -110,7 +110,7 @@ bool QXUserDefaults::registerDefaultsFromPlist(const QString& path)
     std::optional<QVariant> value = QXPropertyList::readFile(path, &error);
     if (!value || value->typeId() != QMetaType::QVariantMap) {
         qWarning("QXUserDefaults: no defaults from %s: %s", qPrintable(path),
-                 value ? "not a dictionary" : qPrintable(error.localizedDescription()));
+            value ? "not a dictionary" : qPrintable(error.localizedDescription()));
         return false;
     }
     registerDefaults(value->toMap());

@@ -2,11 +2,11 @@
 
 #include "ravx/core/ColorProfile.h"
 #include "ravx/core/Geometry.h"
+#include "ravx/core/PixelBuffer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 namespace ravx {
 
@@ -102,7 +102,7 @@ private:
 
     _Size<int> m_size {};
     ImageDataColorProfileType m_profile = ColorProfileWorking;
-    std::vector<P> m_pixels;
+    PixelBuffer<P> m_pixels;
 };
 
 extern template class _ImageData<PixelRGB<float>>;

@@ -11,13 +11,13 @@ namespace {
 const ImageDataColorProfileType kAll[] = { ColorProfileSRGB, ColorProfileWorking, ColorProfileProPhoto,
                                            ColorProfileAdobeRGB, ColorProfileP3 };
 
-// Colours inside every gamut (saturated sRGB blues lie outside ProPhoto, whose gamma curve
-// cannot carry negative values): moderate sRGB values, converted into the profile under test.
+// sRGB values over the whole cube, converted into the profile under test. Saturated sRGB
+// blues lie outside ProPhoto: the float road carries the negative values through.
 RGBImageData samples()
 {
     RGBImageData d({ 6, 6 }, ColorProfileSRGB);
     for (int i = 0; i < 36; ++i)
-        d.data()[i] = { 0.15f + 0.7f * (i % 6) / 5.0f, 0.15f + 0.7f * (i / 6) / 5.0f, 0.15f + 0.7f * ((i * 7) % 11) / 10.0f };
+        d.data()[i] = { (i % 6) / 5.0f, (i / 6) / 5.0f, ((i * 7) % 11) / 10.0f };
     return d;
 }
 

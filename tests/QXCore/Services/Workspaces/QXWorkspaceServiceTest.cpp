@@ -52,6 +52,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_container.isValid());
+        // The shared defaults settle on the program's container on first use;
+        // make that happen before this test points the container elsewhere.
+        QXUserDefaults::standard();
         qxfile::setContainerDirectory(m_container.path());
         Service::setBundleWorkspacesPath(testsupport::sourceDir() + QStringLiteral("/Resources/BundleWorkspaces"));
         Service::reloadLocalWorkspaceInfos();

@@ -230,7 +230,7 @@ TEST_F(Workspaces, RenamedFileListsUnderItsNewName)
 
 TEST_F(Workspaces, UnreadableFilesAreSkippedAndNeverRewritten)
 {
-    const QByteArray garbage("this is not a property list \x01\x02", 32);
+    const QByteArray garbage = QByteArrayLiteral("this is not a property list \x01\x02");
     const QString broken = writeRaw("Broken.zvws", garbage);
     const QString array = write("List.zvws", QVariantList { "not", "a", "dictionary" });
     const QByteArray arrayBytes = contentOf(array);
@@ -266,7 +266,7 @@ TEST_F(Workspaces, LookupMatchesByIdentifierInAFreshReading)
     EXPECT_EQ(m->name(), "M");
     ASSERT_EQ(m->subLayers().size(), 1);
     EXPECT_EQ(m->subLayers()[0]->identifier(), "CurveAdjustmentLayer");
-    EXPECT_EQ(std::static_pointer_cast<FakeLayer>(m->subLayers()[0])->parent, processor.layer);
+    EXPECT_EQ(std::static_pointer_cast<FakeLayer>(m->subLayers()[0])->parent.lock(), processor.layer);
     EXPECT_TRUE(Service::loadWorkspaceWithIdentifier("ID-Z", &processor)); // never listed before
 
     QFile::remove(pathOf("M.zvws"));

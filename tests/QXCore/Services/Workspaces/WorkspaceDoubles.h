@@ -46,7 +46,7 @@ public:
         return identifiers;
     }
 
-    std::shared_ptr<QXLayerProtocol> parent;
+    std::weak_ptr<QXLayerProtocol> parent; // weak, as the model's parent links are
     QStringList historySteps;
     int setWorkspaceCalls = 0;
     int changeNotifications = 0;

@@ -4,6 +4,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -47,7 +49,7 @@ cmsToneCurve* curveFor(ImageDataColorProfileType type)
     }
 }
 
-cmsHPROFILE makeProfile(ImageDataColorProfileType type)
+cmsHPROFILE makeProfile(ImageDataColorProfileType type, bool linear = false)
 {
     const cmsCIExyY d65 { 0.3127, 0.3290, 1.0 }, d50 { 0.3457, 0.3585, 1.0 };
     cmsCIExyYTRIPLE primaries;
@@ -63,7 +65,7 @@ cmsHPROFILE makeProfile(ImageDataColorProfileType type)
     case ColorProfileP3: primaries = { { 0.680, 0.320, 1 }, { 0.265, 0.690, 1 }, { 0.150, 0.060, 1 } }; break;
     default: return nullptr;
     }
-    cmsToneCurve* curve = curveFor(type);
+    cmsToneCurve* curve = linear ? cmsBuildGamma(nullptr, 1.0) : curveFor(type);
     if (!curve)
         return nullptr;
     cmsToneCurve* curves[3] = { curve, curve, curve };
@@ -136,6 +138,161 @@ void runTransform(cmsHTRANSFORM t, const uint8_t* in, uint8_t* out, size_t pixel
         ThreadPool::shared().parallelFor(pixels, kPixelsPerPiece, run);
 }
 
+
+// The float road. Every profile is a transfer curve around a 3 × 3 matrix, so a float
+// transform is decode, matrix, encode: exact, unbounded (values beyond 0…1 and below 0
+// keep going, curves are mirrored or linear there), and an order of magnitude faster than
+// lcms2's general float pipeline. lcms2 still supplies the matrices (its chromatic
+// adaptation for the D50 ProPhoto white), so both roads agree.
+struct Curve {
+    enum Kind { Linear, SRGB, ProPhoto, Gamma } kind = Linear;
+    float gamma = 1.0f;
+    // Tables over [0, 1] for the common case; exact formulas elsewhere.
+    static constexpr int kSize = 1 << 14;
+    std::vector<float> decodeTable, encodeTable;
+
+    float decodeExact(float x) const
+    {
+        switch (kind) {
+        case SRGB: return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+        case ProPhoto: return x < 1.0f / 32.0f ? x / 16.0f : std::pow(x, 1.8f);
+        case Gamma: {
+            const float a = std::fabs(x);
+            return std::copysign(a < toeCode() ? a / toeSlope() : std::pow(a, gamma), x);
+        }
+        default: return x;
+        }
+    }
+    // A pure power curve is infinitely steep at 0, so float round-off near black would blow
+    // up on encoding; below 1e-5 (under a tenth of an 8-bit level) the curve is a line.
+    static constexpr float kToe = 1e-5f;
+    float toeCode() const { return std::pow(kToe, 1.0f / gamma); }
+    float toeSlope() const { return toeCode() / kToe; }
+    float encodeExact(float y) const
+    {
+        switch (kind) {
+        case SRGB: return y <= 0.0031308f ? y * 12.92f : 1.055f * std::pow(y, 1.0f / 2.4f) - 0.055f;
+        case ProPhoto: return y < 1.0f / 512.0f ? y * 16.0f : std::pow(y, 1.0f / 1.8f);
+        case Gamma: {
+            const float a = std::fabs(y);
+            return std::copysign(a < kToe ? a * toeSlope() : std::pow(a, 1.0f / gamma), y);
+        }
+        default: return y;
+        }
+    }
+    void build()
+    {
+        if (kind == Linear)
+            return;
+        decodeTable.resize(kSize + 1);
+        encodeTable.resize(kSize + 1);
+        for (int i = 0; i <= kSize; ++i) {
+            const double x = double(i) / kSize;
+            decodeTable[i] = decodeExact(float(x));
+            encodeTable[i] = encodeExact(float(x));
+        }
+    }
+    static float lookup(const std::vector<float>& table, float x)
+    {
+        const float f = x * kSize;
+        const int i = std::min(int(f), kSize - 1);
+        const float t = f - float(i);
+        return table[i] + t * (table[i + 1] - table[i]);
+    }
+    float decode(float x) const
+    {
+        if (kind == Linear)
+            return x;
+        return x >= 0.0f && x <= 1.0f ? lookup(decodeTable, x) : decodeExact(x);
+    }
+    float encode(float y) const
+    {
+        if (kind == Linear)
+            return y;
+        return y >= 0.0f && y <= 1.0f ? lookup(encodeTable, y) : encodeExact(y);
+    }
+};
+
+const Curve& curveOf(ImageDataColorProfileType type)
+{
+    static const auto curves = [] {
+        std::map<int, Curve> c;
+        c[ColorProfileWorking].kind = Curve::Linear;
+        c[ColorProfileSRGB].kind = Curve::SRGB;
+        c[ColorProfileP3].kind = Curve::SRGB;
+        c[ColorProfileProPhoto].kind = Curve::ProPhoto;
+        c[ColorProfileAdobeRGB].kind = Curve::Gamma;
+        c[ColorProfileAdobeRGB].gamma = 563.0f / 256.0f;
+        for (auto& [type, curve] : c)
+            curve.build();
+        return c;
+    }();
+    return curves.at(type);
+}
+
+struct FloatTransform {
+    const Curve* from = nullptr;
+    const Curve* to = nullptr;
+    float m[9] = {};
+};
+
+// With the lock held: the linear matrix between two profiles, as lcms2 computes it.
+bool matrixFor(Profiles& p, ImageDataColorProfileType from, ImageDataColorProfileType to, float m[9])
+{
+    cmsHPROFILE a = makeProfile(from, true), b = makeProfile(to, true);
+    cmsHTRANSFORM t = a && b ? cmsCreateTransform(a, TYPE_RGB_DBL, b, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, kFlags) : nullptr;
+    if (a)
+        cmsCloseProfile(a);
+    if (b)
+        cmsCloseProfile(b);
+    if (!t)
+        return false;
+    const double unit[9] = { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
+    double out[9];
+    cmsDoTransform(t, unit, out, 3);
+    cmsDeleteTransform(t);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            m[row * 3 + col] = float(out[col * 3 + row]); // column `col` is the image of unit `col`
+    (void)p;
+    return true;
+}
+
+const FloatTransform* floatTransformFor(ImageDataColorProfileType from, ImageDataColorProfileType to)
+{
+    static std::map<std::pair<int, int>, FloatTransform> transforms;
+    Profiles& p = profiles();
+    std::lock_guard lock(p.mutex);
+    const auto key = std::make_pair(int(from), int(to));
+    auto it = transforms.find(key);
+    if (it != transforms.end())
+        return &it->second;
+    FloatTransform t;
+    if (!matrixFor(p, from, to, t.m))
+        return nullptr;
+    t.from = &curveOf(from);
+    t.to = &curveOf(to);
+    return &(transforms[key] = t);
+}
+
+void runFloat(const FloatTransform& t, const PixelRGB<float>* in, PixelRGB<float>* out, size_t pixels)
+{
+    auto run = [&](size_t b, size_t e) {
+        const float* m = t.m;
+        for (size_t i = b; i < e; ++i) {
+            const float r = t.from->decode(in[i].r), g = t.from->decode(in[i].g), bl = t.from->decode(in[i].b);
+            const float x = m[0] * r + m[1] * g + m[2] * bl;
+            const float y = m[3] * r + m[4] * g + m[5] * bl;
+            const float z = m[6] * r + m[7] * g + m[8] * bl;
+            out[i] = { t.to->encode(x), t.to->encode(y), t.to->encode(z) };
+        }
+    };
+    if (pixels <= kPixelsPerPiece)
+        run(0, pixels);
+    else
+        ThreadPool::shared().parallelFor(pixels, kPixelsPerPiece, run);
+}
+
 } // namespace
 
 const char* colorProfileName(ImageDataColorProfileType type)
@@ -160,6 +317,13 @@ bool colorTransformIpp(const void* source, void* target, ImageDataColorProfileTy
     if (sourceType == targetType) {
         if (source != target)
             std::memmove(target, source, pixels * bytesPerPixel(dataType));
+        return true;
+    }
+    if (dataType == ColorDataTypeRGBFloat) {
+        const FloatTransform* f = floatTransformFor(sourceType, targetType);
+        if (!f)
+            return false;
+        runFloat(*f, static_cast<const PixelRGB<float>*>(source), static_cast<PixelRGB<float>*>(target), pixels);
         return true;
     }
     cmsHTRANSFORM t = transformFor(sourceType, targetType, dataType);

@@ -2,11 +2,11 @@
 
 #include "ravx/core/ColorProfile.h"
 #include "ravx/core/Geometry.h"
+#include "ravx/core/PixelBuffer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 namespace ravx {
 
@@ -22,7 +22,7 @@ enum class ResizeFilter { Bilinear, Area, Lanczos3, HighQuality };
 
 // Interleaved pixel data of the interface: width × height pixels, row by row from the top,
 // no padding between rows. Values are linear-light floats in the data's colour profile.
-// The renderer works on planar tiles (PlanarImage) and converts at its edge.
+// The renderer works on planar tiles (render::PlanarImage) and converts at its edge.
 template <typename P> class _ImageData {
 public:
     using Pixel = P;
@@ -102,7 +102,7 @@ private:
 
     _Size<int> m_size {};
     ImageDataColorProfileType m_profile = ColorProfileWorking;
-    std::vector<P> m_pixels;
+    PixelBuffer<P> m_pixels;
 };
 
 extern template class _ImageData<PixelRGB<float>>;

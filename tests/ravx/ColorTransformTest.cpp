@@ -11,13 +11,13 @@ namespace {
 const ImageDataColorProfileType kAll[] = { ColorProfileSRGB, ColorProfileWorking, ColorProfileProPhoto,
                                            ColorProfileAdobeRGB, ColorProfileP3 };
 
-// Colours inside every gamut (saturated sRGB blues lie outside ProPhoto, whose gamma curve
-// cannot carry negative values): moderate sRGB values, converted into the profile under test.
+// sRGB values over the whole cube, converted into the profile under test. Saturated sRGB
+// blues lie outside ProPhoto: the float road carries the negative values through.
 RGBImageData samples()
 {
     RGBImageData d({ 6, 6 }, ColorProfileSRGB);
     for (int i = 0; i < 36; ++i)
-        d.data()[i] = { 0.15f + 0.7f * (i % 6) / 5.0f, 0.15f + 0.7f * (i / 6) / 5.0f, 0.15f + 0.7f * ((i * 7) % 11) / 10.0f };
+        d.data()[i] = { (i % 6) / 5.0f, (i / 6) / 5.0f, ((i * 7) % 11) / 10.0f };
     return d;
 }
 
@@ -82,15 +82,19 @@ TEST(ColorTransform, IccBytesDescribeTheProfilesAndReadBack)
     }
     EXPECT_TRUE(iccProfileData(ColorProfileInvalid).empty());
 
-    // An embedded profile (here our own Adobe RGB bytes) converts like the built-in pair.
+    // An embedded profile (here our own Adobe RGB bytes, so lcms2's general float pipeline)
+    // converts like the built-in float road.
     const auto transform = EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileAdobeRGB));
     ASSERT_TRUE(transform);
     auto viaFile = convertedToColorProfile(samples(), ColorProfileAdobeRGB);
     const auto expected = convertedToColorProfile(*viaFile, ColorProfileWorking);
     transform->apply(*viaFile);
     EXPECT_EQ(viaFile->colorProfile(), ColorProfileWorking);
-    for (size_t i = 0; i < expected->pixelCount(); ++i)
-        EXPECT_NEAR(viaFile->data()[i].g, expected->data()[i].g, 1e-3);
+    for (size_t i = 0; i < expected->pixelCount(); ++i) {
+        EXPECT_NEAR(viaFile->data()[i].r, expected->data()[i].r, 1e-4);
+        EXPECT_NEAR(viaFile->data()[i].g, expected->data()[i].g, 1e-4);
+        EXPECT_NEAR(viaFile->data()[i].b, expected->data()[i].b, 1e-4);
+    }
 
     EXPECT_FALSE(EmbeddedProfileTransform::toWorking({ 1, 2, 3 }));
     EXPECT_FALSE(EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileSRGB), EmbeddedProfileTransform::CMYK));

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/QXNotificationCenter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+// One observation a controller declares for its document: who observes (held
+// weakly; the callback is skipped once it is gone), what runs, the
+// notification name, and whose posts count (nullptr for any sender).
+struct QXNotificationObserver {
+    QPointer<QObject> target;
+    std::function<void(const QXNotification&)> callback;
+    QString notificationKey;
+    const void* notificaitonObject = nullptr;
+
+    static QXNotificationObserver instanceWithTarget(QObject* target,
+        std::function<void(const QXNotification&)> callback, const QString& notificationKey,
+        const void* notificationObject)
+    {
+        return QXNotificationObserver { target, std::move(callback), notificationKey, notificationObject };
+    }
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Platform/QXError.h"
+
+#include <QByteArray>
+#include <QString>
+
+// File helpers shared by every store.
+namespace qxfile {
+
+inline const QString ErrorDomain = QStringLiteral("QXFileManagerErrorDomain");
+enum ErrorCode : qint64 { CannotCreateDirectory = 1, CannotWrite = 2 };
+
+// The app-group container: $ZEVRANE_CONTAINER, else $XDG_DATA_HOME/Zevrane2018
+// (~/.local/share/Zevrane2018); created when missing.
+QString containerDirectory();
+// Overrides the container for the rest of the process (empty = back to the environment).
+void setContainerDirectory(const QString& path);
+// The folder, made with its parents when missing; empty on failure.
+QString findOrCreateDirectory(const QString& path, QXError* error = nullptr);
+// Through a temporary file and a rename: a failure leaves any old file whole.
+bool atomicWrite(const QString& path, const QByteArray& data, QXError* error = nullptr);
+// True when `path` is `folder` or lies below it after resolving "..", "." and
+// symbolic links of every existing part.
+bool isInsideFolder(const QString& path, const QString& folder);
+// One path component: not empty, not "." or "..", no '/', '\\' or NUL.
+bool isPlainFileName(const QString& name);
+
+} // namespace qxfile

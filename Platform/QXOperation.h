@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class QXOperationQueue;
+
+// One piece of work on a QXOperationQueue, shared as std::shared_ptr.
+// Cancelling before it starts means it never runs; once started, the work
+// may poll isCancelled() and stop early.
+class QXOperation {
+public:
+    explicit QXOperation(std::function<void(QXOperation&)> work, int priority = 0);
+    QXOperation(const QXOperation&) = delete;
+    QXOperation& operator=(const QXOperation&) = delete;
+
+    void cancel();
+    bool isCancelled() const;
+    bool isExecuting() const;
+    bool isFinished() const;
+    // Blocks until the operation finished or was dropped after cancellation.
+    // Never call it from the operation's own queue on an operation that has
+    // not started: that would wait for itself.
+    void waitUntilFinished();
+
+    // Higher runs first among waiting operations; equal priorities keep FIFO.
+    int queuePriority = 0;
+
+private:
+    friend class QXOperationQueue;
+    // Runs the work unless cancelled; marks finished in both cases.
+    void run();
+    void markFinished();
+
+    std::function<void(QXOperation&)> m_work;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_executing{false};
+    std::atomic<bool> m_finished{false};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_finishedCondition;
+};

@@ -1,0 +1,70 @@
+#include "QXZipArchiveHelper.h"
+
+#include "Platform/QXUUID.h"
+#include "QXCore/Helpers/QXZipArchive.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString newName() { return qxNewUUIDString(); }
+
+} // namespace
+
+bool QXZipArchiveHelper::zipDocumentAtURL(const QString& packagePath)
+{
+    const QFileInfo package(packagePath);
+    if (!package.isDir())
+        return false;
+    // Written beside the package so the final rename stays on one file system.
+    const QString base = package.absolutePath() + "/." + package.fileName() + "." + newName();
+    const QString zipPath = base + ".zip";
+    const QString asidePath = base + ".package";
+    QXError error;
+    if (!QXZipArchive::createFromFolder(package.absoluteFilePath(), zipPath, &error)) {
+        qWarning().noquote() << QStringLiteral("zip of %1 into %2 failed: %3")
+                                    .arg(packagePath, zipPath, error.localizedDescription());
+        return false;
+    }
+    if (!QDir().rename(package.absoluteFilePath(), asidePath)) {
+        qWarning().noquote() << QStringLiteral("![[NSFileManager defaultManager] removeItemAtURL:%1 error:%2]")
+                                    .arg(packagePath, QStringLiteral("cannot move the package aside"));
+        QFile::remove(zipPath);
+        return false;
+    }
+    if (!QFile::rename(zipPath, package.absoluteFilePath())) {
+        qWarning().noquote() << QStringLiteral("![[NSFileManager defaultManager] moveItemAtURL:%1 toURL:%2 error:%3]")
+                                    .arg(zipPath, packagePath, QStringLiteral("rename failed"));
+        QDir().rename(asidePath, package.absoluteFilePath());
+        QFile::remove(zipPath);
+        return false;
+    }
+    QDir(asidePath).removeRecursively();
+    return true;
+}
+
+std::optional<QString> QXZipArchiveHelper::unzipDocumentAtURL(const QString& zipPath)
+{
+    const QString folder = QDir::tempPath() + "/" + newName();
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    if (!QXZipArchive::extract(zipPath, folder)) {
+        QDir(folder).removeRecursively();
+        return std::nullopt;
+    }
+    return folder;
+}
+
+bool QXZipArchiveHelper::unzipFileAtPath(const QString& zipPath, const QString& destination)
+{
+    QXError error;
+    if (!QDir().mkpath(destination) || !QXZipArchive::extract(zipPath, destination, &error)) {
+        qWarning().noquote() << QStringLiteral("unzip of %1 into %2 failed: %3")
+                                    .arg(zipPath, destination, error.localizedDescription());
+        return false;
+    }
+    return true;
+}

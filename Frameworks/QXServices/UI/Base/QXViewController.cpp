@@ -20,7 +20,7 @@ void QXViewController::initWithMainModel(QObject* mainModel)
 void QXViewController::setMainModel(QObject* mainModel)
 {
     // A document that went away leaves its registrations behind; clearing them is not "no change".
-    if (mainModel == m_mainModel.data() && (mainModel || m_tokens.isEmpty()))
+    if (mainModel == m_mainModel.data() && (mainModel || m_observers.empty()))
         return;
     remNotificationObserversForMainModel();
     m_mainModel = mainModel;
@@ -30,19 +30,18 @@ void QXViewController::setMainModel(QObject* mainModel)
 
 void QXViewController::addNotificationObserversForMainModel()
 {
-    auto& center = QXNotificationCenter::defaultCenter();
-    const QList<QXNotificationObserver> records = notificationObserversForMainModel();
-    for (const QXNotificationObserver& record : records) {
+    const QList<QXNotificationObserverRecord> records = notificationObserversForMainModel();
+    for (const QXNotificationObserverRecord& record : records) {
         if (!record.callback)
             continue;
         const bool hasTarget = !record.target.isNull();
         QPointer<QObject> target = record.target;
         auto callback = record.callback;
-        m_tokens.append(center.addObserver(record.notificationKey, record.notificaitonObject,
+        m_observers.emplace_back(record.notificationKey, record.notificaitonObject,
             [hasTarget, target, callback](const QXNotification& notification) {
                 if (!hasTarget || target)
                     callback(notification);
-            }));
+            });
     }
 }
 
@@ -51,8 +50,5 @@ void QXViewController::remNotificationObserversForMainModel()
     // Every registration made for a document goes, not only those the records
     // name now: a record built for a processor that has since been replaced
     // would otherwise stay registered for the old one.
-    auto& center = QXNotificationCenter::defaultCenter();
-    for (QXObserverToken token : std::as_const(m_tokens))
-        center.removeObserver(token);
-    m_tokens.clear();
+    m_observers.clear();
 }

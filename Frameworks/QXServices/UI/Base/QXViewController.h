@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Frameworks/QXServices/UI/Base/QXBundleViewController.h"
-#include "Frameworks/QXServices/UI/Base/QXNotificationObserver.h"
-#include "Platform/QXNotificationCenter.h"
+#include "Frameworks/QXServices/UI/Base/QXNotificationObserverRecord.h"
+#include "Platform/QXNotificationObserver.h"
 
 #include <QColor>
 #include <QList>
 #include <QPointer>
+
+#include <vector>
 
 // A controller that shows one document. Subclasses answer the notifications
 // they want for the current document as records; the base registers them and
@@ -28,16 +30,16 @@ public:
     virtual QColor borderColor() const { return {}; }
 
     // Built afresh on every call, for the document held at that moment.
-    virtual QList<QXNotificationObserver> notificationObserversForMainModel() { return {}; }
+    virtual QList<QXNotificationObserverRecord> notificationObserversForMainModel() { return {}; }
 
     // Register the current records / remove every registration made for a document.
     void addNotificationObserversForMainModel();
     void remNotificationObserversForMainModel();
 
     // Registrations held now (for tests and diagnostics).
-    int registeredObserverCount() const { return int(m_tokens.size()); }
+    int registeredObserverCount() const { return int(m_observers.size()); }
 
 private:
     QPointer<QObject> m_mainModel;
-    QList<QXObserverToken> m_tokens;
+    std::vector<QXNotificationObserver> m_observers;
 };

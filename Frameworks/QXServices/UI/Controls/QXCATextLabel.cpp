@@ -101,7 +101,6 @@ void QXCATextLabel::paintEvent(QPaintEvent* event)
     case 2: flags |= Qt::AlignHCenter; break;
     default: flags |= Qt::AlignLeft; break;
     }
-    if (m_multiline)
-        flags |= Qt::TextWordWrap;
-    painter.drawText(textRect(), int(flags), qxuiLocalized(m_title));
+    const int textFlags = int(flags) | (m_multiline ? int(Qt::TextWordWrap) : 0);
+    painter.drawText(textRect(), textFlags, qxuiLocalized(m_title));
 }

@@ -20,7 +20,7 @@ double QXCollapsedContainer::contentHeight() const
     if (!m_content)
         return 0;
     const int forWidth = m_content->hasHeightForWidth() ? m_content->heightForWidth(width()) : -1;
-    return forWidth >= 0 ? forWidth : m_content->sizeHint().height();
+    return forWidth >= 0 ? forWidth : std::max(m_content->sizeHint().height(), m_content->minimumHeight());
 }
 
 double QXCollapsedContainer::contentAlpha() const

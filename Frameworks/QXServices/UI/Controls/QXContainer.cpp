@@ -70,7 +70,7 @@ void QXContainer::layoutContent()
             entry.view->setGeometry(rect());
             continue;
         }
-        const QSize size = entry.view->sizeHint().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        const QSize size = entry.view->sizeHint().expandedTo(entry.view->minimumSize()).boundedTo(entry.view->maximumSize());
         const QPointF centre = QRectF(rect()).center() + QPointF(entry.xShift, entry.yShift);
         entry.view->setGeometry(QRectF(centre.x() - size.width() / 2.0, centre.y() - size.height() / 2.0,
                                     size.width(), size.height())

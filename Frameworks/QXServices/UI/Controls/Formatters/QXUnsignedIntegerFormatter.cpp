@@ -44,12 +44,13 @@ bool QXUnsignedIntegerFormatter::getObjectValue(QVariant* value, const QString& 
     const qint64 maximum = effectiveMaximum();
     qint64 integer = 0;
     if (scanInteger(text, &integer)) {
+        // Negative text is refused before the minimum could lift it: "-5" is an error, not 0.
+        if (integer < 0)
+            return false;
         if (integer > maximum)
             integer = maximum;
         else if (integer < minValue)
             integer = minValue;
-        if (integer < 0)
-            return false;
         if (value)
             *value = integer;
         return true;

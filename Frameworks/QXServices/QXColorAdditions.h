@@ -3,7 +3,8 @@
 #include <QColor>
 #include <QString>
 
-// A colour from hexadecimal text: "#rrggbb" or "#rrggbbaa" (alpha last), the
-// number sign optional, letters in either case, surrounding blanks ignored.
-// Any other text gives an invalid colour (QColor::isValid() false).
+// A colour from hexadecimal text: "#rgb", "#rrggbb" or "#rrggbbaa" (alpha
+// last), led by "#", "0x" or nothing, letters in either case, surrounding
+// blanks ignored. Any other text gives an invalid colour (QColor::isValid()
+// false), so callers can tell "no colour".
 QColor qxColorWithHEXString(const QString& text);

@@ -62,7 +62,9 @@ TEST(QXColorAdditions, HexColours)
     EXPECT_EQ(qxColorWithHEXString("#9f9f9f"), QColor(0x9f, 0x9f, 0x9f));
     EXPECT_EQ(qxColorWithHEXString(" FDB841 "), QColor(0xfd, 0xb8, 0x41));
     EXPECT_EQ(qxColorWithHEXString("#ff000080"), QColor(255, 0, 0, 128));
-    for (const char* bad : { "", "#", "#fff", "#12345g", "#1234567", "0x123456", "#+12345" })
+    EXPECT_EQ(qxColorWithHEXString("#fA0"), QColor(0xff, 0xaa, 0x00));
+    EXPECT_EQ(qxColorWithHEXString("0x123456"), QColor(0x12, 0x34, 0x56));
+    for (const char* bad : { "", "#", "#ff", "#12345g", "#1234567", "#+12345", "##123456", "grey" })
         EXPECT_FALSE(qxColorWithHEXString(bad).isValid()) << bad;
 }
 

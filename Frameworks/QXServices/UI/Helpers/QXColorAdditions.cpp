@@ -1,0 +1,1 @@
+#include "Frameworks/QXServices/UI/Helpers/QXColorAdditions.h"

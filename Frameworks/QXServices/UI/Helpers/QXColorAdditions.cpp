@@ -1,1 +1,0 @@
-#include "Frameworks/QXServices/UI/Helpers/QXColorAdditions.h"

@@ -61,7 +61,7 @@ void QXHistoryManager::registerHistoryWithActionName(
     ++m_disableHistoryRegistrationLevel;
 
     std::optional<QXHistoryStep> step;
-    if (stepCount() == qint64(m_currentLevelOfHistory) + 1 && lastStepIsForceSave()) {
+    if (quint64(stepCount()) == m_currentLevelOfHistory + 1 && lastStepIsForceSave()) {
         // The live state was saved when the history left this level: reuse it.
         const QXHistoryStep forceSaveStep = m_historyDicts.takeLast();
         step

@@ -4,21 +4,20 @@ namespace ravx {
 
 bool ImageTransformSettings::operator==(const ImageTransformSettings& o) const
 {
-    return canvasSize == o.canvasSize && floatEqual(roi.x, o.roi.x) && floatEqual(roi.y, o.roi.y)
-        && floatEqual(roi.width, o.roi.width) && floatEqual(roi.height, o.roi.height)
-        && outputSize == o.outputSize && transformMode == o.transformMode && transform == o.transform
+    // What the whole-canvas renditions depend on. The region of interest and the output size
+    // only choose a view of them; callers that render a view compare those themselves, so a
+    // pan or zoom keeps thumbnails and previews, and a new output size can resize a kept image.
+    return canvasSize == o.canvasSize && transformMode == o.transformMode && transform == o.transform
         && crop == o.crop && orientation == o.orientation;
 }
 
 _Point<float> ImageTransformSettings::transformPointToImageCoordinateSystem(const _Point<float>& point) const
 {
-    AffineTransform t = crop.getAffineTransform();
-    if (transformMode == 1) {
-        AffineTransform full = transform;
-        full.append(t);
-        t = full;
-    }
-    return t.inverted().apply(point);
+    // Canvas pixels back to texture pixels: only the layer's own transform lies between them
+    // (the crop maps the canvas onward to the cropped canvas).
+    if (transformMode != 1)
+        return point;
+    return transform.inverted().apply(point);
 }
 
 } // namespace ravx

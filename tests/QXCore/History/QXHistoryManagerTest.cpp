@@ -8,7 +8,7 @@
 
 #include <QFile>
 
-using Steps = QXHistoryTestFixture;
+using HistorySteps = QXHistoryTestFixture;
 
 namespace {
 const QString A = QStringLiteral("A");
@@ -18,7 +18,7 @@ const QString D = QStringLiteral("D");
 const QString FS = kQXHistoryForceSaveActionName;
 } // namespace
 
-TEST_F(Steps, EmptyHistoryOffersNothing)
+TEST_F(HistorySteps, EmptyHistoryOffersNothing)
 {
     EXPECT_FALSE(history->canUndo());
     EXPECT_FALSE(history->canRedo());
@@ -29,7 +29,7 @@ TEST_F(Steps, EmptyHistoryOffersNothing)
     EXPECT_FALSE(history->edited());
 }
 
-TEST_F(Steps, ThreeRegistrationsMakeThreeLevels)
+TEST_F(HistorySteps, ThreeRegistrationsMakeThreeLevels)
 {
     edit(A);
     edit(B);
@@ -49,7 +49,7 @@ TEST_F(Steps, ThreeRegistrationsMakeThreeLevels)
     EXPECT_TRUE(history->historyDictsArray().first().hash.has_value());
 }
 
-TEST_F(Steps, UndoFromTheTopSavesTheLiveStateFirst)
+TEST_F(HistorySteps, UndoFromTheTopSavesTheLiveStateFirst)
 {
     edit(A);
     edit(B);
@@ -68,7 +68,7 @@ TEST_F(Steps, UndoFromTheTopSavesTheLiveStateFirst)
     EXPECT_FALSE(history->canRedo());
 }
 
-TEST_F(Steps, RegistrationAtTheForceSavedTopReusesItsState)
+TEST_F(HistorySteps, RegistrationAtTheForceSavedTopReusesItsState)
 {
     edit(A);
     edit(B);
@@ -85,7 +85,7 @@ TEST_F(Steps, RegistrationAtTheForceSavedTopReusesItsState)
     EXPECT_EQ(stateFiles().size(), 4);
 }
 
-TEST_F(Steps, RegistrationBelowTheTopDropsTheRedoStepsAndTheirStates)
+TEST_F(HistorySteps, RegistrationBelowTheTopDropsTheRedoStepsAndTheirStates)
 {
     edit(A);
     edit(B);
@@ -101,7 +101,7 @@ TEST_F(Steps, RegistrationBelowTheTopDropsTheRedoStepsAndTheirStates)
     EXPECT_EQ(stateFiles().size(), 2);
 }
 
-TEST_F(Steps, OnePassOfTheEventLoopRecordsOneStep)
+TEST_F(HistorySteps, OnePassOfTheEventLoopRecordsOneStep)
 {
     history->registerHistoryWithActionName(A, QStringLiteral("1"));
     history->registerHistoryWithActionName(A, QStringLiteral("2"));
@@ -119,7 +119,7 @@ TEST_F(Steps, OnePassOfTheEventLoopRecordsOneStep)
     EXPECT_EQ(processor->saveCount, 2);
 }
 
-TEST_F(Steps, ADragOnlyRefreshesTheLastStep)
+TEST_F(HistorySteps, ADragOnlyRefreshesTheLastStep)
 {
     edit(A, QStringLiteral("10"));
     history->registerHistoryWithActionName(B, QStringLiteral("1"));
@@ -135,7 +135,7 @@ TEST_F(Steps, ADragOnlyRefreshesTheLastStep)
     EXPECT_EQ(stepNames(), (QStringList { A, B, C }));
 }
 
-TEST_F(Steps, DisabledRegistrationRecordsOnlyForceSave)
+TEST_F(HistorySteps, DisabledRegistrationRecordsOnlyForceSave)
 {
     edit(A);
     history->setDisableHistoryRegistration(true);
@@ -151,7 +151,7 @@ TEST_F(Steps, DisabledRegistrationRecordsOnlyForceSave)
     EXPECT_FALSE(history->disableHistoryRegistration());
 }
 
-TEST_F(Steps, RegistrationDuringARestoreIsIgnored)
+TEST_F(HistorySteps, RegistrationDuringARestoreIsIgnored)
 {
     edit(A);
     edit(B);
@@ -165,7 +165,7 @@ TEST_F(Steps, RegistrationDuringARestoreIsIgnored)
     EXPECT_FALSE(history->applyingHistoryLevel());
 }
 
-TEST_F(Steps, UndoNameCarriesTheAdditionalInfo)
+TEST_F(HistorySteps, UndoNameCarriesTheAdditionalInfo)
 {
     edit(A, QStringLiteral("(35%)"));
     EXPECT_EQ(history->undoActionName(), QStringLiteral("A (35%)"));
@@ -173,7 +173,7 @@ TEST_F(Steps, UndoNameCarriesTheAdditionalInfo)
     EXPECT_EQ(history->additionalInfoOfLevel(0), std::nullopt);
 }
 
-TEST_F(Steps, NotificationsOfRegistrationLevelsAndSaving)
+TEST_F(HistorySteps, NotificationsOfRegistrationLevelsAndSaving)
 {
     edit(A);
     EXPECT_EQ(takeNotifications(),
@@ -187,7 +187,7 @@ TEST_F(Steps, NotificationsOfRegistrationLevelsAndSaving)
     EXPECT_EQ(takeNotifications(), QStringList { kQXHistoryLastSavedLevelDidChangeNotification });
 }
 
-TEST_F(Steps, AFailedRestoreKeepsTheLevelAndTheDocument)
+TEST_F(HistorySteps, AFailedRestoreKeepsTheLevelAndTheDocument)
 {
     edit(A);
     edit(B);
@@ -209,7 +209,7 @@ TEST_F(Steps, AFailedRestoreKeepsTheLevelAndTheDocument)
     EXPECT_EQ(documentValue(), 1);
 }
 
-TEST_F(Steps, AFailedSaveRecordsNothing)
+TEST_F(HistorySteps, AFailedSaveRecordsNothing)
 {
     processor->failSaves = true;
     edit(A);
@@ -219,7 +219,7 @@ TEST_F(Steps, AFailedSaveRecordsNothing)
     EXPECT_FALSE(history->disableHistoryRegistration());
 }
 
-TEST_F(Steps, WithoutADelegateNothingIsRecordedOrRestored)
+TEST_F(HistorySteps, WithoutADelegateNothingIsRecordedOrRestored)
 {
     processor.reset();
     history->registerHistoryWithActionName(A);
@@ -229,7 +229,7 @@ TEST_F(Steps, WithoutADelegateNothingIsRecordedOrRestored)
     EXPECT_EQ(history->currentLevelOfHistory(), 0u);
 }
 
-TEST_F(Steps, UserInteractionsOffHideUndoAndRedo)
+TEST_F(HistorySteps, UserInteractionsOffHideUndoAndRedo)
 {
     edit(A);
     edit(B);
@@ -242,7 +242,7 @@ TEST_F(Steps, UserInteractionsOffHideUndoAndRedo)
     EXPECT_EQ(history->currentLevelOfHistory(), 1u);
 }
 
-TEST_F(Steps, TheOldestStepsGoBeyondTheLimit)
+TEST_F(HistorySteps, TheOldestStepsGoBeyondTheLimit)
 {
     history->setMaxLevelsOfHistory(2);
     edit(A);
@@ -254,7 +254,7 @@ TEST_F(Steps, TheOldestStepsGoBeyondTheLimit)
     EXPECT_FALSE(stateExists(oldest));
 }
 
-TEST_F(Steps, EqualNamesAtTheEndCollapse)
+TEST_F(HistorySteps, EqualNamesAtTheEndCollapse)
 {
     edit(A);
     edit(B, QStringLiteral("1"));
@@ -267,7 +267,7 @@ TEST_F(Steps, EqualNamesAtTheEndCollapse)
     EXPECT_EQ(documentValue(), 1);
 }
 
-TEST_F(Steps, AnAppliedStepListWaitsForItsLevel)
+TEST_F(HistorySteps, AnAppliedStepListWaitsForItsLevel)
 {
     edit(A);
     edit(B);

@@ -3,7 +3,7 @@
 #include "QXCore/Services/History/QXHistoryServices.h"
 
 // Stored names stay English; shown names are localised piece by piece.
-class Names : public QXHistoryTestFixture {
+class HistoryNames : public QXHistoryTestFixture {
 protected:
     void SetUp() override
     {
@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(Names, EachKnownShapeIsLocalisedPieceByPiece)
+TEST_F(HistoryNames, EachKnownShapeIsLocalisedPieceByPiece)
 {
     const struct {
         QString stored;
@@ -55,7 +55,7 @@ TEST_F(Names, EachKnownShapeIsLocalisedPieceByPiece)
     EXPECT_EQ(history->undoActionName(), QStringLiteral("Unknown"));
 }
 
-TEST_F(Names, ToolHistoriesNameTheirFirstLevel)
+TEST_F(HistoryNames, ToolHistoriesNameTheirFirstLevel)
 {
     history->setFirstHistoryStepName(QStringLiteral("Erase mode entered"));
     EXPECT_EQ(history->actionNameOfLevel(0), QStringLiteral("Erase mode entered"));

@@ -55,7 +55,7 @@ QStringList entries(const QString& folder)
 
 } // namespace
 
-class Storage : public QXHistoryTestFixture {
+class HistoryStorage : public QXHistoryTestFixture {
 protected:
     void SetUp() override
     {
@@ -80,7 +80,7 @@ protected:
     QTemporaryDir outside;
 };
 
-TEST_F(Storage, FoldersLieUnderTheContainer)
+TEST_F(HistoryStorage, FoldersLieUnderTheContainer)
 {
     const QString root = qxfile::containerDirectory() + QStringLiteral("/History/");
     EXPECT_EQ(history->historyPath(), root + history->identificator());
@@ -92,7 +92,7 @@ TEST_F(Storage, FoldersLieUnderTheContainer)
     EXPECT_TRUE(qxIsCanonicalUUID(history->identificator()));
 }
 
-TEST_F(Storage, InstanceClearKeepsTheOneStepFolderAndClassClearTakesAll)
+TEST_F(HistoryStorage, InstanceClearKeepsTheOneStepFolderAndClassClearTakesAll)
 {
     edit(QStringLiteral("A"));
     history->makeOneStepHistoryFolderIfNeaded();
@@ -109,7 +109,7 @@ TEST_F(Storage, InstanceClearKeepsTheOneStepFolderAndClassClearTakesAll)
     EXPECT_FALSE(QFileInfo::exists(qxfile::containerDirectory() + QStringLiteral("/History")));
 }
 
-TEST_F(Storage, AReleasedManagerDeletesItsFolder)
+TEST_F(HistoryStorage, AReleasedManagerDeletesItsFolder)
 {
     edit(QStringLiteral("A"));
     const QString folder = history->historyPath();
@@ -119,7 +119,7 @@ TEST_F(Storage, AReleasedManagerDeletesItsFolder)
     history = std::make_unique<QXHistoryManager>();
 }
 
-TEST_F(Storage, TexturesOfAStateAreBareNamesInsideResources)
+TEST_F(HistoryStorage, TexturesOfAStateAreBareNamesInsideResources)
 {
     const QString lutSource = outsideFile(QStringLiteral("look.cube"));
     const QString lut = QFileInfo(*history->updateCacheTextureWithPath(lutSource)).fileName();
@@ -170,7 +170,7 @@ TEST_F(Storage, TexturesOfAStateAreBareNamesInsideResources)
         std::nullopt);
 }
 
-TEST_F(Storage, SublayersAreListedLevelByLevel)
+TEST_F(HistoryStorage, SublayersAreListedLevelByLevel)
 {
     const auto named = [](const QString& name, const QVariantList& children = {}) {
         return QVariant(layer({ { QStringLiteral("n"), name }, { Keys::kSubLayersStatesKey, children } }));
@@ -184,7 +184,7 @@ TEST_F(Storage, SublayersAreListedLevelByLevel)
     EXPECT_EQ(order, (QStringList { QStringLiteral("a1"), QStringLiteral("b1"), QStringLiteral("a11") }));
 }
 
-TEST_F(Storage, TheTextureCacheCopiesOnceAndRecopiesAVanishedCopy)
+TEST_F(HistoryStorage, TheTextureCacheCopiesOnceAndRecopiesAVanishedCopy)
 {
     const QString source = outsideFile(QStringLiteral("grain.png"), "grain");
     const std::optional<QString> copy = history->updateCacheTextureWithPath(source);
@@ -207,7 +207,7 @@ TEST_F(Storage, TheTextureCacheCopiesOnceAndRecopiesAVanishedCopy)
     EXPECT_EQ(file.readAll(), QByteArray("grain"));
 }
 
-TEST_F(Storage, DeletingATextureForgetsItAndNeverLeavesTheFolder)
+TEST_F(HistoryStorage, DeletingATextureForgetsItAndNeverLeavesTheFolder)
 {
     const QString source = outsideFile(QStringLiteral("grain.png"));
     const QString name = QFileInfo(*history->updateCacheTextureWithPath(source)).fileName();
@@ -223,7 +223,7 @@ TEST_F(Storage, DeletingATextureForgetsItAndNeverLeavesTheFolder)
     EXPECT_TRUE(history->cachedTexturesAccessoryBookmarks().isEmpty());
 }
 
-TEST_F(Storage, EntriesFromAPackageAreNeverFollowedOutside)
+TEST_F(HistoryStorage, EntriesFromAPackageAreNeverFollowedOutside)
 {
     const QString source = outsideFile(QStringLiteral("secret.txt"), "secret");
     writeFile(resource(QStringLiteral("copy.txt")), "packaged");
@@ -240,7 +240,7 @@ TEST_F(Storage, EntriesFromAPackageAreNeverFollowedOutside)
     EXPECT_EQ(entries(history->resourcesPath()).size(), 1);
 }
 
-TEST_F(Storage, RemovingAStateKeepsTheFilesOtherStatesUse)
+TEST_F(HistoryStorage, RemovingAStateKeepsTheFilesOtherStatesUse)
 {
     for (const char* name : { "only.png", "shared.png" })
         writeFile(resource(QString::fromLatin1(name)));
@@ -264,7 +264,7 @@ TEST_F(Storage, RemovingAStateKeepsTheFilesOtherStatesUse)
     EXPECT_TRUE(stateExists(kept));
 }
 
-class OneStep : public Storage {
+class HistoryOneStep : public HistoryStorage {
 protected:
     // The document's layers use `texture` and `mask` in the resources folder.
     void useFiles(const QString& texture, const QString& mask)
@@ -276,7 +276,7 @@ protected:
     }
 };
 
-TEST_F(OneStep, HoldsExactlyTheCurrentStateAndItsFiles)
+TEST_F(HistoryOneStep, HoldsExactlyTheCurrentStateAndItsFiles)
 {
     for (const char* name : { "old.png", "oldmask.png", "init.png", "mask.png", "unused.png" })
         writeFile(resource(QString::fromLatin1(name)), name);
@@ -308,7 +308,7 @@ TEST_F(OneStep, HoldsExactlyTheCurrentStateAndItsFiles)
     EXPECT_EQ(history->cachedInitialTexturePath(), std::nullopt);
 }
 
-TEST_F(Storage, SizesComeFromTheCacheUntilTheNextRegistration)
+TEST_F(HistoryStorage, SizesComeFromTheCacheUntilTheNextRegistration)
 {
     const QString source = outsideFile(QStringLiteral("big.png"), QByteArray(1000, 'x'));
     history->updateCacheTextureWithPath(source);
@@ -349,7 +349,7 @@ TEST_F(Storage, SizesComeFromTheCacheUntilTheNextRegistration)
     EXPECT_TRUE(inside);
 }
 
-TEST_F(Storage, SizesAreCountedInSixtyFourBits)
+TEST_F(HistoryStorage, SizesAreCountedInSixtyFourBits)
 {
     edit(QStringLiteral("A"));
     // A sparse file larger than 4 GiB whose size a 32-bit float cannot hold.

@@ -1,6 +1,6 @@
 #include "QXHistoryTestFixture.h"
 
-using TemporaryMode = QXHistoryTestFixture;
+using HistoryTemporaryMode = QXHistoryTestFixture;
 
 namespace {
 const QString A = QStringLiteral("A");
@@ -9,7 +9,7 @@ const QString C = QStringLiteral("C");
 const QString FS = kQXHistoryForceSaveActionName;
 } // namespace
 
-TEST_F(TemporaryMode, CancelWithNothingRecordedChangesNothing)
+TEST_F(HistoryTemporaryMode, CancelWithNothingRecordedChangesNothing)
 {
     edit(A);
     edit(B);
@@ -27,7 +27,7 @@ TEST_F(TemporaryMode, CancelWithNothingRecordedChangesNothing)
     EXPECT_EQ(snapshot(history->historyPath()), files);
 }
 
-TEST_F(TemporaryMode, CancelTakesBackTrialsAndRestoresTheSetAsideSteps)
+TEST_F(HistoryTemporaryMode, CancelTakesBackTrialsAndRestoresTheSetAsideSteps)
 {
     // Level 2 of four steps.
     edit(A);
@@ -52,7 +52,7 @@ TEST_F(TemporaryMode, CancelTakesBackTrialsAndRestoresTheSetAsideSteps)
     EXPECT_EQ(documentValue(), 3);
 }
 
-TEST_F(TemporaryMode, CancelKeepsAForceSavedStateThatATrialReused)
+TEST_F(HistoryTemporaryMode, CancelKeepsAForceSavedStateThatATrialReused)
 {
     edit(A);
     edit(B);
@@ -76,7 +76,7 @@ TEST_F(TemporaryMode, CancelKeepsAForceSavedStateThatATrialReused)
 
 // A menu that applies the item under the mouse: trials, then apply, then the chosen
 // item once more as an ordinary step.
-class MenuOnAnEmptyHistory : public QXHistoryTestFixture {
+class HistoryMenuOnAnEmptyHistory : public QXHistoryTestFixture {
 protected:
     void applyAfterTrials(int trials)
     {
@@ -94,17 +94,17 @@ protected:
     }
 };
 
-TEST_F(MenuOnAnEmptyHistory, OneTrialLeavesOneStep)
+TEST_F(HistoryMenuOnAnEmptyHistory, OneTrialLeavesOneStep)
 {
     applyAfterTrials(1);
 }
 
-TEST_F(MenuOnAnEmptyHistory, TwoTrialsLeaveOneStep)
+TEST_F(HistoryMenuOnAnEmptyHistory, TwoTrialsLeaveOneStep)
 {
     applyAfterTrials(2);
 }
 
-TEST_F(TemporaryMode, ApplyKeepsTheTrialsAndDropsTheSetAsideSteps)
+TEST_F(HistoryTemporaryMode, ApplyKeepsTheTrialsAndDropsTheSetAsideSteps)
 {
     edit(A);
     edit(B);
@@ -120,7 +120,7 @@ TEST_F(TemporaryMode, ApplyKeepsTheTrialsAndDropsTheSetAsideSteps)
     EXPECT_EQ(stateFiles().size(), 3);
 }
 
-TEST_F(TemporaryMode, StartingAgainCancelsTheModeInForce)
+TEST_F(HistoryTemporaryMode, StartingAgainCancelsTheModeInForce)
 {
     edit(A);
     history->startTemporaryHistoryMode();
@@ -132,7 +132,7 @@ TEST_F(TemporaryMode, StartingAgainCancelsTheModeInForce)
     EXPECT_TRUE(history->temporaryHistoryMode());
 }
 
-TEST_F(TemporaryMode, AFailedRestoreOnCancelKeepsTheTrialThatIsShown)
+TEST_F(HistoryTemporaryMode, AFailedRestoreOnCancelKeepsTheTrialThatIsShown)
 {
     edit(A);
     history->startTemporaryHistoryMode();

@@ -41,5 +41,6 @@ public:
 
 private:
     struct State;
+    static void leaveState(const std::shared_ptr<State>& state);
     std::shared_ptr<State> d;
 };

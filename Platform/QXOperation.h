@@ -32,14 +32,16 @@ public:
 
 private:
     friend class QXOperationQueue;
-    // Runs the work unless cancelled; marks finished in both cases.
-    void run();
-    void markFinished();
+    enum State { Pending, Executing, Finished };
+    // Runs the work unless it was cancelled or already ran; false when skipped.
+    bool start();
+    void finish();
 
     std::function<void(QXOperation&)> m_work;
     std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_executing{false};
-    std::atomic<bool> m_finished{false};
+    std::atomic<int> m_state{Pending};
+    // The queue that holds it, compared with QXOperationQueue::current() only.
+    std::atomic<const QXOperationQueue*> m_queue{nullptr};
     mutable std::mutex m_mutex;
     std::condition_variable m_finishedCondition;
 };

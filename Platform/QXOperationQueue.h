@@ -45,5 +45,8 @@ public:
 
 private:
     struct Private;
-    std::unique_ptr<Private> d;
+    static void workerLoop(std::shared_ptr<Private> d);
+    // Shared with the worker thread, which may outlive the queue object when
+    // an operation destroys its own queue.
+    std::shared_ptr<Private> d;
 };

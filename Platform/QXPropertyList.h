@@ -23,11 +23,14 @@ public:
     // Either format, recognised by content.
     static std::optional<QVariant> read(const QByteArray& data, QXError* error = nullptr);
     static std::optional<QVariant> readFile(const QString& path, QXError* error = nullptr);
-    // Empty on a value that cannot be written (see isWritable()).
+    // Empty on a value that cannot be written (see isWritable()). XML keeps
+    // dates to the second, binary to the millisecond.
     static QByteArray write(const QVariant& value, Format format = Format::Xml);
     // Atomic: a failure leaves any old file whole.
     static bool writeFile(const QString& path, const QVariant& value, Format format = Format::Xml,
                           QXError* error = nullptr);
-    // True when every nested value is of a type listed above.
-    static bool isWritable(const QVariant& value);
+    // True when every nested value is of a type listed above and its text can
+    // be carried by that form: no NUL anywhere; in XML no other control
+    // characters than tab, line feed and carriage return.
+    static bool isWritable(const QVariant& value, Format format = Format::Binary);
 };

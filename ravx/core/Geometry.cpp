@@ -1,6 +1,7 @@
 #include "ravx/core/Geometry.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 
 namespace ravx {
@@ -63,18 +64,16 @@ bool floatEqual(float a, float b)
 
 AffineTransform CropDescription::getAffineTransform() const
 {
-    // Maps crop-space pixels to canvas pixels: rotate about the crop centre, then place it.
-    const double rad = angle * M_PI / 180.0;
-    const float c = float(std::cos(rad)), s = float(std::sin(rad));
-    const float cx = rect.x + rect.width * 0.5f, cy = rect.y + rect.height * 0.5f;
-    const float hw = rect.width * 0.5f, hh = rect.height * 0.5f;
+    // Cropped (u, v) = R(−angle)·(p − centre) + half size, with R the y-down rotation.
+    const double c = std::cos(double(angle)), s = std::sin(double(angle));
+    const double cx = rect.x + rect.width * 0.5, cy = rect.y + rect.height * 0.5;
     AffineTransform t;
-    t.m11 = c;
-    t.m21 = -s;
-    t.m12 = s;
-    t.m22 = c;
-    t.tX = cx - (c * hw - s * hh);
-    t.tY = cy - (s * hw + c * hh);
+    t.m11 = float(c);
+    t.m21 = float(s);
+    t.m12 = float(-s);
+    t.m22 = float(c);
+    t.tX = float(rect.width * 0.5 - (c * cx + s * cy));
+    t.tY = float(rect.height * 0.5 - (-s * cx + c * cy));
     return t;
 }
 

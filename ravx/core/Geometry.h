@@ -33,6 +33,30 @@ template <typename T> struct _Rect {
     constexpr T bottom() const { return y + height; }
     constexpr bool isEmpty() const { return width <= 0 || height <= 0; }
     constexpr _Size<T> size() const { return { width, height }; }
+    constexpr bool contains(const _Rect& r) const
+    {
+        return r.x >= x && r.y >= y && r.right() <= right() && r.bottom() <= bottom();
+    }
+    // The common part, or the zero rectangle when there is none.
+    constexpr _Rect intersected(const _Rect& r) const
+    {
+        const T l = x > r.x ? x : r.x, t = y > r.y ? y : r.y;
+        const T rr = right() < r.right() ? right() : r.right(), b = bottom() < r.bottom() ? bottom() : r.bottom();
+        if (rr <= l || b <= t)
+            return {};
+        return { l, t, rr - l, b - t };
+    }
+    // The bounding box of both; an empty rectangle adds nothing.
+    constexpr _Rect united(const _Rect& r) const
+    {
+        if (r.isEmpty())
+            return *this;
+        if (isEmpty())
+            return r;
+        const T l = x < r.x ? x : r.x, t = y < r.y ? y : r.y;
+        const T rr = right() > r.right() ? right() : r.right(), b = bottom() > r.bottom() ? bottom() : r.bottom();
+        return { l, t, rr - l, b - t };
+    }
 };
 
 // Zero values: "the whole image" where an operation takes a target region.
@@ -66,11 +90,17 @@ struct AffineTransform {
 // single-precision values compare equal, with the zero and subnormal cases spelt out.
 bool floatEqual(float a, float b);
 
+// The crop of a canvas: a rectangle in canvas pixels (origin top left) turned about its
+// centre by `angle` radians (positive turns the frame clockwise on screen). The cropped
+// canvas is that frame's content, upright, of the rectangle's size.
 struct CropDescription {
-    float angle = 0.0f; // degrees
+    float angle = 0.0f; // radians
     _Rect<int> rect {};
 
+    // Maps canvas pixels to cropped-canvas pixels; the identity for no crop. Appended to a
+    // layer's texture-to-canvas transform it maps texture pixels to the cropped canvas.
     AffineTransform getAffineTransform() const;
+    // Bounding box, in cropped-canvas pixels, of a rectangle given in canvas pixels.
     _Rect<float> roiForWorkingRoi(const _Rect<float>& rect) const;
     bool operator==(const CropDescription& other) const;
     bool operator!=(const CropDescription& other) const { return !(*this == other); }

@@ -12,13 +12,11 @@ bool ImageTransformSettings::operator==(const ImageTransformSettings& o) const
 
 _Point<float> ImageTransformSettings::transformPointToImageCoordinateSystem(const _Point<float>& point) const
 {
-    AffineTransform t = crop.getAffineTransform();
-    if (transformMode == 1) {
-        AffineTransform full = transform;
-        full.append(t);
-        t = full;
-    }
-    return t.inverted().apply(point);
+    // Canvas pixels back to texture pixels: only the layer's own transform lies between them
+    // (the crop maps the canvas onward to the cropped canvas).
+    if (transformMode != 1)
+        return point;
+    return transform.inverted().apply(point);
 }
 
 } // namespace ravx

@@ -37,6 +37,7 @@ struct ImageTransformSettings {
 
     bool operator==(const ImageTransformSettings& o) const;
     bool operator!=(const ImageTransformSettings& o) const { return !(*this == o); }
+    // A canvas point in the layer's texture pixels (through the inverse of the transform in mode 1).
     _Point<float> transformPointToImageCoordinateSystem(const _Point<float>& point) const;
 };
 

@@ -2,6 +2,8 @@
 
 #include "ravx/core/Geometry.h"
 
+#include <cmath>
+
 using namespace ravx;
 
 TEST(Geometry, FloatEqualityAdmitsOnlyIdenticalValues)
@@ -31,4 +33,38 @@ TEST(Geometry, NoCropIsItsOwnValueAndKeepsRegions)
     EXPECT_TRUE(CropDescriptionNone == CropDescription {});
     const _Rect<float> r { 1, 2, 3, 4 };
     EXPECT_EQ(CropDescriptionNone.roiForWorkingRoi(r), r);
+}
+
+TEST(Geometry, CropTransformMapsCanvasIntoTheUprightCrop)
+{
+    CropDescription crop;
+    crop.rect = { 100, 50, 200, 100 };
+    auto p = crop.getAffineTransform().apply({ 100, 50 });
+    EXPECT_NEAR(p.x, 0, 1e-4);
+    EXPECT_NEAR(p.y, 0, 1e-4);
+    EXPECT_EQ(crop.roiForWorkingRoi({ 100, 50, 200, 100 }), (_Rect<float> { 0, 0, 200, 100 }));
+
+    // A quarter turn about the crop centre: the centre stays at the crop's centre and the
+    // frame's top-left corner (turned clockwise on screen) is the cropped origin.
+    crop.angle = float(std::acos(0.0));
+    p = crop.getAffineTransform().apply({ 200, 100 });
+    EXPECT_NEAR(p.x, 100, 1e-3);
+    EXPECT_NEAR(p.y, 50, 1e-3);
+    // Canvas point (250, 0) is 50 right and 100 up of the centre: after turning back by a quarter
+    // it lies 100 left and 50 up, i.e. the cropped origin.
+    p = crop.getAffineTransform().apply({ 250, 0 });
+    EXPECT_NEAR(p.x, 0, 1e-3);
+    EXPECT_NEAR(p.y, 0, 1e-3);
+    EXPECT_TRUE(CropDescriptionNone.getAffineTransform().isIdentity());
+}
+
+TEST(Geometry, RectIntersectionAndUnion)
+{
+    const _Rect<int> a { 0, 0, 10, 10 }, b { 5, 5, 10, 10 }, far { 20, 20, 1, 1 };
+    EXPECT_EQ(a.intersected(b), (_Rect<int> { 5, 5, 5, 5 }));
+    EXPECT_EQ(a.intersected(far), RectZero);
+    EXPECT_EQ(a.united(b), (_Rect<int> { 0, 0, 15, 15 }));
+    EXPECT_EQ(RectZero.united(b), b);
+    EXPECT_TRUE(a.contains({ 1, 1, 9, 9 }));
+    EXPECT_FALSE(a.contains(b));
 }

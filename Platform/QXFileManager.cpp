@@ -1,0 +1,145 @@
+#include "Platform/QXFileManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+#include <QSaveFile>
+
+#include <mutex>
+
+namespace qxfile {
+
+namespace {
+
+std::mutex& containerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString& containerOverride()
+{
+    static QString path;
+    return path;
+}
+
+// Follows the path one component at a time the way the kernel would: a
+// symbolic link is resolved before a later ".." is applied, so "link/.." can
+// never be mistaken for the folder that holds the link.
+QString resolvePhysically(const QString& absolutePath, int linkBudget = 40)
+{
+    const QStringList parts = absolutePath.split(u'/', Qt::SkipEmptyParts);
+    QString current = QStringLiteral("/");
+    for (const QString& part : parts) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            current = QFileInfo(current).path();
+            continue;
+        }
+        QString next = current.endsWith(u'/') ? current + part : current + u'/' + part;
+        const QFileInfo info(next);
+        if (info.isSymLink()) {
+            if (--linkBudget < 0)
+                return {};
+            QString target = info.symLinkTarget();
+            if (target.isEmpty())
+                return {};
+            next = resolvePhysically(QDir::isAbsolutePath(target) ? target : current + u'/' + target,
+                                     linkBudget);
+            if (next.isEmpty())
+                return {};
+        } else if (info.exists()) {
+            const QString canonical = info.canonicalFilePath();
+            if (!canonical.isEmpty())
+                next = canonical;
+        }
+        current = next;
+    }
+    return current;
+}
+
+} // namespace
+
+QString containerDirectory()
+{
+    QString path;
+    {
+        std::lock_guard lock(containerMutex());
+        path = containerOverride();
+    }
+    if (path.isEmpty())
+        path = qEnvironmentVariable("ZEVRANE_CONTAINER");
+    if (path.isEmpty()) {
+        // XDG: a relative XDG_DATA_HOME is invalid and must be ignored.
+        QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+            dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+        path = dataHome + QStringLiteral("/Zevrane2018");
+    }
+    path = QDir::cleanPath(QDir(path).absolutePath());
+    QDir().mkpath(path);
+    return path;
+}
+
+void setContainerDirectory(const QString& path)
+{
+    std::lock_guard lock(containerMutex());
+    containerOverride() = path;
+}
+
+QString findOrCreateDirectory(const QString& path, QXError* error)
+{
+    if (path.isEmpty()) {
+        QXError::assign(error, QXError(ErrorDomain, CannotCreateDirectory,
+                                       QObject::tr("No folder was given.")));
+        return {};
+    }
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    const QFileInfo info(absolute);
+    if ((info.exists() && !info.isDir()) || (!info.exists() && !QDir().mkpath(absolute))
+        || !QFileInfo(absolute).isDir()) {
+        QXError::assign(error, QXError(ErrorDomain, CannotCreateDirectory,
+                                       QObject::tr("The folder “%1” could not be created.").arg(absolute)));
+        return {};
+    }
+    return absolute;
+}
+
+bool atomicWrite(const QString& path, const QByteArray& data, QXError* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        QXError::assign(error, QXError(ErrorDomain, CannotWrite,
+                                       QObject::tr("The file “%1” could not be saved: %2").arg(path, reason)));
+        return false;
+    }
+    return true;
+}
+
+bool isInsideFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty() || path.contains(QChar(u'\0')) || folder.contains(QChar(u'\0')))
+        return false;
+    const QString absoluteFolder = QDir(folder).absolutePath();
+    // A relative path is taken as a name inside the folder.
+    const QString absolutePath = QDir::isAbsolutePath(path) ? path : absoluteFolder + u'/' + path;
+    const QString resolvedFolder = resolvePhysically(absoluteFolder);
+    const QString resolvedPath = resolvePhysically(absolutePath);
+    if (resolvedFolder.isEmpty() || resolvedPath.isEmpty())
+        return false;
+    if (resolvedPath == resolvedFolder)
+        return true;
+    const QString prefix = resolvedFolder.endsWith(u'/') ? resolvedFolder : resolvedFolder + u'/';
+    return resolvedPath.startsWith(prefix);
+}
+
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
+        && !name.contains(u'\\') && !name.contains(QChar(u'\0'));
+}
+
+} // namespace qxfile

@@ -1,0 +1,447 @@
+#include "ravx/core/ColorTransform.h"
+
+#include "ravx/core/ThreadPool.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace ravx {
+
+namespace {
+
+constexpr size_t kPixelsPerPiece = 1 << 14;
+
+struct Profiles {
+    std::mutex mutex;
+    std::map<int, cmsHPROFILE> profiles;
+    std::map<int, std::vector<uint8_t>> icc;
+    std::map<std::tuple<int, int, int>, cmsHTRANSFORM> transforms;
+};
+
+Profiles& profiles()
+{
+    static Profiles* p = new Profiles; // lives as long as the process: transforms are shared by all threads
+    return *p;
+}
+
+cmsToneCurve* curveFor(ImageDataColorProfileType type)
+{
+    switch (type) {
+    case ColorProfileSRGB:
+    case ColorProfileP3: {
+        const cmsFloat64Number p[5] = { 2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045 };
+        return cmsBuildParametricToneCurve(nullptr, 4, p);
+    }
+    case ColorProfileProPhoto: {
+        // ROMM: E' = 16·E below 1/512, else E^(1/1.8); decoding as written here.
+        const cmsFloat64Number p[5] = { 1.8, 1.0, 0.0, 1.0 / 16.0, 1.0 / 32.0 };
+        return cmsBuildParametricToneCurve(nullptr, 4, p);
+    }
+    case ColorProfileAdobeRGB: return cmsBuildGamma(nullptr, 563.0 / 256.0);
+    case ColorProfileWorking: return cmsBuildGamma(nullptr, 1.0);
+    default: return nullptr;
+    }
+}
+
+cmsHPROFILE makeProfile(ImageDataColorProfileType type, bool linear = false)
+{
+    const cmsCIExyY d65 { 0.3127, 0.3290, 1.0 }, d50 { 0.3457, 0.3585, 1.0 };
+    cmsCIExyYTRIPLE primaries;
+    cmsCIExyY white = d65;
+    switch (type) {
+    case ColorProfileSRGB: primaries = { { 0.64, 0.33, 1 }, { 0.30, 0.60, 1 }, { 0.15, 0.06, 1 } }; break;
+    case ColorProfileWorking: primaries = { { 0.708, 0.292, 1 }, { 0.170, 0.797, 1 }, { 0.131, 0.046, 1 } }; break;
+    case ColorProfileProPhoto:
+        primaries = { { 0.7347, 0.2653, 1 }, { 0.1596, 0.8404, 1 }, { 0.0366, 0.0001, 1 } };
+        white = d50;
+        break;
+    case ColorProfileAdobeRGB: primaries = { { 0.64, 0.33, 1 }, { 0.21, 0.71, 1 }, { 0.15, 0.06, 1 } }; break;
+    case ColorProfileP3: primaries = { { 0.680, 0.320, 1 }, { 0.265, 0.690, 1 }, { 0.150, 0.060, 1 } }; break;
+    default: return nullptr;
+    }
+    cmsToneCurve* curve = linear ? cmsBuildGamma(nullptr, 1.0) : curveFor(type);
+    if (!curve)
+        return nullptr;
+    cmsToneCurve* curves[3] = { curve, curve, curve };
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    if (!profile)
+        return nullptr;
+    if (cmsMLU* mlu = cmsMLUalloc(nullptr, 1)) {
+        cmsMLUsetASCII(mlu, "en", "US", colorProfileName(type));
+        cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+        cmsMLUfree(mlu);
+    }
+    return profile;
+}
+
+// With the lock held.
+cmsHPROFILE profileFor(Profiles& p, ImageDataColorProfileType type)
+{
+    auto it = p.profiles.find(type);
+    if (it != p.profiles.end())
+        return it->second;
+    cmsHPROFILE profile = makeProfile(type);
+    if (profile)
+        p.profiles[type] = profile;
+    return profile;
+}
+
+cmsUInt32Number formatFor(int dataType)
+{
+    switch (dataType) {
+    case ColorDataTypeRGB8: return TYPE_RGB_8;
+    case ColorDataTypeRGB16: return TYPE_RGB_16;
+    case ColorDataTypeRGBFloat: return TYPE_RGB_FLT;
+    default: return 0;
+    }
+}
+
+size_t bytesPerPixel(int dataType) { return dataType == ColorDataTypeRGB8 ? 3 : dataType == ColorDataTypeRGB16 ? 6 : 12; }
+
+// No optimisation: it would bake the curves into 16-bit tables and clip floats to 0…1.
+constexpr cmsUInt32Number kFlags = cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
+
+cmsHTRANSFORM transformFor(ImageDataColorProfileType from, ImageDataColorProfileType to, int dataType)
+{
+    Profiles& p = profiles();
+    std::lock_guard lock(p.mutex);
+    const auto key = std::make_tuple(int(from), int(to), dataType);
+    auto it = p.transforms.find(key);
+    if (it != p.transforms.end())
+        return it->second;
+    cmsHPROFILE in = profileFor(p, from), out = profileFor(p, to);
+    if (!in || !out)
+        return nullptr;
+    const cmsUInt32Number format = formatFor(dataType);
+    cmsHTRANSFORM t = cmsCreateTransform(in, format, out, format, INTENT_RELATIVE_COLORIMETRIC, kFlags);
+    if (t)
+        p.transforms[key] = t;
+    return t;
+}
+
+// cmsDoTransform over pieces of a packed buffer, on the engine pool.
+void runTransform(cmsHTRANSFORM t, const uint8_t* in, uint8_t* out, size_t pixels, size_t inBytes, size_t outBytes)
+{
+    auto run = [&](size_t b, size_t e) {
+        cmsDoTransform(t, in + b * inBytes, out + b * outBytes, cmsUInt32Number(e - b));
+    };
+    if (pixels <= kPixelsPerPiece)
+        run(0, pixels);
+    else
+        ThreadPool::shared().parallelFor(pixels, kPixelsPerPiece, run);
+}
+
+
+// The float road. Every profile is a transfer curve around a 3 × 3 matrix, so a float
+// transform is decode, matrix, encode: exact, unbounded (values beyond 0…1 and below 0
+// keep going, curves are mirrored or linear there), and an order of magnitude faster than
+// lcms2's general float pipeline. lcms2 still supplies the matrices (its chromatic
+// adaptation for the D50 ProPhoto white), so both roads agree.
+struct Curve {
+    enum Kind { Linear, SRGB, ProPhoto, Gamma } kind = Linear;
+    float gamma = 1.0f;
+    // Tables over [0, 1] for the common case; exact formulas elsewhere.
+    static constexpr int kSize = 1 << 14;
+    std::vector<float> decodeTable, encodeTable;
+
+    float decodeExact(float x) const
+    {
+        switch (kind) {
+        case SRGB: return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+        case ProPhoto: return x < 1.0f / 32.0f ? x / 16.0f : std::pow(x, 1.8f);
+        case Gamma: {
+            const float a = std::fabs(x);
+            return std::copysign(a < toeCode() ? a / toeSlope() : std::pow(a, gamma), x);
+        }
+        default: return x;
+        }
+    }
+    // A pure power curve is infinitely steep at 0, so float round-off near black would blow
+    // up on encoding; below 1e-5 (under a tenth of an 8-bit level) the curve is a line.
+    static constexpr float kToe = 1e-5f;
+    float toeCode() const { return std::pow(kToe, 1.0f / gamma); }
+    float toeSlope() const { return toeCode() / kToe; }
+    float encodeExact(float y) const
+    {
+        switch (kind) {
+        case SRGB: return y <= 0.0031308f ? y * 12.92f : 1.055f * std::pow(y, 1.0f / 2.4f) - 0.055f;
+        case ProPhoto: return y < 1.0f / 512.0f ? y * 16.0f : std::pow(y, 1.0f / 1.8f);
+        case Gamma: {
+            const float a = std::fabs(y);
+            return std::copysign(a < kToe ? a * toeSlope() : std::pow(a, 1.0f / gamma), y);
+        }
+        default: return y;
+        }
+    }
+    void build()
+    {
+        if (kind == Linear)
+            return;
+        decodeTable.resize(kSize + 1);
+        encodeTable.resize(kSize + 1);
+        for (int i = 0; i <= kSize; ++i) {
+            const double x = double(i) / kSize;
+            decodeTable[i] = decodeExact(float(x));
+            encodeTable[i] = encodeExact(float(x));
+        }
+    }
+    static float lookup(const std::vector<float>& table, float x)
+    {
+        const float f = x * kSize;
+        const int i = std::min(int(f), kSize - 1);
+        const float t = f - float(i);
+        return table[i] + t * (table[i + 1] - table[i]);
+    }
+    float decode(float x) const
+    {
+        if (kind == Linear)
+            return x;
+        return x >= 0.0f && x <= 1.0f ? lookup(decodeTable, x) : decodeExact(x);
+    }
+    float encode(float y) const
+    {
+        if (kind == Linear)
+            return y;
+        return y >= 0.0f && y <= 1.0f ? lookup(encodeTable, y) : encodeExact(y);
+    }
+};
+
+const Curve& curveOf(ImageDataColorProfileType type)
+{
+    static const auto curves = [] {
+        std::map<int, Curve> c;
+        c[ColorProfileWorking].kind = Curve::Linear;
+        c[ColorProfileSRGB].kind = Curve::SRGB;
+        c[ColorProfileP3].kind = Curve::SRGB;
+        c[ColorProfileProPhoto].kind = Curve::ProPhoto;
+        c[ColorProfileAdobeRGB].kind = Curve::Gamma;
+        c[ColorProfileAdobeRGB].gamma = 563.0f / 256.0f;
+        for (auto& [type, curve] : c)
+            curve.build();
+        return c;
+    }();
+    return curves.at(type);
+}
+
+struct FloatTransform {
+    const Curve* from = nullptr;
+    const Curve* to = nullptr;
+    float m[9] = {};
+};
+
+// With the lock held: the linear matrix between two profiles, as lcms2 computes it.
+bool matrixFor(Profiles& p, ImageDataColorProfileType from, ImageDataColorProfileType to, float m[9])
+{
+    cmsHPROFILE a = makeProfile(from, true), b = makeProfile(to, true);
+    cmsHTRANSFORM t = a && b ? cmsCreateTransform(a, TYPE_RGB_DBL, b, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, kFlags) : nullptr;
+    if (a)
+        cmsCloseProfile(a);
+    if (b)
+        cmsCloseProfile(b);
+    if (!t)
+        return false;
+    const double unit[9] = { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
+    double out[9];
+    cmsDoTransform(t, unit, out, 3);
+    cmsDeleteTransform(t);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            m[row * 3 + col] = float(out[col * 3 + row]); // column `col` is the image of unit `col`
+    (void)p;
+    return true;
+}
+
+const FloatTransform* floatTransformFor(ImageDataColorProfileType from, ImageDataColorProfileType to)
+{
+    static std::map<std::pair<int, int>, FloatTransform> transforms;
+    Profiles& p = profiles();
+    std::lock_guard lock(p.mutex);
+    const auto key = std::make_pair(int(from), int(to));
+    auto it = transforms.find(key);
+    if (it != transforms.end())
+        return &it->second;
+    FloatTransform t;
+    if (!matrixFor(p, from, to, t.m))
+        return nullptr;
+    t.from = &curveOf(from);
+    t.to = &curveOf(to);
+    return &(transforms[key] = t);
+}
+
+void runFloat(const FloatTransform& t, const PixelRGB<float>* in, PixelRGB<float>* out, size_t pixels)
+{
+    auto run = [&](size_t b, size_t e) {
+        const float* m = t.m;
+        for (size_t i = b; i < e; ++i) {
+            const float r = t.from->decode(in[i].r), g = t.from->decode(in[i].g), bl = t.from->decode(in[i].b);
+            const float x = m[0] * r + m[1] * g + m[2] * bl;
+            const float y = m[3] * r + m[4] * g + m[5] * bl;
+            const float z = m[6] * r + m[7] * g + m[8] * bl;
+            out[i] = { t.to->encode(x), t.to->encode(y), t.to->encode(z) };
+        }
+    };
+    if (pixels <= kPixelsPerPiece)
+        run(0, pixels);
+    else
+        ThreadPool::shared().parallelFor(pixels, kPixelsPerPiece, run);
+}
+
+} // namespace
+
+const char* colorProfileName(ImageDataColorProfileType type)
+{
+    switch (type) {
+    case ColorProfileSRGB: return "sRGB";
+    case ColorProfileWorking: return "Linear Rec. 2020";
+    case ColorProfileProPhoto: return "ProPhoto RGB";
+    case ColorProfileAdobeRGB: return "Adobe RGB (1998)";
+    case ColorProfileP3: return "Display P3";
+    default: return "";
+    }
+}
+
+bool colorTransformIpp(const void* source, void* target, ImageDataColorProfileType sourceType,
+                       ImageDataColorProfileType targetType, int dataType, const _Size<int>& size)
+{
+    if (!source || !target || size.isEmpty() || !formatFor(dataType) || !isSupportedColorProfile(sourceType)
+        || !isSupportedColorProfile(targetType))
+        return false;
+    const size_t pixels = size_t(size.width) * size_t(size.height);
+    if (sourceType == targetType) {
+        if (source != target)
+            std::memmove(target, source, pixels * bytesPerPixel(dataType));
+        return true;
+    }
+    if (dataType == ColorDataTypeRGBFloat) {
+        const FloatTransform* f = floatTransformFor(sourceType, targetType);
+        if (!f)
+            return false;
+        runFloat(*f, static_cast<const PixelRGB<float>*>(source), static_cast<PixelRGB<float>*>(target), pixels);
+        return true;
+    }
+    cmsHTRANSFORM t = transformFor(sourceType, targetType, dataType);
+    if (!t)
+        return false;
+    const size_t bpp = bytesPerPixel(dataType);
+    runTransform(t, static_cast<const uint8_t*>(source), static_cast<uint8_t*>(target), pixels, bpp, bpp);
+    return true;
+}
+
+std::shared_ptr<RGBImageData> convertedToColorProfile(const RGBImageData& data, ImageDataColorProfileType target)
+{
+    auto out = std::make_shared<RGBImageData>(data.size(), target);
+    if (data.isEmpty())
+        return out;
+    if (!colorTransformIpp(data.data(), out->data(), data.colorProfile(), target, ColorDataTypeRGBFloat, data.size()))
+        return nullptr;
+    return out;
+}
+
+bool convertToColorProfile(RGBImageData& data, ImageDataColorProfileType target)
+{
+    if (data.colorProfile() == target)
+        return true;
+    if (!isSupportedColorProfile(target))
+        return false;
+    if (!data.isEmpty()
+        && !colorTransformIpp(data.data(), data.data(), data.colorProfile(), target, ColorDataTypeRGBFloat, data.size()))
+        return false;
+    data.setColorProfile(target);
+    return true;
+}
+
+const std::vector<uint8_t>& iccProfileData(ImageDataColorProfileType type)
+{
+    static const std::vector<uint8_t> none;
+    Profiles& p = profiles();
+    std::lock_guard lock(p.mutex);
+    auto it = p.icc.find(type);
+    if (it != p.icc.end())
+        return it->second;
+    cmsHPROFILE profile = profileFor(p, type);
+    if (!profile)
+        return none;
+    cmsUInt32Number length = 0;
+    std::vector<uint8_t> bytes;
+    if (cmsSaveProfileToMem(profile, nullptr, &length) && length > 0) {
+        bytes.resize(length);
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &length))
+            bytes.clear();
+    }
+    return p.icc[type] = std::move(bytes);
+}
+
+std::shared_ptr<EmbeddedProfileTransform> EmbeddedProfileTransform::toWorking(const std::vector<uint8_t>& icc, Input input)
+{
+    if (icc.size() < 132) // an ICC header is 128 bytes plus the tag count
+        return nullptr;
+    cmsHPROFILE in = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+    if (!in)
+        return nullptr;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(in);
+    cmsUInt32Number format = 0;
+    if (input == RGB && space == cmsSigRgbData)
+        format = TYPE_RGB_FLT;
+    else if (input == Gray && space == cmsSigGrayData)
+        format = TYPE_GRAY_FLT;
+    else if (input == CMYK && space == cmsSigCmykData)
+        format = TYPE_CMYK_FLT;
+    cmsHTRANSFORM t = nullptr;
+    if (format) {
+        Profiles& p = profiles();
+        cmsHPROFILE out;
+        {
+            std::lock_guard lock(p.mutex);
+            out = profileFor(p, ColorProfileWorking);
+        }
+        if (out)
+            t = cmsCreateTransform(in, format, out, TYPE_RGB_FLT, INTENT_PERCEPTUAL, kFlags);
+    }
+    cmsCloseProfile(in);
+    if (!t)
+        return nullptr;
+    return std::make_shared<EmbeddedProfileTransform>(t, input);
+}
+
+EmbeddedProfileTransform::~EmbeddedProfileTransform()
+{
+    if (m_transform)
+        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(m_transform));
+}
+
+void EmbeddedProfileTransform::apply(const float* source, PixelRGB<float>* target, size_t pixels) const
+{
+    if (!source || !target || pixels == 0)
+        return;
+    auto t = static_cast<cmsHTRANSFORM>(m_transform);
+    const size_t channels = size_t(m_input);
+    if (m_input != CMYK) {
+        runTransform(t, reinterpret_cast<const uint8_t*>(source), reinterpret_cast<uint8_t*>(target), pixels,
+                     channels * sizeof(float), sizeof(PixelRGB<float>));
+        return;
+    }
+    // lcms takes float ink as 0…100.
+    ThreadPool::shared().parallelFor(pixels, kPixelsPerPiece, [&](size_t b, size_t e) {
+        std::vector<float> ink((e - b) * 4);
+        for (size_t i = 0; i < ink.size(); ++i)
+            ink[i] = source[b * 4 + i] * 100.0f;
+        cmsDoTransform(t, ink.data(), target + b, cmsUInt32Number(e - b));
+    });
+}
+
+void EmbeddedProfileTransform::apply(RGBImageData& data) const
+{
+    if (m_input != RGB)
+        return;
+    apply(data.floats(), data.data(), data.pixelCount());
+    data.setColorProfile(ColorProfileWorking);
+}
+
+} // namespace ravx

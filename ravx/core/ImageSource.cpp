@@ -1,0 +1,85 @@
+#include "ravx/core/ImageSource.h"
+
+namespace ravx {
+
+ImageSource::ImageSource(std::shared_ptr<const RGBImageData> data, ImageMetadata metadata)
+    : m_metadata(std::move(metadata))
+{
+    if (data)
+        m_data = std::move(data);
+    m_size = m_data->size();
+    m_state = ImageLoadStateFull;
+}
+
+ImageSource::ImageSource(const _Size<int>& fullSize, ImageMetadata metadata)
+    : m_size(fullSize), m_metadata(std::move(metadata))
+{
+}
+
+std::shared_ptr<const RGBImageData> ImageSource::imageData() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_data;
+}
+
+void ImageSource::setImageData(std::shared_ptr<const RGBImageData> data, ImageLoadState state)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_data = data ? std::move(data) : std::make_shared<const RGBImageData>();
+        m_state = state;
+        if (state == ImageLoadStateFull || m_size.isEmpty())
+            m_size = m_data->size();
+    }
+    notifyUpdate(RectZero);
+}
+
+_Size<int> ImageSource::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_size;
+}
+
+ImageDataColorProfileType ImageSource::colorProfile() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_data->colorProfile();
+}
+
+ImageLoadState ImageSource::getLoadState() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_state;
+}
+
+ImageMetadata ImageSource::metadata() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_metadata;
+}
+
+void ImageSource::setMetadata(ImageMetadata metadata)
+{
+    std::lock_guard lock(m_mutex);
+    m_metadata = std::move(metadata);
+}
+
+void ImageSource::setUpdateCallback(ListenerPtr listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_listener = std::move(listener);
+}
+
+ListenerPtr ImageSource::updateCallback() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_listener;
+}
+
+void ImageSource::notifyUpdate(const _Rect<int>& rect) const
+{
+    if (const ListenerPtr listener = updateCallback())
+        listener->update(rect);
+}
+
+} // namespace ravx

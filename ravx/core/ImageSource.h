@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ravx/core/ImageData.h"
+#include "ravx/core/ImageMetadata.h"
+#include "ravx/core/Listener.h"
+
+#include <memory>
+#include <mutex>
+
+namespace ravx {
+
+// How far a source has been read: the stages of a progressive load, the last one full.
+enum ImageLoadState : int {
+    ImageLoadStateNone = 0,     // nothing decoded yet
+    ImageLoadStatePreview = 1,  // an embedded or quick preview, smaller than the image
+    ImageLoadStateHalfSize = 2, // a reduced decode (RAW half size)
+    ImageLoadStateFull = 3,     // the full-resolution pixels
+};
+
+// Pixel data of one image with its metadata, colour profile and load state. A reader
+// creates it and may replace the data as a progressive load advances; every accessor is
+// safe from any thread and hands out shared references, never the lock.
+class ImageSource {
+public:
+    ImageSource() = default;
+    // A source whose pixels are all there (load state full, size that of the data).
+    explicit ImageSource(std::shared_ptr<const RGBImageData> data, ImageMetadata metadata = {});
+    // A source that will be filled in by a reader: the image's full pixel size is known.
+    ImageSource(const _Size<int>& fullSize, ImageMetadata metadata);
+
+    // The latest pixel data (may be smaller than size() before the load is full); never null.
+    std::shared_ptr<const RGBImageData> imageData() const;
+    // Installs newer pixels and tells the update callback (on the calling thread, outside the lock).
+    void setImageData(std::shared_ptr<const RGBImageData> data, ImageLoadState state);
+
+    // The image's full pixel size, whatever stage the data is at.
+    _Size<int> size() const;
+    ImageDataColorProfileType colorProfile() const;
+    ImageLoadState getLoadState() const;
+
+    ImageMetadata metadata() const;
+    void setMetadata(ImageMetadata metadata);
+
+    void setUpdateCallback(ListenerPtr listener);
+    ListenerPtr updateCallback() const;
+
+    // Tells the update callback that `rect` of the image changed (RectZero: all).
+    void notifyUpdate(const _Rect<int>& rect = RectZero) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const RGBImageData> m_data = std::make_shared<const RGBImageData>();
+    _Size<int> m_size {};
+    ImageLoadState m_state = ImageLoadStateNone;
+    ImageMetadata m_metadata;
+    ListenerPtr m_listener;
+};
+
+using ImageSourcePtr = std::shared_ptr<ImageSource>;
+
+} // namespace ravx

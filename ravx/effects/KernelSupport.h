@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ravx/render/PlanarImage.h"
+
+#include <vector>
+
+// Building blocks shared by the effect kernels: plain loops over contiguous floats.
+namespace ravx::kernels {
+
+// Luminance weights of the working primaries (linear Rec. 2020).
+inline constexpr float kLumR = 0.2627f, kLumG = 0.6780f, kLumB = 0.0593f;
+
+// A separable Gaussian: direct taps for small sigmas, three box passes for large ones.
+struct BlurPlan {
+    float sigma = 0;
+    bool box = false;
+    std::vector<float> taps; // direct road: taps[0] is the centre, taps[k] the weight at ±k
+    int boxRadius[3] = { 0, 0, 0 };
+    int margin = 0; // how far the blur reads beyond its output, in pixels
+};
+BlurPlan gaussianPlan(float sigma);
+
+// Blurs plane `inPlane` of `in` into plane `outPlane` of `out`, over out.rect(); `in`
+// must cover out.rect() inflated by plan.margin. `scratch` points at three scratch buffers.
+void blur(const BlurPlan& plan, const render::PlanarImage& in, int inPlane, render::PlanarImage& out, int outPlane,
+          render::PlanarImage* scratch);
+
+// Mean over a (2r+1)² square: in must cover out.rect() inflated by r. `tmp` is scratch.
+void boxMean(const render::PlanarImage& in, int inPlane, render::PlanarImage& out, int outPlane, int radius,
+             render::PlanarImage& tmp);
+
+// Luminance plane of the first three planes of `in` over `area`, into plane `plane` of `out`.
+void luminance(const render::PlanarImage& in, render::PlanarImage& out, int plane, const _Rect<int>& area);
+
+// The perceptual curve effects work in: a square root, so that it vectorises.
+inline float encode(float v) { return v > 0 ? __builtin_sqrtf(v) : 0.0f; }
+inline float decode(float e) { return e * e; }
+
+inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+} // namespace ravx::kernels

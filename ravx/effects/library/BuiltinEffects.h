@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ravx/effects/EffectDescriptor.h"
+
+#include <vector>
+
+namespace ravx {
+
+// Each built-in effect is one declaration function in its own file under library/.
+// Adding an effect: write its file and add its function to builtinEffectDeclarations().
+EffectDescriptor declareDevelopCommonEffect();
+EffectDescriptor declareRawDevelopCommonEffect();
+EffectDescriptor declareSharpenEffect();
+
+std::vector<EffectDescriptor> builtinEffectDeclarations();
+
+} // namespace ravx

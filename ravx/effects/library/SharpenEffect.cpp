@@ -1,0 +1,116 @@
+// Sharpen: an unsharp mask on perceptual luminance. Parameters, in this order:
+// amount, radius, masking (only edges above a threshold are sharpened) and dehalo
+// (overshoot beyond the local range is held back).
+#include "ravx/effects/KernelSupport.h"
+#include "ravx/effects/library/BuiltinEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace ravx {
+
+namespace {
+
+using render::PlanarImage;
+
+struct Prepared {
+    kernels::BlurPlan blur;
+    float amount;
+    float threshold;  // masking: detail below it is left alone
+    float overshoot;  // dehalo: how far beyond the local range a value may go
+};
+
+PreparedEffect prepareSharpen(const std::vector<EffectParameter>& p, const PrepareContext& c)
+{
+    auto d = std::make_shared<Prepared>();
+    const float radius = parameterValue(p, "Radius", 50) / 100.0f;
+    const float sigma = (0.4f + radius * 2.6f) * c.scale;
+    d->blur = kernels::gaussianPlan(std::max(sigma, 0.3f));
+    d->amount = parameterValue(p, "Amount") / 100.0f * 3.0f;
+    d->threshold = parameterValue(p, "Masking", 35) / 100.0f * 0.03f;
+    d->overshoot = (1.0f - parameterValue(p, "Dehalo", 50) / 100.0f) * 0.08f + 0.002f;
+    return d;
+}
+
+int sharpenMargin(const void* prepared)
+{
+    return static_cast<const Prepared*>(prepared)->blur.margin + 1;
+}
+
+void sharpenKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
+{
+    const auto& d = *static_cast<const Prepared*>(prepared);
+    const _Rect<int> o = out.rect();
+    PlanarImage& e = context.scratch[0];
+    PlanarImage& blurred = context.scratch[1];
+    e.reset(in.rect(), 1);
+    kernels::luminance(in, e, 0, in.rect());
+    for (int y = e.rect().y; y < e.rect().bottom(); ++y) {
+        float* __restrict v = e.row(0, y);
+        for (int x = 0; x < e.rect().width; ++x)
+            v[x] = kernels::encode(v[x]);
+    }
+    blurred.reset(o, 1);
+    kernels::blur(d.blur, e, 0, blurred, 0, context.scratch + 2);
+
+    const float amount = d.amount, threshold = d.threshold, overshoot = d.overshoot;
+    const float invThreshold = threshold > 0 ? 1.0f / threshold : 0.0f;
+    for (int y = o.y; y < o.bottom(); ++y) {
+        const float* __restrict up = e.at(0, o.x, y - 1);
+        const float* __restrict mid = e.at(0, o.x, y);
+        const float* __restrict dn = e.at(0, o.x, y + 1);
+        const float* __restrict bl = blurred.row(0, y);
+        const float* __restrict ir = in.at(0, o.x, y);
+        const float* __restrict ig = in.at(1, o.x, y);
+        const float* __restrict ib = in.at(2, o.x, y);
+        float* __restrict orr = out.row(0, y);
+        float* __restrict og = out.row(1, y);
+        float* __restrict ob = out.row(2, y);
+        for (int x = 0; x < o.width; ++x) {
+            const float c = mid[x];
+            const float detail = c - bl[x];
+            const float mag = std::fabs(detail);
+            const float w = threshold > 0 ? kernels::clamp01((mag - threshold) * invThreshold) : 1.0f;
+            float s = c + amount * w * detail;
+            float lo = std::min(std::min(std::min(up[x - 1], up[x]), std::min(up[x + 1], mid[x - 1])),
+                                std::min(std::min(mid[x + 1], dn[x - 1]), std::min(dn[x], dn[x + 1])));
+            float hi = std::max(std::max(std::max(up[x - 1], up[x]), std::max(up[x + 1], mid[x - 1])),
+                                std::max(std::max(mid[x + 1], dn[x - 1]), std::max(dn[x], dn[x + 1])));
+            lo = std::min(lo, c) - overshoot;
+            hi = std::max(hi, c) + overshoot;
+            s = std::min(std::max(s, lo), hi);
+            s = std::max(s, 0.0f);
+            // Scale the colour by the luminance change; add it where luminance is ~0.
+            const float y0 = c * c, y1 = s * s;
+            const float ratio = y0 > 1e-8f ? y1 / y0 : 1.0f;
+            const float add = y0 > 1e-8f ? 0.0f : y1;
+            orr[x] = ir[x] * ratio + add;
+            og[x] = ig[x] * ratio + add;
+            ob[x] = ib[x] * ratio + add;
+        }
+    }
+}
+
+} // namespace
+
+EffectDescriptor declareSharpenEffect()
+{
+    EffectDescriptor d;
+    d.identifier = "RAVXSharpenEffect";
+    d.version = 1;
+    d.kind = EffectKind::Neighbourhood;
+    d.parameters = {
+        { "Amount", 0, 100, 0 },
+        { "Radius", 0, 100, 50 },
+        { "Masking", 0, 100, 35 },
+        { "Dehalo", 0, 100, 50 },
+    };
+    d.prepare = prepareSharpen;
+    d.isIdentity = [](const std::vector<EffectParameter>& p) { return parameterValue(p, "Amount") == 0; };
+    d.margin = sharpenMargin;
+    d.tileKernel = sharpenKernel;
+    return d;
+}
+
+} // namespace ravx

@@ -1,0 +1,35 @@
+#include "ravx/io/AtomicFileWrite.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace ravx {
+
+bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
+{
+    if (path.empty() || path.back() == '/')
+        return false;
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    bool ok = true;
+    while (ok && written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            ok = false;
+        else
+            written += size_t(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temporary.c_str());
+    return ok;
+}
+
+} // namespace ravx

@@ -1,0 +1,193 @@
+#include "ravx/io/JpegCodec.h"
+
+#include "ravx/io/Orientation.h"
+
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace ravx {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void errorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// A file cut short decodes to grey in libjpeg; here it is a failed read.
+void onMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+void silenceOutput(j_common_ptr) { }
+
+// Everything the decode keeps across a longjmp lives here, outside the function
+// that calls setjmp, so an error jump skips no destructor.
+struct JpegJob {
+    std::span<const uint8_t> file;
+    const DecodeRequest* request = nullptr;
+    bool headerOnly = false;
+    ImageFileInfo info;
+    DecodedImage result;
+    std::vector<uint8_t> row;
+    std::vector<uint8_t> exif;
+    bool cancelled = false;
+};
+
+const float* byteToUnit()
+{
+    static const auto table = [] {
+        std::array<float, 256> t {};
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = float(i) / 255.0f;
+        return t;
+    }();
+    return table.data();
+}
+
+void collectExif(jpeg_decompress_struct& cinfo, JpegJob& job)
+{
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            job.exif.assign(m->data + 6, m->data + m->data_length);
+            return;
+        }
+    }
+}
+
+// Runs with only trivially destructible locals: the error handler jumps back here.
+bool runJob(JpegJob& job)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = errorExit;
+    err.base.emit_message = onMessage;
+    err.base.output_message = silenceOutput;
+    JOCTET* icc = nullptr;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::free(icc);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, job.file.data(), static_cast<unsigned long>(job.file.size()));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+    collectExif(cinfo, job);
+    job.info.width = int(cinfo.image_width);
+    job.info.height = int(cinfo.image_height);
+    job.info.bitsPerSample = cinfo.data_precision;
+    job.info.orientation = orientationFromExifBlock(job.exif);
+    if (job.headerOnly || !acceptableImageSize(cinfo.image_width, cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        return job.headerOnly;
+    }
+
+    // The smallest DCT scale whose result still covers the requested side.
+    const int wanted = job.request->longestSide;
+    const unsigned longest = std::max(cinfo.image_width, cinfo.image_height);
+    cinfo.scale_num = 8;
+    cinfo.scale_denom = 8;
+    if (wanted > 0)
+        for (unsigned num = 1; num < 8; ++num)
+            if ((longest * num + 7) / 8 >= unsigned(wanted)) {
+                cinfo.scale_num = num;
+                break;
+            }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    cinfo.dct_method = JDCT_ISLOW;
+    unsigned int iccLength = 0;
+    if (!cmyk)
+        jpeg_read_icc_profile(&cinfo, &icc, &iccLength);
+    jpeg_start_decompress(&cinfo);
+    const int w = int(cinfo.output_width), h = int(cinfo.output_height);
+    const int channels = cinfo.output_components;
+    job.result.pixels = RGBImageData(_Size<int>(w, h), ColorProfileSRGB);
+    if (icc && iccLength)
+        job.result.iccProfile.assign(icc, icc + iccLength);
+    std::free(icc);
+    icc = nullptr;
+    job.row.resize(size_t(w) * size_t(channels));
+    const float* unit = byteToUnit();
+    // Adobe writes CMYK inverted; without a profile a plain conversion is the best guess.
+    const bool inverted = cinfo.saw_Adobe_marker;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        if ((cinfo.output_scanline & 15) == 0 && job.request->cancelled()) {
+            job.cancelled = true;
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
+        JSAMPROW rowPtr = job.row.data();
+        const int y = int(cinfo.output_scanline);
+        jpeg_read_scanlines(&cinfo, &rowPtr, 1);
+        PixelRGB<float>* out = job.result.pixels.row(y);
+        const uint8_t* in = job.row.data();
+        if (!cmyk) {
+            for (int x = 0; x < w; ++x)
+                out[x] = { unit[in[3 * x]], unit[in[3 * x + 1]], unit[in[3 * x + 2]] };
+        } else {
+            for (int x = 0; x < w; ++x) {
+                float c = unit[in[4 * x]], m = unit[in[4 * x + 1]], ye = unit[in[4 * x + 2]], k = unit[in[4 * x + 3]];
+                if (!inverted) {
+                    c = 1 - c; m = 1 - m; ye = 1 - ye; k = 1 - k;
+                }
+                out[x] = { c * k, m * k, ye * k };
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+bool readJpegInfo(std::span<const uint8_t> file, ImageFileInfo& info)
+{
+    JpegJob job;
+    job.file = file;
+    job.headerOnly = true;
+    if (file.size() < 4 || !runJob(job))
+        return false;
+    info = job.info;
+    return info.valid();
+}
+
+DecodedImage decodeJpeg(std::span<const uint8_t> file, const DecodeRequest& request)
+{
+    JpegJob job;
+    job.file = file;
+    job.request = &request;
+    if (file.size() < 4 || !runJob(job))
+        return {};
+    job.result.bitsPerSample = job.info.bitsPerSample;
+    job.result.orientation = job.info.orientation;
+    return std::move(job.result);
+}
+
+std::vector<uint8_t> jpegExifBlock(std::span<const uint8_t> file)
+{
+    JpegJob job;
+    job.file = file;
+    job.headerOnly = true;
+    if (file.size() < 4 || !runJob(job))
+        return {};
+    return std::move(job.exif);
+}
+
+} // namespace ravx

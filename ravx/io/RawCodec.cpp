@@ -1,0 +1,220 @@
+#include "ravx/io/RawCodec.h"
+
+#include "ravx/core/ThreadPool.h"
+#include "ravx/io/JpegCodec.h"
+#include "ravx/io/TemperatureTint.h"
+#include "ravx/io/WorkingSpace.h"
+
+#include <libraw/libraw.h>
+
+
+#include <cmath>
+#include <memory>
+
+namespace ravx {
+
+namespace {
+
+void quietData(void*, const char*, const int) { }
+void quietMemory(void*, const char*, const char*) { }
+
+int progress(void* data, enum LibRaw_progress, int, int)
+{
+    const auto* request = static_cast<const DecodeRequest*>(data);
+    return request && request->cancelled() ? 1 : 0;
+}
+
+// LibRaw keeps a pointer to the buffer; it must stay alive while the object lives.
+std::unique_ptr<LibRaw> openRaw(std::span<const uint8_t> file, const DecodeRequest* request)
+{
+    if (file.size() < 16)
+        return nullptr;
+    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    raw->set_dataerror_handler(quietData, nullptr);
+    raw->set_memerror_handler(quietMemory, nullptr);
+    if (request)
+        raw->set_progress_handler(progress, const_cast<DecodeRequest*>(request));
+    if (raw->open_buffer(const_cast<uint8_t*>(file.data()), file.size()) != LIBRAW_SUCCESS)
+        return nullptr;
+    const auto& s = raw->imgdata.sizes;
+    if (!acceptableImageSize(s.raw_width, s.raw_height) || !acceptableImageSize(s.width, s.height))
+        return nullptr;
+    return raw;
+}
+
+int bitsOfMaximum(unsigned maximum)
+{
+    int bits = 0;
+    while (maximum > 0 && bits < 32) {
+        ++bits;
+        maximum >>= 1;
+    }
+    return bits ? bits : 16;
+}
+
+} // namespace
+
+int orientationFromLibRawFlip(int flip)
+{
+    switch (flip) {
+    case 1: return 2;
+    case 2: return 4;
+    case 3: return 3;
+    case 4: return 5;
+    case 5: return 8;
+    case 6: return 6;
+    case 7: return 7;
+    default: return 1;
+    }
+}
+
+bool readRawInfo(std::span<const uint8_t> file, ImageFileInfo& info)
+{
+    try {
+        auto raw = openRaw(file, nullptr);
+        if (!raw)
+            return false;
+        info.width = raw->imgdata.sizes.width;
+        info.height = raw->imgdata.sizes.height;
+        info.orientation = orientationFromLibRawFlip(raw->imgdata.sizes.flip);
+        info.bitsPerSample = bitsOfMaximum(raw->imgdata.color.maximum);
+        return info.valid();
+    } catch (...) {
+        return false;
+    }
+}
+
+DecodedImage decodeRawThumbnail(std::span<const uint8_t> file, int minimumLongestSide, const DecodeRequest& request)
+{
+    try {
+        auto raw = openRaw(file, &request);
+        if (!raw || raw->unpack_thumb() != LIBRAW_SUCCESS)
+            return {};
+        const auto& t = raw->imgdata.thumbnail;
+        if (!t.thumb || t.tlength == 0 || std::max(t.twidth, t.theight) < minimumLongestSide)
+            return {};
+        DecodedImage result;
+        if (t.tformat == LIBRAW_THUMBNAIL_JPEG) {
+            result = decodeJpeg(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.thumb), t.tlength), request);
+        } else if (t.tformat == LIBRAW_THUMBNAIL_BITMAP && uint64_t(t.twidth) * t.theight * 3 <= t.tlength
+                   && acceptableImageSize(t.twidth, t.theight)) {
+            result.pixels = RGBImageData(_Size<int>(t.twidth, t.theight), ColorProfileSRGB);
+            const auto* in = reinterpret_cast<const uint8_t*>(t.thumb);
+            float* out = &result.pixels.data()->r;
+            for (size_t i = 0, n = size_t(t.twidth) * t.theight * 3; i < n; ++i)
+                out[i] = in[i] / 255.0f;
+        }
+        if (result.isEmpty() || std::max(result.pixels.width(), result.pixels.height()) < minimumLongestSide)
+            return {};
+        // The preview is stored as the sensor sees it; the camera's flip turns it.
+        if (result.orientation == 1)
+            result.orientation = orientationFromLibRawFlip(raw->imgdata.sizes.flip);
+        result.bitsPerSample = 8;
+        return result;
+    } catch (...) {
+        return {};
+    }
+}
+
+DecodedImage decodeRaw(std::span<const uint8_t> file, const DecodeRequest& request)
+{
+    try {
+        auto raw = openRaw(file, &request);
+        if (!raw)
+            return {};
+        const auto& sizes = raw->imgdata.sizes;
+        if (request.fastRawPreview) {
+            const int longest = std::max<int>(sizes.width, sizes.height);
+            const int wanted = request.longestSide > 0 ? request.longestSide : longest / 2;
+            DecodedImage preview = decodeRawThumbnail(file, std::min(wanted, longest), request);
+            if (request.cancelled())
+                return {};
+            if (!preview.isEmpty()) {
+                preview.loadState = ImageLoadStatePreview;
+                preview.fullSize = { sizes.width, sizes.height };
+                return preview;
+            }
+        }
+        auto& p = raw->imgdata.params;
+        p.output_color = 0; // camera colour: the matrix is applied below, in float, without clipping
+        p.gamm[0] = p.gamm[1] = 1.0;
+        p.no_auto_bright = 1;
+        p.output_bps = 16;
+        p.use_camera_wb = request.rawDevelop ? 1 : 0;
+        p.use_camera_matrix = 1;
+        p.user_qual = 3; // AHD
+        p.half_size = request.fastRawPreview ? 1 : 0;
+        p.threshold = request.fineDenoise ? 50.0f : 0.0f;
+        if (raw->unpack() != LIBRAW_SUCCESS || request.cancelled())
+            return {};
+        if (raw->dcraw_process() != LIBRAW_SUCCESS || request.cancelled())
+            return {};
+        const int w = sizes.iwidth, h = sizes.iheight;
+        const auto* image = raw->imgdata.image;
+        if (!image || !acceptableImageSize(w, h))
+            return {};
+
+        // Camera RGB -> linear sRGB (LibRaw's matrix) -> working space, as one matrix.
+        const auto& toWorking = linearSRGBToWorkingMatrix();
+        float m[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                double v = 0;
+                for (int k = 0; k < 3; ++k)
+                    v += double(toWorking[i][k]) * raw->imgdata.color.rgb_cam[k][j];
+                m[i][j] = float(v);
+            }
+        DecodedImage result;
+        result.pixels = RGBImageData(_Size<int>(w, h), ColorProfileWorking);
+        result.inWorkingSpace = true;
+        result.bitsPerSample = bitsOfMaximum(raw->imgdata.color.maximum);
+        result.orientation = orientationFromLibRawFlip(sizes.flip);
+        if (p.half_size) {
+            result.loadState = ImageLoadStateHalfSize;
+            result.fullSize = { sizes.width, sizes.height };
+        }
+        const float scale = 1.0f / 65535.0f;
+        parallelForRows(h, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const auto* in = image + size_t(y) * size_t(w);
+                PixelRGB<float>* out = result.pixels.row(y);
+                for (int x = 0; x < w; ++x) {
+                    const float r = in[x][0] * scale, g = in[x][1] * scale, b = in[x][2] * scale;
+                    out[x] = { m[0][0] * r + m[0][1] * g + m[0][2] * b, m[1][0] * r + m[1][1] * g + m[1][2] * b,
+                               m[2][0] * r + m[2][1] * g + m[2][2] * b };
+                }
+            }
+        });
+        if (request.cancelled())
+            return {};
+        return result;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::optional<TemperatureTint> readRawTemperatureTint(std::span<const uint8_t> file)
+{
+    try {
+        auto raw = openRaw(file, nullptr);
+        if (!raw)
+            return std::nullopt;
+        const auto& c = raw->imgdata.color;
+        for (int i = 0; i < 3; ++i)
+            if (!(c.cam_mul[i] > 0 && c.pre_mul[i] > 0))
+                return std::nullopt;
+        // The scene's neutral in the daylight-balanced camera space LibRaw's matrix
+        // expects: what the as-shot multipliers turn grey, relative to daylight.
+        double neutral[3];
+        for (int i = 0; i < 3; ++i)
+            neutral[i] = (double(c.pre_mul[i]) / c.cam_mul[i]) / (double(c.pre_mul[1]) / c.cam_mul[1]);
+        double srgb[3];
+        for (int i = 0; i < 3; ++i)
+            srgb[i] = c.rgb_cam[i][0] * neutral[0] + c.rgb_cam[i][1] * neutral[1] + c.rgb_cam[i][2] * neutral[2];
+        return temperatureTintOfLinearSRGB(srgb);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace ravx

@@ -1,0 +1,61 @@
+#include "ravx/metadata/LensDatabase.h"
+
+#include <lensfun/lensfun.h>
+
+namespace ravx {
+
+struct LensDatabase::Data {
+    lfDatabase db;
+    bool loaded = false;
+};
+
+LensDatabase::LensDatabase() : m_data(std::make_unique<Data>())
+{
+    m_data->loaded = m_data->db.Load() == LF_NO_ERROR;
+}
+
+LensDatabase::~LensDatabase() = default;
+
+LensDatabase& LensDatabase::shared()
+{
+    static LensDatabase database;
+    return database;
+}
+
+namespace {
+std::string text(const lfMLstr s) { return s ? std::string(lf_mlstr_get(s)) : std::string(); }
+} // namespace
+
+std::shared_ptr<const LensMapperReference> LensDatabase::findCamera(const std::string& maker,
+                                                                    const std::string& model) const
+{
+    if (!m_data->loaded || maker.empty() || model.empty())
+        return nullptr;
+    const lfCamera** cameras = m_data->db.FindCameras(maker.c_str(), model.c_str());
+    std::shared_ptr<const LensMapperReference> found;
+    if (cameras && cameras[0])
+        found = std::make_shared<LensMapperReference>(LensMapperReference { text(cameras[0]->Maker), text(cameras[0]->Model) });
+    lf_free(cameras);
+    return found;
+}
+
+std::shared_ptr<const LensMapperReference> LensDatabase::findLens(const std::string& cameraMaker,
+                                                                  const std::string& cameraModel,
+                                                                  const std::string& lensModel) const
+{
+    if (!m_data->loaded || lensModel.empty())
+        return nullptr;
+    const lfCamera** cameras = cameraMaker.empty() || cameraModel.empty()
+        ? nullptr
+        : m_data->db.FindCameras(cameraMaker.c_str(), cameraModel.c_str());
+    const lfCamera* camera = cameras && cameras[0] ? cameras[0] : nullptr;
+    const lfLens** lenses = m_data->db.FindLenses(camera, nullptr, lensModel.c_str());
+    std::shared_ptr<const LensMapperReference> found;
+    if (lenses && lenses[0])
+        found = std::make_shared<LensMapperReference>(LensMapperReference { text(lenses[0]->Maker), text(lenses[0]->Model) });
+    lf_free(lenses);
+    lf_free(cameras);
+    return found;
+}
+
+} // namespace ravx

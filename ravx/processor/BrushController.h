@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ravx/processor/BaseBrushController.h"
+#include "ravx/processor/BaseLayer.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace ravx {
+
+// Paints a layer's mask: dabs of a stroke (a stroke covers each pixel once, at the
+// highest opacity any of its dabs gave it), linear and radial gradients, clear, fill and
+// invert, density and feather. Every change keeps the layer's working mask, mask preview
+// and their update rectangles in step. Used on the layer's processor queue.
+class BrushController : public BaseBrushController {
+public:
+    // `createMaskWhenMissing`: the first dab gives a layer without a mask an empty one.
+    BrushController(std::shared_ptr<BaseLayer> layer, const _Size<int>& canvasSize, bool createMaskWhenMissing = false);
+
+    void beginStroke() override;
+    void endStroke() override;
+    bool cancelStroke() override;
+    bool paint(const _Point<float>& relativePoint, const BrushSetting& setting) override;
+
+    // Linear gradient across the line through `point` (relative) at `rotation` degrees;
+    // `blend` is the width of the transition as a fraction of the canvas diagonal.
+    // Within a stroke each call replaces the previous gradient. `subtract` takes the
+    // gradient out of the mask instead of adding it.
+    void appendGradient(float blend, const _Point<float>& point, float rotation, bool applyToPreview, bool subtract);
+    // Radial gradient: 1 inside the inner ellipse, 0 outside the outer (radii as fractions
+    // of the shorter side, x radius × aspectRatio), turned by `rotation` degrees.
+    void appendRadialGradient(const _Point<float>& point, float rotation, float innerRadius, float outerRadius,
+                              float aspectRatio, bool invert, bool applyToPreview);
+
+    void clear();
+    void setFill();
+    void invert();
+    void setMaskSetting(const MaskSetting& setting);
+    void forceDensityFeatherApplying();
+
+    const std::shared_ptr<BaseLayer>& layer() const { return m_layer; }
+
+private:
+    static constexpr int kBlock = 64;
+    struct Block {
+        std::vector<float> original;
+        std::vector<float> coverage;
+    };
+    LayerMask* ensureMask(bool create);
+    Block& block(MaskImage& mask, int bx, int by);
+    template <typename Shape> void applyWholeMask(Shape&& shape);
+
+    std::shared_ptr<BaseLayer> m_layer;
+    bool m_createMask = false;
+    bool m_inStroke = false;
+    std::map<long, Block> m_blocks;        // stroke snapshot of touched blocks
+    std::shared_ptr<MaskImage> m_strokeBase; // the whole mask before the stroke's first gradient
+    _Rect<int> m_strokeRect {};
+};
+
+} // namespace ravx

@@ -1,0 +1,126 @@
+#include "ravx/processor/ImageLayer.h"
+
+#include "ravx/render/Hasher.h"
+#include "ravx/render/ParallelFor.h"
+#include "ravx/render/PlanarImage.h"
+
+namespace ravx {
+
+_Size<int> orientedSize(const _Size<int>& s, int o)
+{
+    return o >= 5 && o <= 8 ? _Size<int> { s.height, s.width } : s;
+}
+
+AffineTransform orientationTransform(const _Size<int>& s, int o)
+{
+    const float W = float(s.width), H = float(s.height);
+    AffineTransform t; // x' = m11 x + m21 y + tX, y' = m12 x + m22 y + tY
+    switch (o) {
+    case 2: t = { -1, 0, 0, 1, W, 0 }; break;
+    case 3: t = { -1, 0, 0, -1, W, H }; break;
+    case 4: t = { 1, 0, 0, -1, 0, H }; break;
+    case 5: t = { 0, 1, 1, 0, 0, 0 }; break;
+    case 6: t = { 0, -1, 1, 0, H, 0 }; break;
+    case 7: t = { 0, -1, -1, 0, H, W }; break;
+    case 8: t = { 0, 1, -1, 0, 0, W }; break;
+    default: break;
+    }
+    return t;
+}
+
+ImageLayer::ImageLayer(std::shared_ptr<const RGBImageData> pixels) : ImageLayer(Image::create(std::move(pixels))) { }
+
+ImageLayer::ImageLayer(std::shared_ptr<Image> image) : m_pyramid(std::make_shared<render::ImagePyramid>(std::move(image)))
+{
+    const _Size<int> size = sourceSize();
+    m_transformSettings.canvasSize = size;
+    m_transformSettings.roi = { 0, 0, float(size.width), float(size.height) };
+    m_transformSettings.outputSize = size;
+}
+
+std::shared_ptr<BaseLayer> ImageLayer::copy() const
+{
+    return std::make_shared<ImageLayer>(*this);
+}
+
+_Size<int> ImageLayer::sourceSize() const
+{
+    return m_pyramid->image() ? m_pyramid->image()->size() : _Size<int> {};
+}
+
+render::Placement ImageLayer::placement(const _Size<int>& canvas, int orientation) const
+{
+    render::Placement p;
+    p.textureSize = sourceSize();
+    if (m_transformSettings.transformMode == 1) {
+        p.textureToCanvas = m_transformSettings.transform;
+        return p;
+    }
+    const _Size<int> oriented = orientedSize(p.textureSize, orientation);
+    p.textureToCanvas = orientationTransform(p.textureSize, orientation);
+    AffineTransform stretch;
+    stretch.m11 = oriented.width > 0 ? float(canvas.width) / float(oriented.width) : 1.0f;
+    stretch.m22 = oriented.height > 0 ? float(canvas.height) / float(oriented.height) : 1.0f;
+    p.textureToCanvas.append(stretch);
+    return p;
+}
+
+namespace {
+
+template <typename Fill> void renderWorking(const ImageTransformSettings& s, int planes, Fill&& fill)
+{
+    const auto mapping = render::makeMapping(s.roi, s.outputSize, s.canvasSize, s.crop);
+    const int h = s.outputSize.height;
+    const int bands = std::min(h, 32);
+    render::parallelFor(bands, [&](int band) {
+        const int y0 = h * band / bands, y1 = h * (band + 1) / bands;
+        if (y1 <= y0)
+            return;
+        render::PlanarImage tile({ 0, y0, s.outputSize.width, y1 - y0 }, planes);
+        fill(mapping, tile);
+    });
+}
+
+} // namespace
+
+std::shared_ptr<RGBImageData> ImageLayer::getWorkingImage() const
+{
+    const auto& s = m_transformSettings;
+    if (s.outputSize.isEmpty() || !m_pyramid->source())
+        return nullptr;
+    auto out = std::make_shared<RGBImageData>(s.outputSize, m_pyramid->source()->colorProfile());
+    const render::Placement place = placement(s.canvasSize, s.orientation);
+    renderWorking(s, 3, [&](const render::DomainMapping& mapping, render::PlanarImage& tile) {
+        render::sampleImage(*m_pyramid, place, mapping, tile, tile.rect());
+        for (int y = tile.rect().y; y < tile.rect().bottom(); ++y) {
+            PixelRGB<float>* row = out->row(y);
+            for (int x = 0; x < tile.rect().width; ++x)
+                row[x] = { *tile.at(0, x, y), *tile.at(1, x, y), *tile.at(2, x, y) };
+        }
+    });
+    return out;
+}
+
+std::shared_ptr<MaskImage> ImageLayer::processWorkingMask() const
+{
+    const auto& s = m_transformSettings;
+    if (s.outputSize.isEmpty() || !m_pyramid->source())
+        return nullptr;
+    auto out = std::make_shared<MaskImage>(s.outputSize);
+    const render::Placement place = placement(s.canvasSize, s.orientation);
+    renderWorking(s, 4, [&](const render::DomainMapping& mapping, render::PlanarImage& tile) {
+        render::sampleImage(*m_pyramid, place, mapping, tile, tile.rect());
+        for (int y = tile.rect().y; y < tile.rect().bottom(); ++y)
+            std::copy(tile.row(3, y), tile.row(3, y) + tile.rect().width, out->row(y));
+    });
+    return out;
+}
+
+uint64_t ImageLayer::stateHash() const
+{
+    render::Hasher h;
+    h.add(BaseLayer::stateHash()).add(static_cast<const void*>(m_pyramid->source().get()));
+    return h.value();
+}
+
+} // namespace ravx

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ravx/processor/BaseLayer.h"
+#include "ravx/render/ImagePyramid.h"
+#include "ravx/render/Sampler.h"
+
+#include <memory>
+
+namespace ravx {
+
+// A layer that carries pixels of its own (the photograph, or a texture), placed on the
+// canvas by its transform settings: stretched to the canvas (transform mode 0, turned by
+// the processor's orientation) or through its affine transform (mode 1).
+class ImageLayer : public BaseLayer {
+public:
+    explicit ImageLayer(std::shared_ptr<Image> image);
+    // A layer over pixels that are all there.
+    explicit ImageLayer(std::shared_ptr<const RGBImageData> pixels);
+
+    LayerKind kind() const override { return LayerKindImage; }
+    std::shared_ptr<BaseLayer> copy() const override;
+
+    const std::shared_ptr<Image>& getSourceImage() const { return m_pyramid->image(); }
+    std::shared_ptr<const RGBImageData> sourcePixels() const { return m_pyramid->source(); }
+    _Size<int> sourceSize() const;
+    render::ImagePyramid& pyramid() const { return *m_pyramid; }
+    int getLoadState() const { return getSourceImage() ? int(getSourceImage()->getLoadState()) : 0; }
+    bool hasSky() const override { return getSourceImage() && getSourceImage()->hasSky(); }
+
+    // Texture → canvas for a canvas of `canvasSize` shown in `orientation` (EXIF 1..8).
+    render::Placement placement(const _Size<int>& canvasSize, int orientation) const;
+    // The layer's own pixels at the region and output size of its transform settings.
+    std::shared_ptr<RGBImageData> getWorkingImage() const;
+    // Where the layer has pixels (1) and where not (0), at the same region and size.
+    std::shared_ptr<MaskImage> processWorkingMask() const;
+
+    uint64_t stateHash() const override;
+
+private:
+    std::shared_ptr<render::ImagePyramid> m_pyramid;
+};
+
+// EXIF orientation: the oriented size, and oriented position of texture point (x, y).
+_Size<int> orientedSize(const _Size<int>& size, int orientation);
+AffineTransform orientationTransform(const _Size<int>& size, int orientation);
+
+} // namespace ravx

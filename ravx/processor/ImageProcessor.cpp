@@ -1,0 +1,447 @@
+#include "ravx/processor/ImageProcessor.h"
+
+#include "ravx/render/Hasher.h"
+#include "ravx/render/PlanarImage.h"
+#include "ravx/render/Sampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ravx {
+
+ImageProcessor::ImageProcessor() = default;
+
+ImageProcessor::ImageProcessor(const ImageProcessor& o)
+    : m_canvasSize(o.m_canvasSize), m_orientation(o.m_orientation), m_crop(o.m_crop), m_tileSize(o.m_tileSize),
+      m_lastResult(o.m_lastResult), m_lastThumbnail(o.m_lastThumbnail), m_lastMappingKey(o.m_lastMappingKey)
+{
+    m_overlays.hotPixels = o.m_overlays.hotPixels;
+    m_overlays.coldPixels = o.m_overlays.coldPixels;
+    m_overlays.pixelsType = o.m_overlays.pixelsType;
+    for (const auto& layer : o.m_layers) {
+        m_layers.push_back(layer->copy());
+        if (layer == o.m_overlays.showMaskLayer)
+            m_overlays.showMaskLayer = m_layers.back();
+    }
+    m_renderer.cache().setByteLimit(o.m_renderer.cache().byteLimit());
+    relink();
+}
+
+void ImageProcessor::setUpdateCallback(ListenerPtr listener)
+{
+    std::lock_guard lock(m_callback->mutex);
+    m_callback->listener = std::move(listener);
+}
+
+void ImageProcessor::notifyUpdate(const _Rect<int>& rect) const
+{
+    ListenerPtr listener;
+    {
+        std::lock_guard lock(m_callback->mutex);
+        listener = m_callback->listener;
+    }
+    if (listener)
+        listener->update(rect);
+}
+
+void ImageProcessor::listenTo(const std::shared_ptr<BaseLayer>& layer)
+{
+    if (!layer || layer->kind() != LayerKindImage)
+        return;
+    const auto& image = static_cast<ImageLayer&>(*layer).getSourceImage();
+    // A source tells one listener; the first processor to show it keeps that place.
+    if (!image || image->updateCallback())
+        return;
+    std::weak_ptr<CallbackHolder> holder = m_callback;
+    image->setUpdateCallback(makeListener([holder](const _Rect<int>& rect) {
+        auto h = holder.lock();
+        if (!h)
+            return;
+        ListenerPtr listener;
+        {
+            std::lock_guard lock(h->mutex);
+            listener = h->listener;
+        }
+        if (listener)
+            listener->update(rect);
+    }));
+}
+
+std::shared_ptr<BaseLayer> ImageProcessor::layerAtIndex(size_t index) const
+{
+    return index < m_layers.size() ? m_layers[index] : nullptr;
+}
+
+long ImageProcessor::layerIndex(const std::shared_ptr<BaseLayer>& layer) const
+{
+    const auto it = std::find(m_layers.begin(), m_layers.end(), layer);
+    return it == m_layers.end() ? -1 : long(it - m_layers.begin());
+}
+
+void ImageProcessor::addLayer(std::shared_ptr<BaseLayer> layer, size_t index)
+{
+    if (!layer)
+        return;
+    listenTo(layer);
+    m_layers.insert(m_layers.begin() + ptrdiff_t(std::min(index, m_layers.size())), std::move(layer));
+    relink();
+}
+
+void ImageProcessor::removeLayer(size_t index)
+{
+    if (index >= m_layers.size())
+        return;
+    if (m_layers[index] == m_overlays.showMaskLayer)
+        m_overlays.showMaskLayer.reset();
+    m_layers.erase(m_layers.begin() + ptrdiff_t(index));
+    relink();
+}
+
+void ImageProcessor::removeLayer(const std::shared_ptr<BaseLayer>& layer)
+{
+    const long i = layerIndex(layer);
+    if (i >= 0)
+        removeLayer(size_t(i));
+}
+
+void ImageProcessor::moveLayer(const std::shared_ptr<BaseLayer>& layer, size_t index)
+{
+    const long from = layerIndex(layer);
+    if (from < 0)
+        return;
+    auto keep = m_layers[size_t(from)];
+    m_layers.erase(m_layers.begin() + from);
+    m_layers.insert(m_layers.begin() + ptrdiff_t(std::min(index, m_layers.size())), std::move(keep));
+    relink();
+}
+
+namespace {
+
+void carrySettings(const BaseLayer& from, BaseLayer& to)
+{
+    to.setLevel(from.level());
+    to.setEnabled(from.isEnabled());
+    to.setOpacity(from.opacity());
+    to.setEffectAmount(from.getEffectAmount());
+    to.setBlendMode(from.blendMode());
+    to.setUseMask(from.isUseMask());
+    if (auto mask = from.mask())
+        to.setMask(std::make_shared<MaskImage>(*mask));
+    ImageTransformSettings s = to.transformSettings();
+    const ImageTransformSettings f = from.transformSettings();
+    s.canvasSize = f.canvasSize;
+    s.roi = f.roi;
+    s.outputSize = f.outputSize;
+    s.crop = f.crop;
+    s.orientation = f.orientation;
+    to.setTransformSettings(s);
+}
+
+} // namespace
+
+std::shared_ptr<BaseLayer> ImageProcessor::convertLayerAtIndexToAdjustmentLayer(size_t index)
+{
+    if (index >= m_layers.size())
+        return nullptr;
+    if (m_layers[index]->kind() == LayerKindAdjustment)
+        return m_layers[index];
+    auto layer = std::make_shared<AdjustmentLayer>(0);
+    carrySettings(*m_layers[index], *layer);
+    m_layers[index] = layer;
+    relink();
+    return layer;
+}
+
+std::shared_ptr<BaseLayer> ImageProcessor::convertLayerAtIndexToImageLayer(size_t index, std::shared_ptr<Image> image)
+{
+    if (index >= m_layers.size() || !image)
+        return nullptr;
+    auto layer = std::make_shared<ImageLayer>(std::move(image));
+    listenTo(layer);
+    const ImageTransformSettings own = layer->transformSettings();
+    carrySettings(*m_layers[index], *layer);
+    ImageTransformSettings s = layer->transformSettings();
+    s.transformMode = own.transformMode;
+    s.transform = own.transform;
+    layer->setTransformSettings(s);
+    m_layers[index] = layer;
+    relink();
+    return layer;
+}
+
+void ImageProcessor::relink()
+{
+    std::shared_ptr<ImageLayer> lastImage;
+    for (const auto& layer : m_layers) {
+        if (layer->kind() == LayerKindImage)
+            lastImage = std::static_pointer_cast<ImageLayer>(layer);
+        else
+            static_cast<AdjustmentLayer&>(*layer).setBaseImageLayer(lastImage);
+    }
+}
+
+std::shared_ptr<ImageLayer> ImageProcessor::firstImageLayer() const
+{
+    for (const auto& layer : m_layers)
+        if (layer->kind() == LayerKindImage)
+            return std::static_pointer_cast<ImageLayer>(layer);
+    return nullptr;
+}
+
+std::shared_ptr<Image> ImageProcessor::getOriginalImage() const
+{
+    const auto image = firstImageLayer();
+    return image ? image->getSourceImage() : nullptr;
+}
+
+_Size<int> ImageProcessor::canvasSize() const
+{
+    if (!m_canvasSize.isEmpty())
+        return m_canvasSize;
+    const auto image = firstImageLayer();
+    return image ? orientedSize(image->sourceSize(), m_orientation) : _Size<int> {};
+}
+
+void ImageProcessor::setOrientation(int orientation)
+{
+    if (orientation >= 1 && orientation <= 8)
+        m_orientation = orientation;
+}
+
+_Rect<float> ImageProcessor::wholeRoi(bool applyCrop) const
+{
+    const bool crop = applyCrop && !(m_crop == CropDescriptionNone);
+    const _Size<int> c = crop ? m_crop.rect.size() : canvasSize();
+    return { 0, 0, float(c.width), float(c.height) };
+}
+
+render::DomainMapping ImageProcessor::mappingFor(const _Rect<float>& roi, const _Size<int>& out, bool applyCrop) const
+{
+    return render::makeMapping(roi, out, canvasSize(), applyCrop ? m_crop : CropDescriptionNone);
+}
+
+bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
+{
+    const _Size<int> canvas = canvasSize();
+    if (canvas.isEmpty())
+        return false;
+    _Rect<float> roi = settings.roi;
+    if (roi.width <= 0 || roi.height <= 0)
+        roi = wholeRoi(settings.applyCrop);
+    const _Size<int> out = render::fittedOutputSize(roi, settings.fitSize);
+    if (out.isEmpty())
+        return false;
+
+    RenderJob job;
+    job.mapping = mappingFor(roi, out, settings.applyCrop);
+    job.outputSize = out;
+    job.orientation = m_orientation;
+    job.quickPreview = settings.quickPreview;
+    job.lowResolution = settings.lowResolution;
+    job.isExport = settings.isExport;
+    job.useCache = settings.useCache;
+    job.interruption = settings.interruption;
+    job.tileSize = m_tileSize;
+    job.adaptiveTiles = m_adaptiveTiles;
+    job.overlays = m_overlays;
+
+    render::Hasher key;
+    key.add(job.mapping.scale).add(job.mapping.roiX).add(job.mapping.roiY).add(job.mapping.cropToCanvas);
+    key.add(job.mapping.hasCrop).add(out).add(canvas);
+    const uint64_t mappingKey = key.value();
+
+    // Layers' working masks and images follow the region shown (exports leave them).
+    if (!settings.isExport) {
+        const CropDescription crop = settings.applyCrop ? m_crop : CropDescriptionNone;
+        for (const auto& layer : m_layers) {
+            ImageTransformSettings s = layer->transformSettings();
+            if (s.canvasSize == canvas && s.roi == roi && s.outputSize == out && s.crop == crop)
+                continue;
+            s.canvasSize = canvas;
+            s.roi = roi;
+            s.outputSize = out;
+            s.crop = crop;
+            if (s.orientation != m_orientation && s.transformMode == 0)
+                s.orientation = m_orientation;
+            layer->setTransformSettings(s);
+        }
+    }
+
+    const bool partial = !settings.updateRect.isEmpty() && m_lastResult && m_lastResult->size() == out
+        && m_lastMappingKey == mappingKey;
+    std::shared_ptr<RGBImageData> target;
+    if (partial) {
+        // Published results are never changed under their holders: copy when shared.
+        target = m_lastResult.use_count() == 1 ? std::const_pointer_cast<RGBImageData>(m_lastResult)
+                                               : std::make_shared<RGBImageData>(*m_lastResult);
+        job.updateRect = settings.updateRect;
+    } else {
+        target = std::make_shared<RGBImageData>(out, ColorProfileWorking);
+    }
+    const auto tree = buildLayerTree(m_layers);
+    if (!m_renderer.render(tree, job, *target))
+        return false;
+    m_lastResult = std::move(target);
+    m_lastThumbnail.reset();
+    m_lastMappingKey = mappingKey;
+    return true;
+}
+
+namespace {
+
+std::shared_ptr<const RGBImageData> thumbnailOf(const RGBImageData& image)
+{
+    const int w = image.width(), h = image.height();
+    const int tw = std::max(1, std::min(w / 4, 120));
+    const int th = std::max(1, int(std::lround(float(tw) / float(w) * float(h))));
+    auto out = std::make_shared<RGBImageData>(_Size<int> { tw, th }, image.colorProfile());
+    for (int y = 0; y < th; ++y) {
+        const int y0 = y * h / th, y1 = std::max(y0 + 1, (y + 1) * h / th);
+        for (int x = 0; x < tw; ++x) {
+            const int x0 = x * w / tw, x1 = std::max(x0 + 1, (x + 1) * w / tw);
+            double r = 0, g = 0, b = 0;
+            for (int yy = y0; yy < y1; ++yy)
+                for (int xx = x0; xx < x1; ++xx) {
+                    const auto& p = image.at(xx, yy);
+                    r += p.r;
+                    g += p.g;
+                    b += p.b;
+                }
+            const double n = double(x1 - x0) * double(y1 - y0);
+            out->at(x, y) = { float(r / n), float(g / n), float(b / n) };
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::shared_ptr<const RGBImageData> ImageProcessor::getLastResultThumbnail()
+{
+    if (!m_lastThumbnail && m_lastResult && !m_lastResult->isEmpty())
+        m_lastThumbnail = thumbnailOf(*m_lastResult);
+    return m_lastThumbnail;
+}
+
+_Rect<int> ImageProcessor::getResultImageUpdateRectForUpdateRectInLayer(const std::shared_ptr<BaseLayer>& layer,
+                                                                       const _Rect<int>& rect, const _Rect<float>& roiIn,
+                                                                       const _Size<int>& fit)
+{
+    if (!layer || rect.isEmpty())
+        return RectZero;
+    const _Size<int> canvas = canvasSize();
+    const ImageTransformSettings s = layer->transformSettings();
+    if (s.outputSize.isEmpty())
+        return RectZero;
+    // Working-mask pixels → canvas pixels.
+    const auto layerMapping = render::makeMapping(s.roi, s.outputSize, canvas, s.crop);
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    const float corners[4][2] = { { float(rect.x), float(rect.y) }, { float(rect.right()), float(rect.y) },
+                                  { float(rect.x), float(rect.bottom()) }, { float(rect.right()), float(rect.bottom()) } };
+    for (const auto& c : corners) {
+        const _Point<float> p = layerMapping.canvasPoint(c[0] - 0.5f, c[1] - 0.5f);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    const _Rect<int> canvasRect { int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1)) - int(std::floor(x0)),
+                                  int(std::ceil(y1)) - int(std::floor(y0)) };
+    _Rect<float> roi = roiIn;
+    const bool applyCrop = true;
+    if (roi.width <= 0 || roi.height <= 0)
+        roi = wholeRoi(applyCrop);
+    const _Size<int> out = render::fittedOutputSize(roi, fit);
+    if (out.isEmpty())
+        return RectZero;
+    RenderJob job;
+    job.mapping = mappingFor(roi, out, applyCrop);
+    job.outputSize = out;
+    job.orientation = m_orientation;
+    const int margin = m_renderer.marginAbove(buildLayerTree(m_layers), layer.get(), job);
+    const _Rect<int> r = render::intersect(
+        render::inflate(render::domainRectForCanvasRect(job.mapping, canvasRect), margin), { 0, 0, out.width, out.height });
+    return r.isEmpty() ? RectZero : r;
+}
+
+void ImageProcessor::clearCache()
+{
+    m_renderer.cache().clear();
+}
+
+void ImageProcessor::setCacheByteLimit(size_t bytes)
+{
+    m_renderer.cache().setByteLimit(bytes);
+}
+
+std::shared_ptr<const RGBImageData> ImageProcessor::getOriginalImageWithRawDevelop(bool applyRawDevelop, bool preview)
+{
+    const auto image = firstImageLayer();
+    if (!image)
+        return nullptr;
+    if (!applyRawDevelop && !preview && m_orientation == 1)
+        return image->sourcePixels();
+    // Render the first image layer (with its sublayers when asked) on its own.
+    ImageProcessor alone;
+    alone.m_orientation = m_orientation;
+    alone.m_canvasSize = canvasSize();
+    const long index = layerIndex(image);
+    auto copy = image->copy();
+    copy->setLevel(0);
+    copy->setOpacity(1);
+    copy->setBlendMode(BlendModeNormal);
+    copy->setEnabled(true);
+    copy->removeMask();
+    alone.m_layers.push_back(copy);
+    if (applyRawDevelop)
+        for (size_t i = size_t(index) + 1; i < m_layers.size() && m_layers[i]->level() > image->level(); ++i) {
+            auto sub = m_layers[i]->copy();
+            sub->setLevel(m_layers[i]->level() - image->level());
+            alone.m_layers.push_back(sub);
+        }
+    ImageProcessorSettings s;
+    s.applyCrop = false;
+    s.useCache = false;
+    s.isExport = !preview;
+    if (preview)
+        s.fitSize = { 1700, 1700 };
+    if (!alone.startProcessing(s))
+        return nullptr;
+    return alone.getLastResult();
+}
+
+std::shared_ptr<const RGBImageData> ImageProcessor::getOriginalThumbnail()
+{
+    const auto image = firstImageLayer();
+    if (!image || !image->sourcePixels())
+        return nullptr;
+    return thumbnailOf(*image->pyramid().level(std::max(0, image->pyramid().maxLevel() - 1)));
+}
+
+std::pair<std::shared_ptr<ImageProcessor>, std::shared_ptr<ImageProcessor>>
+ImageProcessor::getImageLayerPreviewAndBackgroundProcessors(const std::shared_ptr<BaseLayer>& layer) const
+{
+    const long index = layerIndex(layer);
+    if (index < 0)
+        return {};
+    auto preview = std::make_shared<ImageProcessor>();
+    auto background = std::make_shared<ImageProcessor>(*this);
+    preview->m_canvasSize = canvasSize();
+    preview->m_orientation = m_orientation;
+    preview->m_crop = m_crop;
+    const unsigned long level = layer->level();
+    size_t end = size_t(index) + 1;
+    while (end < m_layers.size() && m_layers[end]->level() > level)
+        ++end;
+    for (size_t i = size_t(index); i < end; ++i) {
+        auto copy = m_layers[i]->copy();
+        copy->setLevel(m_layers[i]->level() - level);
+        preview->m_layers.push_back(copy);
+    }
+    preview->relink();
+    // The background is everything else: the layer and its sublayers switched off.
+    background->m_layers[size_t(index)]->setEnabled(false);
+    return { preview, background };
+}
+
+} // namespace ravx

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "ravx/core/ImageData.h"
+#include "ravx/core/Settings.h"
+#include "ravx/processor/AdjustmentLayer.h"
+#include "ravx/processor/ImageLayer.h"
+#include "ravx/processor/LayerRenderer.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace ravx {
+
+// The engine side of one document: the flat pre-order layer list (levels give the
+// tree), the canvas with its orientation and crop, and the renders of regions of it.
+// Used on one serial queue; renders spread over the engine's threads inside the call.
+class ImageProcessor {
+public:
+    static constexpr size_t npos = size_t(-1);
+
+    ImageProcessor();
+    // A deep copy: layers, effects and masks are copied (immutable pixels shared), so
+    // changing either processor leaves the other as it was. Caches start empty.
+    ImageProcessor(const ImageProcessor& other);
+    ImageProcessor& operator=(const ImageProcessor&) = delete;
+
+    // Told from the engine's own threads when the content changed by itself (a source
+    // of one of the image layers advanced its load), never from inside a caller's call.
+    void setUpdateCallback(ListenerPtr listener);
+    void notifyUpdate(const _Rect<int>& rect = RectZero) const;
+
+    // Layer list.
+    size_t getLayersCount() const { return m_layers.size(); }
+    std::shared_ptr<BaseLayer> layerAtIndex(size_t index) const;
+    // Index of `layer`, or -1.
+    long layerIndex(const std::shared_ptr<BaseLayer>& layer) const;
+    // Inserts at `index`; an index at or beyond the count appends.
+    void addLayer(std::shared_ptr<BaseLayer> layer, size_t index = npos);
+    void removeLayer(size_t index);
+    void removeLayer(const std::shared_ptr<BaseLayer>& layer);
+    // Moves only `layer`'s own entry to `index`.
+    void moveLayer(const std::shared_ptr<BaseLayer>& layer, size_t index);
+    // Replaces the entry at `index` by an adjustment layer (or an image layer of
+    // `pixels`) that keeps its level, switches, amounts, blend mode, tags and mask.
+    std::shared_ptr<BaseLayer> convertLayerAtIndexToAdjustmentLayer(size_t index);
+    std::shared_ptr<BaseLayer> convertLayerAtIndexToImageLayer(size_t index, std::shared_ptr<Image> image);
+    const std::vector<std::shared_ptr<BaseLayer>>& layers() const { return m_layers; }
+
+    // Canvas: the size set, else the oriented size of the first image layer's source.
+    _Size<int> canvasSize() const;
+    _Size<int> getCanvasSize() const { return canvasSize(); }
+    void setCanvasSize(const _Size<int>& size) { m_canvasSize = size; }
+    int orientation() const { return m_orientation; }
+    void setOrientation(int orientation);
+    const CropDescription& getCropDescription() const { return m_crop; }
+    void setCropDescription(const CropDescription& crop) { m_crop = crop; }
+    void setCropRect(const _Rect<int>& rect) { m_crop.rect = rect; }
+
+    // Renders settings.roi (crop space when applyCrop, zero = all) fitted into
+    // settings.fitSize; with an updateRect only that part of the last result is
+    // re-rendered. Answers false when the interruption flag stopped it (the last result
+    // then stays as it was before the call).
+    bool startProcessing(const ImageProcessorSettings& settings);
+    std::shared_ptr<const RGBImageData> getLastResult() const { return m_lastResult; }
+    // The last result with its width reduced to at most 120 pixels (a quarter of it for small results).
+    std::shared_ptr<const RGBImageData> getLastResultThumbnail();
+    // The part of a result of `roi` at `fit` that a change of `layer` inside `rect`
+    // (working-mask pixels) affects, or RectZero.
+    _Rect<int> getResultImageUpdateRectForUpdateRectInLayer(const std::shared_ptr<BaseLayer>& layer, const _Rect<int>& rect,
+                                                            const _Rect<float>& roi, const _Size<int>& fit);
+    void clearCache();
+    // Memory the composite cache may hold.
+    void setCacheByteLimit(size_t bytes);
+
+    // Overlays drawn over results.
+    std::shared_ptr<BaseLayer> getShowMaskLayer() const { return m_overlays.showMaskLayer; }
+    void setShowMaskLayer(std::shared_ptr<BaseLayer> layer) { m_overlays.showMaskLayer = std::move(layer); }
+    bool showHotPixels() const { return m_overlays.hotPixels; }
+    void setShowHotPixels(bool show) { m_overlays.hotPixels = show; }
+    bool showColdPixels() const { return m_overlays.coldPixels; }
+    void setShowColdPixels(bool show) { m_overlays.coldPixels = show; }
+    int overlayPixelsType() const { return m_overlays.pixelsType; }
+    void setOverlayPixelsType(int type) { m_overlays.pixelsType = (type == 1 || type == 2) ? type : 0; }
+
+    // The first image layer's pixels: as loaded, or with its develop sublayers applied;
+    // `preview` renders at most 1700 pixels on the long side.
+    std::shared_ptr<const RGBImageData> getOriginalImageWithRawDevelop(bool applyRawDevelop, bool preview);
+    std::shared_ptr<const RGBImageData> getOriginalThumbnail();
+    std::shared_ptr<ImageLayer> firstImageLayer() const;
+    // The first image layer's source image.
+    std::shared_ptr<Image> getOriginalImage() const;
+
+    // A processor of the layer alone (with its sublayers) and one of everything else.
+    std::pair<std::shared_ptr<ImageProcessor>, std::shared_ptr<ImageProcessor>>
+    getImageLayerPreviewAndBackgroundProcessors(const std::shared_ptr<BaseLayer>& layer) const;
+
+    // Tile size of renders (tests use small and huge tiles to compare them).
+    void setTileSize(int size)
+    {
+        m_tileSize = size;
+        m_adaptiveTiles = false;
+    }
+    LayerRenderer& renderer() { return m_renderer; }
+
+private:
+    void relink();
+    render::DomainMapping mappingFor(const _Rect<float>& roi, const _Size<int>& out, bool applyCrop) const;
+    _Rect<float> wholeRoi(bool applyCrop) const;
+
+    std::vector<std::shared_ptr<BaseLayer>> m_layers;
+    _Size<int> m_canvasSize {};
+    int m_orientation = 1;
+    CropDescription m_crop = CropDescriptionNone;
+    RenderOverlays m_overlays;
+    int m_tileSize = 256;
+    bool m_adaptiveTiles = true;
+
+    LayerRenderer m_renderer;
+    std::shared_ptr<const RGBImageData> m_lastResult;
+    std::shared_ptr<const RGBImageData> m_lastThumbnail;
+    uint64_t m_lastMappingKey = 0;
+
+    void listenTo(const std::shared_ptr<BaseLayer>& layer);
+    // Shared with the listeners installed on image sources, which outlive nothing they need.
+    struct CallbackHolder {
+        std::mutex mutex;
+        ListenerPtr listener;
+    };
+    std::shared_ptr<CallbackHolder> m_callback = std::make_shared<CallbackHolder>();
+};
+
+} // namespace ravx

@@ -1,0 +1,259 @@
+#include "ravx/processor/LayerMask.h"
+
+#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/ParallelFor.h"
+#include "ravx/render/PlanarImage.h"
+#include "ravx/render/Sampler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace ravx {
+
+using render::PlanarImage;
+
+_Size<int> maskPreviewSize(const ImageTransformSettings& s)
+{
+    const bool crop = !(s.crop == CropDescriptionNone);
+    const float w = float(crop ? s.crop.rect.width : s.canvasSize.width);
+    const float h = float(crop ? s.crop.rect.height : s.canvasSize.height);
+    if (w <= 0 || h <= 0)
+        return {};
+    const float k = std::min(500.0f / w, 500.0f / h);
+    return { std::max(1, int(std::lround(w * k))), std::max(1, int(std::lround(h * k))) };
+}
+
+LayerMask::LayerMask(std::shared_ptr<MaskImage> raster) : m_raster(std::move(raster)) { }
+
+LayerMask::LayerMask(const LayerMask& o)
+    : m_raster(o.m_raster), m_setting(o.m_setting), m_effective(o.m_effective), m_generation(o.m_generation),
+      m_empty(o.m_empty)
+{
+}
+
+MaskImage& LayerMask::mutableRaster()
+{
+    // The pyramid's share of the raster does not count: it follows every change.
+    const bool pyramidShares = m_pyramid && m_pyramid->source() == std::static_pointer_cast<const FloatImageData>(m_raster);
+    if (m_raster.use_count() > (pyramidShares ? 2 : 1)) {
+        m_raster = std::make_shared<MaskImage>(*m_raster);
+        m_pyramid.reset();
+    }
+    return *m_raster;
+}
+
+int LayerMask::featherRadius() const
+{
+    const int shortSide = std::min(m_raster->width(), m_raster->height());
+    return int(std::lround(m_setting.feather / 100.0f * 0.1f * float(shortSide)));
+}
+
+void LayerMask::rebuildEffective(const _Rect<int>& rect)
+{
+    const _Rect<int> bounds { 0, 0, m_raster->width(), m_raster->height() };
+    const float sigma = float(featherRadius()) / 2.0f;
+    const kernels::BlurPlan plan = kernels::gaussianPlan(sigma);
+    const _Rect<int> target = render::intersect(render::inflate(rect, plan.margin), bounds);
+    if (target.isEmpty())
+        return;
+    if (!m_effective || m_effective.use_count() > 1)
+        m_effective = m_effective ? std::make_shared<FloatImageData>(*m_effective)
+                                  : std::make_shared<FloatImageData>(m_raster->size());
+    const float density = std::clamp(m_setting.density / 100.0f, 0.0f, 1.0f);
+    const int bandHeight = 128;
+    const int bands = (target.height + bandHeight - 1) / bandHeight;
+    render::parallelFor(bands, [&](int band) {
+        const int y0 = target.y + band * bandHeight;
+        const _Rect<int> out { target.x, y0, target.width, std::min(bandHeight, target.bottom() - y0) };
+        const _Rect<int> in = render::inflate(out, plan.margin);
+        PlanarImage source(in, 1), blurred(out, 1);
+        PlanarImage scratch[3];
+        const _Rect<int> valid = render::intersect(in, bounds);
+        for (int y = valid.y; y < valid.bottom(); ++y)
+            std::copy(m_raster->row(y) + valid.x, m_raster->row(y) + valid.right(), source.at(0, valid.x, y));
+        source.replicateEdges(valid);
+        kernels::blur(plan, source, 0, blurred, 0, scratch);
+        for (int y = out.y; y < out.bottom(); ++y) {
+            const float* b = blurred.row(0, y);
+            float* e = m_effective->row(y) + out.x;
+            for (int x = 0; x < out.width; ++x)
+                e[x] = 1.0f - density * (1.0f - kernels::clamp01(b[x]));
+        }
+    });
+}
+
+void LayerMask::setSetting(const MaskSetting& setting)
+{
+    if (setting == m_setting)
+        return;
+    m_setting = setting;
+    if (m_setting == MaskSetting {})
+        m_effective.reset();
+    else
+        rebuildEffective({ 0, 0, m_raster->width(), m_raster->height() });
+    m_pyramid.reset();
+    dropDerived();
+    ++m_generation;
+}
+
+void LayerMask::applySetting()
+{
+    if (m_effective) {
+        mutableRaster() = MaskImage(*m_effective);
+        m_effective.reset();
+    }
+    m_setting = {};
+    m_pyramid.reset();
+    dropDerived();
+    m_empty = -1;
+    ++m_generation;
+}
+
+std::shared_ptr<const FloatImageData> LayerMask::effective()
+{
+    if (m_effective)
+        return m_effective;
+    return m_raster;
+}
+
+render::MaskPyramid& LayerMask::pyramid()
+{
+    if (!m_pyramid || m_pyramid->source() != effective())
+        m_pyramid = std::make_unique<render::MaskPyramid>(effective());
+    return *m_pyramid;
+}
+
+bool LayerMask::isEmpty()
+{
+    if (m_empty < 0) {
+        const float* v = m_raster->data();
+        const size_t n = m_raster->pixelCount();
+        std::atomic<bool> any { false };
+        const int chunks = int(std::min<size_t>(64, std::max<size_t>(1, n / 65536)));
+        render::parallelFor(chunks, [&](int c) {
+            const size_t a = n * size_t(c) / size_t(chunks), b = n * size_t(c + 1) / size_t(chunks);
+            for (size_t i = a; i < b && !any.load(std::memory_order_relaxed); i += 4096) {
+                const size_t e = std::min(b, i + 4096);
+                bool found = false;
+                for (size_t k = i; k < e; ++k)
+                    found |= v[k] > 0.0f;
+                if (found)
+                    any = true;
+            }
+        });
+        m_empty = any ? 0 : 1;
+    }
+    return m_empty == 1;
+}
+
+void LayerMask::rasterChanged(const _Rect<int>& rect)
+{
+    const _Rect<int> bounds { 0, 0, m_raster->width(), m_raster->height() };
+    const _Rect<int> r = render::intersect(rect, bounds);
+    if (r.isEmpty())
+        return;
+    ++m_generation;
+    m_empty = -1;
+    _Rect<int> affected = r;
+    if (m_effective || !(m_setting == MaskSetting {})) {
+        rebuildEffective(r);
+        affected = render::intersect(render::inflate(r, kernels::gaussianPlan(float(featherRadius()) / 2.0f).margin),
+                                     bounds);
+    }
+    if (m_pyramid) {
+        if (m_pyramid->source() == effective())
+            m_pyramid->update(affected);
+        else
+            m_pyramid.reset();
+    }
+    auto refresh = [&](std::shared_ptr<MaskImage>& image, const ImageTransformSettings& s, _Rect<int>& pending) {
+        if (!image)
+            return;
+        const auto mapping = render::makeMapping(s.roi, image->size(), m_raster->size(), s.crop);
+        const _Rect<int> d
+            = render::intersect(render::domainRectForCanvasRect(mapping, affected), { 0, 0, image->width(), image->height() });
+        if (d.isEmpty())
+            return;
+        render::sampleMask(pyramid(), mapping, image->row(d.y) + d.x, image->width(), d);
+        pending = render::unite(pending, d);
+    };
+    refresh(m_working, m_workingSettings, m_workingUpdate);
+    refresh(m_preview, m_previewSettings, m_previewUpdate);
+}
+
+std::shared_ptr<MaskImage> LayerMask::maskForTransform(const ImageTransformSettings& s)
+{
+    const _Size<int> size = s.outputSize;
+    if (size.isEmpty())
+        return nullptr;
+    auto image = std::make_shared<MaskImage>(size);
+    const auto mapping = render::makeMapping(s.roi, size, m_raster->size(), s.crop);
+    const int bands = std::min(size.height, 32);
+    auto& p = pyramid();
+    render::parallelFor(bands, [&](int band) {
+        const int y0 = size.height * band / bands, y1 = size.height * (band + 1) / bands;
+        if (y1 > y0)
+            render::sampleMask(p, mapping, image->row(y0), size.width, { 0, y0, size.width, y1 - y0 });
+    });
+    return image;
+}
+
+namespace {
+bool sameRegion(const ImageTransformSettings& a, const ImageTransformSettings& b)
+{
+    return a.canvasSize == b.canvasSize && a.roi == b.roi && a.outputSize == b.outputSize && a.crop == b.crop;
+}
+} // namespace
+
+std::shared_ptr<const MaskImage> LayerMask::workingMask(const ImageTransformSettings& s)
+{
+    if (!m_working || !sameRegion(s, m_workingSettings)) {
+        m_working = maskForTransform(s);
+        m_workingSettings = s;
+        m_workingUpdate = m_working ? _Rect<int> { 0, 0, m_working->width(), m_working->height() } : RectZero;
+    }
+    return m_working;
+}
+
+std::shared_ptr<const MaskImage> LayerMask::preview(const ImageTransformSettings& layerSettings)
+{
+    ImageTransformSettings s = layerSettings;
+    const _Size<int> size = maskPreviewSize(s);
+    const bool crop = !(s.crop == CropDescriptionNone);
+    s.roi = { 0, 0, float(crop ? s.crop.rect.width : s.canvasSize.width),
+              float(crop ? s.crop.rect.height : s.canvasSize.height) };
+    s.outputSize = size;
+    if (s.canvasSize.isEmpty())
+        s.canvasSize = m_raster->size();
+    if (!m_preview || !sameRegion(s, m_previewSettings)) {
+        m_preview = maskForTransform(s);
+        m_previewSettings = s;
+        m_previewUpdate = m_preview ? _Rect<int> { 0, 0, m_preview->width(), m_preview->height() } : RectZero;
+    }
+    return m_preview;
+}
+
+_Rect<int> LayerMask::takeWorkingMaskUpdateRect()
+{
+    const _Rect<int> r = m_workingUpdate;
+    m_workingUpdate = RectZero;
+    return r;
+}
+
+_Rect<int> LayerMask::takePreviewUpdateRect()
+{
+    const _Rect<int> r = m_previewUpdate;
+    m_previewUpdate = RectZero;
+    return r;
+}
+
+void LayerMask::dropDerived()
+{
+    m_working.reset();
+    m_preview.reset();
+    m_workingUpdate = RectZero;
+    m_previewUpdate = RectZero;
+}
+
+} // namespace ravx

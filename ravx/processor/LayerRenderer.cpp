@@ -1,0 +1,588 @@
+#include "ravx/processor/LayerRenderer.h"
+
+#include "ravx/effects/EffectParametersContext.h"
+#include "ravx/processor/AdjustmentLayer.h"
+#include "ravx/processor/ImageLayer.h"
+#include "ravx/render/BlendMode.h"
+#include "ravx/render/Hasher.h"
+#include "ravx/render/ParallelFor.h"
+#include "ravx/render/Sampler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace ravx {
+
+using namespace render;
+
+std::vector<LayerNode> buildLayerTree(const std::vector<std::shared_ptr<BaseLayer>>& layers)
+{
+    std::vector<LayerNode> roots;
+    // Path of open nodes: (level, node); a node's parent is the nearest open node of a lower level.
+    std::vector<std::pair<unsigned long, std::vector<LayerNode>*>> path;
+    for (const auto& layer : layers) {
+        if (!layer)
+            continue;
+        const unsigned long level = layer->level();
+        while (!path.empty() && path.back().first >= level)
+            path.pop_back();
+        std::vector<LayerNode>* siblings = path.empty() ? &roots : path.back().second;
+        siblings->push_back({ layer, {} });
+        path.emplace_back(level, &siblings->back().children);
+    }
+    return roots;
+}
+
+namespace {
+
+struct EffectStep {
+    const EffectDescriptor* descriptor = nullptr;
+    PreparedEffect prepared;
+    int margin = 0;
+};
+
+struct Stage {
+    enum Type { Black, Source, Cached, Points, Tile, Blend } type = Black;
+    int out = -1, in = -1, base = -1, coverage = -1;
+    const BaseLayer* layer = nullptr;
+    // Source
+    ImageLayer* image = nullptr;
+    Placement placement;
+    // Cached
+    std::shared_ptr<const PlanarImage> cached;
+    // Points / Tile
+    std::vector<EffectStep> effects;
+    // Blend
+    BlendModeType mode = BlendModeNormal;
+    float opacity = 1;
+    float effectAmount = 1;
+    LayerMask* mask = nullptr;
+};
+
+struct Boundary {
+    int buffer = -1;
+    uint64_t hash = 0;
+};
+
+struct Program {
+    std::vector<Stage> stages;
+    std::vector<int> planes;
+    int final = -1;
+    std::vector<Boundary> boundaries; // composite below top-level layer k, k >= 1
+    std::vector<std::pair<const BaseLayer*, int>> firstStage;
+
+    int newBuffer(int n)
+    {
+        planes.push_back(n);
+        return int(planes.size()) - 1;
+    }
+};
+
+uint64_t nodeHash(const LayerNode& n)
+{
+    Hasher h;
+    h.add(n.layer->stateHash());
+    h.add(n.children.size());
+    for (const auto& c : n.children)
+        h.add(nodeHash(c));
+    return h.value();
+}
+
+uint64_t jobHash(const RenderJob& job)
+{
+    Hasher h;
+    const auto& m = job.mapping;
+    h.add(m.scale).add(m.roiX).add(m.roiY).add(m.hasCrop).add(m.cropToCanvas).add(m.canvasSize).add(m.cropSize);
+    h.add(m.domain).add(job.orientation).add(job.quickPreview).add(job.lowResolution);
+    return h.value();
+}
+
+class Compiler {
+public:
+    Compiler(Program& program, const RenderJob& job) : p(program), m_job(job)
+    {
+        m_prepare.scale = job.mapping.scale;
+        m_prepare.canvasSize = job.mapping.canvasSize;
+        m_prepare.quickPreview = job.quickPreview;
+        m_prepare.isExport = job.isExport;
+    }
+
+    // Compiles top-level layers from `first` on, starting from `start` (-1: black).
+    void compile(const std::vector<LayerNode>& tree, size_t first, int start, uint64_t startHash)
+    {
+        int current = start;
+        // Boundary hashes chain: H(k+1) = H(H(k), layer k), so a render resumed from a
+        // cached boundary names the boundaries above it as a full render does.
+        uint64_t chain = startHash;
+        for (size_t k = first; k < tree.size(); ++k) {
+            if (k >= 1) {
+                if (current < 0)
+                    current = black();
+                p.boundaries.push_back({ current, chain });
+            } else {
+                p.boundaries.push_back({ -1, 0 });
+            }
+            current = node(tree[k], current);
+            chain = Hasher().add(chain).add(nodeHash(tree[k])).value();
+        }
+        p.final = current < 0 ? black() : current;
+    }
+
+private:
+    int black()
+    {
+        Stage s;
+        s.type = Stage::Black;
+        s.out = p.newBuffer(3);
+        p.stages.push_back(std::move(s));
+        return p.stages.back().out;
+    }
+
+    int node(const LayerNode& n, int input)
+    {
+        BaseLayer* layer = n.layer.get();
+        p.firstStage.emplace_back(layer, int(p.stages.size()));
+        if (!layer->isEnabled())
+            return input;
+        LayerMask* mask = nullptr;
+        if (layer->hasMask() && layer->isUseMask() && !layer->maskStore()->isEmpty())
+            mask = layer->maskStore();
+        if (layer->kind() == LayerKindImage) {
+            auto* image = static_cast<ImageLayer*>(layer);
+            Stage src;
+            src.type = Stage::Source;
+            src.layer = layer;
+            src.image = image;
+            src.placement = image->placement(m_job.mapping.canvasSize, m_job.orientation);
+            src.out = p.newBuffer(4);
+            const int source = src.out;
+            p.stages.push_back(std::move(src));
+            int content = source;
+            for (const auto& child : n.children)
+                content = node(child, content);
+            Stage blend;
+            blend.type = Stage::Blend;
+            blend.layer = layer;
+            blend.base = input < 0 ? black() : input;
+            blend.in = content;
+            blend.coverage = source;
+            blend.mode = layer->blendMode();
+            blend.opacity = layer->opacity();
+            blend.mask = mask;
+            blend.out = p.newBuffer(3);
+            p.stages.push_back(std::move(blend));
+            return p.stages.back().out;
+        }
+        auto* adjustment = static_cast<AdjustmentLayer*>(layer);
+        const int base = input < 0 ? black() : input;
+        int content = base;
+        std::vector<EffectStep> run;
+        auto flush = [&] {
+            if (run.empty())
+                return;
+            Stage s;
+            s.type = Stage::Points;
+            s.layer = layer;
+            s.in = content;
+            s.effects = std::move(run);
+            run.clear();
+            s.out = p.newBuffer(3);
+            content = s.out;
+            p.stages.push_back(std::move(s));
+        };
+        for (const auto& effect : adjustment->effects()) {
+            if (!effect || effect->isIdentity())
+                continue;
+            const EffectDescriptor& d = effect->descriptor();
+            PrepareContext context = m_prepare;
+            context.parameters = effect->getParametersContext().get();
+            EffectStep step;
+            step.descriptor = &d;
+            step.prepared = d.prepare ? d.prepare(effect->parameters(), context) : nullptr;
+            if (d.tileKernel) {
+                flush();
+                step.margin = d.margin ? std::max(0, d.margin(step.prepared.get())) : 0;
+                Stage s;
+                s.type = Stage::Tile;
+                s.layer = layer;
+                s.in = content;
+                s.effects.push_back(std::move(step));
+                s.out = p.newBuffer(3);
+                content = s.out;
+                p.stages.push_back(std::move(s));
+            } else if (d.pointKernel) {
+                run.push_back(std::move(step));
+            }
+        }
+        flush();
+        for (const auto& child : n.children)
+            content = node(child, content);
+        if (content == base)
+            return base;
+        const float ea = layer->getEffectAmount();
+        if (!mask && layer->opacity() == 1.0f && ea == 1.0f && layer->blendMode() == BlendModeNormal)
+            return content;
+        Stage blend;
+        blend.type = Stage::Blend;
+        blend.layer = layer;
+        blend.base = base;
+        blend.in = content;
+        blend.mode = layer->blendMode();
+        blend.opacity = layer->opacity();
+        blend.effectAmount = ea;
+        blend.mask = mask;
+        blend.out = p.newBuffer(3);
+        p.stages.push_back(std::move(blend));
+        return p.stages.back().out;
+    }
+
+    Program& p;
+    const RenderJob& m_job;
+    PrepareContext m_prepare;
+};
+
+// Rectangles each buffer must cover for the final buffer to cover `target`.
+std::vector<_Rect<int>> neededRects(const Program& p, const _Rect<int>& target)
+{
+    std::vector<_Rect<int>> need(p.planes.size());
+    need[size_t(p.final)] = target;
+    for (auto it = p.stages.rbegin(); it != p.stages.rend(); ++it) {
+        const _Rect<int> n = need[size_t(it->out)];
+        if (n.isEmpty())
+            continue;
+        switch (it->type) {
+        case Stage::Points: need[size_t(it->in)] = unite(need[size_t(it->in)], n); break;
+        case Stage::Tile:
+            need[size_t(it->in)] = unite(need[size_t(it->in)], inflate(n, it->effects.front().margin));
+            break;
+        case Stage::Blend:
+            need[size_t(it->base)] = unite(need[size_t(it->base)], n);
+            need[size_t(it->in)] = unite(need[size_t(it->in)], n);
+            if (it->coverage >= 0)
+                need[size_t(it->coverage)] = unite(need[size_t(it->coverage)], n);
+            break;
+        default: break;
+        }
+    }
+    return need;
+}
+
+struct ThreadState {
+    std::vector<PlanarImage> buffers;
+    PlanarImage scratch[KernelContext::scratchCount];
+    PlanarImage staging;
+    std::vector<float> row[4];
+};
+
+void runBlend(const Stage& s, const std::vector<PlanarImage>& bufs, PlanarImage& out, const _Rect<int>& a,
+              const DomainMapping& mapping, ThreadState& ts)
+{
+    const PlanarImage& base = bufs[size_t(s.base)];
+    const PlanarImage& top = bufs[size_t(s.in)];
+    const PlanarImage* coverage = s.coverage >= 0 ? &bufs[size_t(s.coverage)] : nullptr;
+    PlanarImage& maskPlane = ts.scratch[0];
+    if (s.mask) {
+        maskPlane.reset(a, 1);
+        sampleMask(s.mask->pyramid(), mapping, maskPlane.row(0, a.y), maskPlane.stride(), a);
+    }
+    const bool weighted = s.mask || coverage;
+    const bool amount = s.effectAmount != 1.0f;
+    for (auto& r : ts.row)
+        r.resize(size_t(a.width));
+    for (int y = a.y; y < a.bottom(); ++y) {
+        BlendRow row;
+        for (int c = 0; c < 3; ++c) {
+            row.base[c] = base.at(c, a.x, y);
+            row.top[c] = top.at(c, a.x, y);
+            row.out[c] = out.at(c, a.x, y);
+        }
+        if (amount) {
+            const float k = s.effectAmount;
+            for (int c = 0; c < 3; ++c) {
+                float* __restrict t = ts.row[c].data();
+                const float* __restrict b = row.base[c];
+                const float* __restrict f = row.top[c];
+                for (int x = 0; x < a.width; ++x)
+                    t[x] = b[x] + (f[x] - b[x]) * k;
+                row.top[c] = t;
+            }
+        }
+        row.n = a.width;
+        row.opacity = s.opacity;
+        row.weight = nullptr;
+        if (weighted) {
+            float* __restrict w = ts.row[3].data();
+            const float o = s.opacity;
+            for (int x = 0; x < a.width; ++x)
+                w[x] = o;
+            if (s.mask) {
+                const float* __restrict m = maskPlane.row(0, y);
+                for (int x = 0; x < a.width; ++x)
+                    w[x] *= m[x];
+            }
+            if (coverage) {
+                const float* __restrict cv = coverage->at(3, a.x, y);
+                for (int x = 0; x < a.width; ++x)
+                    w[x] *= cv[x];
+            }
+            row.weight = w;
+        }
+        blendRow(s.mode, row);
+    }
+}
+
+void runStage(const Stage& s, std::vector<PlanarImage>& bufs, const std::vector<_Rect<int>>& need,
+              const RenderJob& job, ThreadState& ts)
+{
+    const _Rect<int> n = need[size_t(s.out)];
+    const _Rect<int> a = intersect(n, job.mapping.domain);
+    PlanarImage& out = bufs[size_t(s.out)];
+    const int planes = s.type == Stage::Source ? 4 : 3;
+    if (a.isEmpty()) {
+        out.reset(n, planes);
+        for (int c = 0; c < planes; ++c)
+            std::fill(out.plane(c), out.plane(c) + out.stride() * n.height, 0.0f);
+        return;
+    }
+    KernelContext context;
+    context.mapping = &job.mapping;
+    context.quickPreview = job.quickPreview;
+    context.scratch = ts.scratch;
+    switch (s.type) {
+    case Stage::Black:
+        out.reset(n, 3);
+        for (int c = 0; c < 3; ++c)
+            for (int y = a.y; y < a.bottom(); ++y)
+                std::fill(out.at(c, a.x, y), out.at(c, a.x, y) + a.width, 0.0f);
+        break;
+    case Stage::Source:
+        out.reset(n, 4);
+        sampleImage(s.image->pyramid(), s.placement, job.mapping, out, a, job.lowResolution ? 1 : 0);
+        break;
+    case Stage::Cached:
+        out.reset(n, 3);
+        out.copyFrom(*s.cached, a);
+        break;
+    case Stage::Points: {
+        out.reset(n, 3);
+        const PlanarImage& in = bufs[size_t(s.in)];
+        for (int y = a.y; y < a.bottom(); ++y) {
+            PointRow row { out.at(0, a.x, y), out.at(1, a.x, y), out.at(2, a.x, y), a.width, a.x, y };
+            for (int c = 0; c < 3; ++c)
+                std::memcpy(out.at(c, a.x, y), in.at(c, a.x, y), size_t(a.width) * sizeof(float));
+            for (const auto& e : s.effects)
+                e.descriptor->pointKernel(e.prepared.get(), row, context);
+        }
+        break;
+    }
+    case Stage::Tile: {
+        const PlanarImage& in = bufs[size_t(s.in)];
+        const EffectStep& e = s.effects.front();
+        if (a == n) {
+            out.reset(n, 3);
+            e.descriptor->tileKernel(e.prepared.get(), in, out, context);
+        } else {
+            ts.staging.reset(a, 3);
+            e.descriptor->tileKernel(e.prepared.get(), in, ts.staging, context);
+            out.reset(n, 3);
+            out.copyFrom(ts.staging, a);
+        }
+        break;
+    }
+    case Stage::Blend:
+        out.reset(n, 3);
+        runBlend(s, bufs, out, a, job.mapping, ts);
+        break;
+    }
+    out.replicateEdges(a);
+}
+
+// The part of `buffer` that this tile writes into a stored composite: its own tile,
+// stretched to the edge of the stored rectangle where the tile touches the output edge.
+_Rect<int> ownedRect(const _Rect<int>& tile, const _Rect<int>& output, const _Rect<int>& stored)
+{
+    const int l = tile.x == output.x ? stored.x : tile.x;
+    const int t = tile.y == output.y ? stored.y : tile.y;
+    const int r = tile.right() == output.right() ? stored.right() : tile.right();
+    const int b = tile.bottom() == output.bottom() ? stored.bottom() : tile.bottom();
+    return intersect({ l, t, r - l, b - t }, stored);
+}
+
+void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJob& job, const PlanarImage* showMask,
+                 RGBImageData& target)
+{
+    const RenderOverlays& o = job.overlays;
+    for (int y = area.y; y < area.bottom(); ++y) {
+        const float* r = final.at(0, area.x, y);
+        const float* g = final.at(1, area.x, y);
+        const float* b = final.at(2, area.x, y);
+        const float* m = showMask ? showMask->at(0, area.x, y) : nullptr;
+        PixelRGB<float>* dst = target.row(y) + area.x;
+        for (int x = 0; x < area.width; ++x) {
+            PixelRGB<float> px { r[x], g[x], b[x] };
+            if (m) {
+                // The shown mask tints the image red where it holds.
+                const float k = 0.5f * m[x];
+                px = { px.r + (1.0f - px.r) * k, px.g * (1 - k), px.b * (1 - k) };
+            }
+            const float mx = std::max(px.r, std::max(px.g, px.b));
+            const float mn = std::min(px.r, std::min(px.g, px.b));
+            if (o.pixelsType == 1)
+                px = mx >= 1.0f ? PixelRGB<float> { std::min(px.r, 1.0f), std::min(px.g, 1.0f), std::min(px.b, 1.0f) }
+                                : PixelRGB<float> { 0, 0, 0 };
+            else if (o.pixelsType == 2)
+                px = mn <= 0.0f ? PixelRGB<float> { std::max(px.r, 0.0f), std::max(px.g, 0.0f), std::max(px.b, 0.0f) }
+                                : PixelRGB<float> { 1, 1, 1 };
+            if (o.hotPixels && mx >= 1.0f)
+                px = { 1, 0, 0 };
+            if (o.coldPixels && mx <= 0.0f)
+                px = { 0, 0, 1 };
+            dst[x] = px;
+        }
+    }
+}
+
+int tileSizeFor(const Program& p, int base)
+{
+    int margin = 0;
+    for (const auto& s : p.stages)
+        if (s.type == Stage::Tile)
+            margin += s.effects.front().margin;
+    int size = std::max(base, ((margin * 4 + 63) / 64) * 64);
+    return std::min(size, 1024);
+}
+
+} // namespace
+
+int LayerRenderer::marginAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer, const RenderJob& job)
+{
+    Program p;
+    Compiler(p, job).compile(tree, 0, -1, 0);
+    int first = -1;
+    for (const auto& [l, index] : p.firstStage)
+        if (l == layer) {
+            first = index;
+            break;
+        }
+    if (first < 0)
+        return 0;
+    int margin = 0;
+    for (size_t i = size_t(first); i < p.stages.size(); ++i)
+        if (p.stages[i].type == Stage::Tile)
+            margin += p.stages[i].effects.front().margin;
+    return margin;
+}
+
+bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& job, RGBImageData& target)
+{
+    m_lastTiles = 0;
+    m_lastCachedLayers = 0;
+    if (target.size() != job.outputSize)
+        target = RGBImageData(job.outputSize, ColorProfileWorking);
+    const _Rect<int> whole { 0, 0, job.outputSize.width, job.outputSize.height };
+    const _Rect<int> output = job.updateRect.isEmpty() ? whole : intersect(job.updateRect, whole);
+    if (output.isEmpty())
+        return true;
+    const uint64_t baseHash = jobHash(job);
+    const bool caching = job.useCache && !job.isExport;
+
+    Program program;
+    Compiler(program, job).compile(tree, 0, -1, baseHash);
+    std::vector<_Rect<int>> union_ = neededRects(program, output);
+
+    // Start from the highest cached composite that covers what the layers above need.
+    if (caching) {
+        for (size_t k = program.boundaries.size(); k-- > 1;) {
+            const Boundary& b = program.boundaries[k];
+            if (b.buffer < 0)
+                continue;
+            const _Rect<int> need = intersect(union_[size_t(b.buffer)], job.mapping.domain);
+            auto cached = m_cache.find(b.hash, need);
+            if (!cached)
+                continue;
+            Program resumed;
+            Stage start;
+            start.type = Stage::Cached;
+            start.cached = cached;
+            start.out = resumed.newBuffer(3);
+            resumed.stages.push_back(std::move(start));
+            Compiler c(resumed, job);
+            // The cumulative hash continues from the cached boundary's.
+            c.compile(tree, k, 0, b.hash);
+            // compile() adds boundaries from k on; the first (k) is the cached one itself.
+            resumed.boundaries.front().buffer = -1;
+            program = std::move(resumed);
+            union_ = neededRects(program, output);
+            m_lastCachedLayers = int(k);
+            break;
+        }
+    }
+
+    // Composites to keep: all boundaries for small outputs, only the topmost for large ones.
+    struct Store {
+        int buffer;
+        uint64_t hash;
+        std::shared_ptr<PlanarImage> image;
+    };
+    std::vector<Store> stores;
+    if (caching) {
+        const bool small = size_t(output.width) * size_t(output.height) <= size_t(4) << 20;
+        for (size_t k = program.boundaries.size(); k-- > 0;) {
+            const Boundary& b = program.boundaries[k];
+            if (b.buffer < 0)
+                continue;
+            const _Rect<int> rect = intersect(union_[size_t(b.buffer)], job.mapping.domain);
+            if (rect.isEmpty())
+                continue;
+            stores.push_back({ b.buffer, b.hash, std::make_shared<PlanarImage>(rect, 3) });
+            if (!small)
+                break;
+        }
+    }
+
+    const PlanarImage* showMaskFull = nullptr;
+    std::unique_ptr<PlanarImage> showMask;
+    if (job.overlays.showMaskLayer && job.overlays.showMaskLayer->hasMask()) {
+        showMask = std::make_unique<PlanarImage>(output, 1);
+        sampleMask(job.overlays.showMaskLayer->maskStore()->pyramid(), job.mapping, showMask->plane(0),
+                   showMask->stride(), output);
+        showMaskFull = showMask.get();
+    }
+
+    const int tile = job.adaptiveTiles ? tileSizeFor(program, job.tileSize) : std::max(1, job.tileSize);
+    const int tx0 = output.x / tile, ty0 = output.y / tile;
+    const int tx1 = (output.right() + tile - 1) / tile, ty1 = (output.bottom() + tile - 1) / tile;
+    const int columns = tx1 - tx0, count = columns * (ty1 - ty0);
+    std::atomic<bool> interrupted { false };
+    std::atomic<int> done { 0 };
+    parallelFor(count, [&](int index) {
+        if (interrupted.load(std::memory_order_relaxed) || (job.interruption && job.interruption->load())) {
+            interrupted = true;
+            return;
+        }
+        const int tx = tx0 + index % columns, ty = ty0 + index / columns;
+        const _Rect<int> tileRect = intersect({ tx * tile, ty * tile, tile, tile }, output);
+        thread_local ThreadState ts;
+        if (ts.buffers.size() < program.planes.size())
+            ts.buffers.resize(program.planes.size());
+        const std::vector<_Rect<int>> need = neededRects(program, tileRect);
+        for (const Stage& s : program.stages)
+            if (!need[size_t(s.out)].isEmpty())
+                runStage(s, ts.buffers, need, job, ts);
+        for (const Store& st : stores) {
+            const _Rect<int> owned = intersect(ownedRect(tileRect, output, st.image->rect()), need[size_t(st.buffer)]);
+            st.image->copyFrom(ts.buffers[size_t(st.buffer)], owned);
+        }
+        writeOutput(ts.buffers[size_t(program.final)], tileRect, job, showMaskFull, target);
+        done.fetch_add(1, std::memory_order_relaxed);
+    });
+    m_lastTiles = done.load();
+    if (interrupted)
+        return false;
+    for (auto& st : stores)
+        m_cache.store(st.hash, std::move(st.image));
+    return true;
+}
+
+} // namespace ravx

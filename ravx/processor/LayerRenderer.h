@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ravx/core/ImageData.h"
+#include "ravx/core/Settings.h"
+#include "ravx/processor/BaseLayer.h"
+#include "ravx/render/CompositeCache.h"
+#include "ravx/render/DomainMapping.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ravx {
+
+// A layer and its sublayers (filters), as the flat list's levels make them.
+struct LayerNode {
+    std::shared_ptr<BaseLayer> layer;
+    std::vector<LayerNode> children;
+};
+
+// Builds the tree of the flat pre-order list: a layer's sublayers are the entries that
+// follow it with a greater level, up to the next entry whose level is not greater.
+std::vector<LayerNode> buildLayerTree(const std::vector<std::shared_ptr<BaseLayer>>& layers);
+
+struct RenderOverlays {
+    std::shared_ptr<BaseLayer> showMaskLayer;
+    bool hotPixels = false;
+    bool coldPixels = false;
+    int pixelsType = 0; // 1 highlights, 2 shadows
+};
+
+// One render of a layer stack: the region and scale, the flags, the tile size.
+struct RenderJob {
+    render::DomainMapping mapping;
+    _Size<int> outputSize {};
+    _Rect<int> updateRect {}; // output pixels to (re)render; zero = all
+    int orientation = 1;
+    bool quickPreview = false;
+    bool lowResolution = false;
+    bool isExport = false;
+    bool useCache = true;
+    InterruptionFlag interruption;
+    int tileSize = 256;
+    // Grow tiles with the stack's margins (so overlap stays small); off: exactly tileSize.
+    bool adaptiveTiles = true;
+    RenderOverlays overlays;
+};
+
+// Renders layer stacks tile by tile on the engine's threads. Point-wise effect runs are
+// fused per row; neighbourhood effects get the margins they declare; composites below
+// each top-level layer are cached by hash so that changing an upper layer re-renders
+// only from there.
+class LayerRenderer {
+public:
+    LayerRenderer() = default;
+
+    // Renders into `target` (allocated to the output size when it has another size).
+    // Answers false when interrupted; `target` may then be partly written.
+    bool render(const std::vector<LayerNode>& tree, const RenderJob& job, RGBImageData& target);
+
+    // How far changes of `layer` spread in output pixels (the margins of the
+    // neighbourhood effects at and above it).
+    int marginAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer, const RenderJob& job);
+
+    render::CompositeCache& cache() { return m_cache; }
+    const render::CompositeCache& cache() const { return m_cache; }
+    // Tiles rendered by the last call (for tests and benchmarks).
+    int lastTileCount() const { return m_lastTiles; }
+    int lastCachedLayers() const { return m_lastCachedLayers; }
+
+private:
+    render::CompositeCache m_cache;
+    int m_lastTiles = 0;
+    int m_lastCachedLayers = 0;
+};
+
+} // namespace ravx

@@ -1,0 +1,185 @@
+#include "ravx/render/Sampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ravx::render {
+
+_Size<int> fittedOutputSize(const _Rect<float>& roi, const _Size<int>& fit)
+{
+    if (roi.width <= 0 || roi.height <= 0)
+        return {};
+    if (fit.width <= 0 || fit.height <= 0)
+        return { std::max(1, int(std::lround(roi.width))), std::max(1, int(std::lround(roi.height))) };
+    const float s = std::min(float(fit.width) / roi.width, float(fit.height) / roi.height);
+    return { std::clamp(int(std::lround(roi.width * s)), 1, fit.width),
+             std::clamp(int(std::lround(roi.height * s)), 1, fit.height) };
+}
+
+DomainMapping makeMapping(const _Rect<float>& roi, const _Size<int>& out, const _Size<int>& canvas,
+                          const CropDescription& crop)
+{
+    DomainMapping m;
+    m.canvasSize = canvas;
+    m.hasCrop = !(crop == CropDescriptionNone);
+    m.cropToCanvas = m.hasCrop ? crop.getAffineTransform() : AffineTransform {};
+    m.cropSize = m.hasCrop ? crop.rect.size() : canvas;
+    m.roiX = roi.x;
+    m.roiY = roi.y;
+    m.scale = (roi.width > 0 && roi.height > 0 && !out.isEmpty())
+        ? std::min(float(out.width) / roi.width, float(out.height) / roi.height)
+        : 1.0f;
+    const int u0 = int(std::floor(-roi.x * m.scale)), v0 = int(std::floor(-roi.y * m.scale));
+    const int u1 = int(std::ceil((float(m.cropSize.width) - roi.x) * m.scale));
+    const int v1 = int(std::ceil((float(m.cropSize.height) - roi.y) * m.scale));
+    m.domain = { u0, v0, std::max(0, u1 - u0), std::max(0, v1 - v0) };
+    return m;
+}
+
+namespace {
+
+int levelFor(float pixelsPerTexel, int maxLevel)
+{
+    // Smallest level whose texels are still no larger than an output pixel.
+    int level = 0;
+    float s = pixelsPerTexel;
+    while (level < maxLevel && s <= 0.5f) {
+        s *= 2;
+        ++level;
+    }
+    return level;
+}
+
+inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+} // namespace
+
+void sampleImage(ImagePyramid& pyramid, const Placement& placement, const DomainMapping& mapping, PlanarImage& out,
+                 const _Rect<int>& area, int levelBias)
+{
+    // domain pixel → canvas → texture: t = inv(textureToCanvas) · canvasPoint(u, v)
+    AffineTransform d2c;
+    d2c.m11 = 1 / mapping.scale;
+    d2c.m22 = 1 / mapping.scale;
+    d2c.tX = mapping.roiX + 0.5f / mapping.scale;
+    d2c.tY = mapping.roiY + 0.5f / mapping.scale;
+    if (mapping.hasCrop)
+        d2c.append(mapping.cropToCanvas);
+    AffineTransform d2t = d2c;
+    d2t.append(placement.textureToCanvas.inverted());
+    // Texels per output pixel decides the level.
+    const float texelsPerPixel = std::sqrt(std::fabs(d2t.m11 * d2t.m22 - d2t.m21 * d2t.m12));
+    const int level = std::min(pyramid.maxLevel(),
+                               levelFor(texelsPerPixel > 0 ? 1.0f / texelsPerPixel : 1.0f, pyramid.maxLevel()) + levelBias);
+    const auto img = pyramid.level(level);
+    const float ls = float(img->width()) / float(std::max(1, placement.textureSize.width));
+    const float lsy = float(img->height()) / float(std::max(1, placement.textureSize.height));
+    const int w = img->width(), h = img->height();
+    const float tw = float(placement.textureSize.width), th = float(placement.textureSize.height);
+    const bool coverage = out.planes() > 3;
+    const bool axisAligned = d2t.m21 == 0 && d2t.m12 == 0;
+    // Exact 1:1 copies (full resolution, integer offsets) skip interpolation.
+    const bool identity = axisAligned && level == 0 && d2t.m11 == 1 && d2t.m22 == 1
+        && d2t.tX - 0.5f == std::floor(d2t.tX - 0.5f) && d2t.tY - 0.5f == std::floor(d2t.tY - 0.5f);
+    for (int v = area.y; v < area.bottom(); ++v) {
+        float* orr = out.at(0, area.x, v);
+        float* og = out.at(1, area.x, v);
+        float* ob = out.at(2, area.x, v);
+        float* oc = coverage ? out.at(3, area.x, v) : nullptr;
+        if (identity) {
+            const int ty = int(float(v) + d2t.tY - 0.5f);
+            const int tx0 = int(float(area.x) + d2t.tX - 0.5f);
+            const bool rowIn = ty >= 0 && ty < h;
+            const PixelRGB<float>* src = img->row(std::clamp(ty, 0, h - 1));
+            for (int i = 0; i < area.width; ++i) {
+                const int tx = tx0 + i;
+                const bool in = rowIn && tx >= 0 && tx < w;
+                const PixelRGB<float>& p = src[std::clamp(tx, 0, w - 1)];
+                orr[i] = p.r;
+                og[i] = p.g;
+                ob[i] = p.b;
+                if (oc)
+                    oc[i] = in ? 1.0f : 0.0f;
+            }
+            continue;
+        }
+        for (int i = 0; i < area.width; ++i) {
+            const float u = float(area.x + i);
+            const float tx = d2t.m11 * u + d2t.m21 * float(v) + d2t.tX;
+            const float ty = d2t.m12 * u + d2t.m22 * float(v) + d2t.tY;
+            const bool in = tx >= 0 && ty >= 0 && tx <= tw && ty <= th;
+            // Level texel centres sit at (k + 0.5) / ls texture pixels.
+            const float lx = std::clamp(tx * ls - 0.5f, 0.0f, float(w - 1));
+            const float ly = std::clamp(ty * lsy - 0.5f, 0.0f, float(h - 1));
+            const int x0 = int(lx), y0 = int(ly);
+            const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+            const float fx = lx - float(x0), fy = ly - float(y0);
+            const PixelRGB<float>& a = img->at(x0, y0);
+            const PixelRGB<float>& b = img->at(x1, y0);
+            const PixelRGB<float>& c = img->at(x0, y1);
+            const PixelRGB<float>& d = img->at(x1, y1);
+            orr[i] = lerp(lerp(a.r, b.r, fx), lerp(c.r, d.r, fx), fy);
+            og[i] = lerp(lerp(a.g, b.g, fx), lerp(c.g, d.g, fx), fy);
+            ob[i] = lerp(lerp(a.b, b.b, fx), lerp(c.b, d.b, fx), fy);
+            if (oc)
+                oc[i] = in ? 1.0f : 0.0f;
+        }
+    }
+}
+
+void sampleMask(MaskPyramid& pyramid, const DomainMapping& mapping, float* out, ptrdiff_t stride, const _Rect<int>& area)
+{
+    AffineTransform d2c;
+    d2c.m11 = 1 / mapping.scale;
+    d2c.m22 = 1 / mapping.scale;
+    d2c.tX = mapping.roiX + 0.5f / mapping.scale;
+    d2c.tY = mapping.roiY + 0.5f / mapping.scale;
+    if (mapping.hasCrop)
+        d2c.append(mapping.cropToCanvas);
+    const float texelsPerPixel = std::sqrt(std::fabs(d2c.m11 * d2c.m22 - d2c.m21 * d2c.m12));
+    const int level = levelFor(texelsPerPixel > 0 ? 1.0f / texelsPerPixel : 1.0f, pyramid.maxLevel());
+    const auto img = pyramid.level(level);
+    const auto& src = *pyramid.source();
+    const float lsx = float(img->width()) / float(std::max(1, src.width()));
+    const float lsy = float(img->height()) / float(std::max(1, src.height()));
+    const int w = img->width(), h = img->height();
+    for (int v = area.y; v < area.bottom(); ++v) {
+        float* o = out + ptrdiff_t(v - area.y) * stride;
+        for (int i = 0; i < area.width; ++i) {
+            const float u = float(area.x + i);
+            const float cx = d2c.m11 * u + d2c.m21 * float(v) + d2c.tX;
+            const float cy = d2c.m12 * u + d2c.m22 * float(v) + d2c.tY;
+            const float lx = std::clamp(cx * lsx - 0.5f, 0.0f, float(w - 1));
+            const float ly = std::clamp(cy * lsy - 0.5f, 0.0f, float(h - 1));
+            const int x0 = int(lx), y0 = int(ly);
+            const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+            const float fx = lx - float(x0), fy = ly - float(y0);
+            const float* r0 = img->row(y0);
+            const float* r1 = img->row(y1);
+            o[i] = lerp(lerp(r0[x0], r0[x1], fx), lerp(r1[x0], r1[x1], fx), fy);
+        }
+    }
+}
+
+_Rect<int> domainRectForCanvasRect(const DomainMapping& m, const _Rect<int>& r)
+{
+    if (r.isEmpty())
+        return {};
+    AffineTransform canvasToCrop = m.hasCrop ? m.cropToCanvas.inverted() : AffineTransform {};
+    const _Point<float> corners[4] = { { float(r.x), float(r.y) }, { float(r.right()), float(r.y) },
+                                       { float(r.x), float(r.bottom()) }, { float(r.right()), float(r.bottom()) } };
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const auto& c : corners) {
+        const _Point<float> p = m.domainOfCropPoint(canvasToCrop.apply(c));
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    // One pixel more on each side covers bilinear reach.
+    const int ix0 = int(std::floor(x0)) - 1, iy0 = int(std::floor(y0)) - 1;
+    const int ix1 = int(std::ceil(x1)) + 1, iy1 = int(std::ceil(y1)) + 1;
+    return intersect({ ix0, iy0, ix1 - ix0, iy1 - iy0 }, m.domain);
+}
+
+} // namespace ravx::render

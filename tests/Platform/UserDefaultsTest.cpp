@@ -1,0 +1,91 @@
+#include "Platform/QXFileManager.h"
+#include "Platform/QXPropertyList.h"
+#include "Platform/QXUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+TEST(QXUserDefaults, RegisteredDefaultsAnswerUntilAValueIsSetAndAfterItIsRemoved)
+{
+    QTemporaryDir dir;
+    QXUserDefaults defaults(dir.filePath(QStringLiteral("settings")));
+    defaults.registerDefaults({{QStringLiteral("ShowGrid"), true}, {QStringLiteral("Levels"), 20}});
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("ShowGrid")));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("Levels")), 20);
+    EXPECT_FALSE(defaults.value(QStringLiteral("Missing")).isValid());
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("Missing")), QString());
+
+    defaults.setValue(QStringLiteral("ShowGrid"), false);
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("ShowGrid")));
+    defaults.remove(QStringLiteral("ShowGrid"));
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("ShowGrid")));
+
+    defaults.setValue(QStringLiteral("Levels"), 2.9);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("Levels")), 2);
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("Levels")), QStringLiteral("2.9"));
+}
+
+TEST(QXUserDefaults, StoredValuesComeBackWithTheirTypesInANewInstance)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings"));
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1525429230000, Qt::UTC);
+    {
+        QXUserDefaults defaults(path);
+        defaults.setValue(QStringLiteral("Flag"), true);
+        defaults.setValue(QStringLiteral("Count"), qint64(42));
+        defaults.setValue(QStringLiteral("Ratio"), 1.0);
+        defaults.setValue(QStringLiteral("Name"), QStringLiteral("Zoë"));
+        defaults.setValue(QStringLiteral("Blob"), QByteArray("\x00\x01", 2));
+        defaults.setValue(QStringLiteral("When"), when);
+        defaults.setValue(QStringLiteral("Recent"), QVariantList{QStringLiteral("/a"), QStringLiteral("/b")});
+        defaults.synchronize();
+    }
+    // The file is a property list any of our readers understand.
+    const auto onDisk = QXPropertyList::readFile(path);
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->toMap().value(QStringLiteral("Count")).typeId(), QMetaType::LongLong);
+
+    QXUserDefaults again(path);
+    EXPECT_EQ(again.value(QStringLiteral("Flag")).typeId(), QMetaType::Bool);
+    EXPECT_EQ(again.value(QStringLiteral("Count")).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(again.value(QStringLiteral("Ratio")).typeId(), QMetaType::Double);
+    EXPECT_EQ(again.stringForKey(QStringLiteral("Name")), QStringLiteral("Zoë"));
+    EXPECT_EQ(again.value(QStringLiteral("Blob")).toByteArray(), QByteArray("\x00\x01", 2));
+    EXPECT_EQ(again.value(QStringLiteral("When")).toDateTime(), when);
+    EXPECT_EQ(again.value(QStringLiteral("Recent")).toList().size(), 2);
+    EXPECT_EQ(again.integerForKey(QStringLiteral("Count")), 42);
+    EXPECT_DOUBLE_EQ(again.doubleForKey(QStringLiteral("Ratio")), 1.0);
+}
+
+TEST(QXUserDefaults, DefaultsComeFromADictionaryPlist)
+{
+    QTemporaryDir dir;
+    QXUserDefaults defaults(dir.filePath(QStringLiteral("settings")));
+    const QString good = dir.filePath(QStringLiteral("UserDefaults.plist"));
+    ASSERT_TRUE(QXPropertyList::writeFile(good, QVariantMap{{QStringLiteral("MaxHistoryLevels"), 30},
+                                                           {QStringLiteral("Theme"), QStringLiteral("dark")}}));
+    EXPECT_TRUE(defaults.registerDefaultsFromPlist(good));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("MaxHistoryLevels")), 30);
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("Theme")), QStringLiteral("dark"));
+
+    const QString list = dir.filePath(QStringLiteral("list.plist"));
+    ASSERT_TRUE(QXPropertyList::writeFile(list, QVariantList{1}));
+    const QString garbage = dir.filePath(QStringLiteral("garbage.plist"));
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a plist");
+    file.close();
+    for (const QString& bad : {list, garbage, dir.filePath(QStringLiteral("missing.plist"))})
+        EXPECT_FALSE(defaults.registerDefaultsFromPlist(bad)) << bad.toStdString();
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("MaxHistoryLevels")), 30);
+}
+
+TEST(QXUserDefaults, StandardLivesInTheContainer)
+{
+    EXPECT_EQ(QXUserDefaults::standard().fileName(),
+              qxfile::containerDirectory() + QStringLiteral("/") + QXUserDefaults::SettingsFileName);
+}

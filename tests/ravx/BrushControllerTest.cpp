@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "RenderFixtures.h"
+#include "ravx/effects/EffectFactory.h"
+#include "ravx/processor/BrushController.h"
+#include "ravx/processor/ImageProcessor.h"
+
+using namespace ravx;
+
+namespace {
+
+struct Document {
+    ImageProcessor processor;
+    std::shared_ptr<AdjustmentLayer> layer = std::make_shared<AdjustmentLayer>();
+    Document()
+    {
+        processor.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(160, 120)));
+        auto develop = EffectFactory::instance()->makeEffectWithID("RAVXDevelopCommonEffectID");
+        auto p = develop->getCurrentParameters();
+        p[0].setValue(1.5f);
+        develop->setParameters(p);
+        layer->addEffect(develop);
+        // A sharpen above the masked layer spreads a change by its margin.
+        auto sharpen = EffectFactory::instance()->makeEffectWithID("RAVXSharpenEffect");
+        auto q = sharpen->getCurrentParameters();
+        q[0].setValue(100);
+        sharpen->setParameters(q);
+        auto top = std::make_shared<AdjustmentLayer>();
+        top->addEffect(sharpen);
+        processor.addLayer(layer);
+        processor.addLayer(top);
+        layer->createMaskWithSize({ 160, 120 }, 0.0f);
+        // One painted pixel far from the dab makes the mask non-empty, so it restricts.
+        layer->maskStore()->mutableRaster().at(0, 0) = 1.0f;
+        layer->maskStore()->rasterChanged({ 0, 0, 1, 1 });
+    }
+};
+
+bool inside(int x, int y, const _Rect<int>& r) { return x >= r.x && y >= r.y && x < r.right() && y < r.bottom(); }
+
+} // namespace
+
+TEST(BrushController, StrokeChangesOnlyPixelsInsideItsReportedUpdateRectangle)
+{
+    Document doc;
+    ImageProcessorSettings s;
+    s.roi = { 20, 10, 120, 100 };
+    s.fitSize = { 60, 50 };
+    ASSERT_TRUE(doc.processor.startProcessing(s));
+    const auto before = doc.processor.getLastResult();
+    const auto maskBefore = *doc.layer->mask();
+    ASSERT_TRUE(doc.layer->workingMask());
+    doc.layer->getWorkingMaskUpdateRect(); // the canvas starts from this preview
+
+    BrushController brush(doc.layer, doc.processor.canvasSize());
+    brush.beginStroke();
+    EXPECT_TRUE(brush.paint({ 0.5f, 0.5f }, { 0.05f, 1.0f, 0.3f }));
+    EXPECT_TRUE(brush.paint({ 0.55f, 0.5f }, { 0.05f, 1.0f, 0.3f }));
+    brush.endStroke();
+
+    const _Rect<int> working = doc.layer->getWorkingMaskUpdateRect();
+    ASSERT_FALSE(working.isEmpty());
+    EXPECT_TRUE(doc.layer->getWorkingMaskUpdateRect().isEmpty()); // reading resets it
+    const _Rect<int> update
+        = doc.processor.getResultImageUpdateRectForUpdateRectInLayer(doc.layer, working, s.roi, s.fitSize);
+    ASSERT_FALSE(update.isEmpty());
+    EXPECT_LT(update.width * update.height, 60 * 50 / 2);
+
+    // The mask changed only around the dabs.
+    const auto& mask = *doc.layer->mask();
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (mask.at(x, y) != maskBefore.at(x, y)) {
+                EXPECT_NEAR(x, 84, 11);
+                EXPECT_NEAR(y, 60, 7);
+            }
+
+    // A full fresh render differs from the old one only inside the reported rectangle.
+    ImageProcessorSettings fresh = s;
+    fresh.useCache = false;
+    ASSERT_TRUE(doc.processor.startProcessing(fresh));
+    const auto after = doc.processor.getLastResult();
+    int changed = 0;
+    for (int y = 0; y < after->height(); ++y)
+        for (int x = 0; x < after->width(); ++x) {
+            const auto& a = after->at(x, y);
+            const auto& b = before->at(x, y);
+            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 1e-6f) {
+                ++changed;
+                EXPECT_TRUE(inside(x, y, update)) << x << "," << y;
+            }
+        }
+    EXPECT_GT(changed, 10);
+
+    // Rendering only the rectangle gives the same picture as the full render.
+    // The canvas road: the previous preview, refreshed inside the rectangle only.
+    ImageProcessorSettings partial = s;
+    partial.updateRect = update;
+    ASSERT_TRUE(doc.processor.startProcessing(partial));
+    EXPECT_LT(ravxtest::maxDifference(*doc.processor.getLastResult(), *after), 1e-5f);
+}
+
+TEST(BrushController, ModesGradientsAndWholeMaskOperations)
+{
+    Document doc;
+    BrushController brush(doc.layer, { 160, 120 });
+    const auto at = [&](int x, int y) { return doc.layer->mask()->at(x, y); };
+    brush.setFill();
+    EXPECT_FLOAT_EQ(at(80, 60), 1.0f);
+    brush.setBrushMode(BrushModeErase);
+    brush.paint({ 0.5f, 0.5f }, { 0.1f, 1.0f, 0.0f });
+    EXPECT_FLOAT_EQ(at(80, 60), 0.0f);
+    brush.setBrushMode(BrushModeDodgeBurn);
+    brush.paint({ 0.5f, 0.5f }, { 0.1f, 1.0f, 0.0f });
+    EXPECT_FLOAT_EQ(at(80, 60), 0.5f);
+    brush.setBrushMode(7); // unknown modes leave it
+    EXPECT_EQ(brush.getBrushMode(), BrushModeDodgeBurn);
+
+    // Overlapping dabs of one stroke do not build up beyond their opacity.
+    brush.clear();
+    brush.setBrushMode(BrushModePaint);
+    brush.beginStroke();
+    for (int i = 0; i < 5; ++i)
+        brush.paint({ 0.5f, 0.5f }, { 0.1f, 0.4f, 0.0f });
+    EXPECT_NEAR(at(80, 60), 0.4f, 1e-6);
+    // Cancelling undoes the stroke.
+    EXPECT_TRUE(brush.cancelStroke());
+    EXPECT_FLOAT_EQ(at(80, 60), 0.0f);
+
+    brush.invert();
+    EXPECT_FLOAT_EQ(at(3, 3), 1.0f);
+    brush.clear();
+    // A linear gradient across the middle: 0 on the left, 1 on the right; within a stroke
+    // a second call replaces the first.
+    brush.beginStroke();
+    brush.appendGradient(0.2f, { 0.5f, 0.5f }, 0.0f, true, false);
+    brush.appendGradient(0.2f, { 0.25f, 0.5f }, 0.0f, false, false);
+    brush.endStroke();
+    EXPECT_FLOAT_EQ(at(2, 60), 0.0f);
+    EXPECT_FLOAT_EQ(at(157, 60), 1.0f);
+    EXPECT_NEAR(at(40, 60), 0.5f, 0.05f);
+    brush.clear();
+    brush.appendRadialGradient({ 0.5f, 0.5f }, 0, 0.1f, 0.3f, 1.0f, false, false);
+    EXPECT_FLOAT_EQ(at(80, 60), 1.0f);
+    EXPECT_FLOAT_EQ(at(2, 2), 0.0f);
+
+    // Density and feather act on what the layer sees, and bake into the raster on demand.
+    brush.setMaskSetting({ 50, 0 });
+    EXPECT_NEAR(doc.layer->maskStore()->effective()->at(2, 2), 0.5f, 1e-6);
+    brush.forceDensityFeatherApplying();
+    EXPECT_NEAR(at(2, 2), 0.5f, 1e-6);
+    EXPECT_EQ(doc.layer->maskStore()->setting(), MaskSetting {});
+}

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "ravx/core/ColorTransform.h"
+
+#include <lcms2.h>
+
+using namespace ravx;
+
+namespace {
+
+const ImageDataColorProfileType kAll[] = { ColorProfileSRGB, ColorProfileWorking, ColorProfileProPhoto,
+                                           ColorProfileAdobeRGB, ColorProfileP3 };
+
+// sRGB values over the whole cube, converted into the profile under test. Saturated sRGB
+// blues lie outside ProPhoto: the float road carries the negative values through.
+RGBImageData samples()
+{
+    RGBImageData d({ 6, 6 }, ColorProfileSRGB);
+    for (int i = 0; i < 36; ++i)
+        d.data()[i] = { (i % 6) / 5.0f, (i / 6) / 5.0f, ((i * 7) % 11) / 10.0f };
+    return d;
+}
+
+} // namespace
+
+TEST(ColorTransform, RoundTripsBetweenEveryPair)
+{
+    for (auto from : kAll) {
+        const auto start = convertedToColorProfile(samples(), from);
+        ASSERT_TRUE(start);
+        for (auto to : kAll) {
+            const auto there = convertedToColorProfile(*start, to);
+            ASSERT_TRUE(there);
+            const auto back = convertedToColorProfile(*there, from);
+            for (size_t i = 0; i < start->pixelCount(); ++i) {
+                EXPECT_NEAR(back->data()[i].r, start->data()[i].r, 1e-4) << from << "→" << to;
+                EXPECT_NEAR(back->data()[i].g, start->data()[i].g, 1e-4) << from << "→" << to;
+                EXPECT_NEAR(back->data()[i].b, start->data()[i].b, 1e-4) << from << "→" << to;
+            }
+        }
+    }
+}
+
+TEST(ColorTransform, KnownValues)
+{
+    PixelRGB<float> grey { 0.5f, 0.5f, 0.5f }, out;
+    ASSERT_TRUE(colorTransformIpp(&grey, &out, ColorProfileSRGB, ColorProfileWorking, ColorDataTypeRGBFloat, { 1, 1 }));
+    EXPECT_NEAR(out.r, 0.2140, 2e-4);
+    EXPECT_NEAR(out.g, 0.2140, 2e-4);
+    EXPECT_NEAR(out.b, 0.2140, 2e-4);
+    // Pure sRGB red in linear Rec. 2020 (the BT.2087 matrix's first column).
+    PixelRGB<float> red { 1, 0, 0 };
+    ASSERT_TRUE(colorTransformIpp(&red, &out, ColorProfileSRGB, ColorProfileWorking, ColorDataTypeRGBFloat, { 1, 1 }));
+    EXPECT_NEAR(out.r, 0.6274, 2e-3);
+    EXPECT_NEAR(out.g, 0.0691, 2e-3);
+    EXPECT_NEAR(out.b, 0.0164, 2e-3);
+    // Linear light above 1 survives the trip to sRGB (no clipping of highlights).
+    PixelRGB<float> bright { 2, 2, 2 };
+    ASSERT_TRUE(colorTransformIpp(&bright, &out, ColorProfileWorking, ColorProfileSRGB, ColorDataTypeRGBFloat, { 1, 1 }));
+    EXPECT_GT(out.r, 1.2f);
+}
+
+TEST(ColorTransform, EightBitAndRefusals)
+{
+    uint8_t in[3] = { 255, 0, 0 }, out[3] = {};
+    ASSERT_TRUE(colorTransformIpp(in, out, ColorProfileSRGB, ColorProfileAdobeRGB, ColorDataTypeRGB8, { 1, 1 }));
+    EXPECT_NEAR(out[0], 219, 2); // sRGB red is inside Adobe RGB
+    EXPECT_FALSE(colorTransformIpp(in, out, ColorProfileSRGB, ColorProfileInvalid, ColorDataTypeRGB8, { 1, 1 }));
+    EXPECT_FALSE(colorTransformIpp(in, out, ColorProfileSRGB, ColorProfileP3, 9, { 1, 1 }));
+    EXPECT_FALSE(colorTransformIpp(in, out, ColorProfileSRGB, ColorProfileP3, ColorDataTypeRGB8, { 0, 1 }));
+}
+
+TEST(ColorTransform, IccBytesDescribeTheProfilesAndReadBack)
+{
+    for (auto type : kAll) {
+        const auto& bytes = iccProfileData(type);
+        ASSERT_GT(bytes.size(), 128u) << type;
+        cmsHPROFILE p = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(cmsGetColorSpace(p), cmsSigRgbData);
+        cmsCloseProfile(p);
+    }
+    EXPECT_TRUE(iccProfileData(ColorProfileInvalid).empty());
+
+    // An embedded profile (here our own Adobe RGB bytes) converts like the built-in pair.
+    const auto transform = EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileAdobeRGB));
+    ASSERT_TRUE(transform);
+    auto viaFile = convertedToColorProfile(samples(), ColorProfileAdobeRGB);
+    const auto expected = convertedToColorProfile(*viaFile, ColorProfileWorking);
+    transform->apply(*viaFile);
+    EXPECT_EQ(viaFile->colorProfile(), ColorProfileWorking);
+    for (size_t i = 0; i < expected->pixelCount(); ++i)
+        EXPECT_NEAR(viaFile->data()[i].g, expected->data()[i].g, 1e-3);
+
+    EXPECT_FALSE(EmbeddedProfileTransform::toWorking({ 1, 2, 3 }));
+    EXPECT_FALSE(EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileSRGB), EmbeddedProfileTransform::CMYK));
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "RenderFixtures.h"
+#include "ravx/effects/EffectFactory.h"
+#include "ravx/processor/ImageProcessor.h"
+
+#include <atomic>
+
+using namespace ravx;
+
+namespace {
+
+std::shared_ptr<Effect> effect(const std::string& id, std::vector<std::pair<std::string, float>> values)
+{
+    auto e = EffectFactory::instance()->makeEffectWithID(id);
+    auto params = e->getCurrentParameters();
+    for (auto& p : params)
+        for (const auto& [name, v] : values)
+            if (p.name() == name)
+                p.setValue(v);
+    e->setParameters(params);
+    return e;
+}
+
+// A document with every kind of stage: an image, a develop (point) and sharpen
+// (neighbourhood) layer, and a masked image layer blended on top with a filter.
+std::unique_ptr<ImageProcessor> makeDocument(int w = 97, int h = 71)
+{
+    auto p = std::make_unique<ImageProcessor>();
+    p->addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(w, h)));
+    auto adjust = std::make_shared<AdjustmentLayer>();
+    adjust->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 0.4f }, { "Contrast", 30 }, { "Saturation", 20 } }));
+    adjust->addEffect(effect("RAVXSharpenEffect", { { "Amount", 80 }, { "Radius", 60 }, { "Masking", 10 } }));
+    p->addLayer(adjust);
+    auto top = std::make_shared<ImageLayer>(ravxtest::patternImage(w, h, 7));
+    top->setBlendMode(BlendModeOverlay);
+    top->setOpacity(0.7f);
+    MaskImage mask(_Size<int> { w, h });
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mask.at(x, y) = x < w / 2 ? 1.0f : 0.25f;
+    top->setMask(mask);
+    p->addLayer(top);
+    auto filter = std::make_shared<AdjustmentLayer>();
+    filter->setLevel(1);
+    filter->addEffect(effect("RAVXSharpenEffect", { { "Amount", 50 }, { "Radius", 100 }, { "Dehalo", 0 } }));
+    p->addLayer(filter);
+    return p;
+}
+
+ImageProcessorSettings request(const _Rect<float>& roi, const _Size<int>& fit)
+{
+    ImageProcessorSettings s;
+    s.roi = roi;
+    s.fitSize = fit;
+    s.useCache = false;
+    return s;
+}
+
+} // namespace
+
+TEST(Renderer, TiledRenderEqualsUntiledAtEveryScaleAndRegion)
+{
+    struct Case {
+        _Rect<float> roi;
+        _Size<int> fit;
+    };
+    const Case cases[] = {
+        { {}, {} },                       // whole, native
+        { {}, { 50, 50 } },               // whole, reduced (pyramid level 1)
+        { {}, { 21, 21 } },               // whole, strongly reduced
+        { { 13, 9, 40, 30 }, {} },        // a region, native: margins read beyond it
+        { { 13, 9, 40, 30 }, { 25, 25 } },
+        { { 0, 0, 97, 71 }, { 150, 150 } }, // enlarged
+    };
+    for (const auto& c : cases) {
+        auto doc = makeDocument();
+        doc->setTileSize(4096);
+        auto whole = ravxtest::render(*doc, request(c.roi, c.fit));
+        ASSERT_TRUE(whole);
+        for (int tile : { 8, 16, 33 }) {
+            doc->setTileSize(tile);
+            auto tiled = ravxtest::render(*doc, request(c.roi, c.fit));
+            ASSERT_TRUE(tiled);
+            if (whole->width() > tile)
+                EXPECT_GT(doc->renderer().lastTileCount(), 1);
+            EXPECT_LT(ravxtest::maxDifference(*whole, *tiled), 1e-4f)
+                << "roi " << c.roi.x << "," << c.roi.y << " fit " << c.fit.width << " tile " << tile;
+        }
+    }
+}
+
+TEST(Renderer, CachedReRenderEqualsFreshOne)
+{
+    auto doc = makeDocument();
+    doc->setTileSize(32);
+    ImageProcessorSettings cached = request({}, { 60, 60 });
+    cached.useCache = true;
+    auto first = ravxtest::render(*doc, cached);
+    ASSERT_TRUE(first);
+    // Same state: the composite below the top layer is taken from the cache.
+    auto second = ravxtest::render(*doc, cached);
+    ASSERT_TRUE(second);
+    EXPECT_GE(doc->renderer().lastCachedLayers(), 1);
+    EXPECT_LT(ravxtest::maxDifference(*first, *second), 1e-6f);
+
+    // Change the top layer: the render resumes above the cached layers and equals a fresh one.
+    doc->layerAtIndex(2)->setOpacity(0.3f);
+    auto resumed = ravxtest::render(*doc, cached);
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(doc->renderer().lastCachedLayers(), 2);
+    auto fresh = ravxtest::render(*doc, request({}, { 60, 60 }));
+    EXPECT_LT(ravxtest::maxDifference(*resumed, *fresh), 1e-6f);
+
+    // Change a lower layer: nothing above it may come from the cache.
+    auto develop = std::static_pointer_cast<AdjustmentLayer>(doc->layerAtIndex(1))->effectAtIndex(0);
+    auto params = develop->getCurrentParameters();
+    params[0].setValue(-1.0f);
+    develop->setParameters(params);
+    auto changed = ravxtest::render(*doc, cached);
+    EXPECT_LE(doc->renderer().lastCachedLayers(), 1);
+    auto freshChanged = ravxtest::render(*doc, request({}, { 60, 60 }));
+    EXPECT_LT(ravxtest::maxDifference(*changed, *freshChanged), 1e-6f);
+    EXPECT_GT(ravxtest::maxDifference(*changed, *fresh), 1e-2f);
+}
+
+TEST(Renderer, EngineCopyOfAProcessorIsIndependent)
+{
+    auto original = makeDocument();
+    auto before = ravxtest::render(*original);
+    ImageProcessor copy(*original);
+    // Change everything a copy could share: layer settings, effect values, the mask, the list.
+    copy.layerAtIndex(2)->setBlendMode(BlendModeMultiply);
+    copy.layerAtIndex(2)->maskStore()->mutableRaster().at(5, 5) = 0.0f;
+    copy.layerAtIndex(2)->maskStore()->rasterChanged({ 5, 5, 1, 1 });
+    auto develop = std::static_pointer_cast<AdjustmentLayer>(copy.layerAtIndex(1))->effectAtIndex(0);
+    auto params = develop->getCurrentParameters();
+    params[0].setValue(2.0f);
+    develop->setParameters(params);
+    copy.removeLayer(3);
+    auto copied = ravxtest::render(copy);
+    auto after = ravxtest::render(*original);
+    ASSERT_TRUE(before && after && copied);
+    EXPECT_EQ(original->getLayersCount(), 4u);
+    EXPECT_EQ(original->layerAtIndex(2)->blendMode(), BlendModeOverlay);
+    EXPECT_FLOAT_EQ(original->layerAtIndex(2)->mask()->at(5, 5), 1.0f);
+    EXPECT_LT(ravxtest::maxDifference(*before, *after), 1e-6f);
+    EXPECT_GT(ravxtest::maxDifference(*before, *copied), 1e-2f);
+}
+
+namespace {
+std::atomic<std::atomic<bool>*> g_flagToRaise { nullptr };
+} // namespace
+
+TEST(Renderer, InterruptionFlagStopsARender)
+{
+    // An effect that raises the flag from inside the first tile it sees.
+    EffectDescriptor d;
+    d.identifier = "TestInterruptingEffect";
+    d.pointKernel = [](const void*, const PointRow&, const KernelContext&) {
+        if (auto* flag = g_flagToRaise.exchange(nullptr))
+            flag->store(true);
+    };
+    EffectFactory::instance()->registerEffect(d);
+
+    auto doc = makeDocument(400, 300);
+    doc->setTileSize(16);
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(EffectFactory::instance()->makeEffectWithID("TestInterruptingEffect"));
+    doc->addLayer(layer);
+    ASSERT_TRUE(doc->startProcessing({}));
+    const auto previous = doc->getLastResult();
+
+    ImageProcessorSettings s;
+    s.useCache = false;
+    s.interruption = std::make_shared<std::atomic<bool>>(false);
+    g_flagToRaise = s.interruption.get();
+    EXPECT_FALSE(doc->startProcessing(s));
+    const int tiles = (400 / 16 + 1) * (300 / 16 + 1);
+    EXPECT_LT(doc->renderer().lastTileCount(), tiles / 2);
+    EXPECT_EQ(doc->getLastResult(), previous);
+
+    // A flag raised before the call stops it before any tile.
+    EXPECT_FALSE(doc->startProcessing(s));
+    EXPECT_EQ(doc->renderer().lastTileCount(), 0);
+}

@@ -19,6 +19,7 @@
 #include "Classes/Service/Settings/QXTransformSettings.h"
 #include "Classes/Service/Settings/QXVignetteSettings.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 
 #include <QDebug>
 
@@ -29,11 +30,6 @@ const QList<quint64> kPanelSavingModes { 2, 1, 9, 10, 1007, 1008 };
 const QList<quint64> kFilterSubModes { 1001, 1002, 1003, 1005, 1006, 1009 };
 const QList<quint64> kPanelRestoringModes { 2, 1, 9, 10, 1001, 1002, 1003, 1005, 1006, 1009, 1007, 1008 };
 const QList<quint64> kClippingModes { 2, 1, 9, 10, 1003 };
-
-void saveDefaultWorkspace(const QString& identifier)
-{
-    Q_UNUSED(identifier); // wired to the workspace store when it lands
-}
 
 template <typename T> std::unique_ptr<T>& makeOnce(std::unique_ptr<T>& slot)
 {
@@ -458,13 +454,13 @@ void QXAppStateService::adjustPanelsForUserLevels()
         m_panels.updateAdjusterVisibilityValue(true);
         setHistogramVisible(false);
         setLayersVisible(false);
-        saveDefaultWorkspace(QStringLiteral("essentials"));
+        QXWorkspaceService::saveDefaultWorkspaceByIdentifier(QStringLiteral("essentials"));
     } else {
         m_panels.updatePresetVisibilityValue(true);
         m_panels.updateAdjusterVisibilityValue(true);
         setHistogramVisible(true);
         setLayersVisible(true);
-        saveDefaultWorkspace(QStringLiteral("default"));
+        QXWorkspaceService::saveDefaultWorkspaceByIdentifier(QStringLiteral("default"));
     }
     setCompareEnabled(true);
     m_savedPresetsVisibility = m_panels.presetVisibilityValue();

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 #include <map>
 #include <vector>
 
@@ -143,8 +144,10 @@ TEST_F(QXAppStateServiceTest, StartsDuringATransitAreDroppedButEndMayStartTheNex
     EXPECT_EQ(rec.transitNames().count(S::kQXTransitStartNotification), 1);
 
     rec.onName.clear();
+    bool restarted = false;
     rec.onName[S::kQXTransitEndNotification] = [&] {
-        rec.onName.clear();
+        if (std::exchange(restarted, true))
+            return;
         state.transitStartWithRelease(QXModeHand);
     };
     state.transitStartWithRelease(QXModeErase);

@@ -102,9 +102,9 @@ TEST(QXAbstractViewController, ConfiguresOnceAndReloadsOnEveryChange)
         const int before = controller.reloaded;
         model->notifyAboutChanges();
         EXPECT_EQ(controller.reloaded, before + 1);
-        EXPECT_EQ(model->observerCount(), 1);
+        EXPECT_EQ(model->observerCount(), 1u);
     }
-    EXPECT_EQ(model->observerCount(), 0);
+    EXPECT_EQ(model->observerCount(), 0u);
     model->notifyAboutChanges(); // nobody left; nothing happens
 }
 

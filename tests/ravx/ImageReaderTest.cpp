@@ -370,3 +370,23 @@ TEST(ImageReader, ColourSpacesExistForTheInterfaceTypes)
     }
     EXPECT_FALSE(createColorSpace(ImageDataColorProfileType(7)).isValid());
 }
+
+TEST(ImageReader, ReadsRunSideBySide)
+{
+    fixtures::TempFolder folder;
+    const std::string dng = folder.file("p.dng"), jpg = folder.file("p.jpg");
+    ASSERT_TRUE(fixtures::writeDng(dng, 96, 64, fixtures::gradient(96, 64)));
+    ASSERT_TRUE(fixtures::writeJpeg(jpg, 96, 64, fixtures::gradient(96, 64)));
+    const auto dngAlone = read(dng), jpgAlone = read(jpg);
+    ASSERT_TRUE(dngAlone && jpgAlone);
+    std::vector<std::shared_ptr<RGBImageData>> results(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = read(i % 2 ? dng : jpg); });
+    for (auto& t : threads)
+        t.join();
+    for (size_t i = 0; i < results.size(); ++i) {
+        ASSERT_TRUE(results[i]) << i;
+        EXPECT_TRUE(*results[i] == *(i % 2 ? dngAlone : jpgAlone)) << i;
+    }
+}

@@ -474,8 +474,12 @@ int LayerRenderer::marginAbove(const std::vector<LayerNode>& tree, const BaseLay
     return margin;
 }
 
-bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& job, RGBImageData& target)
+bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& jobIn, RGBImageData& target)
 {
+    // Every output pixel is computed, also where the region reaches past the canvas:
+    // the domain always holds the output.
+    RenderJob job = jobIn;
+    job.mapping.domain = unite(job.mapping.domain, { 0, 0, job.outputSize.width, job.outputSize.height });
     m_lastTiles = 0;
     m_lastCachedLayers = 0;
     if (target.size() != job.outputSize)

@@ -100,6 +100,8 @@ struct CropDescription {
     // Maps canvas pixels to cropped-canvas pixels; the identity for no crop. Appended to a
     // layer's texture-to-canvas transform it maps texture pixels to the cropped canvas.
     AffineTransform getAffineTransform() const;
+    // The inverse: cropped-canvas pixels to canvas pixels.
+    AffineTransform cropToCanvasTransform() const { return getAffineTransform().inverted(); }
     // Bounding box, in cropped-canvas pixels, of a rectangle given in canvas pixels.
     _Rect<float> roiForWorkingRoi(const _Rect<float>& rect) const;
     bool operator==(const CropDescription& other) const;

@@ -22,7 +22,7 @@ enum class ResizeFilter { Bilinear, Area, Lanczos3, HighQuality };
 
 // Interleaved pixel data of the interface: width × height pixels, row by row from the top,
 // no padding between rows. Values are linear-light floats in the data's colour profile.
-// The renderer works on planar tiles (PlanarImage) and converts at its edge.
+// The renderer works on planar tiles (render::PlanarImage) and converts at its edge.
 template <typename P> class _ImageData {
 public:
     using Pixel = P;

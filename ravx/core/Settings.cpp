@@ -4,9 +4,10 @@ namespace ravx {
 
 bool ImageTransformSettings::operator==(const ImageTransformSettings& o) const
 {
-    return canvasSize == o.canvasSize && floatEqual(roi.x, o.roi.x) && floatEqual(roi.y, o.roi.y)
-        && floatEqual(roi.width, o.roi.width) && floatEqual(roi.height, o.roi.height)
-        && outputSize == o.outputSize && transformMode == o.transformMode && transform == o.transform
+    // What the whole-canvas renditions depend on. The region of interest and the output size
+    // only choose a view of them; callers that render a view compare those themselves, so a
+    // pan or zoom keeps thumbnails and previews, and a new output size can resize a kept image.
+    return canvasSize == o.canvasSize && transformMode == o.transformMode && transform == o.transform
         && crop == o.crop && orientation == o.orientation;
 }
 

@@ -35,6 +35,8 @@ struct ImageTransformSettings {
     CropDescription crop {};
     int orientation = 1; // EXIF orientation 1..8
 
+    // Equal when the canvas, transform mode, transform, crop and orientation are: the view
+    // (region of interest, output size) is not part of it.
     bool operator==(const ImageTransformSettings& o) const;
     bool operator!=(const ImageTransformSettings& o) const { return !(*this == o); }
     // A canvas point in the layer's texture pixels (through the inverse of the transform in mode 1).

@@ -22,7 +22,7 @@ DomainMapping makeMapping(const _Rect<float>& roi, const _Size<int>& out, const 
     DomainMapping m;
     m.canvasSize = canvas;
     m.hasCrop = !(crop == CropDescriptionNone);
-    m.cropToCanvas = m.hasCrop ? crop.getAffineTransform() : AffineTransform {};
+    m.cropToCanvas = m.hasCrop ? crop.cropToCanvasTransform() : AffineTransform {};
     m.cropSize = m.hasCrop ? crop.rect.size() : canvas;
     m.roiX = roi.x;
     m.roiY = roi.y;

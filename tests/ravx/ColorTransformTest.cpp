@@ -82,15 +82,19 @@ TEST(ColorTransform, IccBytesDescribeTheProfilesAndReadBack)
     }
     EXPECT_TRUE(iccProfileData(ColorProfileInvalid).empty());
 
-    // An embedded profile (here our own Adobe RGB bytes) converts like the built-in pair.
+    // An embedded profile (here our own Adobe RGB bytes, so lcms2's general float pipeline)
+    // converts like the built-in float road.
     const auto transform = EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileAdobeRGB));
     ASSERT_TRUE(transform);
     auto viaFile = convertedToColorProfile(samples(), ColorProfileAdobeRGB);
     const auto expected = convertedToColorProfile(*viaFile, ColorProfileWorking);
     transform->apply(*viaFile);
     EXPECT_EQ(viaFile->colorProfile(), ColorProfileWorking);
-    for (size_t i = 0; i < expected->pixelCount(); ++i)
-        EXPECT_NEAR(viaFile->data()[i].g, expected->data()[i].g, 1e-3);
+    for (size_t i = 0; i < expected->pixelCount(); ++i) {
+        EXPECT_NEAR(viaFile->data()[i].r, expected->data()[i].r, 1e-4);
+        EXPECT_NEAR(viaFile->data()[i].g, expected->data()[i].g, 1e-4);
+        EXPECT_NEAR(viaFile->data()[i].b, expected->data()[i].b, 1e-4);
+    }
 
     EXPECT_FALSE(EmbeddedProfileTransform::toWorking({ 1, 2, 3 }));
     EXPECT_FALSE(EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileSRGB), EmbeddedProfileTransform::CMYK));

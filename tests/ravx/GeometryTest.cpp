@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ravx/core/Geometry.h"
+#include "ravx/render/Sampler.h"
 
 #include <cmath>
 
@@ -67,4 +68,16 @@ TEST(Geometry, RectIntersectionAndUnion)
     EXPECT_EQ(RectZero.united(b), b);
     EXPECT_TRUE(a.contains({ 1, 1, 9, 9 }));
     EXPECT_FALSE(a.contains(b));
+}
+
+TEST(Geometry, RenderMappingPlacesTheCropOnTheCanvas)
+{
+    // The renderer's domain → canvas mapping must agree with the crop transform's direction:
+    // the cropped origin is the crop rectangle's corner on the canvas.
+    CropDescription crop;
+    crop.rect = { 100, 50, 200, 100 };
+    const auto m = render::makeMapping({ 0, 0, 200, 100 }, { 200, 100 }, { 400, 300 }, crop);
+    const auto p = m.canvasPoint(0, 0);
+    EXPECT_NEAR(p.x, 100.5f, 1e-3);
+    EXPECT_NEAR(p.y, 50.5f, 1e-3);
 }

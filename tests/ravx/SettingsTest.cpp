@@ -19,13 +19,24 @@ TEST(Settings, CanvasPointsGoBackThroughTheLayerTransformOnly)
     EXPECT_NEAR(p.y, 20, 1e-5);
 }
 
-TEST(Settings, EqualityUsesTheFloatRuleAndEveryField)
+TEST(Settings, EqualityCoversTheCanvasNotTheView)
 {
     ImageTransformSettings a, b;
     EXPECT_EQ(a, b);
-    b.roi.x = 1e-30f;
-    EXPECT_NE(a, b);
-    b = a;
-    b.orientation = 6;
-    EXPECT_NE(a, b);
+    b.roi = { 10, 10, 100, 100 };
+    b.outputSize = { 50, 50 };
+    EXPECT_EQ(a, b); // a pan, zoom or new output size keeps whole-canvas renditions
+    struct Change { const char* what; void (*apply)(ImageTransformSettings&); };
+    const Change changes[] = {
+        { "canvas", [](ImageTransformSettings& s) { s.canvasSize = { 1, 1 }; } },
+        { "mode", [](ImageTransformSettings& s) { s.transformMode = 1; } },
+        { "transform", [](ImageTransformSettings& s) { s.transform.tX = 1e-30f; } },
+        { "crop angle", [](ImageTransformSettings& s) { s.crop.angle = 1e-30f; } },
+        { "orientation", [](ImageTransformSettings& s) { s.orientation = 6; } },
+    };
+    for (const auto& c : changes) {
+        ImageTransformSettings changed = a;
+        c.apply(changed);
+        EXPECT_NE(a, changed) << c.what;
+    }
 }

@@ -68,7 +68,7 @@ void denoiseKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
         float* __restrict a = ab.row(0, y);
         float* __restrict b = ab.row(1, y);
         for (int x = 0; x < mid.width; ++x) {
-            const float var = std::max(0.0f, m2[x] - m[x] * m[x]);
+            const float var = kernels::maxf(0.0f, m2[x] - m[x] * m[x]);
             a[x] = var / (var + d.eps);
             b[x] = m[x] * (1.0f - a[x]);
         }
@@ -109,7 +109,7 @@ void denoiseKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
         float* ob = out.row(2, y);
         for (int x = 0; x < o.width; ++x) {
             float q = ma[x] * v[x] + mb[x];
-            q = std::max(0.0f, q + (v[x] - q) * d.detail);
+            q = kernels::maxf(0.0f, q + (v[x] - q) * d.detail);
             const float y0 = v[x] * v[x], y1 = q * q;
             float r = ir[x], g = ig[x], b = ib[x];
             if (colour) {
@@ -122,7 +122,8 @@ void denoiseKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
             }
             // New luminance, chroma scaled with it.
             const float l = kernels::kLumR * r + kernels::kLumG * g + kernels::kLumB * b;
-            const float ratio = l > 1e-8f ? y1 / std::max(l, 1e-8f) : 1.0f;
+            const float qq = y1 / kernels::maxf(l, 1e-8f);
+            const float ratio = l > 1e-8f ? qq : 1.0f;
             const float add = y0 > 1e-8f ? 0.0f : y1;
             orr[x] = r * ratio + add;
             og[x] = g * ratio + add;

@@ -75,9 +75,10 @@ void laplacianKernel(const void* prepared, const PlanarImage& in, PlanarImage& o
                 s += shrink(previous - gb[i][x], d.threshold[i]);
                 previous = gb[i][x];
             }
-            s = std::max(0.0f, s);
+            s = kernels::maxf(0.0f, s);
             const float y0 = c[x] * c[x], y1 = s * s;
-            const float ratio = y0 > 1e-8f ? y1 / y0 : 1.0f;
+            const float q = y1 / kernels::maxf(y0, 1e-8f);
+            const float ratio = y0 > 1e-8f ? q : 1.0f;
             const float add = y0 > 1e-8f ? 0.0f : y1;
             orr[x] = ir[x] * ratio + add;
             og[x] = ig[x] * ratio + add;

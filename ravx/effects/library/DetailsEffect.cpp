@@ -65,9 +65,10 @@ void detailsKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
         float* __restrict ob = out.row(2, y);
         for (int x = 0; x < o.width; ++x) {
             const float v = c[x];
-            const float s = std::max(0.0f, v + k0 * (v - g0[x]) + k1 * (g0[x] - g1[x]) + k2 * (g1[x] - g2[x]));
+            const float s = kernels::maxf(0.0f, v + k0 * (v - g0[x]) + k1 * (g0[x] - g1[x]) + k2 * (g1[x] - g2[x]));
             const float y0 = v * v, y1 = s * s;
-            const float ratio = y0 > 1e-8f ? y1 / y0 : 1.0f;
+            const float q = y1 / kernels::maxf(y0, 1e-8f);
+            const float ratio = y0 > 1e-8f ? q : 1.0f;
             const float add = y0 > 1e-8f ? 0.0f : y1;
             orr[x] = ir[x] * ratio + add;
             og[x] = ig[x] * ratio + add;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QXWorkspace;
+
+// What the stores use of a layer of the image model. The layer classes
+// (adjustment layers, image layers) implement it; everything else a layer
+// offers is added beside these operations by the image model.
+class QXLayerProtocol {
+public:
+    // Posted on the main thread with the layer as sender after setWorkspace changed it.
+    static inline const QString kQXLayerWorkspaceDidChangeNotification
+        = QStringLiteral("QXLayerWorkspaceDidChangeNotification");
+    // History step of setWorkspace; %1 is the workspace's localised name.
+    static inline const QString kQXWorkspaceSelectedActionFormat = QStringLiteral("Workspace %1: Selected");
+
+    virtual ~QXLayerProtocol() = default;
+
+    // The catalogue identifier: the key under which the effect catalogue builds this layer again.
+    virtual QString identifier() const = 0;
+    // Hidden filters are left out when a workspace is serialised.
+    virtual bool hidden() const = 0;
+    // The layer's filters, in order (a copy of the list).
+    virtual QList<std::shared_ptr<QXLayerProtocol>> subLayers() const = 0;
+
+    // The workspace last set on the layer, or none.
+    virtual std::shared_ptr<QXWorkspace> workspace() const = 0;
+    // Nothing when the workspace has the current one's identifier (or a change is
+    // under way); otherwise registers kQXWorkspaceSelectedActionFormat, replaces the
+    // filters by the workspace's when they differ (resetting the layer's state),
+    // stores it and posts kQXLayerWorkspaceDidChangeNotification.
+    virtual void setWorkspace(std::shared_ptr<QXWorkspace> workspace) = 0;
+};

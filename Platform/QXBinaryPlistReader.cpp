@@ -21,9 +21,10 @@ constexpr int TrailerSize = 32;
 class Reader {
 public:
     explicit Reader(const QByteArray& data)
-        : m_data(data), m_bytes(reinterpret_cast<const uchar*>(data.constData())), m_size(quint64(data.size()))
-    {
-    }
+        : m_data(data)
+        , m_bytes(reinterpret_cast<const uchar*>(data.constData()))
+        , m_size(quint64(data.size()))
+    { }
 
     std::optional<QVariant> run(QXError* error)
     {
@@ -31,9 +32,10 @@ public:
         if (readTrailer())
             result = object(m_top, 0);
         if (!result)
-            QXError::assign(error, QXError(QXPropertyList::ErrorDomain, QXPropertyList::NotAPropertyList,
-                                           QObject::tr("The data is not a valid property list (%1).")
-                                               .arg(m_why.isEmpty() ? QObject::tr("damaged binary form") : m_why)));
+            QXError::assign(error,
+                QXError(QXPropertyList::ErrorDomain, QXPropertyList::NotAPropertyList,
+                    QObject::tr("The data is not a valid property list (%1).")
+                        .arg(m_why.isEmpty() ? QObject::tr("damaged binary form") : m_why)));
         return result;
     }
 
@@ -343,9 +345,10 @@ bool QXBinaryPlistReader::looksBinary(const QByteArray& data)
 std::optional<QVariant> QXBinaryPlistReader::read(const QByteArray& data, QXError* error)
 {
     if (!data.startsWith("bplist00")) {
-        QXError::assign(error, QXError(QXPropertyList::ErrorDomain, QXPropertyList::NotAPropertyList,
-                                       QObject::tr("The data is not a valid property list (%1).")
-                                           .arg(QObject::tr("unknown binary version"))));
+        QXError::assign(error,
+            QXError(QXPropertyList::ErrorDomain, QXPropertyList::NotAPropertyList,
+                QObject::tr("The data is not a valid property list (%1).")
+                    .arg(QObject::tr("unknown binary version"))));
         return std::nullopt;
     }
     return Reader(data).run(error);

@@ -69,7 +69,9 @@ struct QXDispatchGroup::State {
     std::vector<std::function<void()>> notifications;
 };
 
-QXDispatchGroup::QXDispatchGroup() : d(std::make_shared<State>()) {}
+QXDispatchGroup::QXDispatchGroup()
+    : d(std::make_shared<State>())
+{ }
 
 QXDispatchGroup::~QXDispatchGroup() = default;
 
@@ -117,7 +119,8 @@ void QXDispatchGroup::async(std::function<void()> block)
 bool QXDispatchGroup::wait(int timeoutMs)
 {
     std::unique_lock lock(d->mutex);
-    return QXMainThreadWait::wait(lock, d->condition, [this] { return d->count == 0; }, timeoutMs);
+    return QXMainThreadWait::wait(
+        lock, d->condition, [this] { return d->count == 0; }, timeoutMs);
 }
 
 void QXDispatchGroup::notify(std::function<void()> onMain)

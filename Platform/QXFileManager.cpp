@@ -45,8 +45,8 @@ QString resolvePhysically(const QString& absolutePath, int linkBudget = 40)
             QString target = info.symLinkTarget();
             if (target.isEmpty())
                 return {};
-            next = resolvePhysically(QDir::isAbsolutePath(target) ? target : current + u'/' + target,
-                                     linkBudget);
+            next = resolvePhysically(
+                QDir::isAbsolutePath(target) ? target : current + u'/' + target, linkBudget);
             if (next.isEmpty())
                 return {};
         } else if (info.exists()) {
@@ -91,16 +91,17 @@ void setContainerDirectory(const QString& path)
 QString findOrCreateDirectory(const QString& path, QXError* error)
 {
     if (path.isEmpty()) {
-        QXError::assign(error, QXError(ErrorDomain, CannotCreateDirectory,
-                                       QObject::tr("No folder was given.")));
+        QXError::assign(
+            error, QXError(ErrorDomain, CannotCreateDirectory, QObject::tr("No folder was given.")));
         return {};
     }
     const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
     const QFileInfo info(absolute);
     if ((info.exists() && !info.isDir()) || (!info.exists() && !QDir().mkpath(absolute))
         || !QFileInfo(absolute).isDir()) {
-        QXError::assign(error, QXError(ErrorDomain, CannotCreateDirectory,
-                                       QObject::tr("The folder “%1” could not be created.").arg(absolute)));
+        QXError::assign(error,
+            QXError(ErrorDomain, CannotCreateDirectory,
+                QObject::tr("The folder “%1” could not be created.").arg(absolute)));
         return {};
     }
     return absolute;
@@ -112,8 +113,9 @@ bool atomicWrite(const QString& path, const QByteArray& data, QXError* error)
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        QXError::assign(error, QXError(ErrorDomain, CannotWrite,
-                                       QObject::tr("The file “%1” could not be saved: %2").arg(path, reason)));
+        QXError::assign(error,
+            QXError(ErrorDomain, CannotWrite,
+                QObject::tr("The file “%1” could not be saved: %2").arg(path, reason)));
         return false;
     }
     return true;
@@ -138,8 +140,8 @@ bool isInsideFolder(const QString& path, const QString& folder)
 
 bool isPlainFileName(const QString& name)
 {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
-        && !name.contains(u'\\') && !name.contains(QChar(u'\0'));
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\')
+        && !name.contains(QChar(u'\0'));
 }
 
 } // namespace qxfile

@@ -49,13 +49,14 @@ void QXMainThreadWait::runOnMainAndWait(std::function<void()> block)
     }
     // The normal road: the event loop picks it up. A main thread blocked in
     // wait() picks it up from there instead.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { runPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { runPending(); }, Qt::QueuedConnection);
     std::unique_lock lock(request->mutex);
     request->condition.wait(lock, [&] { return request->done; });
 }
 
 bool QXMainThreadWait::wait(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
-                            const std::function<bool()>& done, int timeoutMs)
+    const std::function<bool()>& done, int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);

@@ -16,7 +16,7 @@ public:
     // main thread runs pending syncMain blocks meanwhile, with `lock` released.
     // timeoutMs < 0 waits for ever; returns done().
     static bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
-                     const std::function<bool()>& done, int timeoutMs = -1);
+        const std::function<bool()>& done, int timeoutMs = -1);
 
     // Queues a block for the main thread and blocks until it ran.
     static void runOnMainAndWait(std::function<void()> block);

@@ -13,7 +13,7 @@ struct Observer {
     QString name;
     const void* sender = nullptr;
     std::function<void(const QXNotification&)> block;
-    std::atomic<bool> removed{false};
+    std::atomic<bool> removed { false };
 };
 
 } // namespace
@@ -25,7 +25,9 @@ struct QXNotificationCenter::Private {
     std::map<QXObserverToken, std::shared_ptr<Observer>> observers;
 };
 
-QXNotificationCenter::QXNotificationCenter() : d(std::make_unique<Private>()) {}
+QXNotificationCenter::QXNotificationCenter()
+    : d(std::make_unique<Private>())
+{ }
 
 QXNotificationCenter::~QXNotificationCenter() = default;
 
@@ -35,8 +37,8 @@ QXNotificationCenter& QXNotificationCenter::defaultCenter()
     return center;
 }
 
-QXObserverToken QXNotificationCenter::addObserver(const QString& name, const void* sender,
-                                                  std::function<void(const QXNotification&)> block)
+QXObserverToken QXNotificationCenter::addObserver(
+    const QString& name, const void* sender, std::function<void(const QXNotification&)> block)
 {
     if (!block)
         return 0;
@@ -77,14 +79,15 @@ void QXNotificationCenter::post(const QString& name, const void* sender, const Q
     }
     if (matching.empty())
         return;
-    const QXNotification notification{name, sender, userInfo};
+    const QXNotification notification { name, sender, userInfo };
     // Called without the lock, so observers may post, add and remove freely.
     for (const auto& observer : matching)
         if (!observer->removed)
             observer->block(notification);
 }
 
-void QXNotificationCenter::postOnMainThread(const QString& name, const void* sender, const QVariantMap& userInfo)
+void QXNotificationCenter::postOnMainThread(
+    const QString& name, const void* sender, const QVariantMap& userInfo)
 {
     if (qxdispatch::isMainThread()) {
         post(name, sender, userInfo);

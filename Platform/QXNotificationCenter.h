@@ -30,15 +30,15 @@ public:
 
     static QXNotificationCenter& defaultCenter();
 
-    QXObserverToken addObserver(const QString& name, const void* sender,
-                                std::function<void(const QXNotification&)> block);
+    QXObserverToken addObserver(
+        const QString& name, const void* sender, std::function<void(const QXNotification&)> block);
     void removeObserver(QXObserverToken token);
 
     // Delivers synchronously on the posting thread.
     void post(const QString& name, const void* sender = nullptr, const QVariantMap& userInfo = {});
     // Queued to the main thread; delivered inline when already on it.
-    void postOnMainThread(const QString& name, const void* sender = nullptr,
-                          const QVariantMap& userInfo = {});
+    void postOnMainThread(
+        const QString& name, const void* sender = nullptr, const QVariantMap& userInfo = {});
 
 private:
     struct Private;

@@ -3,11 +3,10 @@
 #include <utility>
 
 QXNotificationObserver::QXNotificationObserver(const QString& name, const void* sender,
-                                               std::function<void(const QXNotification&)> block,
-                                               QXNotificationCenter& center)
-    : m_center(&center), m_token(center.addObserver(name, sender, std::move(block)))
-{
-}
+    std::function<void(const QXNotification&)> block, QXNotificationCenter& center)
+    : m_center(&center)
+    , m_token(center.addObserver(name, sender, std::move(block)))
+{ }
 
 QXNotificationObserver::~QXNotificationObserver()
 {
@@ -15,9 +14,9 @@ QXNotificationObserver::~QXNotificationObserver()
 }
 
 QXNotificationObserver::QXNotificationObserver(QXNotificationObserver&& other) noexcept
-    : m_center(std::exchange(other.m_center, nullptr)), m_token(std::exchange(other.m_token, 0))
-{
-}
+    : m_center(std::exchange(other.m_center, nullptr))
+    , m_token(std::exchange(other.m_token, 0))
+{ }
 
 QXNotificationObserver& QXNotificationObserver::operator=(QXNotificationObserver&& other) noexcept
 {

@@ -8,8 +8,8 @@ class QXNotificationObserver {
 public:
     QXNotificationObserver() = default;
     QXNotificationObserver(const QString& name, const void* sender,
-                           std::function<void(const QXNotification&)> block,
-                           QXNotificationCenter& center = QXNotificationCenter::defaultCenter());
+        std::function<void(const QXNotification&)> block,
+        QXNotificationCenter& center = QXNotificationCenter::defaultCenter());
     ~QXNotificationObserver();
     QXNotificationObserver(QXNotificationObserver&& other) noexcept;
     QXNotificationObserver& operator=(QXNotificationObserver&& other) noexcept;

@@ -4,9 +4,9 @@
 #include "Platform/QXOperationQueue.h"
 
 QXOperation::QXOperation(std::function<void(QXOperation&)> work, int priority)
-    : queuePriority(priority), m_work(std::move(work))
-{
-}
+    : queuePriority(priority)
+    , m_work(std::move(work))
+{ }
 
 void QXOperation::cancel()
 {

@@ -38,10 +38,10 @@ private:
     void finish();
 
     std::function<void(QXOperation&)> m_work;
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<int> m_state{Pending};
+    std::atomic<bool> m_cancelled { false };
+    std::atomic<int> m_state { Pending };
     // The queue that holds it, compared with QXOperationQueue::current() only.
-    std::atomic<const QXOperationQueue*> m_queue{nullptr};
+    std::atomic<const QXOperationQueue*> m_queue { nullptr };
     mutable std::mutex m_mutex;
     std::condition_variable m_finishedCondition;
 };

@@ -57,7 +57,8 @@ struct QXOperationQueue::Private {
     bool allDone() const { return !running && waitingCount() == 0; }
 };
 
-QXOperationQueue::QXOperationQueue(QString name) : d(std::make_shared<Private>())
+QXOperationQueue::QXOperationQueue(QString name)
+    : d(std::make_shared<Private>())
 {
     d->name = std::move(name);
     d->owner = this;
@@ -105,9 +106,7 @@ void QXOperationQueue::workerLoop(std::shared_ptr<Private> d)
     }
     std::unique_lock lock(d->mutex);
     for (;;) {
-        d->workAvailable.wait(lock, [&] {
-            return d->stopping || (!d->suspended && d->waitingCount() > 0);
-        });
+        d->workAvailable.wait(lock, [&] { return d->stopping || (!d->suspended && d->waitingCount() > 0); });
         if (d->stopping)
             break;
         std::shared_ptr<QXOperation> operation = d->takeNext();
@@ -143,7 +142,8 @@ void QXOperationQueue::addOperation(const std::shared_ptr<QXOperation>& operatio
     d->workAvailable.notify_one();
 }
 
-std::shared_ptr<QXOperation> QXOperationQueue::addOperation(std::function<void(QXOperation&)> work, int priority)
+std::shared_ptr<QXOperation> QXOperationQueue::addOperation(
+    std::function<void(QXOperation&)> work, int priority)
 {
     auto operation = std::make_shared<QXOperation>(std::move(work), priority);
     addOperation(operation);
@@ -152,8 +152,8 @@ std::shared_ptr<QXOperation> QXOperationQueue::addOperation(std::function<void(Q
 
 std::shared_ptr<QXOperation> QXOperationQueue::addOperation(std::function<void()> work, int priority)
 {
-    return addOperation(std::function<void(QXOperation&)>([work = std::move(work)](QXOperation&) { work(); }),
-                        priority);
+    return addOperation(
+        std::function<void(QXOperation&)>([work = std::move(work)](QXOperation&) { work(); }), priority);
 }
 
 void QXOperationQueue::addOperationAndWait(std::function<void()> work)
@@ -190,8 +190,8 @@ void QXOperationQueue::waitUntilAllOperationsAreFinished()
     std::unique_lock lock(d->mutex);
     // Cancelling a single waiting operation does not signal the queue, so
     // the wait looks again now and then.
-    while (!QXMainThreadWait::wait(lock, d->idle, [this] { return d->allDone(); }, 20)) {
-    }
+    while (!QXMainThreadWait::wait(
+        lock, d->idle, [this] { return d->allDone(); }, 20)) { }
 }
 
 bool QXOperationQueue::isCurrent() const

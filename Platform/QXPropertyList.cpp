@@ -5,8 +5,8 @@
 #include "Platform/QXXmlPlistReader.h"
 
 #include <QDateTime>
-#include <QObject>
 #include <QFile>
+#include <QObject>
 #include <QVariantHash>
 #include <QVariantList>
 #include <QVariantMap>
@@ -34,7 +34,7 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 QXError notAPropertyList(const QString& why)
 {
     return QXError(QXPropertyList::ErrorDomain, QXPropertyList::NotAPropertyList,
-                   QObject::tr("The data is not a valid property list (%1).").arg(why));
+        QObject::tr("The data is not a valid property list (%1).").arg(why));
 }
 
 // Text each form can carry: never NUL (the library cuts there); in XML 1.0
@@ -154,8 +154,8 @@ plist_t dateNode(const QDateTime& date, QXPropertyList::Format format)
     // The XML form keeps whole seconds only.
     if (format == QXPropertyList::Format::Xml)
         micros = 0;
-    seconds = std::clamp<qint64>(seconds, std::numeric_limits<int32_t>::min(),
-                                 std::numeric_limits<int32_t>::max());
+    seconds = std::clamp<qint64>(
+        seconds, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     return plist_new_date(int32_t(seconds), int32_t(micros));
 }
 
@@ -215,16 +215,17 @@ std::optional<QVariant> QXPropertyList::readFile(const QString& path, QXError* e
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        QXError::assign(error, QXError(ErrorDomain, FileError,
-                                       QObject::tr("The file “%1” could not be read: %2")
-                                           .arg(path, file.errorString())));
+        QXError::assign(error,
+            QXError(ErrorDomain, FileError,
+                QObject::tr("The file “%1” could not be read: %2").arg(path, file.errorString())));
         return std::nullopt;
     }
     QXError readError;
     std::optional<QVariant> value = read(file.readAll(), &readError);
     if (!value)
-        QXError::assign(error, QXError(readError.domain(), readError.code(),
-                                       QObject::tr("“%1”: %2").arg(path, readError.localizedDescription())));
+        QXError::assign(error,
+            QXError(readError.domain(), readError.code(),
+                QObject::tr("“%1”: %2").arg(path, readError.localizedDescription())));
     return value;
 }
 
@@ -259,8 +260,9 @@ bool QXPropertyList::writeFile(const QString& path, const QVariant& value, Forma
 {
     const QByteArray bytes = write(value, format);
     if (bytes.isEmpty()) {
-        QXError::assign(error, QXError(ErrorDomain, UnsupportedValue,
-                                       QObject::tr("The value cannot be stored in a property list.")));
+        QXError::assign(error,
+            QXError(ErrorDomain, UnsupportedValue,
+                QObject::tr("The value cannot be stored in a property list.")));
         return false;
     }
     return qxfile::atomicWrite(path, bytes, error);

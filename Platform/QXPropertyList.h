@@ -27,8 +27,8 @@ public:
     // dates to the second, binary to the millisecond.
     static QByteArray write(const QVariant& value, Format format = Format::Xml);
     // Atomic: a failure leaves any old file whole.
-    static bool writeFile(const QString& path, const QVariant& value, Format format = Format::Xml,
-                          QXError* error = nullptr);
+    static bool writeFile(
+        const QString& path, const QVariant& value, Format format = Format::Xml, QXError* error = nullptr);
     // True when every nested value is of a type listed above and its text can
     // be carried by that form: no NUL anywhere; in XML no other control
     // characters than tab, line feed and carriage return.

@@ -17,7 +17,7 @@ const QEvent::Type PassEvent = QEvent::Type(QEvent::registerEventType());
 std::mutex g_mutex;
 std::vector<std::function<void()>> g_pending;
 bool g_eventPosted = false;
-std::atomic<bool> g_tracking{false};
+std::atomic<bool> g_tracking { false };
 
 // Receives one low-priority event per armed pass. Qt delivers events posted
 // while it is delivering on the next pass only, so a block added by a block

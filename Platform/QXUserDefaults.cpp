@@ -3,6 +3,9 @@
 #include "Platform/QXFileManager.h"
 #include "Platform/QXPropertyList.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSettings>
 
@@ -35,8 +38,8 @@ bool writePlist(QIODevice& device, const QSettings::SettingsMap& map)
 
 QSettings::Format plistFormat()
 {
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("plist"), readPlist, writePlist, Qt::CaseSensitive);
+    static const QSettings::Format format
+        = QSettings::registerFormat(QStringLiteral("plist"), readPlist, writePlist, Qt::CaseSensitive);
     return format;
 }
 
@@ -49,8 +52,16 @@ QXUserDefaults& QXUserDefaults::standard()
 }
 
 QXUserDefaults::QXUserDefaults(const QString& settingsPath)
-    : m_settings(std::make_unique<QSettings>(settingsPath, plistFormat()))
 {
+    // QSettings starts empty on a file it cannot read and would overwrite it
+    // at the next change; keep the unreadable file aside instead of losing it.
+    if (QFileInfo(settingsPath).size() > 0 && !QXPropertyList::readFile(settingsPath)) {
+        const QString aside = settingsPath + QStringLiteral(".unreadable-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        qWarning("QXUserDefaults: %s is unreadable; kept as %s", qPrintable(settingsPath), qPrintable(aside));
+        QFile::rename(settingsPath, aside);
+    }
+    m_settings = std::make_unique<QSettings>(settingsPath, plistFormat());
 }
 
 QXUserDefaults::~QXUserDefaults()
@@ -99,7 +110,7 @@ bool QXUserDefaults::registerDefaultsFromPlist(const QString& path)
     std::optional<QVariant> value = QXPropertyList::readFile(path, &error);
     if (!value || value->typeId() != QMetaType::QVariantMap) {
         qWarning("QXUserDefaults: no defaults from %s: %s", qPrintable(path),
-                 value ? "not a dictionary" : qPrintable(error.localizedDescription()));
+            value ? "not a dictionary" : qPrintable(error.localizedDescription()));
         return false;
     }
     registerDefaults(value->toMap());

@@ -19,7 +19,9 @@ constexpr int MaxDepth = 512;
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& data) : m_xml(data) {}
+    explicit Reader(const QByteArray& data)
+        : m_xml(data)
+    { }
 
     std::optional<QVariant> run(QXError* error)
     {
@@ -41,9 +43,10 @@ public:
             }
         }
         if (!result)
-            QXError::assign(error, QXError(QXPropertyList::ErrorDomain, QXPropertyList::NotAPropertyList,
-                                           QObject::tr("The data is not a valid property list (%1).")
-                                               .arg(m_why.isEmpty() ? QObject::tr("damaged XML") : m_why)));
+            QXError::assign(error,
+                QXError(QXPropertyList::ErrorDomain, QXPropertyList::NotAPropertyList,
+                    QObject::tr("The data is not a valid property list (%1).")
+                        .arg(m_why.isEmpty() ? QObject::tr("damaged XML") : m_why)));
         return result;
     }
 
@@ -239,7 +242,7 @@ private:
             return fail(QObject::tr("bad date “%1”").arg(content.left(40)));
         const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
         const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
-                         match.captured(7).isEmpty() ? 0 : match.captured(7).left(3).leftJustified(3, u'0').toInt());
+            match.captured(7).isEmpty() ? 0 : match.captured(7).left(3).leftJustified(3, u'0').toInt());
         const QDateTime result(day, time, QTimeZone::utc());
         if (!day.isValid() || !time.isValid() || !result.isValid())
             return fail(QObject::tr("bad date “%1”").arg(content.left(40)));

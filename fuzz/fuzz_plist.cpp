@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    for (auto format : {QXPropertyList::Format::Binary, QXPropertyList::Format::Xml}) {
+    for (auto format : { QXPropertyList::Format::Binary, QXPropertyList::Format::Xml }) {
         const QByteArray written = QXPropertyList::write(*value, format);
         if (written.isEmpty())
             continue; // e.g. text holding NUL, which is refused on writing

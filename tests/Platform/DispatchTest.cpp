@@ -31,10 +31,10 @@ TEST(QXDispatch, MainThreadHopsRunOnTheMainThread)
     EXPECT_FALSE(later);
     EXPECT_TRUE(testsupport::waitUntil([&] { return later; }));
 
-    std::atomic<QThread*> syncOn{nullptr};
-    std::atomic<QThread*> asyncOn{nullptr};
-    std::atomic<QThread*> timerOn{nullptr};
-    std::atomic<bool> workerSawMain{true};
+    std::atomic<QThread*> syncOn { nullptr };
+    std::atomic<QThread*> asyncOn { nullptr };
+    std::atomic<QThread*> timerOn { nullptr };
+    std::atomic<bool> workerSawMain { true };
     QThread* worker = QThread::create([&] {
         workerSawMain = qxdispatch::isMainThread();
         qxdispatch::syncMain([&] { syncOn = QThread::currentThread(); });
@@ -54,12 +54,14 @@ TEST(QXDispatch, MainThreadHopsRunOnTheMainThread)
 
 TEST(QXDispatch, GlobalWorkRunsOffTheMainThread)
 {
-    std::atomic<QThread*> ranOn{nullptr};
-    std::binary_semaphore done{0};
-    qxdispatch::asyncGlobal([&] {
-        ranOn = QThread::currentThread();
-        done.release();
-    }, QThread::HighPriority);
+    std::atomic<QThread*> ranOn { nullptr };
+    std::binary_semaphore done { 0 };
+    qxdispatch::asyncGlobal(
+        [&] {
+            ranOn = QThread::currentThread();
+            done.release();
+        },
+        QThread::HighPriority);
     done.acquire();
     EXPECT_NE(ranOn.load(), mainThread());
 }
@@ -67,7 +69,7 @@ TEST(QXDispatch, GlobalWorkRunsOffTheMainThread)
 TEST(QXDispatchGroup, WaitsForAllWorkAndNotifiesOnTheMainThreadOnce)
 {
     QXDispatchGroup group;
-    std::atomic<int> done{0};
+    std::atomic<int> done { 0 };
     for (int i = 0; i < 16; ++i)
         group.async([&] {
             QThread::usleep(200);
@@ -101,7 +103,7 @@ TEST(QXDispatchGroup, WaitTimesOutWhileEnteredAndServesMainThreadHops)
     EXPECT_TRUE(group.wait(0));
 
     // The main thread waits on work that itself waits for the main thread.
-    std::atomic<bool> hopped{false};
+    std::atomic<bool> hopped { false };
     group.async([&] { qxdispatch::syncMain([&] { hopped = true; }); });
     EXPECT_TRUE(group.wait(5000));
     EXPECT_TRUE(hopped);

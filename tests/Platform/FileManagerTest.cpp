@@ -83,23 +83,23 @@ TEST(QXFileManager, InsideFolderSeesThroughDotDotAndLinks)
         QString path;
         bool inside;
     } cases[] = {
-        {folder, true},
-        {folder + QStringLiteral("/a.png"), true},
-        {folder + QStringLiteral("/sub/../b.png"), true},
-        {folder + QStringLiteral("/new/folder/c.png"), true},
-        {folder + QStringLiteral("/inner/d.png"), true},
-        {QStringLiteral("e.png"), true}, // a bare name is taken inside the folder
-        {root + QStringLiteral("/alias/f.png"), true},
-        {folder + QStringLiteral("/../outside/g.png"), false},
-        {folder + QStringLiteral("/sub/../../h.png"), false},
-        {QStringLiteral("../i.png"), false},
-        {root + QStringLiteral("/res2/j.png"), false}, // shares the folder's name as a prefix
-        {folder + QStringLiteral("/escape/k.png"), false},
-        {folder + QStringLiteral("/escape"), false},
-        {folder + QStringLiteral("/escape/../outside/l.png"), false}, // the link is followed before ".."
-        {folder + QStringLiteral("/dangling"), false},
-        {QStringLiteral("/etc/passwd"), false},
-        {QString(), false},
+        { folder, true },
+        { folder + QStringLiteral("/a.png"), true },
+        { folder + QStringLiteral("/sub/../b.png"), true },
+        { folder + QStringLiteral("/new/folder/c.png"), true },
+        { folder + QStringLiteral("/inner/d.png"), true },
+        { QStringLiteral("e.png"), true }, // a bare name is taken inside the folder
+        { root + QStringLiteral("/alias/f.png"), true },
+        { folder + QStringLiteral("/../outside/g.png"), false },
+        { folder + QStringLiteral("/sub/../../h.png"), false },
+        { QStringLiteral("../i.png"), false },
+        { root + QStringLiteral("/res2/j.png"), false }, // shares the folder's name as a prefix
+        { folder + QStringLiteral("/escape/k.png"), false },
+        { folder + QStringLiteral("/escape"), false },
+        { folder + QStringLiteral("/escape/../outside/l.png"), false }, // the link is followed before ".."
+        { folder + QStringLiteral("/dangling"), false },
+        { QStringLiteral("/etc/passwd"), false },
+        { QString(), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(qxfile::isInsideFolder(c.path, folder), c.inside) << c.path.toStdString();
@@ -108,9 +108,9 @@ TEST(QXFileManager, InsideFolderSeesThroughDotDotAndLinks)
 
 TEST(QXFileManager, PlainFileNames)
 {
-    for (const char* name : {"a.png", "Layer 1.state", ".hidden", "…unicode…"})
+    for (const char* name : { "a.png", "Layer 1.state", ".hidden", "…unicode…" })
         EXPECT_TRUE(qxfile::isPlainFileName(QString::fromUtf8(name))) << name;
-    for (const QString& name : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
-                                QStringLiteral("/abs"), QStringLiteral("..\\up"), QString::fromLatin1("nul\0", 4)})
+    for (const QString& name : { QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
+             QStringLiteral("/abs"), QStringLiteral("..\\up"), QString::fromLatin1("nul\0", 4) })
         EXPECT_FALSE(qxfile::isPlainFileName(name)) << name.toStdString();
 }

@@ -29,22 +29,20 @@ TEST(QXNotificationCenter, ObserversGetOnlyTheirNameAndSenderAndStopAfterRemoval
         fromA.push_back(n.name);
         lastInfo = n.userInfo;
     });
-    const QXObserverToken any = center.addObserver(Changed, nullptr, [&](const QXNotification& n) {
-        anySender.push_back(n.sender);
-    });
-    const QXObserverToken all = center.addObserver(QString(), nullptr, [&](const QXNotification& n) {
-        anyName.push_back(n.name);
-    });
+    const QXObserverToken any = center.addObserver(
+        Changed, nullptr, [&](const QXNotification& n) { anySender.push_back(n.sender); });
+    const QXObserverToken all
+        = center.addObserver(QString(), nullptr, [&](const QXNotification& n) { anyName.push_back(n.name); });
     EXPECT_NE(a, any);
 
-    center.post(Changed, &senderA, {{QStringLiteral("Level"), 3}});
+    center.post(Changed, &senderA, { { QStringLiteral("Level"), 3 } });
     center.post(Changed, &senderB);
     center.post(Other, &senderA);
     center.post(Changed);
-    EXPECT_EQ(fromA, std::vector<QString>{Changed});
+    EXPECT_EQ(fromA, std::vector<QString> { Changed });
     EXPECT_EQ(lastInfo.value(QStringLiteral("Level")).toInt(), 3);
-    EXPECT_EQ(anySender, (std::vector<const void*>{&senderA, &senderB, nullptr}));
-    EXPECT_EQ(anyName, (std::vector<QString>{Changed, Changed, Other, Changed}));
+    EXPECT_EQ(anySender, (std::vector<const void*> { &senderA, &senderB, nullptr }));
+    EXPECT_EQ(anyName, (std::vector<QString> { Changed, Changed, Other, Changed }));
 
     center.removeObserver(a);
     center.removeObserver(all);
@@ -76,9 +74,10 @@ TEST(QXNotificationCenter, ObserversMayChangeRegistrationsWhileBeingCalled)
 TEST(QXNotificationCenter, PostDeliversOnThePostingThreadAndPostOnMainThreadOnTheMainThread)
 {
     QXNotificationCenter& center = QXNotificationCenter::defaultCenter();
-    std::atomic<QThread*> postedOn{nullptr};
-    std::atomic<QThread*> mainOn{nullptr};
-    QXNotificationObserver plain(Changed, nullptr, [&](const QXNotification&) { postedOn = QThread::currentThread(); });
+    std::atomic<QThread*> postedOn { nullptr };
+    std::atomic<QThread*> mainOn { nullptr };
+    QXNotificationObserver plain(
+        Changed, nullptr, [&](const QXNotification&) { postedOn = QThread::currentThread(); });
     QXNotificationObserver toMain(Other, nullptr, [&](const QXNotification& n) {
         mainOn = QThread::currentThread();
         EXPECT_EQ(n.userInfo.value(QStringLiteral("Key")).toString(), QStringLiteral("value"));
@@ -86,7 +85,7 @@ TEST(QXNotificationCenter, PostDeliversOnThePostingThreadAndPostOnMainThreadOnTh
 
     QThread* worker = QThread::create([&] {
         center.post(Changed);
-        center.postOnMainThread(Other, nullptr, {{QStringLiteral("Key"), QStringLiteral("value")}});
+        center.postOnMainThread(Other, nullptr, { { QStringLiteral("Key"), QStringLiteral("value") } });
     });
     worker->start();
     worker->wait();
@@ -97,7 +96,7 @@ TEST(QXNotificationCenter, PostDeliversOnThePostingThreadAndPostOnMainThreadOnTh
 
     // From the main thread it is delivered before the call returns.
     mainOn = nullptr;
-    center.postOnMainThread(Other, nullptr, {{QStringLiteral("Key"), QStringLiteral("value")}});
+    center.postOnMainThread(Other, nullptr, { { QStringLiteral("Key"), QStringLiteral("value") } });
     EXPECT_EQ(mainOn.load(), QCoreApplication::instance()->thread());
 }
 
@@ -106,13 +105,15 @@ TEST(QXNotificationObserver, RemovesItselfWhenDestroyedAndMovesOwnership)
     QXNotificationCenter center;
     int calls = 0;
     {
-        QXNotificationObserver first(Changed, nullptr, [&](const QXNotification&) { ++calls; }, center);
+        QXNotificationObserver first(
+            Changed, nullptr, [&](const QXNotification&) { ++calls; }, center);
         EXPECT_TRUE(first.isActive());
         QXNotificationObserver moved = std::move(first);
         EXPECT_FALSE(first.isActive());
         center.post(Changed);
         EXPECT_EQ(calls, 1);
-        QXNotificationObserver replaced(Other, nullptr, [&](const QXNotification&) { calls += 100; }, center);
+        QXNotificationObserver replaced(
+            Other, nullptr, [&](const QXNotification&) { calls += 100; }, center);
         replaced = std::move(moved); // the old "Other" registration ends here
         center.post(Other);
         center.post(Changed);

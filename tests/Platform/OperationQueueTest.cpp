@@ -10,16 +10,16 @@
 
 #include <atomic>
 #include <mutex>
-#include <set>
 #include <semaphore>
+#include <set>
 #include <vector>
 
 namespace {
 
 // Holds a queue's worker inside an operation until released.
 struct Gate {
-    std::binary_semaphore entered{0};
-    std::binary_semaphore release{0};
+    std::binary_semaphore entered { 0 };
+    std::binary_semaphore release { 0 };
     std::shared_ptr<QXOperation> block(QXOperationQueue& queue)
     {
         auto operation = queue.addOperation([this] {
@@ -37,11 +37,11 @@ TEST(QXOperationQueue, CancelledBeforeStartNeverRunsButAStartedOneFinishes)
 {
     QXOperationQueue queue(QXOperationQueue::queueName(QStringLiteral("cancel")));
     EXPECT_EQ(queue.name(), QStringLiteral("ipq_cancel"));
-    std::atomic<bool> sawCancel{false};
-    std::atomic<bool> startedRan{false};
-    std::atomic<bool> cancelledRan{false};
-    std::binary_semaphore running{0};
-    std::binary_semaphore cancelNow{0};
+    std::atomic<bool> sawCancel { false };
+    std::atomic<bool> startedRan { false };
+    std::atomic<bool> cancelledRan { false };
+    std::binary_semaphore running { 0 };
+    std::binary_semaphore cancelNow { 0 };
 
     auto started = queue.addOperation([&](QXOperation& self) {
         running.release();
@@ -74,7 +74,7 @@ TEST(QXOperationQueue, CancelAllDropsWaitingWorkAndKeepsRunningOne)
     QXOperationQueue queue(QStringLiteral("cancelAll"));
     Gate gate;
     auto first = gate.block(queue);
-    std::atomic<int> ran{0};
+    std::atomic<int> ran { 0 };
     for (int i = 0; i < 5; ++i)
         queue.addOperation([&] { ++ran; });
     EXPECT_EQ(queue.operationCount(), 6u);
@@ -95,10 +95,11 @@ TEST(QXOperationQueue, RunsOneAtATimeInPriorityThenArrivalOrder)
     queue.setSuspended(true);
     std::mutex mutex;
     std::vector<int> order;
-    std::atomic<int> concurrent{0};
-    std::atomic<int> maxConcurrent{0};
+    std::atomic<int> concurrent { 0 };
+    std::atomic<int> maxConcurrent { 0 };
     std::set<QThread*> threads;
-    const std::vector<std::pair<int, int>> work = {{1, 0}, {2, 0}, {3, 5}, {4, 0}, {5, 5}, {6, -1}, {7, 0}};
+    const std::vector<std::pair<int, int>> work
+        = { { 1, 0 }, { 2, 0 }, { 3, 5 }, { 4, 0 }, { 5, 5 }, { 6, -1 }, { 7, 0 } };
     for (auto [id, priority] : work)
         queue.addOperation(
             [&, id = id] {
@@ -118,7 +119,7 @@ TEST(QXOperationQueue, RunsOneAtATimeInPriorityThenArrivalOrder)
     EXPECT_EQ(queue.operationCount(), work.size());
     queue.setSuspended(false);
     queue.waitUntilAllOperationsAreFinished();
-    EXPECT_EQ(order, (std::vector<int>{3, 5, 1, 2, 4, 7, 6}));
+    EXPECT_EQ(order, (std::vector<int> { 3, 5, 1, 2, 4, 7, 6 }));
     EXPECT_EQ(maxConcurrent, 1);
     EXPECT_EQ(threads.size(), 1u);
     EXPECT_FALSE(threads.count(QThread::currentThread()));
@@ -157,8 +158,9 @@ TEST(QXOperationQueue, SyncHopFromTheQueueToItselfRunsInline)
     });
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(done->isFinished());
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("nested"), QStringLiteral("after nested"),
-                                  QStringLiteral("after wait"), QStringLiteral("later")}));
+    EXPECT_EQ(steps,
+        (QStringList { QStringLiteral("nested"), QStringLiteral("after nested"), QStringLiteral("after wait"),
+            QStringLiteral("later") }));
 }
 
 TEST(QXOperationQueue, WaitingOnAnOperationOfItsOwnQueueRunsItThere)
@@ -171,7 +173,7 @@ TEST(QXOperationQueue, WaitingOnAnOperationOfItsOwnQueueRunsItThere)
         steps.push_back(2);
     });
     queue.waitUntilAllOperationsAreFinished();
-    EXPECT_EQ(steps, (std::vector<int>{1, 2})); // ran once, in place
+    EXPECT_EQ(steps, (std::vector<int> { 1, 2 })); // ran once, in place
 }
 
 TEST(QXOperationQueue, MainThreadWaitingOnWorkThatNeedsTheMainThreadDoesNotDeadlock)
@@ -188,12 +190,12 @@ TEST(QXOperationQueue, MainThreadWaitingOnWorkThatNeedsTheMainThreadDoesNotDeadl
 
 TEST(QXOperationQueue, DestructionCancelsWaitingWorkAndWaitsForTheRunningOne)
 {
-    std::atomic<bool> runningFinished{false};
-    std::atomic<bool> waitingRan{false};
+    std::atomic<bool> runningFinished { false };
+    std::atomic<bool> waitingRan { false };
     std::shared_ptr<QXOperation> waiting;
     {
         QXOperationQueue queue(QStringLiteral("teardown"));
-        std::binary_semaphore started{0};
+        std::binary_semaphore started { 0 };
         queue.addOperation([&] {
             started.release();
             QThread::msleep(20);
@@ -211,7 +213,7 @@ TEST(QXOperationQueue, DestructionCancelsWaitingWorkAndWaitsForTheRunningOne)
 TEST(QXOperationQueue, AnOperationMayDestroyItsOwnQueue)
 {
     auto* queue = new QXOperationQueue(QStringLiteral("selfDelete"));
-    std::atomic<bool> after{false};
+    std::atomic<bool> after { false };
     auto operation = queue->addOperation([&] {
         delete queue;
         after = true;

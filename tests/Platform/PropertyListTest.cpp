@@ -29,26 +29,28 @@ QVariantMap everyType(Format format)
     // XML keeps dates to the second; the binary form to the millisecond.
     const qint64 fraction = format == Format::Binary ? 250 : 0;
     return {
-        {QStringLiteral("true"), true},
-        {QStringLiteral("false"), false},
-        {QStringLiteral("zero"), qint64(0)},
-        {QStringLiteral("one"), 1},
-        {QStringLiteral("negative"), qint64(-5)},
-        {QStringLiteral("int64 max"), std::numeric_limits<qint64>::max()},
-        {QStringLiteral("int64 min"), std::numeric_limits<qint64>::min()},
-        {QStringLiteral("whole real"), 3.0},
-        {QStringLiteral("real"), 0.1},
-        {QStringLiteral("tiny real"), 5e-324},
-        {QStringLiteral("huge real"), -1.7976931348623157e308},
-        {QStringLiteral("text"), QStringLiteral("héllo <&> \"quoted\" ]]> 🎞")},
-        {QStringLiteral("empty text"), QString()},
-        {QStringLiteral("data"), QByteArray("\x00\x01\xff<&>", 6)},
-        {QStringLiteral("empty data"), QByteArray()},
-        {QStringLiteral("date"), utc(1525429230000 + fraction)},
-        {QStringLiteral("date before 2001"), utc(631152000000 + 1000 + fraction)},
-        {QStringLiteral("list"), QVariantList{1, QStringLiteral("two"), 3.5, QVariantList{}, QVariantMap{}}},
-        {QStringLiteral("nested"), QVariantMap{{QStringLiteral("inner"), QVariantMap{{QStringLiteral("deep"), true}}}}},
-        {QStringLiteral("ünïcode kéy"), 7},
+        { QStringLiteral("true"), true },
+        { QStringLiteral("false"), false },
+        { QStringLiteral("zero"), qint64(0) },
+        { QStringLiteral("one"), 1 },
+        { QStringLiteral("negative"), qint64(-5) },
+        { QStringLiteral("int64 max"), std::numeric_limits<qint64>::max() },
+        { QStringLiteral("int64 min"), std::numeric_limits<qint64>::min() },
+        { QStringLiteral("whole real"), 3.0 },
+        { QStringLiteral("real"), 0.1 },
+        { QStringLiteral("tiny real"), 5e-324 },
+        { QStringLiteral("huge real"), -1.7976931348623157e308 },
+        { QStringLiteral("text"), QStringLiteral("héllo <&> \"quoted\" ]]> 🎞") },
+        { QStringLiteral("empty text"), QString() },
+        { QStringLiteral("data"), QByteArray("\x00\x01\xff<&>", 6) },
+        { QStringLiteral("empty data"), QByteArray() },
+        { QStringLiteral("date"), utc(1525429230000 + fraction) },
+        { QStringLiteral("date before 2001"), utc(631152000000 + 1000 + fraction) },
+        { QStringLiteral("list"),
+            QVariantList { 1, QStringLiteral("two"), 3.5, QVariantList {}, QVariantMap {} } },
+        { QStringLiteral("nested"),
+            QVariantMap { { QStringLiteral("inner"), QVariantMap { { QStringLiteral("deep"), true } } } } },
+        { QStringLiteral("ünïcode kéy"), 7 },
     };
 }
 
@@ -96,23 +98,24 @@ QByteArray digestOfSample(bool reversed)
     // whose order depends on the process's hash seed.
     QVariantHash inner;
     QVariantMap outer;
-    QStringList keys = {QStringLiteral("Zeta"), QStringLiteral("alpha"), QStringLiteral("Beta"),
-                        QStringLiteral("ß"), QStringLiteral("1"), QStringLiteral("layer 10"), QStringLiteral("layer 9")};
+    QStringList keys = { QStringLiteral("Zeta"), QStringLiteral("alpha"), QStringLiteral("Beta"),
+        QStringLiteral("ß"), QStringLiteral("1"), QStringLiteral("layer 10"), QStringLiteral("layer 9") };
     if (reversed)
         std::reverse(keys.begin(), keys.end());
     for (const QString& key : keys) {
         inner.insert(key, key.size() * 1.25);
-        outer.insert(key, QVariantList{key, qint64(key.size())});
+        outer.insert(key, QVariantList { key, qint64(key.size()) });
     }
     outer.insert(QStringLiteral("inner"), inner);
-    return QCryptographicHash::hash(QXPropertyList::write(outer, Format::Xml), QCryptographicHash::Md5).toHex();
+    return QCryptographicHash::hash(QXPropertyList::write(outer, Format::Xml), QCryptographicHash::Md5)
+        .toHex();
 }
 
 } // namespace
 
 TEST(QXPropertyList, EveryValueTypeRoundTripsWithItsTypeInBothForms)
 {
-    for (Format format : {Format::Xml, Format::Binary}) {
+    for (Format format : { Format::Xml, Format::Binary }) {
         const QVariantMap original = everyType(format);
         const QByteArray bytes = QXPropertyList::write(original, format);
         ASSERT_FALSE(bytes.isEmpty());
@@ -120,7 +123,8 @@ TEST(QXPropertyList, EveryValueTypeRoundTripsWithItsTypeInBothForms)
         QXError error;
         const std::optional<QVariant> back = QXPropertyList::read(bytes, &error);
         ASSERT_TRUE(back) << error.localizedDescription().toStdString();
-        expectSameTyped(original, *back, format == Format::Xml ? QStringLiteral("xml") : QStringLiteral("binary"));
+        expectSameTyped(
+            original, *back, format == Format::Xml ? QStringLiteral("xml") : QStringLiteral("binary"));
         // Written again, it is the same bytes.
         EXPECT_EQ(QXPropertyList::write(*back, format), bytes);
     }
@@ -128,9 +132,9 @@ TEST(QXPropertyList, EveryValueTypeRoundTripsWithItsTypeInBothForms)
 
 TEST(QXPropertyList, SpecialRealsSurvive)
 {
-    for (Format format : {Format::Xml, Format::Binary}) {
-        const QVariantList reals = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                    std::numeric_limits<double>::quiet_NaN(), -0.0};
+    for (Format format : { Format::Xml, Format::Binary }) {
+        const QVariantList reals = { std::numeric_limits<double>::infinity(),
+            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), -0.0 };
         const auto back = QXPropertyList::read(QXPropertyList::write(reals, format));
         ASSERT_TRUE(back);
         const QVariantList list = back->toList();
@@ -145,7 +149,7 @@ TEST(QXPropertyList, SpecialRealsSurvive)
 TEST(QXPropertyList, KeysAreWrittenInSortedOrderWhateverTheInsertionOrder)
 {
     QVariantHash hash;
-    for (const char* key : {"b", "a", "C", "layer 10", "layer 9"})
+    for (const char* key : { "b", "a", "C", "layer 10", "layer 9" })
         hash.insert(QString::fromLatin1(key), 1);
     QVariantMap map;
     for (auto it = hash.cbegin(); it != hash.cend(); ++it)
@@ -154,7 +158,7 @@ TEST(QXPropertyList, KeysAreWrittenInSortedOrderWhateverTheInsertionOrder)
     EXPECT_EQ(fromHash, QXPropertyList::write(map));
     const QString xml = QString::fromUtf8(fromHash);
     qsizetype last = -1;
-    for (const char* key : {"C", "a", "b", "layer 10", "layer 9"}) {
+    for (const char* key : { "C", "a", "b", "layer 10", "layer 9" }) {
         const qsizetype at = xml.indexOf(QStringLiteral("<key>%1</key>").arg(QString::fromLatin1(key)));
         EXPECT_GT(at, last) << key;
         last = at;
@@ -173,7 +177,7 @@ TEST(QXPropertyList, EqualDictionariesHashEquallyAcrossProcesses)
     environment.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("12345"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=QXPropertyListChild.PrintsDigest")});
+        { QStringLiteral("--gtest_filter=QXPropertyListChild.PrintsDigest") });
     ASSERT_TRUE(child.waitForFinished(20000));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     const QByteArray output = child.readAllStandardOutput();
@@ -193,41 +197,46 @@ TEST(QXPropertyListChild, PrintsDigest)
 
 TEST(QXPropertyList, WhatIsNotAPropertyListGivesAClearError)
 {
-    const QByteArray validBinary = QXPropertyList::write(QVariantMap{{QStringLiteral("a"), 1}}, Format::Binary);
+    const QByteArray validBinary
+        = QXPropertyList::write(QVariantMap { { QStringLiteral("a"), 1 } }, Format::Binary);
     QByteArray badOffsets = validBinary;
     badOffsets[badOffsets.size() - 1] = char(0xff); // offset table beyond the data
     // A two-item list turned into a one-entry dictionary whose key is an integer.
-    QByteArray keyNotText = QXPropertyList::write(QVariantList{1, 2}, Format::Binary);
+    QByteArray keyNotText = QXPropertyList::write(QVariantList { 1, 2 }, Format::Binary);
     keyNotText[keyNotText.indexOf(char(0xA2))] = char(0xD1);
     const struct {
         const char* label;
         QByteArray data;
     } cases[] = {
-        {"empty", QByteArray()},
-        {"plain text", "hello, world"},
-        {"JSON", "{\"a\": 1}"},
-        {"truncated XML", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>1</integer>"},
-        {"key without value", "<plist><dict><key>a</key></dict></plist>"},
-        {"value without key", "<plist><dict><string>a</string></dict></plist>"},
-        {"bad integer", "<plist><integer>12x</integer></plist>"},
-        {"bad real", "<plist><real>abc</real></plist>"},
-        {"bad date", "<plist><date>2018-13-45T99:00:00Z</date></plist>"},
-        {"bad Base64", "<plist><data>@@@@</data></plist>"},
-        {"unknown element", "<plist><thing/></plist>"},
-        {"two values", "<plist><true/><false/></plist>"},
-        {"external entity", "<!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><plist><string>&x;</string></plist>"},
-        {"binary header only", "bplist00"},
-        {"binary, damaged offsets", badOffsets},
-        {"binary, truncated", validBinary.left(validBinary.size() - 5)},
-        {"binary, unknown version", "bplist17" + validBinary.mid(8)},
-        {"binary, dictionary key not text", keyNotText},
+        { "empty", QByteArray() },
+        { "plain text", "hello, world" },
+        { "JSON", "{\"a\": 1}" },
+        { "truncated XML",
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>1</integer>" },
+        { "key without value", "<plist><dict><key>a</key></dict></plist>" },
+        { "value without key", "<plist><dict><string>a</string></dict></plist>" },
+        { "bad integer", "<plist><integer>12x</integer></plist>" },
+        { "bad real", "<plist><real>abc</real></plist>" },
+        { "bad date", "<plist><date>2018-13-45T99:00:00Z</date></plist>" },
+        { "bad Base64", "<plist><data>@@@@</data></plist>" },
+        { "unknown element", "<plist><thing/></plist>" },
+        { "two values", "<plist><true/><false/></plist>" },
+        { "external entity",
+            "<!DOCTYPE plist [<!ENTITY x SYSTEM "
+            "\"file:///etc/passwd\">]><plist><string>&x;</string></plist>" },
+        { "binary header only", "bplist00" },
+        { "binary, damaged offsets", badOffsets },
+        { "binary, truncated", validBinary.left(validBinary.size() - 5) },
+        { "binary, unknown version", "bplist17" + validBinary.mid(8) },
+        { "binary, dictionary key not text", keyNotText },
     };
     for (const auto& c : cases) {
         QXError error;
         EXPECT_FALSE(QXPropertyList::read(c.data, &error)) << c.label;
         EXPECT_EQ(error.domain(), QXPropertyList::ErrorDomain) << c.label;
         EXPECT_EQ(error.code(), QXPropertyList::NotAPropertyList) << c.label;
-        EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("not a valid property list"))) << c.label;
+        EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("not a valid property list")))
+            << c.label;
     }
 }
 
@@ -266,8 +275,8 @@ TEST(QXPropertyList, HostileStructureIsRefusedNotFollowed)
     }
     const int tableOffset = bomb.size();
     bomb += offsets;
-    bomb += QByteArray(6, '\0') + QByteArray("\x01\x01", 2) + QByteArray(7, '\0') + char(levels) + QByteArray(8, '\0')
-        + QByteArray(7, '\0') + char(tableOffset);
+    bomb += QByteArray(6, '\0') + QByteArray("\x01\x01", 2) + QByteArray(7, '\0') + char(levels)
+        + QByteArray(8, '\0') + QByteArray(7, '\0') + char(tableOffset);
     EXPECT_FALSE(QXPropertyList::read(bomb, &error));
     EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("too many values")))
         << error.localizedDescription().toStdString();
@@ -275,16 +284,17 @@ TEST(QXPropertyList, HostileStructureIsRefusedNotFollowed)
 
 TEST(QXPropertyList, UnwritableValuesAreRefusedAndFilesAreWrittenAtomically)
 {
-    for (const QVariant& value : {QVariant(), QVariant(QPointF(1, 2)),
-                                  QVariant(QVariantMap{{QStringLiteral("a"), QVariant()}}),
-                                  QVariant(QString::fromLatin1("nul\0inside", 10)),
-                                  QVariant(quint64(std::numeric_limits<qint64>::max()) + 1)})
+    for (const QVariant& value :
+        { QVariant(), QVariant(QPointF(1, 2)), QVariant(QVariantMap { { QStringLiteral("a"), QVariant() } }),
+            QVariant(QString::fromLatin1("nul\0inside", 10)),
+            QVariant(quint64(std::numeric_limits<qint64>::max()) + 1) })
         EXPECT_TRUE(QXPropertyList::write(value).isEmpty()) << value.typeName();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("state.plist"));
     QXError error;
-    ASSERT_TRUE(QXPropertyList::writeFile(path, QVariantMap{{QStringLiteral("Version"), 2}}, Format::Xml, &error));
+    ASSERT_TRUE(QXPropertyList::writeFile(
+        path, QVariantMap { { QStringLiteral("Version"), 2 } }, Format::Xml, &error));
     EXPECT_FALSE(QXPropertyList::writeFile(path, QVariant(QPointF()), Format::Xml, &error));
     EXPECT_EQ(error.code(), QXPropertyList::UnsupportedValue);
     const auto back = QXPropertyList::readFile(path, &error);
@@ -293,14 +303,16 @@ TEST(QXPropertyList, UnwritableValuesAreRefusedAndFilesAreWrittenAtomically)
 
     EXPECT_FALSE(QXPropertyList::readFile(dir.filePath(QStringLiteral("missing.plist")), &error));
     EXPECT_EQ(error.code(), QXPropertyList::FileError);
-    EXPECT_FALSE(QXPropertyList::writeFile(dir.filePath(QStringLiteral("no/such/folder.plist")), QVariantList{}, Format::Xml, &error));
+    EXPECT_FALSE(QXPropertyList::writeFile(
+        dir.filePath(QStringLiteral("no/such/folder.plist")), QVariantList {}, Format::Xml, &error));
     EXPECT_TRUE(error.isError());
 }
 
 TEST(QXPropertyList, ReadsTheFormsOtherWritersUse)
 {
     const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                            "<plist version=\"1.0\"><!-- comment --><dict>\n"
                            "  <key>hex</key><integer>0x1F</integer>\n"
                            "  <key>data</key><data>\n\tAAEC\n\tAw==\n</data>\n"

@@ -59,8 +59,9 @@ TEST(QXRunLoop, HeldBackWhileTrackingADrag)
 
 TEST(QXRunLoop, BlocksFromOtherThreadsRunOnTheMainThread)
 {
-    std::atomic<QThread*> ranOn{nullptr};
-    QThread* worker = QThread::create([&] { qxrunloop::performOnNextPass([&] { ranOn = QThread::currentThread(); }); });
+    std::atomic<QThread*> ranOn { nullptr };
+    QThread* worker
+        = QThread::create([&] { qxrunloop::performOnNextPass([&] { ranOn = QThread::currentThread(); }); });
     worker->start();
     worker->wait();
     delete worker;

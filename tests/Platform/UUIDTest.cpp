@@ -30,10 +30,10 @@ TEST(QXUUID, NewStringsAreCanonicalUpperCaseAndDistinct)
 
 TEST(QXUUID, RejectsNonCanonicalText)
 {
-    for (const char* text : {"", "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "6B29FC40CA471067B31D00DD010662DA",
-                             "6B29FC40-CA47-1067-B31D-00DD010662D", "6B29FC40-CA47-1067-B31D-00DD010662DAX",
-                             "6B29FC40-CA47-1067-B31D-00DD010662DG", "../../etc/passwd",
-                             "6B29FC40-CA47-1067-B31D-00DD010662DA\n"})
+    for (const char* text : { "", "{6B29FC40-CA47-1067-B31D-00DD010662DA}",
+             "6B29FC40CA471067B31D00DD010662DA", "6B29FC40-CA47-1067-B31D-00DD010662D",
+             "6B29FC40-CA47-1067-B31D-00DD010662DAX", "6B29FC40-CA47-1067-B31D-00DD010662DG",
+             "../../etc/passwd", "6B29FC40-CA47-1067-B31D-00DD010662DA\n" })
         EXPECT_FALSE(qxIsCanonicalUUID(QString::fromLatin1(text))) << text;
     EXPECT_TRUE(qxIsCanonicalUUID(QStringLiteral("6b29fc40-ca47-1067-b31d-00dd010662da")));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,7 +13,7 @@ TEST(QXUserDefaults, RegisteredDefaultsAnswerUntilAValueIsSetAndAfterItIsRemoved
 {
     QTemporaryDir dir;
     QXUserDefaults defaults(dir.filePath(QStringLiteral("settings")));
-    defaults.registerDefaults({{QStringLiteral("ShowGrid"), true}, {QStringLiteral("Levels"), 20}});
+    defaults.registerDefaults({ { QStringLiteral("ShowGrid"), true }, { QStringLiteral("Levels"), 20 } });
     EXPECT_TRUE(defaults.boolForKey(QStringLiteral("ShowGrid")));
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("Levels")), 20);
     EXPECT_FALSE(defaults.value(QStringLiteral("Missing")).isValid());
@@ -41,7 +42,8 @@ TEST(QXUserDefaults, StoredValuesComeBackWithTheirTypesInANewInstance)
         defaults.setValue(QStringLiteral("Name"), QStringLiteral("Zoë"));
         defaults.setValue(QStringLiteral("Blob"), QByteArray("\x00\x01", 2));
         defaults.setValue(QStringLiteral("When"), when);
-        defaults.setValue(QStringLiteral("Recent"), QVariantList{QStringLiteral("/a"), QStringLiteral("/b")});
+        defaults.setValue(
+            QStringLiteral("Recent"), QVariantList { QStringLiteral("/a"), QStringLiteral("/b") });
         defaults.synchronize();
     }
     // The file is a property list any of our readers understand.
@@ -66,26 +68,48 @@ TEST(QXUserDefaults, DefaultsComeFromADictionaryPlist)
     QTemporaryDir dir;
     QXUserDefaults defaults(dir.filePath(QStringLiteral("settings")));
     const QString good = dir.filePath(QStringLiteral("UserDefaults.plist"));
-    ASSERT_TRUE(QXPropertyList::writeFile(good, QVariantMap{{QStringLiteral("MaxHistoryLevels"), 30},
-                                                           {QStringLiteral("Theme"), QStringLiteral("dark")}}));
+    ASSERT_TRUE(QXPropertyList::writeFile(good,
+        QVariantMap { { QStringLiteral("MaxHistoryLevels"), 30 },
+            { QStringLiteral("Theme"), QStringLiteral("dark") } }));
     EXPECT_TRUE(defaults.registerDefaultsFromPlist(good));
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("MaxHistoryLevels")), 30);
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("Theme")), QStringLiteral("dark"));
 
     const QString list = dir.filePath(QStringLiteral("list.plist"));
-    ASSERT_TRUE(QXPropertyList::writeFile(list, QVariantList{1}));
+    ASSERT_TRUE(QXPropertyList::writeFile(list, QVariantList { 1 }));
     const QString garbage = dir.filePath(QStringLiteral("garbage.plist"));
     QFile file(garbage);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a plist");
     file.close();
-    for (const QString& bad : {list, garbage, dir.filePath(QStringLiteral("missing.plist"))})
+    for (const QString& bad : { list, garbage, dir.filePath(QStringLiteral("missing.plist")) })
         EXPECT_FALSE(defaults.registerDefaultsFromPlist(bad)) << bad.toStdString();
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("MaxHistoryLevels")), 30);
+}
+
+TEST(QXUserDefaults, AnUnreadableSettingsFileIsKeptAsideNotOverwritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("damaged by someone else");
+    file.close();
+    {
+        QXUserDefaults defaults(path);
+        defaults.setValue(QStringLiteral("Fresh"), true);
+        defaults.synchronize();
+        EXPECT_TRUE(defaults.boolForKey(QStringLiteral("Fresh")));
+    }
+    const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("settings.unreadable-*") });
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "damaged by someone else");
 }
 
 TEST(QXUserDefaults, StandardLivesInTheContainer)
 {
     EXPECT_EQ(QXUserDefaults::standard().fileName(),
-              qxfile::containerDirectory() + QStringLiteral("/") + QXUserDefaults::SettingsFileName);
+        qxfile::containerDirectory() + QStringLiteral("/") + QXUserDefaults::SettingsFileName);
 }

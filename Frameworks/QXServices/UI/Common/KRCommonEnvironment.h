@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class QWidget;
+
+// What the shared interface functions ask of the application around them: the
+// document types, the image check of the batch front and the host flags. The
+// application installs its own answers at start; until then, and in tests that
+// install none, the defaults below answer.
+class KRCommonEnvironment {
+public:
+    virtual ~KRCommonEnvironment() = default;
+
+    // Runs inside a host application's editing extension (no plug-ins menu there).
+    virtual bool isEmbeddedHost() const { return false; }
+    // Started by a host application as its plug-in.
+    virtual bool isPluginRunning() const { return false; }
+    // File extensions of a document type ("ImageType"), in order.
+    virtual QStringList allowedExtensionsForDocumentType(const QString& typeName) const;
+    // True when the files can be opened together as images; otherwise shows the
+    // alert of the first failed check (on `window`) and answers false.
+    virtual bool validateURLs(const QList<QUrl>& urls, QWidget* window);
+
+    static KRCommonEnvironment& current();
+    static void install(std::shared_ptr<KRCommonEnvironment> environment);
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
+
+// A button whose title is given as a localisation key.
+class QXLocalizedButton : public QXButton {
+public:
+    explicit QXLocalizedButton(const QString& key = QString(), QWidget* parent = nullptr)
+        : QXButton(parent)
+    {
+        setLocalizedTitle(key);
+    }
+
+    void setLocalizedTitle(const QString& key)
+    {
+        m_key = key;
+        setText(key.isEmpty() ? QString() : qxuiLocalized(key));
+        updateGeometry();
+    }
+
+private:
+    QString m_key;
+};

@@ -1,0 +1,7 @@
+#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
+
+QString qxuiLocalized(const QString& key, const QString& comment)
+{
+    Q_UNUSED(comment);
+    return key;
+}

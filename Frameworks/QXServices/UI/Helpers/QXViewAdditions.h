@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+
+#include <functional>
+
+class QAction;
+class QScrollArea;
+class QWidget;
+
+// Small additions to widgets, scroll areas, images and menu actions that the
+// controllers share.
+namespace qxview {
+
+// The pointer in `view`'s coordinates.
+QPointF mouseLocation(const QWidget* view);
+// A plain fill behind the view (an invalid colour removes it) and its read-back.
+void setColor(QWidget* view, const QColor& color);
+QColor color(const QWidget* view);
+// Stretches the view over its parent (nothing without one).
+void addSuperviewSizedConstraints(QWidget* view);
+// Adds `child` to `view`; alignment 0 stretches it over `view`, others leave its geometry alone.
+void addSubview(QWidget* view, QWidget* child, qint32 alignment);
+// Puts `view` into `container`, stretched over it.
+void embedInContainer(QWidget* view, QWidget* container);
+// A picture of the view at its size, also while it is hidden.
+QImage imageRepresentation(QWidget* view);
+void scrollToBottom(QScrollArea* scrollArea);
+// The image clipped to rounded corners of `radius`.
+QImage imageWithCornerRadius(const QImage& image, double radius);
+// The menu command's title from a localisation key / its shortcut; empty arguments change nothing.
+void updateTitle(QAction* action, const QString& key);
+void updateKeyEquivalent(QAction* action, const QString& key);
+// Runs the block; widgets here have no implicit animations to switch off.
+inline void QXRunNoAnimationBlock(const std::function<void()>& block)
+{
+    if (block)
+        block();
+}
+
+} // namespace qxview

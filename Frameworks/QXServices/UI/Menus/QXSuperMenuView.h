@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Frameworks/QXServices/UI/Menus/QXSuperPopoverLayout.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QXSuperMenu;
+class QXSuperMenuItem;
+
+// The content of a super menu: its rows, top to bottom, with hover and
+// keyboard selection. Rows with a view of their own host that view.
+class QXSuperMenuView : public QWidget, public QXSuperPopoverLayoutDataSource {
+public:
+    QXSuperMenuView(QXSuperMenu* menu, QWidget* parent = nullptr);
+
+    void reload();
+    int highlightedRow() const { return m_highlighted; }
+    void setHighlightedRow(int row);
+    QRectF rowRect(int row) const;
+    int rowAt(QPointF point) const;
+    int rowCount() const { return int(m_rows.size()); }
+
+    QRectF selectedItemRectForSuperPopover(QXSuperPopoverController*) override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Row {
+        std::shared_ptr<QXSuperMenuItem> item;
+        QPointer<QWidget> view;
+        double top = 0, height = 0;
+    };
+    void layoutRows();
+    void activate(int row);
+
+    QXSuperMenu* m_menu;
+    QList<Row> m_rows;
+    int m_highlighted = -1;
+    double m_width = 160;
+};

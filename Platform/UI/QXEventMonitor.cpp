@@ -1,0 +1,84 @@
+#include "Platform/UI/QXEventMonitor.h"
+
+#include "Platform/QXRunLoop.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+QXEventMonitor& QXEventMonitor::shared()
+{
+    static QPointer<QXEventMonitor> instance;
+    if (!instance)
+        instance = new QXEventMonitor(QCoreApplication::instance());
+    return *instance;
+}
+
+QXEventMonitor::QXEventMonitor(QObject* parent)
+    : QObject(parent)
+{
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+quint64 QXEventMonitor::addLocalMonitor(const QSet<QEvent::Type>& types, Handler handler)
+{
+    const quint64 token = m_nextToken++;
+    m_monitors.emplace(token, Monitor { types, std::move(handler) });
+    return token;
+}
+
+void QXEventMonitor::removeMonitor(quint64 token)
+{
+    m_monitors.erase(token);
+}
+
+void QXEventMonitor::updateTracking(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_buttonHeld = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        m_buttonHeld = QGuiApplication::mouseButtons() != Qt::NoButton;
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        // Only menus run a tracking loop; popovers leave the run loop free, as they did before.
+        if (qobject_cast<QMenu*>(watched)) {
+            m_openMenus = std::max(0, m_openMenus + (event->type() == QEvent::Show ? 1 : -1));
+        } else {
+            return;
+        }
+        break;
+    default:
+        return;
+    }
+    const bool tracking = m_buttonHeld || m_openMenus > 0;
+    if (tracking != qxrunloop::isTracking())
+        qxrunloop::setTracking(tracking);
+}
+
+bool QXEventMonitor::eventFilter(QObject* watched, QEvent* event)
+{
+    updateTracking(watched, event);
+    if (m_monitors.empty())
+        return false;
+    // Handlers may add or remove monitors while they run.
+    std::vector<quint64> tokens;
+    tokens.reserve(m_monitors.size());
+    for (const auto& [token, monitor] : m_monitors)
+        if (monitor.types.isEmpty() || monitor.types.contains(event->type()))
+            tokens.push_back(token);
+    for (quint64 token : tokens) {
+        auto it = m_monitors.find(token);
+        if (it == m_monitors.end())
+            continue;
+        Handler handler = it->second.handler;
+        if (handler && handler(watched, event))
+            return true;
+    }
+    return false;
+}

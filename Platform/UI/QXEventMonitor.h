@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <map>
+
+// Watches the input of this application only: one event filter on the
+// application object replaces the system-wide monitors the original used,
+// which the desktop neither offers nor should. It also keeps the run loop's
+// tracking flag: true while a mouse button is held or a menu is open, so work
+// deferred to "the next pass" never runs in the middle of a drag.
+class QXEventMonitor : public QObject {
+public:
+    // Answer true to swallow the event.
+    using Handler = std::function<bool(QObject* receiver, QEvent* event)>;
+
+    // Created on first use, owned by the application object.
+    static QXEventMonitor& shared();
+
+    // `types` empty means every event. Handlers run on the main thread in the order added.
+    quint64 addLocalMonitor(const QSet<QEvent::Type>& types, Handler handler);
+    void removeMonitor(quint64 token);
+    int monitorCount() const { return int(m_monitors.size()); }
+
+    // Open menus and pop-ups right now (nested menus count each).
+    int openMenuCount() const { return m_openMenus; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit QXEventMonitor(QObject* parent);
+    void updateTracking(QObject* watched, QEvent* event);
+
+    struct Monitor {
+        QSet<QEvent::Type> types;
+        Handler handler;
+    };
+    std::map<quint64, Monitor> m_monitors;
+    quint64 m_nextToken = 1;
+    int m_openMenus = 0;
+    bool m_buttonHeld = false;
+};

@@ -1,7 +1,8 @@
 #include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
 
+#include "Frameworks/QXServices/QXSLocalization.h"
+
 QString qxuiLocalized(const QString& key, const QString& comment)
 {
-    Q_UNUSED(comment);
-    return key;
+    return QXSLocalization::localizedStringForKey(key, comment);
 }

@@ -1,14 +1,12 @@
 #include "Frameworks/QXServices/UI/Helpers/QXUIResources.h"
 
-#include <QCoreApplication>
+#include "Frameworks/QXServices/QXBundle.h"
+
 #include <QDir>
 
 QString qxuiResourcesPath()
 {
-    const QString overridden = qEnvironmentVariable("ZEVRANE_RESOURCES");
-    if (!overridden.isEmpty())
-        return overridden;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Resources"));
+    return QXBundle::appBundle().resourcePath();
 }
 
 QString qxuiResourcePath(const QString& name)

@@ -1,0 +1,23 @@
+#include "Frameworks/QXClasses/QXBaseInjectorService.h"
+
+std::shared_ptr<void> QXBaseInjectorService::makeInstance(std::type_index protocol) const
+{
+    if (auto found = m_factories.find(protocol); found != m_factories.end())
+        return found->second();
+    return m_fallback ? m_fallback->makeInstance(protocol) : nullptr;
+}
+
+std::shared_ptr<void> QXBaseInjectorService::makeInstance(std::type_index protocol, const QVariantMap& params,
+                                                          const QXBaseInjectorService& receiver) const
+{
+    if (auto found = m_paramsFactories.find(protocol); found != m_paramsFactories.end())
+        return found->second(receiver, params);
+    return m_fallback ? m_fallback->makeInstance(protocol, params, receiver) : nullptr;
+}
+
+bool QXBaseInjectorService::knows(std::type_index protocol) const
+{
+    if (m_factories.count(protocol) || m_paramsFactories.count(protocol))
+        return true;
+    return m_fallback && m_fallback->knows(protocol);
+}

@@ -1,0 +1,37 @@
+#include "Frameworks/QXServices/QXServiceUtils.h"
+
+#include <QCoreApplication>
+
+#include <mutex>
+
+namespace {
+
+std::mutex& nameMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString& configuredName()
+{
+    static QString name;
+    return name;
+}
+
+} // namespace
+
+QString QXServiceUtils::applicationName()
+{
+    {
+        std::lock_guard lock(nameMutex());
+        if (!configuredName().isEmpty())
+            return configuredName();
+    }
+    return QCoreApplication::applicationName();
+}
+
+void QXServiceUtils::setApplicationName(const QString& name)
+{
+    std::lock_guard lock(nameMutex());
+    configuredName() = name;
+}

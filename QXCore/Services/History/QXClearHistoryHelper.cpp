@@ -2,9 +2,9 @@
 
 #include "QXCore/Services/History/QXHistoryManager.h"
 #include "QXCore/Services/History/QXHistoryManagerDelegate.h"
-#include "QXCore/Services/History/QXHistoryServices.h"
 #include "QXCore/Services/History/QXHistoryStateFile.h"
 
+#include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXFileManager.h"
 
 #include <QDir>
@@ -49,8 +49,8 @@ void appendStoredName(QStringList& names, const QVariantMap& layer, const QStrin
     if (qxfile::isPlainFileName(name))
         names.append(name);
     else
-        qxhistory::log(QStringLiteral("History state names \"%1\" as %2, which is not a file name; ignored")
-                           .arg(name, key));
+        QXLOG(QStringLiteral("History state names \"%1\" as %2, which is not a file name; ignored")
+                  .arg(name, key));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "QXCore/Services/History/QXHistoryManager.h"
 
+#include "Frameworks/QXServices/QXLogger.h"
 #include "QXCore/Services/History/QXHistoryManagerDelegate.h"
-#include "QXCore/Services/History/QXHistoryServices.h"
 
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
@@ -253,7 +253,7 @@ void QXHistoryManager::setCurrentLevelOfHistory(quint64 level)
     if (*restored)
         m_currentLevelOfHistory = level;
     else
-        qxhistory::log(QStringLiteral("Can't apply level of history %1").arg(qint64(level)));
+        QXLOG(QStringLiteral("Can't apply level of history %1").arg(qint64(level)));
     post(kQXHistoryCurrentLevelDidChangeNotification);
 }
 
@@ -379,8 +379,8 @@ void QXHistoryManager::cancelTemporaryHistory()
         if (m_currentLevelOfHistory != level) {
             // The document still shows the trial: keep its steps rather than a history
             // that no longer matches the document.
-            qxhistory::log(QStringLiteral("Can't take back the temporary history: level %1 was not restored")
-                               .arg(qint64(level)));
+            QXLOG(QStringLiteral("Can't take back the temporary history: level %1 was not restored")
+                      .arg(qint64(level)));
             applyTemporaryHistory();
             return;
         }

@@ -7,7 +7,7 @@
 #include <QVariantMap>
 
 // The undo history of one document (or one tool mode), with its folder on disk:
-// "<container>/History/<identificator>" holds the state files and "resources", the
+// "<application container>/History/<identificator>" holds the state files and "resources", the
 // copies of every file the states use. Main thread only, except the file walk of a
 // size measurement.
 class QXHistoryManager : public QXHistoryManagerProtocol {

@@ -1,6 +1,6 @@
 #include "QXCore/Services/History/QXHistoryManager.h"
 
-#include "QXCore/Services/History/QXHistoryServices.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 
 #include <QStringList>
 
@@ -81,7 +81,7 @@ QString QXHistoryManager::localizeString(const QString& string, const QString& d
     const QStringList parts = string.split(delimiter);
     for (const QString& part : parts) {
         const QString trimmed = part.trimmed();
-        replaceAll(result, trimmed, qxhistory::localizedString(trimmed));
+        replaceAll(result, trimmed, QXSLocalization::localizedStringForKey(trimmed));
     }
     return result;
 }
@@ -99,9 +99,9 @@ QString QXHistoryManager::localizeSubstring(const QString& format, const QString
     const QStringList parts = string.split(QLatin1Char(':'));
     if (parts.size() == 2) {
         const QString other = (endsWithKey ? parts.at(0) : parts.at(1)).trimmed();
-        replaceAll(result, other, qxhistory::localizedString(other));
+        replaceAll(result, other, QXSLocalization::localizedStringForKey(other));
     }
-    QString localizedKey = qxhistory::localizedString(format);
+    QString localizedKey = QXSLocalization::localizedStringForKey(format);
     localizedKey.remove(kFormatPlaceholder);
     replaceAll(result, key, localizedKey);
     return result;
@@ -112,7 +112,8 @@ QString QXHistoryManager::localizeTwoPartFormat(const QString& format, const QSt
     const QStringList pieces = format.split(kFormatPlaceholder);
     if (pieces.size() != 2 || !string.startsWith(pieces.at(0)) || !string.endsWith(pieces.at(1)))
         return string;
-    const QStringList localizedPieces = qxhistory::localizedString(format).split(kFormatPlaceholder);
+    const QStringList localizedPieces
+        = QXSLocalization::localizedStringForKey(format).split(kFormatPlaceholder);
     if (localizedPieces.size() != 2)
         return string;
     QString result = string;
@@ -126,7 +127,7 @@ std::optional<QString> QXHistoryManager::actionNameOfLevel(quint64 level) const
     const std::optional<QString> stored = unlocalizedActionNameOfLevel(level);
     if (!stored)
         return std::nullopt;
-    const QString whole = qxhistory::localizedString(*stored);
+    const QString whole = QXSLocalization::localizedStringForKey(*stored);
     QString name = whole;
     for (const QString& format : twoPartFormats())
         name = localizeTwoPartFormat(format, name);

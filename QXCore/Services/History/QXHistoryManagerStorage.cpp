@@ -1,15 +1,16 @@
 #include "QXCore/Services/History/QXHistoryManager.h"
 
+#include "Frameworks/QXServices/QXAssistant.h"
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/QXLogger.h"
 #include "QXCore/Services/History/QXClearHistoryHelper.h"
 #include "QXCore/Services/History/QXHistoryManagerDelegate.h"
-#include "QXCore/Services/History/QXHistoryServices.h"
 #include "QXCore/Services/History/QXHistoryStateFile.h"
 
 #include "Platform/QXDispatch.h"
 #include "Platform/QXFileManager.h"
 #include "Platform/QXUUID.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -39,18 +40,13 @@ qint64 folderSizeInBytes(const QString& folder, const QSet<QString>& cachedNames
     return size;
 }
 
-QString applicationResourcesPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Resources");
-}
-
 } // namespace
 
 // Folders
 
 QString QXHistoryManager::historyRootPath() const
 {
-    return qxfile::containerDirectory() + QLatin1Char('/') + kHistoryFolderName;
+    return QXAssistant::qxAppContainerPath() + QLatin1Char('/') + kHistoryFolderName;
 }
 
 QString QXHistoryManager::historyFolderPath() const
@@ -84,7 +80,7 @@ void QXHistoryManager::clearHistory()
 
 void QXHistoryManager::clearAllHistory()
 {
-    QDir(qxfile::containerDirectory() + QLatin1Char('/') + kHistoryFolderName).removeRecursively();
+    QDir(QXAssistant::qxAppContainerPath() + QLatin1Char('/') + kHistoryFolderName).removeRecursively();
 }
 
 // The one-step folder: the current level's state and the files it uses, which a
@@ -209,7 +205,7 @@ std::optional<QString> QXHistoryManager::updateCacheTextureWithPath(const QStrin
 void QXHistoryManager::saveBookmarkForPath(const QString& sourcePath)
 {
     // The application's own resources are always there to be found again.
-    if (sourcePath.isEmpty() || qxfile::isInsideFolder(sourcePath, applicationResourcesPath()))
+    if (sourcePath.isEmpty() || qxfile::isInsideFolder(sourcePath, QXBundle::appBundle().resourcePath()))
         return;
     m_cachedTexturesAccessoryBookmarks.insert(sourcePath, sourcePath);
 }
@@ -218,8 +214,7 @@ void QXHistoryManager::deleteTextureWithName(const QString& fileName)
 {
     const std::optional<QString> copy = cachedCopyPath(fileName);
     if (!copy) {
-        qxhistory::log(
-            QStringLiteral("Not deleting \"%1\": not a file of the history's resources").arg(fileName));
+        QXLOG(QStringLiteral("Not deleting \"%1\": not a file of the history's resources").arg(fileName));
         return;
     }
     QFile::remove(*copy);
@@ -291,7 +286,7 @@ void QXHistoryManager::addCachedTexturesFromPackage(const QVariantMap& cachedTex
         const QString name = entry.value().toString();
         if (entry.key().isEmpty() || entry.value().typeId() != QMetaType::QString
             || !qxfile::isPlainFileName(name)) {
-            qxhistory::log(QStringLiteral("Ignoring the cached texture \"%1\" of a package").arg(name));
+            QXLOG(QStringLiteral("Ignoring the cached texture \"%1\" of a package").arg(name));
             continue;
         }
         m_cachedTexturesDict.insert(entry.key(), name);

@@ -1,6 +1,10 @@
 #include "QXHistoryTestFixture.h"
 
-#include "QXCore/Services/History/QXHistoryServices.h"
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Platform/QXPropertyList.h"
+
+#include <QTemporaryDir>
 
 // Stored names stay English; shown names are localised piece by piece.
 class HistoryNames : public QXHistoryTestFixture {
@@ -8,24 +12,32 @@ protected:
     void SetUp() override
     {
         QXHistoryTestFixture::SetUp();
-        qxhistory::setLocalizationTable({
-            { QStringLiteral("Original"), QStringLiteral("Origine") },
-            { QStringLiteral("%@: Blend"), QStringLiteral("%@ : Fusion") },
-            { QStringLiteral("Layer 1"), QStringLiteral("Calque 1") },
-            { QStringLiteral("Preset %@: Activated"), QStringLiteral("Préréglage %@ : activé") },
-            { QStringLiteral("New Adjustment Layer: %@"), QStringLiteral("Nouveau calque de réglage : %@") },
-            { QStringLiteral("Curves"), QStringLiteral("Courbes") },
-            { QStringLiteral("Crop"), QStringLiteral("Recadrer") },
-            { QStringLiteral("Apply"), QStringLiteral("Appliquer") },
-            { QStringLiteral("Erase: Apply"), QStringLiteral("Effacer : appliquer") },
-            { QStringLiteral("Copy of"), QStringLiteral("Copie de") },
-        });
+        ASSERT_TRUE(resources.isValid());
+        QXPropertyList::writeFile(resources.filePath(QXSLocalization::TableName + QStringLiteral(".plist")),
+            QVariantMap {
+                { QStringLiteral("Original"), QStringLiteral("Origine") },
+                { QStringLiteral("%@: Blend"), QStringLiteral("%@ : Fusion") },
+                { QStringLiteral("Layer 1"), QStringLiteral("Calque 1") },
+                { QStringLiteral("Preset %@: Activated"), QStringLiteral("Préréglage %@ : activé") },
+                { QStringLiteral("New Adjustment Layer: %@"),
+                    QStringLiteral("Nouveau calque de réglage : %@") },
+                { QStringLiteral("Curves"), QStringLiteral("Courbes") },
+                { QStringLiteral("Crop"), QStringLiteral("Recadrer") },
+                { QStringLiteral("Apply"), QStringLiteral("Appliquer") },
+                { QStringLiteral("Erase: Apply"), QStringLiteral("Effacer : appliquer") },
+                { QStringLiteral("Copy of"), QStringLiteral("Copie de") },
+            });
+        QXBundle::appBundle().setResourcePath(resources.path());
+        QXSLocalization::reloadTable();
     }
     void TearDown() override
     {
-        qxhistory::setLocalizationTable({});
+        QXBundle::appBundle().setResourcePath({});
+        QXSLocalization::reloadTable();
         QXHistoryTestFixture::TearDown();
     }
+
+    QTemporaryDir resources;
 };
 
 TEST_F(HistoryNames, EachKnownShapeIsLocalisedPieceByPiece)

@@ -3,7 +3,7 @@
 #include "QXCore/Services/History/QXClearHistoryHelper.h"
 #include "QXCore/Services/History/QXHistoryStateFile.h"
 
-#include "Platform/QXFileManager.h"
+#include "Frameworks/QXServices/QXAssistant.h"
 #include "Platform/QXUUID.h"
 
 #include <QDir>
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(HistoryStorage, FoldersLieUnderTheContainer)
 {
-    const QString root = qxfile::containerDirectory() + QStringLiteral("/History/");
+    const QString root = QXAssistant::qxAppContainerPath() + QStringLiteral("/History/");
     EXPECT_EQ(history->historyPath(), root + history->identificator());
     EXPECT_TRUE(QFileInfo(history->historyPath()).isDir());
     EXPECT_EQ(history->resourcesPath(), history->historyPath() + QStringLiteral("/resources"));
@@ -106,7 +106,7 @@ TEST_F(HistoryStorage, InstanceClearKeepsTheOneStepFolderAndClassClearTakesAll)
     QXHistoryManager other;
     other.historyPath();
     QXHistoryManager::clearAllHistory();
-    EXPECT_FALSE(QFileInfo::exists(qxfile::containerDirectory() + QStringLiteral("/History")));
+    EXPECT_FALSE(QFileInfo::exists(QXAssistant::qxAppContainerPath() + QStringLiteral("/History")));
 }
 
 TEST_F(HistoryStorage, AReleasedManagerDeletesItsFolder)

@@ -1,0 +1,7 @@
+#pragma once
+
+// Held by the app state for its document; the subsystem that owns it gives it its fields.
+class QXActiveFilterModel {
+public:
+    virtual ~QXActiveFilterModel() = default;
+};

@@ -1,0 +1,23 @@
+#include "QXBaseSettings.h"
+
+#include <algorithm>
+
+int QXBaseSettings::addObserver(Observer handleChangesWith)
+{
+    const int token = m_nextToken++;
+    m_observers.emplace_back(token, std::move(handleChangesWith));
+    return token;
+}
+
+void QXBaseSettings::removeObserver(int token)
+{
+    std::erase_if(m_observers, [token](const auto& entry) { return entry.first == token; });
+}
+
+void QXBaseSettings::notifyAboutChanges()
+{
+    // A copy, so an observer may remove itself while being told.
+    const auto observers = m_observers;
+    for (const auto& entry : observers)
+        entry.second(*this);
+}

@@ -1,0 +1,33 @@
+#include "QXEraseSettings.h"
+
+#include "Platform/QXNotificationCenter.h"
+
+void QXEraseSettings::setBrushRadius(double radius)
+{
+    if (radius == m_brushRadius)
+        return;
+    m_brushRadius = radius;
+    QXNotificationCenter::defaultCenter().post(QXCursorDidChangeNotification, this);
+}
+
+void QXEraseSettings::setDrawMode(int mode)
+{
+    if (mode == m_drawMode)
+        return;
+    m_drawMode = mode;
+    QXNotificationCenter::defaultCenter().post(kQXEraseSettingsModeDidChangeNotification, this);
+}
+
+void QXEraseSettings::flagsChanged(const QXInputEvent& event)
+{
+    if (drawsWithBrush())
+        m_optionPressed = event.optionDown();
+}
+
+void QXEraseSettings::proximityChanged(const QXInputEvent& event)
+{
+    if (!drawsWithBrush() || event.pointerType != QXInputEvent::PointerEraser)
+        return;
+    m_tabletEraser = event.enteringProximity;
+    QXNotificationCenter::defaultCenter().post(QXCursorDidChangeNotification, this);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+class QXHistoryManagerDelegate;
+class QXHistoryManagerProtocol;
+
+// Which files a history state uses, and removing a state with the files no other
+// state needs. States may come from a loaded package, so every name read from them is
+// taken only as a bare file name directly inside the history's resources folder.
+class QXClearHistoryHelper {
+public:
+    // The entries of a state and of its layer states that name files.
+    static inline const QString kInitialLayerDictionaryKey = QStringLiteral("InitialLayerDictionary");
+    static inline const QString kLayersKey = QStringLiteral("Layers");
+    static inline const QString kSubLayersStatesKey = QStringLiteral("SubLayersStates");
+    static inline const QString kTexturePathKey = QStringLiteral("TexturePath");
+    static inline const QString kHistoryTextureNameKey = QStringLiteral("HistoryTextureName");
+    static inline const QString kHistoryMaskNameKey = QStringLiteral("HistoryMaskName");
+    static inline const QString kEffectsArrayKey = QStringLiteral("EffectsArray");
+    static inline const QString kParametersKey = QStringLiteral("Parameters");
+    static inline const QString kOptionalDataKey = QStringLiteral("OptionalData");
+    static inline const QString kOptionalDataTypeKey = QStringLiteral("OptionalDataType");
+    static inline const QString kOptionalDataPathKey = QStringLiteral("QXParameterOptionalDataPathKey");
+    // Optional data holding a file path itself, or a dictionary with the path.
+    static constexpr int kOptionalDataTypePath = 4;
+    static constexpr int kOptionalDataTypePathDictionary = 5;
+
+    // The names, inside "<historyPath>/resources", of every file the state of `uuid`
+    // references, as often as referenced; none when the state cannot be read. Without
+    // a manager, source paths outside the resources folder are left out; with one, they
+    // are looked up in its texture cache (which may copy a vanished copy again).
+    static std::optional<QStringList> allTexturesFromStateUUID(
+        const QString& uuid, const QString& historyPath, QXHistoryManagerProtocol* historyManager);
+    // Every sublayer state below the given layer states, level by level.
+    static QVariantList allSublayersForLayers(const QVariantList& layers);
+
+    // What a processor does to remove a state: deletes the files the state uses that no
+    // other state of the manager uses (the lists come from the delegate, which may
+    // answer for itself), then the state file.
+    static void removeStateWithUUID(
+        const QString& uuid, QXHistoryManagerProtocol& historyManager, QXHistoryManagerDelegate& delegate);
+    // The bare name of `path` when it lies directly in `resourcesPath` (links and ".."
+    // resolved first); empty otherwise.
+    static QString resourceNameForPath(const QString& path, const QString& resourcesPath);
+};

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+
+#include <QMap>
+#include <QSet>
+#include <QVariantMap>
+
+// The undo history of one document (or one tool mode), with its folder on disk:
+// "<application container>/History/<identificator>" holds the state files and "resources", the
+// copies of every file the states use. Main thread only, except the file walk of a
+// size measurement.
+class QXHistoryManager : public QXHistoryManagerProtocol {
+public:
+    static inline const QString kHistoryFolderName = QStringLiteral("History");
+    static inline const QString kResourcesFolderName = QStringLiteral("resources");
+    static inline const QString kOneStepFolderFormat = QStringLiteral("%1_one_step");
+    static inline const QString kDefaultFirstHistoryStepName = QStringLiteral("Original");
+
+    QXHistoryManager();
+    // Deletes its own history folder.
+    ~QXHistoryManager() override;
+    QXHistoryManager(const QXHistoryManager&) = delete;
+    QXHistoryManager& operator=(const QXHistoryManager&) = delete;
+
+    // Deletes "<container>/History" with every history in it (at start, when no other
+    // instance runs).
+    static void clearAllHistory();
+
+    using QXHistoryManagerProtocol::historySizeInBytesAllSteps;
+    using QXHistoryManagerProtocol::registerHistoryWithActionName;
+
+    void registerHistoryWithActionName(
+        const QString& actionName, const std::optional<QString>& additionalInfo, bool needProgress) override;
+    bool disableHistoryRegistration() const override { return m_disableHistoryRegistrationLevel > 0; }
+    void setDisableHistoryRegistration(bool disable) override;
+    bool applyingHistoryLevel() const override { return m_applyingHistoryLevel; }
+    void saveCurrentSatateIfNeaded() override;
+    void resaveCurrentState() override;
+    void removeRedoSteps() override;
+    void removeLastStatesWithSameLogic() override;
+
+    quint64 currentLevelOfHistory() const override { return m_currentLevelOfHistory; }
+    void setCurrentLevelOfHistory(quint64 level) override;
+    void undo() override;
+    void redo() override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+    quint64 levelsOfHistory() const override;
+    bool isHistoryClear() const override { return m_historyDicts.isEmpty(); }
+    quint64 lastSavedLevel() const override { return m_lastSavedLevel; }
+    void setLastSavedLevel(quint64 level) override;
+    quint64 maxLevelsOfHistory() const override { return m_maxLevelsOfHistory; }
+    void setMaxLevelsOfHistory(quint64 count) override { m_maxLevelsOfHistory = count; }
+    QList<QXHistoryStep> historyDictsArray() const override { return m_historyDicts; }
+    void applyHistoryWithNewHistoryDictsArray(const QList<QXHistoryStep>& steps) override;
+    bool edited() const override;
+
+    std::optional<QString> actionNameOfLevel(quint64 level) const override;
+    std::optional<QString> unlocalizedActionNameOfLevel(quint64 level) const override;
+    std::optional<QString> additionalInfoOfLevel(quint64 level) const override;
+    std::optional<QString> undoActionName() const override;
+    std::optional<QString> redoActionName() const override;
+    QString firstHistoryStepName() const override { return m_firstHistoryStepName; }
+    void setFirstHistoryStepName(const QString& name) override { m_firstHistoryStepName = name; }
+
+    // The steps of localising a stored name; each answers the string, changed or not.
+    static QString localizeString(const QString& string, const QString& delimiter);
+    static QString localizeSubstring(const QString& format, const QString& string);
+    static QString localizeTwoPartFormat(const QString& format, const QString& string);
+
+    void startTemporaryHistoryMode() override;
+    void applyTemporaryHistory() override;
+    void applyTemporaryAndRemoveSameLogicSteps(bool removeSameLogicSteps) override;
+    void cancelTemporaryHistory() override;
+    bool temporaryHistoryMode() const override { return m_temporaryHistoryMode; }
+    void setTemporaryHistoryMode(bool mode) override { m_temporaryHistoryMode = mode; }
+
+    std::shared_ptr<QXHistoryManagerDelegate> delegate() const override { return m_delegate.lock(); }
+    void setDelegate(const std::weak_ptr<QXHistoryManagerDelegate>& delegate) override
+    {
+        m_delegate = delegate;
+    }
+    bool showProgressByDefault() const override { return m_showProgressByDefault; }
+    void setShowProgressByDefault(bool show) override { m_showProgressByDefault = show; }
+    bool userInteractionsEnabled() const override { return m_userInteractionsEnabled; }
+    void setUserInteractionsEnabled(bool enabled) override { m_userInteractionsEnabled = enabled; }
+    QString identificator() const override;
+    quint64 levelOfHistoryNeededToApply() const override { return m_levelOfHistoryNeededToApply; }
+    void setLevelOfHistoryNeededToApply(quint64 level) override { m_levelOfHistoryNeededToApply = level; }
+
+    void clearHistory() override;
+    QString historyPath() const override;
+    QString resourcesPath() const override;
+    QString oneStepHistoryPath() const override;
+    void makeOneStepHistoryFolderIfNeaded() override;
+    std::optional<QString> cachedInitialTexturePath() const override;
+    std::optional<QString> cachedPathForTextureWithPath(const QString& sourcePath) override;
+    std::optional<QString> updateCacheTextureWithPath(const QString& sourcePath) override;
+    void saveBookmarkForPath(const QString& sourcePath) override;
+    void deleteTextureWithName(const QString& fileName) override;
+    QStringList subtractedUUIDs(const QString& uuid) const override;
+    void historySizeInBytesAllSteps(
+        bool allSteps, bool withOriginalResources, const QXHistorySizeCompletion& completion) override;
+
+    // The texture cache: source path -> bare file name of its copy in "resources", and
+    // source path -> the path to reach the source again (the plain path: there are no
+    // security-scoped bookmarks here). Both travel with the history dictionary.
+    QVariantMap cachedTexturesDict() const;
+    QVariantMap cachedTexturesAccessoryBookmarks() const;
+    // Adds entries that came from a project package. Only bare file names are taken;
+    // a copy of such an entry that has gone is never made again from the source path,
+    // so a package cannot make the history read files outside its own resources. Files
+    // the user chooses again go through updateCacheTextureWithPath().
+    void addCachedTexturesFromPackage(const QVariantMap& cachedTextures);
+
+private:
+    qint64 stepCount() const { return m_historyDicts.size(); }
+    // The current level as an index, never past the end (the level is unset while a
+    // loaded history waits for its level).
+    qint64 currentIndex() const;
+    bool lastStepIsForceSave() const;
+    void finishRegisterHistory(QXHistoryStep step, const QString& actionName);
+    void scheduleFinishRegisterHistory();
+    void removeStateWithDictionary(const QXHistoryStep& step);
+    bool canRemoveTemporarySavedDictState(const QXHistoryStep& step) const;
+    bool isStateUsedByAnotherStep(const QXHistoryStep& step) const;
+    bool isStateUsed(const QString& uuid) const;
+    void post(const QString& name);
+    void dropCachedHistorySizes();
+    void resetOneStepHistoryFolder();
+    QString historyRootPath() const;
+    QString historyFolderPath() const; // not created
+    std::optional<QString> cachedCopyPath(const QString& fileName) const;
+
+    QList<QXHistoryStep> m_historyDicts;
+    quint64 m_currentLevelOfHistory = 0;
+    quint64 m_lastSavedLevel = 0;
+    quint64 m_levelOfHistoryNeededToApply = kQXHistoryUnsetLevel;
+    quint64 m_maxLevelsOfHistory = kQXHistoryUnsetLevel;
+    QString m_firstHistoryStepName = kDefaultFirstHistoryStepName;
+    qint64 m_disableHistoryRegistrationLevel = 0;
+    bool m_applyingHistoryLevel = false;
+    bool m_temporaryHistoryMode = false;
+    quint64 m_temporaryHistoryLevel = 0;
+    std::optional<QList<QXHistoryStep>> m_savedDictsForTemporaryHistoryMode;
+    bool m_showProgressByDefault = false;
+    bool m_userInteractionsEnabled = true;
+    bool m_edited = false;
+    std::weak_ptr<QXHistoryManagerDelegate> m_delegate;
+    mutable QString m_identificator;
+
+    QMap<QString, QString> m_cachedTexturesDict;
+    QMap<QString, QString> m_cachedTexturesAccessoryBookmarks;
+    QSet<QString> m_packageTextureSources; // entries never copied again from outside
+    std::optional<QMap<QString, qint64>> m_cashedHistorySizes;
+    quint64 m_historyGeneration = 0; // bumped by every change a cached size depends on
+    int m_pendingOneStepMeasurements = 0;
+
+    // Lets deferred calls find out that the manager has gone.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+};

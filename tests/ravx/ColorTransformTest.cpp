@@ -86,6 +86,7 @@ TEST(ColorTransform, IccBytesDescribeTheProfilesAndReadBack)
     // converts like the built-in float road.
     const auto transform = EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileAdobeRGB));
     ASSERT_TRUE(transform);
+    EXPECT_TRUE(transform->isMatrixShaper());
     auto viaFile = convertedToColorProfile(samples(), ColorProfileAdobeRGB);
     const auto expected = convertedToColorProfile(*viaFile, ColorProfileWorking);
     transform->apply(*viaFile);
@@ -95,6 +96,25 @@ TEST(ColorTransform, IccBytesDescribeTheProfilesAndReadBack)
         EXPECT_NEAR(viaFile->data()[i].g, expected->data()[i].g, 1e-4);
         EXPECT_NEAR(viaFile->data()[i].b, expected->data()[i].b, 1e-4);
     }
+
+    // A grey profile goes through lcms2's general road: white stays white.
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number length = 0;
+    cmsSaveProfileToMem(grey, nullptr, &length);
+    std::vector<uint8_t> greyBytes(length);
+    cmsSaveProfileToMem(grey, greyBytes.data(), &length);
+    cmsCloseProfile(grey);
+    const auto greyTransform = EmbeddedProfileTransform::toWorking(greyBytes, EmbeddedProfileTransform::Gray);
+    ASSERT_TRUE(greyTransform);
+    EXPECT_FALSE(greyTransform->isMatrixShaper());
+    const float whiteAndBlack[2] = { 1.0f, 0.0f };
+    PixelRGB<float> out[2];
+    greyTransform->apply(whiteAndBlack, out, 2);
+    EXPECT_NEAR(out[0].r, 1.0f, 2e-3);
+    EXPECT_NEAR(out[0].b, 1.0f, 2e-3);
+    EXPECT_NEAR(out[1].g, 0.0f, 1e-4);
 
     EXPECT_FALSE(EmbeddedProfileTransform::toWorking({ 1, 2, 3 }));
     EXPECT_FALSE(EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileSRGB), EmbeddedProfileTransform::CMYK));

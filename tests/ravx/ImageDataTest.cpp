@@ -90,6 +90,19 @@ TEST(ImageData, AffineCopyWithIdentityAndShifts)
     EXPECT_NEAR(moved.at(3, 4).r, 0, 1e-3);
     EXPECT_NEAR(moved.at(9, 4).r, 6, 1e-3);
 
+    // Onto itself, and through a degenerate or not-a-number mapping (which shows nothing).
+    auto self = src;
+    self.copyAffineTransformedTo(self, { 0, 0, 10, 8 }, shift, RectZero);
+    EXPECT_EQ(self.at(2, 4), (PixelRGB<float> {}));
+    EXPECT_NEAR(self.at(9, 4).r, 6, 1e-3);
+    RGBImageData nothing({ 4, 4 }, PixelRGB<float> { 1, 1, 1 });
+    src.copyAffineTransformedTo(nothing, { 0, 0, std::nanf(""), 8 }, AffineTransform {}, RectZero);
+    EXPECT_EQ(nothing.at(1, 1), (PixelRGB<float> {}));
+    AffineTransform flat;
+    flat.m22 = 0;
+    src.copyAffineTransformedTo(nothing, { 0, 0, 10, 8 }, flat, RectZero);
+    EXPECT_EQ(nothing.at(2, 2), (PixelRGB<float> {}));
+
     // Only the target rect is written.
     RGBImageData partial({ 10, 8 }, PixelRGB<float> { -1, -1, -1 });
     src.copyAffineTransformedTo(partial, { 0, 0, 10, 8 }, AffineTransform {}, { 2, 2, 3, 3 });

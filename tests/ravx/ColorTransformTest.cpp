@@ -4,6 +4,9 @@
 
 #include <lcms2.h>
 
+#include <thread>
+#include <vector>
+
 using namespace ravx;
 
 namespace {
@@ -118,4 +121,20 @@ TEST(ColorTransform, IccBytesDescribeTheProfilesAndReadBack)
 
     EXPECT_FALSE(EmbeddedProfileTransform::toWorking({ 1, 2, 3 }));
     EXPECT_FALSE(EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileSRGB), EmbeddedProfileTransform::CMYK));
+}
+
+TEST(ColorTransform, ThreadsShareTransformsMadeOnFirstUse)
+{
+    // Several threads ask for the same pair at once; all must get the same answer.
+    const auto input = convertedToColorProfile(samples(), ColorProfileP3);
+    std::vector<std::shared_ptr<RGBImageData>> results(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = convertedToColorProfile(*input, ColorProfileAdobeRGB); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results) {
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, *results[0]);
+    }
 }

@@ -48,6 +48,11 @@ TEST(ImageData, AreaDownscaleAveragesBlocks)
     // From a rect only.
     const auto corner = m.resize({ 1, 1 }, { 2, 2, 2, 2 }, ResizeFilter::Area);
     EXPECT_FLOAT_EQ(corner->at(0, 0), 12.5f);
+    // A rect reaching outside is resized as if zero-padded: the right half of a 2 × 1 result
+    // from {2, 0, 4, 4} lies wholly outside.
+    const auto beyond = m.resize({ 2, 1 }, { 2, 0, 4, 4 }, ResizeFilter::Area);
+    EXPECT_FLOAT_EQ(beyond->at(0, 0), (2 + 3 + 6 + 7 + 10 + 11 + 14 + 15) / 8.0f);
+    EXPECT_FLOAT_EQ(beyond->at(1, 0), 0.0f);
     // Zero size is the rect's own size: a plain copy.
     EXPECT_EQ(*m.resize(SizeZero, RectZero, true), m);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ravx {
@@ -14,6 +15,9 @@ bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         return false;
+    // mkstemp makes the file private; a profile or export is an ordinary file.
+    struct stat existing {};
+    ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644);
     size_t written = 0;
     bool ok = true;
     while (ok && written < bytes.size()) {

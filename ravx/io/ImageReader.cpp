@@ -158,7 +158,7 @@ ImageReader::Result ImageReader::read(const std::string& path, const _Size<int>&
         if (result.fullSize.isEmpty())
             result.fullSize = result.pixels->size();
         if (wantMetadata) {
-            result.exif = std::make_shared<QuorbeckExifData>(readQuorbeckExif(*bytes, path));
+            result.exif = std::make_shared<QuorbeckExifData>(readQuorbeckExif(path, format == ImageFileFormat::Raw));
             result.extension = lowercaseExtension(path);
         }
         return result;
@@ -201,10 +201,9 @@ ImagePtr ImageReader::readImage(const std::string& path, const _Size<int>& size,
 std::shared_ptr<QuorbeckExifData> ImageReader::readMetadata(const std::string& path)
 {
     try {
-        const auto bytes = readFileBytes(path);
-        if (!bytes)
+        if (readFileHead(path, 1).empty())
             return nullptr;
-        return std::make_shared<QuorbeckExifData>(readQuorbeckExif(*bytes, path));
+        return std::make_shared<QuorbeckExifData>(readQuorbeckExif(path));
     } catch (...) {
         return nullptr;
     }

@@ -59,3 +59,10 @@ std::shared_ptr<const LensMapperReference> LensDatabase::findLens(const std::str
 }
 
 } // namespace ravx
+
+// lensfun keeps a few bytes of its database loading (inside glib) for the life of
+// the process; LeakSanitizer is told so, and only so, wherever this engine is linked.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:liblensfun.so\nleak:libglib-2.0.so\n";
+}

@@ -16,12 +16,26 @@ namespace {
 
 using Exiv2Image = std::unique_ptr<Exiv2::Image>;
 
-Exiv2Image openExiv2(std::span<const uint8_t> file)
+// A file to read: its bytes when the caller has them, else its path (Exiv2 and
+// LibRaw then read only the parts they need instead of a copy of the whole file).
+struct Input {
+    std::span<const uint8_t> bytes;
+    std::string path;
+    bool fromMemory() const { return path.empty(); }
+};
+
+
+Exiv2Image openExiv2(const Input& in)
 {
     prepareExiv2();
-    if (file.size() < 8)
-        return nullptr;
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
+    Exiv2::Image::AutoPtr image;
+    if (in.fromMemory()) {
+        if (in.bytes.size() < 8)
+            return nullptr;
+        image = Exiv2::ImageFactory::open(in.bytes.data(), long(in.bytes.size()));
+    } else {
+        image = Exiv2::ImageFactory::open(in.path);
+    }
     if (!image.get())
         return nullptr;
     image->readMetadata();
@@ -75,7 +89,7 @@ void finishRecord(QuorbeckExifData& r)
     }
 }
 
-bool fillFromExiv2(std::span<const uint8_t> file, QuorbeckExifData& r)
+bool fillFromExiv2(const Input& file, QuorbeckExifData& r)
 {
     Exiv2Image image = openExiv2(file);
     if (!image)
@@ -111,11 +125,14 @@ bool fillFromExiv2(std::span<const uint8_t> file, QuorbeckExifData& r)
 }
 
 // RAW formats Exiv2 cannot parse still carry their shooting data for LibRaw.
-bool fillFromLibRaw(std::span<const uint8_t> file, QuorbeckExifData& r)
+bool fillFromLibRaw(const Input& file, QuorbeckExifData& r)
 {
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
     raw->set_dataerror_handler([](void*, const char*, const int) { }, nullptr);
-    if (raw->open_buffer(const_cast<uint8_t*>(file.data()), file.size()) != LIBRAW_SUCCESS)
+    const int opened = file.fromMemory()
+        ? raw->open_buffer(const_cast<uint8_t*>(file.bytes.data()), file.bytes.size())
+        : raw->open_file(file.path.c_str());
+    if (opened != LIBRAW_SUCCESS)
         return false;
     const auto& o = raw->imgdata.other;
     const auto positive = [](float v) { return std::isfinite(v) && v > 0 ? v : -1.0f; };
@@ -131,6 +148,31 @@ bool fillFromLibRaw(std::span<const uint8_t> file, QuorbeckExifData& r)
     return true;
 }
 
+QuorbeckExifData readRecord(const Input& input, ImageFileFormat format, const std::string& extension)
+{
+    QuorbeckExifData record;
+    try {
+        bool found = false;
+        try {
+            found = fillFromExiv2(input, record);
+        } catch (...) {
+            found = false;
+        }
+        if (!found && format == ImageFileFormat::Raw) {
+            record = {};
+            found = fillFromLibRaw(input, record);
+        }
+        if (!found)
+            return QuorbeckExifData {};
+        record.extension = extension;
+        record.isRaw = format == ImageFileFormat::Raw;
+        finishRecord(record);
+        return record;
+    } catch (...) {
+        return QuorbeckExifData {};
+    }
+}
+
 } // namespace
 
 void prepareExiv2()
@@ -144,35 +186,34 @@ void prepareExiv2()
 
 QuorbeckExifData readQuorbeckExif(std::span<const uint8_t> file, const std::string& path)
 {
-    QuorbeckExifData record;
+    const std::string extension = lowercaseExtension(path);
+    return readRecord(Input { file, {} }, detectFormat(file, extension), extension);
+}
+
+QuorbeckExifData readQuorbeckExif(const std::string& path)
+{
     try {
+        // The kind of file needs only its head: the signature and the first directory.
         const std::string extension = lowercaseExtension(path);
-        const ImageFileFormat format = detectFormat(file, extension);
-        bool found = false;
-        try {
-            found = fillFromExiv2(file, record);
-        } catch (...) {
-            found = false;
-        }
-        if (!found && format == ImageFileFormat::Raw) {
-            record = {};
-            found = fillFromLibRaw(file, record);
-        }
-        if (!found)
+        std::vector<uint8_t> head = readFileHead(path, 1 << 16);
+        if (head.empty())
             return QuorbeckExifData {};
-        record.extension = extension;
-        record.isRaw = format == ImageFileFormat::Raw;
-        finishRecord(record);
-        return record;
+        ImageFileFormat format = detectFormat(head, extension);
+        if (format == ImageFileFormat::Tiff && head.size() == (1u << 16)) {
+            // A DNG whose first directory lies beyond the head: ask the whole file.
+            if (const auto bytes = readFileBytes(path))
+                format = detectFormat(*bytes, extension);
+        }
+        return readRecord(Input { {}, path }, format, extension);
     } catch (...) {
         return QuorbeckExifData {};
     }
 }
 
-QuorbeckExifData readQuorbeckExif(const std::string& path)
+QuorbeckExifData readQuorbeckExif(const std::string& path, bool isRaw)
 {
-    const auto bytes = readFileBytes(path);
-    return bytes ? readQuorbeckExif(*bytes, path) : QuorbeckExifData {};
+    return readRecord(Input { {}, path }, isRaw ? ImageFileFormat::Raw : ImageFileFormat::Unknown,
+                      lowercaseExtension(path));
 }
 
 std::vector<uint8_t> getBinaryExif(const std::string& path)
@@ -181,7 +222,7 @@ std::vector<uint8_t> getBinaryExif(const std::string& path)
         const auto bytes = readFileBytes(path);
         if (!bytes)
             return {};
-        Exiv2Image image = openExiv2(*bytes);
+        Exiv2Image image = openExiv2(Input { *bytes, {} });
         if (!image || image->exifData().empty())
             return {};
         Exiv2::Blob blob;
@@ -195,7 +236,7 @@ std::vector<uint8_t> getBinaryExif(const std::string& path)
 std::vector<uint8_t> exifThumbnail(std::span<const uint8_t> file, const std::string&)
 {
     try {
-        Exiv2Image image = openExiv2(file);
+        Exiv2Image image = openExiv2(Input { file, {} });
         if (!image)
             return {};
         Exiv2::ExifThumbC thumb(image->exifData());

@@ -13,6 +13,8 @@ namespace ravx {
 // Exiv2 does not know). A file without metadata gives the default record.
 QuorbeckExifData readQuorbeckExif(std::span<const uint8_t> file, const std::string& path);
 QuorbeckExifData readQuorbeckExif(const std::string& path);
+// The same when the caller already knows whether the file is a RAW file.
+QuorbeckExifData readQuorbeckExif(const std::string& path, bool isRaw);
 
 // The file's EXIF block as a TIFF-structured byte block (little-endian), empty
 // when the file has none or cannot be read.

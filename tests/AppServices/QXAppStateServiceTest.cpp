@@ -319,8 +319,12 @@ TEST_F(QXAppStateServiceTest, PanelSettersTellTheDelegateAndSaveOnlyWhenAsked)
     S state;
     Delegate delegate;
     state.setDelegate(&delegate);
-    state.setPresetsVisible(false);
-    EXPECT_TRUE(state.panelsStateManager().presetVisibilityValue()) << "not saved";
+    const bool stored = state.panelsStateManager().presetVisibilityValue();
+    state.setPresetsVisible(!state.isPresetsVisible());
+    EXPECT_EQ(state.panelsStateManager().presetVisibilityValue(), stored) << "not saved";
+    state.setAdjustersVisible(true);
+    delegate.marks.clear();
+    state.setPresetsVisible(!state.isPresetsVisible());
     state.setAdjustersVisible(false, true);
     EXPECT_FALSE(QXAppStateHelper().adjusterVisibilityValue()) << "saved for the next document";
     state.setLayersVisible(false);

@@ -86,3 +86,32 @@ TEST(QXContainer, FitsOrCentresItsContent)
 }
 
 } // namespace
+
+#include "Frameworks/QXServices/UI/Controls/QXAutohideView.h"
+#include "Frameworks/QXServices/UI/Controls/QXBoolToButtonStateTransformer.h"
+
+namespace {
+
+TEST(QXAutohideView, FadesOverTheLastThreePoints)
+{
+    struct Case {
+        double widthToHide, requested;
+    };
+    for (const Case& c : { Case { 102, 1.0 / 3 }, Case { 110, (3.0 - 10) / 3 }, Case { 100, 1 }, Case { 60, 1 } }) {
+        QXAutohideView view;
+        view.resize(100, 20);
+        view.setWidthToHide(c.widthToHide);
+        EXPECT_NEAR(view.requestedAlpha(), c.requested, 1e-9) << c.widthToHide;
+        EXPECT_NEAR(view.alpha(), std::clamp(c.requested, 0.0, 1.0), 1e-6) << c.widthToHide;
+    }
+}
+
+TEST(QXBoolToButtonStateTransformer, OnlyStateOneIsOn)
+{
+    EXPECT_EQ(QXBoolToButtonStateTransformer::transformedValue(true), 1);
+    EXPECT_EQ(QXBoolToButtonStateTransformer::transformedValue(false), 0);
+    EXPECT_TRUE(QXBoolToButtonStateTransformer::reverseTransformedValue(1));
+    EXPECT_FALSE(QXBoolToButtonStateTransformer::reverseTransformedValue(2));
+}
+
+} // namespace

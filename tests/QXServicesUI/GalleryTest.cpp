@@ -35,6 +35,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +72,41 @@ protected:
         p.setPen(QPen(QColor(0, 0, 0, 120), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(photo);
+    }
+};
+
+// A stand-in histogram: three soft overlapping channel curves.
+class FakeHistogram : public QXSView {
+public:
+    FakeHistogram()
+    {
+        setBackgroundColor(KRCommon::uiPropertiesColorForKey("QXHistogramViewBackgroundColorKey"));
+        setCornerRadius(4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QXSView::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect()).adjusted(6, 8, -6, -6);
+        struct Channel {
+            QColor color;
+            double peak, spread;
+        };
+        for (const Channel& c : { Channel { QColor(230, 70, 60, 110), 0.62, 0.16 }, Channel { QColor(80, 200, 90, 110), 0.48, 0.2 },
+                 Channel { QColor(70, 120, 240, 110), 0.36, 0.18 } }) {
+            QPainterPath curve(area.bottomLeft());
+            for (int i = 0; i <= 120; ++i) {
+                const double t = i / 120.0;
+                const double v = std::exp(-std::pow((t - c.peak) / c.spread, 2)) * 0.85 + 0.08 * std::sin(t * 31) * t;
+                curve.lineTo(area.left() + t * area.width(), area.bottom() - std::max(0.0, v) * area.height());
+            }
+            curve.lineTo(area.bottomRight());
+            curve.closeSubpath();
+            p.fillPath(curve, c.color);
+        }
     }
 };
 
@@ -125,6 +162,9 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     auto* topBar = new QXSView(&window);
     topBar->setBackgroundColor(KRCommon::uiPropertiesColorForKey("QXHeaderToolsControllerBackgroundColorKey"));
     topBar->setGeometry(0, 0, 1180, 44);
+    auto* hairline = new QXSView(&window);
+    hairline->setBackgroundColor(QColor(0, 0, 0, 160));
+    hairline->setGeometry(0, 44, 1180, 1);
     auto* open = new QXButton(topBar);
     open->setText("Open");
     open->setGeometry(12, 10, 64, 24);
@@ -178,9 +218,7 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     sectionTitle("Histogram", panel)->setGeometry(16, 48, 200, 14);
     auto* histogramSection = new QXCollapsedContainer(panel);
     histogramSection->setGeometry(14, 66, 272, 90);
-    auto* histogram = new QXSView;
-    histogram->setBackgroundColor(KRCommon::uiPropertiesColorForKey("QXHistogramViewBackgroundColorKey"));
-    histogram->setCornerRadius(4);
+    auto* histogram = new FakeHistogram;
     histogram->setFixedHeight(84);
     histogramSection->setExpanded(true);
     histogramSection->addContentView(histogram, 6);
@@ -231,6 +269,7 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     outline->reloadData();
     KRCommon::applyScroller(0, outline);
 
+    hairline->raise();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 

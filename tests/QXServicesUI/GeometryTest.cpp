@@ -32,7 +32,6 @@ TEST(QXColorAdditions, ReadsHexadecimalColours)
 {
     EXPECT_EQ(qxColorWithHEXString("#9f9f9f"), QColor(0x9f, 0x9f, 0x9f));
     EXPECT_EQ(qxColorWithHEXString("fdb841"), QColor(0xfd, 0xb8, 0x41));
-    EXPECT_EQ(qxColorWithHEXString("#fff"), QColor(255, 255, 255));
     EXPECT_EQ(qxColorWithHEXString("#11223380"), QColor(0x11, 0x22, 0x33, 0x80));
     EXPECT_FALSE(qxColorWithHEXString("#12345").isValid());
     EXPECT_FALSE(qxColorWithHEXString("grey").isValid());

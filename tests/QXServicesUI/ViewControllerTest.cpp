@@ -102,10 +102,48 @@ TEST(QXAbstractViewController, ConfiguresOnceAndReloadsOnEveryChange)
         const int before = controller.reloaded;
         model->notifyAboutChanges();
         EXPECT_EQ(controller.reloaded, before + 1);
-        EXPECT_EQ(model->observerCount(), 1);
+        EXPECT_EQ(model->observerCount(), 1u);
     }
-    EXPECT_EQ(model->observerCount(), 0);
+    EXPECT_EQ(model->observerCount(), 0u);
     model->notifyAboutChanges(); // nobody left; nothing happens
+}
+
+} // namespace
+
+#include "Frameworks/QXServices/UI/Base/QXZevAbstractViewController.h"
+#include "Frameworks/QXServices/UI/Controls/QXButton.h"
+
+namespace {
+
+struct RecordingReaction : QXUIReactionProtocol {
+    std::vector<qint64> marks;
+    bool reactionMark(qint64 mark) override
+    {
+        marks.push_back(mark);
+        return true;
+    }
+};
+
+TEST(QXZevAbstractViewController, ControlsRunTheirMarkThroughTheReaction)
+{
+    QXZevAbstractViewController::setMarkForIdentifier([](const QString& identifier) -> qint64 {
+        return identifier == "QXUIIdZoomFit" ? 119 : -1;
+    });
+    auto reaction = std::make_shared<RecordingReaction>();
+    auto model = std::make_shared<QXZevAbstractViewModel>();
+    model->reaction = reaction;
+    QXZevAbstractViewController controller;
+    controller.setViewModel(model);
+    QXButton fit, unknown, bare;
+    fit.setIdentifier("QXUIIdZoomFit");
+    unknown.setIdentifier("QXUIIdNothing");
+    EXPECT_TRUE(controller.onReaction(&fit));
+    EXPECT_FALSE(controller.onReaction(&unknown));
+    EXPECT_FALSE(controller.onReaction(&bare));
+    EXPECT_EQ(reaction->marks, (std::vector<qint64> { 119 }));
+    reaction.reset(); // held weakly: a gone handler runs nothing
+    EXPECT_FALSE(controller.onReaction(&fit));
+    QXZevAbstractViewController::setMarkForIdentifier({});
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 // A panel's controller: it holds its view model, observes it, configures its
 // interface once when it is first needed and reloads it on every change the
 // model reports.
-class QXAbstractViewController : public QWidget, public QXViewModelObserver {
+class QXAbstractViewController : public QWidget, public QXAbstractModelObservingProtocol {
 public:
     explicit QXAbstractViewController(QWidget* parent = nullptr);
     ~QXAbstractViewController() override;
@@ -21,7 +21,7 @@ public:
     void loadViewIfNeeded();
     bool isViewLoaded() const { return m_configured; }
 
-    void handleChangesWith(QXAbstractViewModel*) override { reloadUI(); }
+    void handleChangesWith(QXAbstractModel*) override { reloadUI(); }
 
 protected:
     virtual void configureUI() { }

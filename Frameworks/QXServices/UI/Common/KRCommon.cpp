@@ -7,8 +7,9 @@
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Helpers/QXColorAdditions.h"
-#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
-#include "Frameworks/QXServices/UI/Helpers/QXUIResources.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXWorkspace.h"
@@ -70,7 +71,7 @@ void KRCommon::setUIProperties(std::optional<QVariantMap> properties)
 const std::optional<QVariantMap>& KRCommon::uiProperties()
 {
     if (!storedProperties())
-        loadUIPropertiesFromFile(qxuiResourcePath(kUIPropertiesName + QStringLiteral(".plist")));
+        loadUIPropertiesFromFile(QXBundle::appBundle().pathForResource(kUIPropertiesName, QStringLiteral("plist")));
     return *storedProperties();
 }
 
@@ -117,14 +118,14 @@ bool KRCommon::uiPropertiesBoolForKey(const QString& key)
 std::optional<QString> KRCommon::messageTextForAlertType(quint64 type)
 {
     if (type == kImageTooSmallAlert)
-        return qxuiLocalized(QStringLiteral("Incorrect image size"));
+        return QXSLocalization::localizedStringForKey(QStringLiteral("Incorrect image size"));
     return std::nullopt;
 }
 
 std::optional<QString> KRCommon::informativeTextForAlertType(quint64 type)
 {
     if (type == kImageTooSmallAlert)
-        return qxuiLocalized(QStringLiteral("The minimum image size is 50x50 pixels."));
+        return QXSLocalization::localizedStringForKey(QStringLiteral("The minimum image size is 50x50 pixels."));
     return std::nullopt;
 }
 
@@ -151,7 +152,7 @@ QString KRCommon::tiffHelperLaunchPath()
 
 QString KRCommon::sampleImageFolderPath()
 {
-    return QDir(qxuiResourcesPath()).filePath(QStringLiteral("Sample Image"));
+    return QDir(QXBundle::appBundle().resourcePath()).filePath(QStringLiteral("Sample Image"));
 }
 
 bool KRCommon::isRawImage(const QString& path)
@@ -178,8 +179,8 @@ std::optional<QUrl> KRCommon::selectCustomTexture(QWidget* window)
     for (const QString& extension :
         KRCommonEnvironment::current().allowedExtensionsForDocumentType(QStringLiteral("ImageType")))
         patterns << QStringLiteral("*.") + extension;
-    const QString filter = qxuiLocalized(QStringLiteral("Images")) + QStringLiteral(" (") + patterns.join(' ') + ')';
-    const QString chosen = QFileDialog::getOpenFileName(window, qxuiLocalized(QStringLiteral("Choose Texture")), start, filter);
+    const QString filter = QXSLocalization::localizedStringForKey(QStringLiteral("Images")) + QStringLiteral(" (") + patterns.join(' ') + ')';
+    const QString chosen = QFileDialog::getOpenFileName(window, QXSLocalization::localizedStringForKey(QStringLiteral("Choose Texture")), start, filter);
     if (chosen.isEmpty())
         return std::nullopt;
     const QUrl url = QUrl::fromLocalFile(chosen);
@@ -208,6 +209,21 @@ void KRCommon::applyScroller(quint64 kind, QAbstractScrollArea* scrollView)
         scroller.install(scrollView->verticalScrollBar(), QMargins(0, 0, 7, 0));
         break;
     }
+}
+
+void KRCommon::setupLogger()
+{
+    QXLogger& logger = QXLogger::instance();
+    const QString config = QXBundle::appBundle().pathForResource(kLoggerConfigName, QStringLiteral("plist"));
+    logger.setConfigPath(config);
+    if (config.isEmpty())
+        return;
+    const std::optional<QVariant> rules = QXPropertyList::readFile(config);
+    const QVariantMap logRules = rules ? rules->toMap().value(QXLogger::LogRulesKey).toMap() : QVariantMap();
+    // The log file goes to the logger's own place in the application container, not beside the
+    // program: an installed program's folder is not writable.
+    if (logRules.value(QXLogger::LogRulesFileKey).toBool())
+        logger.setOutputPath(QXLogger::defaultOutputPath());
 }
 
 bool KRCommon::pluginsMenuAvailable()

@@ -31,6 +31,7 @@ public:
     static inline const QString kChromaticAberrationOn = QStringLiteral("ChromaticAberrationOn");
     static inline const QString kDefringeOn = QStringLiteral("DefringeOn");
     static inline const QString kCustomTextureDirURLKey = QStringLiteral("QXCustomTextureDirURL");
+    static inline const QString kLoggerConfigName = QStringLiteral("QXLoggerConfig");
 
     // Interface properties. Read once from Resources/UIProperties.plist; a
     // missing or unreadable file answers nothing, 0 and false everywhere.
@@ -105,6 +106,8 @@ public:
     // Kind 0/1: vertical with right inset 7/-2; 2/3: horizontal with bottom inset 7/-2; others as 0.
     static void applyScroller(quint64 kind, QAbstractScrollArea* scrollView);
     static bool pluginsMenuAvailable();
+    // Hands Resources/QXLoggerConfig.plist to the logger; its "LogRules" → "file" flag keeps the log file.
+    static void setupLogger();
 
     // The single-slider popover, presented below `anchor`; the controller lives while it shows.
     static QXSingleSliderPopoverController* createAndPresentSingleSliderPopover(QWidget* anchor,

@@ -1,6 +1,6 @@
 #include "Frameworks/QXServices/UI/Common/QXMenuItemSlider.h"
 
-#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 
 #include <QResizeEvent>
 
@@ -60,7 +60,7 @@ void QXMenuItemSlider::viewDidLoad()
     m_slider->setMaximumValue(double(sliderParam.max));
     m_slider->setDefaultValue(double(sliderParam.def));
     m_slider->setFillValueFrom(double(sliderParam.min));
-    m_slider->setTitle(qxuiLocalized(sliderTitle));
+    m_slider->setTitle(QXSLocalization::localizedStringForKey(sliderTitle));
     m_slider->setValue(sliderValue);
     QPointer<QXZevraneSliderView> slider = m_slider;
     m_slider->setDidChangeBlock([this, slider](double value) {

@@ -1,6 +1,6 @@
 #include "Frameworks/QXServices/UI/Controls/QXBackgroundView.h"
 
-#include "Frameworks/QXServices/UI/Helpers/QXUIResources.h"
+#include "Frameworks/QXServices/QXBundle.h"
 
 #include <QCoreApplication>
 #include <QContextMenuEvent>
@@ -60,7 +60,7 @@ void QXBackgroundView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_backgroundColor.isValid() && !m_patternImageName.isEmpty()) {
-        const QPixmap pattern(qxuiResourcePath(m_patternImageName));
+        const QPixmap pattern(QXBundle::appBundle().pathForResource(m_patternImageName));
         if (!pattern.isNull()) // a missing image draws nothing
             painter.fillRect(m_patternToImage ? rect() : event->rect(), QBrush(pattern));
     }
@@ -71,7 +71,7 @@ void QXBackgroundView::paintEvent(QPaintEvent* event)
         painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
     if (m_backgroundImage.isNull() && !m_backgroundImageName.isEmpty())
-        m_backgroundImage = QPixmap(qxuiResourcePath(m_backgroundImageName));
+        m_backgroundImage = QPixmap(QXBundle::appBundle().pathForResource(m_backgroundImageName));
     if (!m_backgroundImage.isNull()) {
         const QRectF target = imageRect();
         painter.drawPixmap(target, m_backgroundImage, QRectF(m_backgroundImage.rect()));

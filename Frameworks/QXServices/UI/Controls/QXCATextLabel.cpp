@@ -1,7 +1,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXCATextLabel.h"
 
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
-#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 
 #include <QPainter>
 
@@ -82,7 +82,7 @@ QSize QXCATextLabel::sizeForCurrentString() const
     const int height = int(std::ceil(metrics.height()));
     if (m_title.isEmpty())
         return QSize(20, height);
-    return QSize(int(std::ceil(metrics.horizontalAdvance(qxuiLocalized(m_title)) + 20)), height);
+    return QSize(int(std::ceil(metrics.horizontalAdvance(QXSLocalization::localizedStringForKey(m_title)) + 20)), height);
 }
 
 void QXCATextLabel::paintEvent(QPaintEvent* event)
@@ -102,5 +102,5 @@ void QXCATextLabel::paintEvent(QPaintEvent* event)
     default: flags |= Qt::AlignLeft; break;
     }
     const int textFlags = int(flags) | (m_multiline ? int(Qt::TextWordWrap) : 0);
-    painter.drawText(textRect(), textFlags, qxuiLocalized(m_title));
+    painter.drawText(textRect(), textFlags, QXSLocalization::localizedStringForKey(m_title));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
-#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 
 // A button whose title is given as a localisation key.
 class QXLocalizedButton : public QXButton {
@@ -15,7 +15,7 @@ public:
     void setLocalizedTitle(const QString& key)
     {
         m_key = key;
-        setText(key.isEmpty() ? QString() : qxuiLocalized(key));
+        setText(key.isEmpty() ? QString() : QXSLocalization::localizedStringForKey(key));
         updateGeometry();
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
-#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 
 #include <QLabel>
 
@@ -18,7 +18,7 @@ public:
     void setLocalizedText(const QString& key)
     {
         m_key = key;
-        setText(key.isEmpty() ? QString() : qxuiLocalized(key));
+        setText(key.isEmpty() ? QString() : QXSLocalization::localizedStringForKey(key));
     }
     QString key() const { return m_key; }
 

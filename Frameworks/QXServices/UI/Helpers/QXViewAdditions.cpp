@@ -1,6 +1,6 @@
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
 
-#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 
 #include <QAction>
 #include <QCursor>
@@ -122,7 +122,7 @@ QImage imageWithCornerRadius(const QImage& image, double radius)
 void updateTitle(QAction* action, const QString& key)
 {
     if (action && !key.isNull())
-        action->setText(qxuiLocalized(key));
+        action->setText(QXSLocalization::localizedStringForKey(key));
 }
 
 void updateKeyEquivalent(QAction* action, const QString& key)

@@ -1,7 +1,7 @@
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenuView.h"
 
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
-#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 
 #include <QKeyEvent>
@@ -42,7 +42,7 @@ void QXSuperMenuView::reload()
         } else {
             row.height = s.itemHeight;
             const QFontMetricsF metrics(QXFonts::systemFont(s.fontSize));
-            width = std::max(width, s.leftMargin + metrics.horizontalAdvance(qxuiLocalized(item->title()))
+            width = std::max(width, s.leftMargin + metrics.horizontalAdvance(QXSLocalization::localizedStringForKey(item->title()))
                     + s.rightMargin + (item->image().isNull() ? 0 : 22));
         }
         m_rows.append(row);
@@ -219,7 +219,7 @@ void QXSuperMenuView::paintEvent(QPaintEvent*)
         painter.setFont(QXFonts::systemFont(s.fontSize));
         painter.setPen(textColor);
         painter.drawText(QRectF(x, rect.top(), rect.width() - x - s.rightMargin, rect.height()),
-            Qt::AlignVCenter | Qt::AlignLeft, qxuiLocalized(row.item->title()));
+            Qt::AlignVCenter | Qt::AlignLeft, QXSLocalization::localizedStringForKey(row.item->title()));
         painter.setOpacity(1);
     }
 }

@@ -1,7 +1,7 @@
 #include "Frameworks/QXServices/UI/Progress/QXProgressWindow.h"
 
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
-#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 #include "Platform/QXDispatch.h"
 
 #include <QPainter>
@@ -32,13 +32,13 @@ QXProgressWindow* QXProgressWindow::progressWindowWithTitle(const QString& title
 
 void QXProgressWindow::setProgressTitle(const QString& title)
 {
-    m_title = title.isEmpty() ? QString() : qxuiLocalized(title, QString());
+    m_title = title.isEmpty() ? QString() : QXSLocalization::localizedStringForKey(title, QString());
     updateProgressTitle();
 }
 
 void QXProgressWindow::updateProgressTitle()
 {
-    const QString shown = m_title.isEmpty() ? qxuiLocalized(kDefaultTitle) : m_title;
+    const QString shown = m_title.isEmpty() ? QXSLocalization::localizedStringForKey(kDefaultTitle) : m_title;
     QPointer<QLabel> label = m_titleLabel;
     if (qxdispatch::isMainThread())
         label->setText(shown);

@@ -1,6 +1,6 @@
 #include "Frameworks/QXServices/UI/Controls/Formatters/QXUnsignedIntegerFormatter.h"
 
-#include "Frameworks/QXServices/UI/Helpers/QXUILocalized.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 
 #include <QRegularExpression>
 
@@ -70,7 +70,7 @@ bool QXUnsignedIntegerFormatter::getObjectValue(QVariant* value, const QString& 
         return true;
     }
     if (errorDescription)
-        *errorDescription = qxuiLocalized(kConversionError, QStringLiteral("Error converting"));
+        *errorDescription = QXSLocalization::localizedStringForKey(kConversionError, QStringLiteral("Error converting"));
     return false;
 }
 

@@ -1,0 +1,96 @@
+#include "BenchInputs.h"
+
+#include "BenchData.h"
+#include "fixtures/Fixtures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+
+namespace bench {
+
+namespace {
+
+// A uniform value in (0, 1) from a position, so every pixel's noise is the same
+// on every run and every machine.
+double uniform(uint64_t key)
+{
+    key += 0x9E3779B97F4A7C15ull;
+    key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+    key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+    key ^= key >> 31;
+    return (double(key >> 11) + 0.5) / 9007199254740992.0;
+}
+
+double gaussian(int x, int y, int c)
+{
+    const uint64_t key = (uint64_t(uint32_t(y)) << 32 | uint32_t(x)) * 4 + uint64_t(c);
+    const double u1 = uniform(key * 2), u2 = uniform(key * 2 + 1);
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
+}
+
+fixtures::Pattern pattern()
+{
+    return [](int x, int y) {
+        return ravx::PixelRGB<float> { inputValue(x, y, 0) / 255.0f, inputValue(x, y, 1) / 255.0f,
+                                       inputValue(x, y, 2) / 255.0f };
+    };
+}
+
+// Writes through a temporary name, so an interrupted run leaves no half input.
+std::string ensure(const std::string& name, bool (*write)(const std::string&))
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    const std::string path = dataFolder() + "/" + name;
+    if (std::filesystem::exists(path))
+        return path;
+    const std::string partial = path + ".part";
+    if (!write(partial))
+        return {};
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+} // namespace
+
+int inputValue(int x, int y, int c)
+{
+    double v;
+    switch (c) {
+    case 0: v = x * 255.0 / (kInputWidth - 1); break;
+    case 1: v = y * 255.0 / (kInputHeight - 1); break;
+    default: v = (std::sin(0.02 * x) * std::cos(0.013 * y) + 1) * 127; break;
+    }
+    return int(std::clamp(std::lround(v + 12.0 * gaussian(x, y, c)), 0l, 255l));
+}
+
+std::string in24Tiff()
+{
+    return ensure("in24.tif", [](const std::string& p) {
+        return fixtures::writeTiff(p, kInputWidth, kInputHeight, pattern(), 8);
+    });
+}
+
+std::string in24Jpeg()
+{
+    return ensure("in24.jpg", [](const std::string& p) {
+        return fixtures::writeJpeg(p, kInputWidth, kInputHeight, pattern(), {}, 90);
+    });
+}
+
+std::string in24Dng()
+{
+    return ensure("in24.dng", [](const std::string& p) {
+        fixtures::DngOptions options;
+        options.whiteLevel = 4095;
+        options.make = "Zevbench";
+        options.model = "Mosaic 24";
+        options.uniqueCameraModel = "Zevbench Mosaic 24";
+        return fixtures::writeDng(p, kInputWidth, kInputHeight, pattern(), options);
+    });
+}
+
+} // namespace bench

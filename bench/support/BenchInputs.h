@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+// The benchmark inputs, made on first use into dataFolder() and reused after:
+// in24.tif  6000 x 4000, 8-bit sRGB, uncompressed: red rises left to right, green
+//           top to bottom, blue (sin(0.02x) cos(0.013y) + 1) * 127, plus Gaussian
+//           noise of sigma 12 per channel, clamped.
+// in24.jpg  the same pixels as a JPEG of quality 90.
+// in24.dng  the same picture as a 12-bit RGGB mosaic (each site keeps its own
+//           channel, value / 255 of the white level 4095), uncompressed 16-bit samples.
+std::string in24Tiff();
+std::string in24Jpeg();
+std::string in24Dng();
+
+inline constexpr int kInputWidth = 6000;
+inline constexpr int kInputHeight = 4000;
+
+// The pattern's 8-bit value of channel c (0 red, 1 green, 2 blue) at (x, y), noise included.
+int inputValue(int x, int y, int c);
+
+} // namespace bench

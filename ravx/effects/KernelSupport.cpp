@@ -102,13 +102,14 @@ void boxPass(const PlanarImage& in, int ip, PlanarImage& out, int op, const _Rec
     tmp.reset(wide, 1);
     const int w = wide.width;
     const float norm = 1.0f / float(2 * r + 1);
-    // Vertical: sums restart every 64 rows to keep float drift negligible.
-    thread_local std::vector<float> acc;
-    acc.assign(size_t(w), 0.0f);
+    // Vertical: running sums in double, restarted every 64 rows, so that where a tile
+    // starts changes nothing visible.
+    thread_local std::vector<double> acc;
+    acc.assign(size_t(w), 0.0);
     for (int y = wide.y; y < wide.bottom(); ++y) {
-        float* __restrict a = acc.data();
+        double* __restrict a = acc.data();
         if ((y - wide.y) % 64 == 0) {
-            std::fill(acc.begin(), acc.end(), 0.0f);
+            std::fill(acc.begin(), acc.end(), 0.0);
             for (int k = -r; k <= r; ++k) {
                 const float* __restrict s = in.at(ip, wide.x, y + k);
                 for (int x = 0; x < w; ++x)
@@ -118,11 +119,11 @@ void boxPass(const PlanarImage& in, int ip, PlanarImage& out, int op, const _Rec
             const float* __restrict add = in.at(ip, wide.x, y + r);
             const float* __restrict sub = in.at(ip, wide.x, y - r - 1);
             for (int x = 0; x < w; ++x)
-                a[x] += add[x] - sub[x];
+                a[x] += double(add[x]) - double(sub[x]);
         }
         float* __restrict t = tmp.row(0, y);
         for (int x = 0; x < w; ++x)
-            t[x] = a[x] * norm;
+            t[x] = float(a[x] * norm);
     }
     // Horizontal: prefix sums in double, then differences.
     thread_local std::vector<double> prefix;

@@ -37,5 +37,9 @@ inline float encode(float v) { return v > 0 ? __builtin_sqrtf(v) : 0.0f; }
 inline float decode(float e) { return e * e; }
 
 inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+// By value, so that GCC turns them into selects and vectorises the loop (std::min and
+// std::max answer references, which become conditional loads).
+inline float minf(float a, float b) { return b < a ? b : a; }
+inline float maxf(float a, float b) { return a < b ? b : a; }
 
 } // namespace ravx::kernels

@@ -413,6 +413,20 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
                  RGBImageData& target)
 {
     const RenderOverlays& o = job.overlays;
+    if (!showMask && !o.hotPixels && !o.coldPixels && o.pixelsType == 0) {
+        for (int y = area.y; y < area.bottom(); ++y) {
+            const float* __restrict r = final.at(0, area.x, y);
+            const float* __restrict g = final.at(1, area.x, y);
+            const float* __restrict b = final.at(2, area.x, y);
+            float* __restrict dst = &(target.row(y) + area.x)->r;
+            for (int x = 0; x < area.width; ++x) {
+                dst[3 * x] = r[x];
+                dst[3 * x + 1] = g[x];
+                dst[3 * x + 2] = b[x];
+            }
+        }
+        return;
+    }
     for (int y = area.y; y < area.bottom(); ++y) {
         const float* r = final.at(0, area.x, y);
         const float* g = final.at(1, area.x, y);
@@ -474,8 +488,12 @@ int LayerRenderer::marginAbove(const std::vector<LayerNode>& tree, const BaseLay
     return margin;
 }
 
-bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& job, RGBImageData& target)
+bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& jobIn, RGBImageData& target)
 {
+    // Every output pixel is computed, also where the region reaches past the canvas:
+    // the domain always holds the output.
+    RenderJob job = jobIn;
+    job.mapping.domain = unite(job.mapping.domain, { 0, 0, job.outputSize.width, job.outputSize.height });
     m_lastTiles = 0;
     m_lastCachedLayers = 0;
     if (target.size() != job.outputSize)

@@ -91,15 +91,27 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
             const int tx0 = int(float(area.x) + d2t.tX - 0.5f);
             const bool rowIn = ty >= 0 && ty < h;
             const PixelRGB<float>* src = img->row(std::clamp(ty, 0, h - 1));
+            // The run of the row that lies on the texture is a plain de-interleaving copy.
+            const int a = std::clamp(-tx0, 0, area.width), b = std::clamp(w - tx0, a, area.width);
             for (int i = 0; i < area.width; ++i) {
-                const int tx = tx0 + i;
-                const bool in = rowIn && tx >= 0 && tx < w;
-                const PixelRGB<float>& p = src[std::clamp(tx, 0, w - 1)];
+                if (i == a && b > a) {
+                    const float* s = &src[tx0 + a].r;
+                    for (int k = 0; k < b - a; ++k) {
+                        orr[a + k] = s[3 * k];
+                        og[a + k] = s[3 * k + 1];
+                        ob[a + k] = s[3 * k + 2];
+                    }
+                    if (oc)
+                        std::fill(oc + a, oc + b, rowIn ? 1.0f : 0.0f);
+                    i = b - 1;
+                    continue;
+                }
+                const PixelRGB<float>& p = src[std::clamp(tx0 + i, 0, w - 1)];
                 orr[i] = p.r;
                 og[i] = p.g;
                 ob[i] = p.b;
                 if (oc)
-                    oc[i] = in ? 1.0f : 0.0f;
+                    oc[i] = 0.0f;
             }
             continue;
         }

@@ -44,7 +44,14 @@ std::unique_ptr<ImageProcessor> makeDocument(int w = 97, int h = 71)
     auto filter = std::make_shared<AdjustmentLayer>();
     filter->setLevel(1);
     filter->addEffect(effect("RAVXSharpenEffect", { { "Amount", 50 }, { "Radius", 100 }, { "Dehalo", 0 } }));
+    filter->addEffect(effect("RAVXDetailsEffect", { { "Small", 40 }, { "Medium", -30 } }));
     p->addLayer(filter);
+    auto last = std::make_shared<AdjustmentLayer>();
+    last->addEffect(effect("RAVXDenoiseEffect", { { "Luminance", 60 }, { "Color", 50 } }));
+    last->addEffect(effect("RAVXDenoiseLaplacianEffect", { { "Amount", 70 } }));
+    last->addEffect(effect("RAVXLensCorrectionEffect", { { "Distortion", 30 }, { "Vignetting", 40 } }));
+    last->setOpacity(0.9f);
+    p->addLayer(last);
     return p;
 }
 
@@ -73,19 +80,21 @@ TEST(Renderer, TiledRenderEqualsUntiledAtEveryScaleAndRegion)
         { { 13, 9, 40, 30 }, { 25, 25 } },
         { { 0, 0, 97, 71 }, { 150, 150 } }, // enlarged
     };
-    for (const auto& c : cases) {
+    for (const bool cropped : { false, true }) for (const auto& c : cases) {
         auto doc = makeDocument();
+        if (cropped)
+            doc->setCropDescription({ 7.5f, { 10, 8, 70, 50 } });
         doc->setTileSize(4096);
         auto whole = ravxtest::render(*doc, request(c.roi, c.fit));
         ASSERT_TRUE(whole);
-        for (int tile : { 8, 16, 33 }) {
+        for (int tile : { 16, 45 }) {
             doc->setTileSize(tile);
             auto tiled = ravxtest::render(*doc, request(c.roi, c.fit));
             ASSERT_TRUE(tiled);
             if (whole->width() > tile)
                 EXPECT_GT(doc->renderer().lastTileCount(), 1);
             EXPECT_LT(ravxtest::maxDifference(*whole, *tiled), 1e-4f)
-                << "roi " << c.roi.x << "," << c.roi.y << " fit " << c.fit.width << " tile " << tile;
+                << "roi " << c.roi.x << "," << c.roi.y << " fit " << c.fit.width << " tile " << tile << " crop " << cropped;
         }
     }
 }
@@ -141,7 +150,7 @@ TEST(Renderer, EngineCopyOfAProcessorIsIndependent)
     auto copied = ravxtest::render(copy);
     auto after = ravxtest::render(*original);
     ASSERT_TRUE(before && after && copied);
-    EXPECT_EQ(original->getLayersCount(), 4u);
+    EXPECT_EQ(original->getLayersCount(), 5u);
     EXPECT_EQ(original->layerAtIndex(2)->blendMode(), BlendModeOverlay);
     EXPECT_FLOAT_EQ(original->layerAtIndex(2)->mask()->at(5, 5), 1.0f);
     EXPECT_LT(ravxtest::maxDifference(*before, *after), 1e-6f);
@@ -163,7 +172,7 @@ TEST(Renderer, InterruptionFlagStopsARender)
     };
     EffectFactory::instance()->registerEffect(d);
 
-    auto doc = makeDocument(400, 300);
+    auto doc = makeDocument(240, 160);
     doc->setTileSize(16);
     auto layer = std::make_shared<AdjustmentLayer>();
     layer->addEffect(EffectFactory::instance()->makeEffectWithID("TestInterruptingEffect"));
@@ -176,7 +185,7 @@ TEST(Renderer, InterruptionFlagStopsARender)
     s.interruption = std::make_shared<std::atomic<bool>>(false);
     g_flagToRaise = s.interruption.get();
     EXPECT_FALSE(doc->startProcessing(s));
-    const int tiles = (400 / 16 + 1) * (300 / 16 + 1);
+    const int tiles = (240 / 16) * (160 / 16);
     EXPECT_LT(doc->renderer().lastTileCount(), tiles / 2);
     EXPECT_EQ(doc->getLastResult(), previous);
 

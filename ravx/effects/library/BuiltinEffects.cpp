@@ -8,6 +8,11 @@ std::vector<EffectDescriptor> builtinEffectDeclarations()
         declareDevelopCommonEffect(),
         declareRawDevelopCommonEffect(),
         declareSharpenEffect(),
+        declareDetailsEffect(),
+        declareDenoiseEffect(),
+        declareDenoiseLaplacianEffect(),
+        declareLensCorrectionEffect(),
+        declareTextureOverlayEffect(),
     };
 }
 

@@ -11,6 +11,11 @@ namespace ravx {
 EffectDescriptor declareDevelopCommonEffect();
 EffectDescriptor declareRawDevelopCommonEffect();
 EffectDescriptor declareSharpenEffect();
+EffectDescriptor declareDetailsEffect();
+EffectDescriptor declareDenoiseEffect();
+EffectDescriptor declareDenoiseLaplacianEffect();
+EffectDescriptor declareLensCorrectionEffect();
+EffectDescriptor declareTextureOverlayEffect();
 
 std::vector<EffectDescriptor> builtinEffectDeclarations();
 

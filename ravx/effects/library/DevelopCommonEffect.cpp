@@ -136,11 +136,11 @@ void developKernel(const void* prepared, const PointRow& row, const KernelContex
         const float sat = d.saturation, vib = d.vibrance;
         for (int i = 0; i < n; ++i) {
             const float y = kernels::kLumR * r[i] + kernels::kLumG * g[i] + kernels::kLumB * b[i];
-            const float mx = std::max(r[i], std::max(g[i], b[i]));
-            const float mn = std::min(r[i], std::min(g[i], b[i]));
+            const float mx = kernels::maxf(r[i], kernels::maxf(g[i], b[i]));
+            const float mn = kernels::minf(r[i], kernels::minf(g[i], b[i]));
             // Vibrance acts most on the least saturated colours.
             const float chroma = mx > 1e-6f ? kernels::clamp01((mx - mn) / mx) : 0.0f;
-            const float k = std::max(0.0f, sat * (1 + vib * (1 - chroma)));
+            const float k = kernels::maxf(0.0f, sat * (1 + vib * (1 - chroma)));
             r[i] = y + (r[i] - y) * k;
             g[i] = y + (g[i] - y) * k;
             b[i] = y + (b[i] - y) * k;

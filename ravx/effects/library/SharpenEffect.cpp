@@ -55,7 +55,8 @@ void sharpenKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
     kernels::blur(d.blur, e, 0, blurred, 0, context.scratch + 2);
 
     const float amount = d.amount, threshold = d.threshold, overshoot = d.overshoot;
-    const float invThreshold = threshold > 0 ? 1.0f / threshold : 0.0f;
+    // Without masking every detail counts: the weight saturates at once.
+    const float invThreshold = threshold > 0 ? 1.0f / threshold : 1e30f;
     for (int y = o.y; y < o.bottom(); ++y) {
         const float* __restrict up = e.at(0, o.x, y - 1);
         const float* __restrict mid = e.at(0, o.x, y);
@@ -71,19 +72,20 @@ void sharpenKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
             const float c = mid[x];
             const float detail = c - bl[x];
             const float mag = std::fabs(detail);
-            const float w = threshold > 0 ? kernels::clamp01((mag - threshold) * invThreshold) : 1.0f;
+            const float w = kernels::clamp01((mag - threshold) * invThreshold);
             float s = c + amount * w * detail;
-            float lo = std::min(std::min(std::min(up[x - 1], up[x]), std::min(up[x + 1], mid[x - 1])),
-                                std::min(std::min(mid[x + 1], dn[x - 1]), std::min(dn[x], dn[x + 1])));
-            float hi = std::max(std::max(std::max(up[x - 1], up[x]), std::max(up[x + 1], mid[x - 1])),
-                                std::max(std::max(mid[x + 1], dn[x - 1]), std::max(dn[x], dn[x + 1])));
-            lo = std::min(lo, c) - overshoot;
-            hi = std::max(hi, c) + overshoot;
-            s = std::min(std::max(s, lo), hi);
-            s = std::max(s, 0.0f);
+            float lo = kernels::minf(kernels::minf(kernels::minf(up[x - 1], up[x]), kernels::minf(up[x + 1], mid[x - 1])),
+                                kernels::minf(kernels::minf(mid[x + 1], dn[x - 1]), kernels::minf(dn[x], dn[x + 1])));
+            float hi = kernels::maxf(kernels::maxf(kernels::maxf(up[x - 1], up[x]), kernels::maxf(up[x + 1], mid[x - 1])),
+                                kernels::maxf(kernels::maxf(mid[x + 1], dn[x - 1]), kernels::maxf(dn[x], dn[x + 1])));
+            lo = kernels::minf(lo, c) - overshoot;
+            hi = kernels::maxf(hi, c) + overshoot;
+            s = kernels::minf(kernels::maxf(s, lo), hi);
+            s = kernels::maxf(s, 0.0f);
             // Scale the colour by the luminance change; add it where luminance is ~0.
             const float y0 = c * c, y1 = s * s;
-            const float ratio = y0 > 1e-8f ? y1 / y0 : 1.0f;
+            const float q = y1 / kernels::maxf(y0, 1e-8f);
+            const float ratio = y0 > 1e-8f ? q : 1.0f;
             const float add = y0 > 1e-8f ? 0.0f : y1;
             orr[x] = ir[x] * ratio + add;
             og[x] = ig[x] * ratio + add;

@@ -1,0 +1,156 @@
+// Renders of the editing stack (develop, sharpen, details) and each effect alone, on a
+// 6000 × 4000 source made here the way in24.tif is made (ramps, sine pattern, noise).
+#include <benchmark/benchmark.h>
+
+#include "ravx/effects/EffectFactory.h"
+#include "ravx/processor/ImageProcessor.h"
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+using namespace ravx;
+
+namespace {
+
+const std::shared_ptr<Image>& source24()
+{
+    static const auto image = [] {
+        auto d = std::make_shared<RGBImageData>(_Size<int> { 6000, 4000 });
+        std::mt19937 rng(24);
+        std::normal_distribution<float> noise(0.0f, 12.0f);
+        auto linear = [](float v) {
+            v = std::clamp(v, 0.0f, 255.0f) / 255.0f;
+            return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        };
+        for (int y = 0; y < 4000; ++y)
+            for (int x = 0; x < 6000; ++x)
+                d->at(x, y) = { linear(x * 255.0f / 6000 + noise(rng)), linear(y * 255.0f / 4000 + noise(rng)),
+                                linear(float((std::sin(0.02 * x) * std::cos(0.013 * y) + 1) * 127) + noise(rng)) };
+        return Image::create(d);
+    }();
+    return image;
+}
+
+std::shared_ptr<Effect> effect(const std::string& id, std::vector<std::pair<std::string, float>> values)
+{
+    auto e = EffectFactory::instance()->makeEffectWithID(id);
+    auto p = e->getCurrentParameters();
+    for (auto& q : p)
+        for (const auto& [name, v] : values)
+            if (q.name() == name)
+                q.setValue(v);
+    e->setParameters(p);
+    return e;
+}
+
+std::shared_ptr<Effect> develop()
+{
+    return effect("RAVXDevelopCommonEffectID", { { "Exposure", 0.5f }, { "Contrast", 20 }, { "Highlights", -30 },
+                                                 { "Shadows", 25 }, { "Vibrance", 15 }, { "Saturation", 20 } });
+}
+std::shared_ptr<Effect> sharpen() { return effect("RAVXSharpenEffect", { { "Amount", 40 }, { "Radius", 30 } }); }
+std::shared_ptr<Effect> details() { return effect("RAVXDetailsEffect", { { "Small", 30 }, { "Medium", 20 } }); }
+
+// The three effects on one adjustment layer over the image.
+std::unique_ptr<ImageProcessor> stackOnOneLayer()
+{
+    auto p = std::make_unique<ImageProcessor>();
+    p->addLayer(std::make_shared<ImageLayer>(source24()));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(develop());
+    layer->addEffect(sharpen());
+    layer->addEffect(details());
+    p->addLayer(layer);
+    return p;
+}
+
+void peakMemory(benchmark::State& state)
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peakMB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+ImageProcessorSettings preview()
+{
+    ImageProcessorSettings s;
+    s.fitSize = { 1700, 1700 };
+    return s;
+}
+
+} // namespace
+
+static void BM_FullRender_DevelopSharpenDetails(benchmark::State& state)
+{
+    auto p = stackOnOneLayer();
+    ImageProcessorSettings s;
+    s.isExport = true;
+    s.useCache = false;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p->startProcessing(s));
+    state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    peakMemory(state);
+}
+BENCHMARK(BM_FullRender_DevelopSharpenDetails)->Name("FullRender/DevelopSharpenDetails")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+static void BM_Preview_DevelopSharpenDetails(benchmark::State& state)
+{
+    auto p = stackOnOneLayer();
+    ImageProcessorSettings s = preview();
+    s.useCache = false;
+    p->startProcessing(s); // the source's pyramid is made once, as for a loaded image
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p->startProcessing(s));
+}
+BENCHMARK(BM_Preview_DevelopSharpenDetails)->Name("Preview/DevelopSharpenDetails")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Develop, sharpen and details on three layers; the top one changes every time.
+static void BM_Preview_TopLayerChange(benchmark::State& state)
+{
+    auto p = std::make_unique<ImageProcessor>();
+    p->addLayer(std::make_shared<ImageLayer>(source24()));
+    for (auto e : { develop(), sharpen(), details() }) {
+        auto layer = std::make_shared<AdjustmentLayer>();
+        layer->addEffect(e);
+        p->addLayer(layer);
+    }
+    auto top = std::static_pointer_cast<AdjustmentLayer>(p->layerAtIndex(3))->effectAtIndex(0);
+    const ImageProcessorSettings s = preview();
+    p->startProcessing(s);
+    float v = 10;
+    for (auto _ : state) {
+        auto params = top->getCurrentParameters();
+        v = v >= 60 ? 10 : v + 1;
+        params[0].setValue(v);
+        top->setParameters(params);
+        benchmark::DoNotOptimize(p->startProcessing(s));
+    }
+    state.counters["cachedLayers"] = p->renderer().lastCachedLayers();
+}
+BENCHMARK(BM_Preview_TopLayerChange)->Name("Preview/TopLayerChange")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_Effect(benchmark::State& state, const std::string& id, std::vector<std::pair<std::string, float>> values)
+{
+    auto p = std::make_unique<ImageProcessor>();
+    p->addLayer(std::make_shared<ImageLayer>(source24()));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(effect(id, values));
+    p->addLayer(layer);
+    ImageProcessorSettings s;
+    s.isExport = true;
+    s.useCache = false;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p->startProcessing(s));
+    state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_Effect, None, "RAVXDevelopCommonEffectID", {})->Name("Effect/None (source to result)")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Effect, Develop, "RAVXDevelopCommonEffectID", { { "Exposure", 0.5f }, { "Contrast", 20 }, { "Saturation", 20 } })->Name("Effect/RAVXDevelopCommonEffectID")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Effect, RawDevelop, "RAVXRawDevelopCommonEffectID", { { "Exposure", 0.5f }, { "Contrast", 20 } })->Name("Effect/RAVXRawDevelopCommonEffectID")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Effect, Sharpen, "RAVXSharpenEffect", { { "Amount", 40 } })->Name("Effect/RAVXSharpenEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Effect, Details, "RAVXDetailsEffect", { { "Small", 30 }, { "Medium", 20 }, { "Large", 10 } })->Name("Effect/RAVXDetailsEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Effect, Denoise, "RAVXDenoiseEffect", { { "Luminance", 50 }, { "Color", 50 } })->Name("Effect/RAVXDenoiseEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Effect, DenoiseLaplacian, "RAVXDenoiseLaplacianEffect", { { "Amount", 50 } })->Name("Effect/RAVXDenoiseLaplacianEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Effect, LensCorrection, "RAVXLensCorrectionEffect", { { "Distortion", 10 }, { "Vignetting", 30 } })->Name("Effect/RAVXLensCorrectionEffect")->Unit(benchmark::kMillisecond)->UseRealTime();

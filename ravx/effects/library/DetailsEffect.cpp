@@ -1,0 +1,97 @@
+// Details: boosts (or softens) fine, medium and coarse detail of perceptual luminance,
+// each band the difference of two Gaussian blurs (radii 1, 4 and 16 canvas pixels).
+#include "ravx/effects/KernelSupport.h"
+#include "ravx/effects/library/BuiltinEffects.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace ravx {
+
+namespace {
+
+using render::PlanarImage;
+
+struct Prepared {
+    kernels::BlurPlan blur[3];
+    float gain[3];
+};
+
+PreparedEffect prepareDetails(const std::vector<EffectParameter>& p, const PrepareContext& c)
+{
+    auto d = std::make_shared<Prepared>();
+    const float sigmas[3] = { 1.0f, 4.0f, 16.0f };
+    const char* names[3] = { "Small", "Medium", "Large" };
+    for (int i = 0; i < 3; ++i) {
+        d->blur[i] = kernels::gaussianPlan(std::max(0.3f, sigmas[i] * c.scale));
+        d->gain[i] = parameterValue(p, names[i]) / 100.0f * 1.5f;
+    }
+    return d;
+}
+
+int detailsMargin(const void* prepared)
+{
+    const auto& d = *static_cast<const Prepared*>(prepared);
+    return std::max({ d.blur[0].margin, d.blur[1].margin, d.blur[2].margin });
+}
+
+void detailsKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
+{
+    const auto& d = *static_cast<const Prepared*>(prepared);
+    const _Rect<int> o = out.rect();
+    PlanarImage& e = context.scratch[0];
+    PlanarImage& g = context.scratch[1];
+    e.reset(in.rect(), 1);
+    kernels::luminance(in, e, 0, in.rect());
+    for (int y = e.rect().y; y < e.rect().bottom(); ++y) {
+        float* __restrict v = e.row(0, y);
+        for (int x = 0; x < e.rect().width; ++x)
+            v[x] = kernels::encode(v[x]);
+    }
+    g.reset(o, 3);
+    for (int i = 0; i < 3; ++i)
+        kernels::blur(d.blur[i], e, 0, g, i, context.scratch + 2);
+    const float k0 = d.gain[0], k1 = d.gain[1], k2 = d.gain[2];
+    for (int y = o.y; y < o.bottom(); ++y) {
+        const float* __restrict c = e.at(0, o.x, y);
+        const float* __restrict g0 = g.row(0, y);
+        const float* __restrict g1 = g.row(1, y);
+        const float* __restrict g2 = g.row(2, y);
+        const float* __restrict ir = in.at(0, o.x, y);
+        const float* __restrict ig = in.at(1, o.x, y);
+        const float* __restrict ib = in.at(2, o.x, y);
+        float* __restrict orr = out.row(0, y);
+        float* __restrict og = out.row(1, y);
+        float* __restrict ob = out.row(2, y);
+        for (int x = 0; x < o.width; ++x) {
+            const float v = c[x];
+            const float s = kernels::maxf(0.0f, v + k0 * (v - g0[x]) + k1 * (g0[x] - g1[x]) + k2 * (g1[x] - g2[x]));
+            const float y0 = v * v, y1 = s * s;
+            const float q = y1 / kernels::maxf(y0, 1e-8f);
+            const float ratio = y0 > 1e-8f ? q : 1.0f;
+            const float add = y0 > 1e-8f ? 0.0f : y1;
+            orr[x] = ir[x] * ratio + add;
+            og[x] = ig[x] * ratio + add;
+            ob[x] = ib[x] * ratio + add;
+        }
+    }
+}
+
+} // namespace
+
+EffectDescriptor declareDetailsEffect()
+{
+    EffectDescriptor d;
+    d.identifier = "RAVXDetailsEffect";
+    d.kind = EffectKind::Neighbourhood;
+    d.parameters = { { "Small", -100, 100, 0 }, { "Medium", -100, 100, 0 }, { "Large", -100, 100, 0 } };
+    d.prepare = prepareDetails;
+    d.isIdentity = [](const std::vector<EffectParameter>& p) {
+        return std::all_of(p.begin(), p.end(), [](const EffectParameter& q) { return q.value() == 0; });
+    };
+    d.margin = detailsMargin;
+    d.tileKernel = detailsKernel;
+    return d;
+}
+
+} // namespace ravx

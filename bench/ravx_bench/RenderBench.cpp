@@ -1,6 +1,9 @@
-// Renders of the editing stack (develop, sharpen, details) and each effect alone, on a
-// 6000 × 4000 source made here the way in24.tif is made (ramps, sine pattern, noise).
+// Renders of the editing stack (develop, sharpen, details) and each effect alone, on
+// in24.tif decoded once.
 #include <benchmark/benchmark.h>
+
+#include "BenchInputs.h"
+#include "ravx/io/ImageReader.h"
 
 #include "ravx/effects/EffectFactory.h"
 #include "ravx/processor/ImageProcessor.h"
@@ -9,7 +12,6 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 
 using namespace ravx;
 
@@ -18,18 +20,11 @@ namespace {
 const std::shared_ptr<Image>& source24()
 {
     static const auto image = [] {
-        auto d = std::make_shared<RGBImageData>(_Size<int> { 6000, 4000 });
-        std::mt19937 rng(24);
-        std::normal_distribution<float> noise(0.0f, 12.0f);
-        auto linear = [](float v) {
-            v = std::clamp(v, 0.0f, 255.0f) / 255.0f;
-            return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-        };
-        for (int y = 0; y < 4000; ++y)
-            for (int x = 0; x < 6000; ++x)
-                d->at(x, y) = { linear(x * 255.0f / 6000 + noise(rng)), linear(y * 255.0f / 4000 + noise(rng)),
-                                linear(float((std::sin(0.02 * x) * std::cos(0.013 * y) + 1) * 127) + noise(rng)) };
-        return Image::create(d);
+        auto read = ImageReader::instance()->readImage(bench::in24Tiff(), {}, ImageReader::ReadFlagsBase, {});
+        if (!read)
+            std::abort();
+        read->pyramidLevel(4); // a loaded image keeps its pyramid
+        return read;
     }();
     return image;
 }

@@ -69,6 +69,24 @@ void peakMemory(benchmark::State& state)
     state.counters["peakMB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// CPU time of all threads per iteration, in ms: on a shared machine the wall time mostly
+// measures the neighbours, this measures the work.
+struct CpuCounter {
+    benchmark::State& state;
+    double start = processCpuSeconds();
+    ~CpuCounter()
+    {
+        state.counters["cpu_ms_all_threads"] = (processCpuSeconds() - start) * 1000.0 / double(std::max<int64_t>(1, state.iterations()));
+    }
+};
+
 ImageProcessorSettings preview()
 {
     ImageProcessorSettings s;
@@ -84,8 +102,11 @@ static void BM_FullRender_DevelopSharpenDetails(benchmark::State& state)
     ImageProcessorSettings s;
     s.isExport = true;
     s.useCache = false;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(p->startProcessing(s));
+    {
+        CpuCounter cpu { state };
+        for (auto _ : state)
+            benchmark::DoNotOptimize(p->startProcessing(s));
+    }
     state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     peakMemory(state);
 }
@@ -97,6 +118,7 @@ static void BM_Preview_DevelopSharpenDetails(benchmark::State& state)
     ImageProcessorSettings s = preview();
     s.useCache = false;
     p->startProcessing(s); // the source's pyramid is made once, as for a loaded image
+    CpuCounter cpu { state };
     for (auto _ : state)
         benchmark::DoNotOptimize(p->startProcessing(s));
 }
@@ -116,6 +138,7 @@ static void BM_Preview_TopLayerChange(benchmark::State& state)
     const ImageProcessorSettings s = preview();
     p->startProcessing(s);
     float v = 10;
+    CpuCounter cpu { state };
     for (auto _ : state) {
         auto params = top->getCurrentParameters();
         v = v >= 60 ? 10 : v + 1;
@@ -137,8 +160,11 @@ static void BM_Effect(benchmark::State& state, const std::string& id, std::vecto
     ImageProcessorSettings s;
     s.isExport = true;
     s.useCache = false;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(p->startProcessing(s));
+    {
+        CpuCounter cpu { state };
+        for (auto _ : state)
+            benchmark::DoNotOptimize(p->startProcessing(s));
+    }
     state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(BM_Effect, None, "RAVXDevelopCommonEffectID", {})->Name("Effect/None (source to result)")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixtures.h"
+#include "ravx/core/MemoryManager.h"
 #include "ravx/effects/EffectFactory.h"
 #include "ravx/processor/ImageProcessor.h"
 
@@ -131,6 +132,13 @@ TEST(Renderer, CachedReRenderEqualsFreshOne)
     auto freshChanged = ravxtest::render(*doc, request({}, { 60, 60 }));
     EXPECT_LT(ravxtest::maxDifference(*changed, *freshChanged), 1e-6f);
     EXPECT_GT(ravxtest::maxDifference(*changed, *fresh), 1e-2f);
+
+    // The engine's memory clean-up empties the cache.
+    ravxtest::render(*doc, cached);
+    MemoryManager::instance()->clean();
+    EXPECT_EQ(doc->renderer().cache().byteSize(), 0u);
+    ravxtest::render(*doc, cached);
+    EXPECT_EQ(doc->renderer().lastCachedLayers(), 0);
 }
 
 TEST(Renderer, EngineCopyOfAProcessorIsIndependent)

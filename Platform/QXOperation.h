@@ -28,6 +28,7 @@ public:
     void waitUntilFinished();
 
     // Higher runs first among waiting operations; equal priorities keep FIFO.
+    // Read when the operation is added to its queue.
     int queuePriority = 0;
 
 private:

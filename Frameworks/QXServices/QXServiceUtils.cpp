@@ -1,5 +1,8 @@
 #include "Frameworks/QXServices/QXServiceUtils.h"
 
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Platform/QXPropertyList.h"
+
 #include <QCoreApplication>
 
 #include <mutex>
@@ -34,4 +37,13 @@ void QXServiceUtils::setApplicationName(const QString& name)
 {
     std::lock_guard lock(nameMutex());
     configuredName() = name;
+}
+
+QVariantMap QXServiceUtils::externalProperties()
+{
+    const QString path = QXBundle::appBundle().pathForResource(ExternalPropertiesName, QStringLiteral("plist"));
+    if (path.isEmpty())
+        return {};
+    const auto contents = QXPropertyList::readFile(path);
+    return contents && contents->typeId() == QMetaType::QVariantMap ? contents->toMap() : QVariantMap();
 }

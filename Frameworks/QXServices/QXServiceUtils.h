@@ -1,9 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 class QXServiceUtils {
 public:
+    // The resource that holds the application's outside links by key.
+    static inline const QString ExternalPropertiesName = QStringLiteral("ExternalProperties");
+
+    // Links (texts) by key from "ExternalProperties.plist" in the application's
+    // resources; empty when the file is missing or not a dictionary.
+    static QVariantMap externalProperties();
+
     // The configured name, else the application's (QCoreApplication) name.
     static QString applicationName();
     // Empty goes back to the application's name.

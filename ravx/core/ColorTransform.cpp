@@ -404,16 +404,82 @@ std::shared_ptr<EmbeddedProfileTransform> EmbeddedProfileTransform::toWorking(co
         if (out)
             t = cmsCreateTransform(in, format, out, TYPE_RGB_FLT, INTENT_PERCEPTUAL, kFlags);
     }
+    const bool matrixShaper = input == RGB && t && cmsIsMatrixShaper(in);
     cmsCloseProfile(in);
     if (!t)
         return nullptr;
-    return std::make_shared<EmbeddedProfileTransform>(t, input);
+    auto transform = std::make_shared<EmbeddedProfileTransform>(t, input);
+    if (matrixShaper)
+        transform->prepareMatrixShaper(icc);
+    return transform;
+}
+
+void EmbeddedProfileTransform::prepareMatrixShaper(const std::vector<uint8_t>& icc)
+{
+    // The matrix: lcms2's own, read off the same profile with its curves made linear.
+    cmsHPROFILE linear = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+    if (!linear)
+        return;
+    const cmsTagSignature trcTags[3] = { cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag };
+    cmsToneCurve* curves[3] = {};
+    bool ok = true;
+    for (int c = 0; c < 3 && ok; ++c) {
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(linear, trcTags[c]));
+        curves[c] = curve ? cmsDupToneCurve(curve) : nullptr;
+        ok = curves[c] != nullptr;
+    }
+    cmsToneCurve* identity = cmsBuildGamma(nullptr, 1.0);
+    for (int c = 0; c < 3 && ok; ++c)
+        ok = identity && cmsWriteTag(linear, trcTags[c], identity);
+    cmsHTRANSFORM matrix = nullptr;
+    if (ok) {
+        Profiles& p = profiles();
+        cmsHPROFILE out;
+        {
+            std::lock_guard lock(p.mutex);
+            out = profileFor(p, ColorProfileWorking);
+        }
+        matrix = cmsCreateTransform(linear, TYPE_RGB_DBL, out, TYPE_RGB_DBL, INTENT_PERCEPTUAL, kFlags);
+    }
+    if (identity)
+        cmsFreeToneCurve(identity);
+    cmsCloseProfile(linear);
+    if (!matrix) {
+        for (auto* c : curves)
+            if (c)
+                cmsFreeToneCurve(c);
+        return;
+    }
+    const double unit[9] = { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
+    double columns[9];
+    cmsDoTransform(matrix, unit, columns, 3);
+    cmsDeleteTransform(matrix);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            m_matrix[row * 3 + col] = float(columns[col * 3 + row]);
+    m_tables.resize(3);
+    for (int c = 0; c < 3; ++c) {
+        m_curves[c] = curves[c];
+        m_tables[c].resize(Curve::kSize + 1);
+        for (int i = 0; i <= Curve::kSize; ++i)
+            m_tables[c][i] = cmsEvalToneCurveFloat(curves[c], float(double(i) / Curve::kSize));
+    }
+}
+
+float EmbeddedProfileTransform::decode(int channel, float x) const
+{
+    if (x >= 0.0f && x <= 1.0f)
+        return Curve::lookup(m_tables[size_t(channel)], x);
+    return cmsEvalToneCurveFloat(static_cast<cmsToneCurve*>(m_curves[channel]), x);
 }
 
 EmbeddedProfileTransform::~EmbeddedProfileTransform()
 {
     if (m_transform)
         cmsDeleteTransform(static_cast<cmsHTRANSFORM>(m_transform));
+    for (void* c : m_curves)
+        if (c)
+            cmsFreeToneCurve(static_cast<cmsToneCurve*>(c));
 }
 
 void EmbeddedProfileTransform::apply(const float* source, PixelRGB<float>* target, size_t pixels) const
@@ -421,6 +487,20 @@ void EmbeddedProfileTransform::apply(const float* source, PixelRGB<float>* targe
     if (!source || !target || pixels == 0)
         return;
     auto t = static_cast<cmsHTRANSFORM>(m_transform);
+    if (isMatrixShaper()) {
+        auto run = [&](size_t b, size_t e) {
+            const float* m = m_matrix;
+            for (size_t i = b; i < e; ++i) {
+                const float r = decode(0, source[i * 3]), g = decode(1, source[i * 3 + 1]), bl = decode(2, source[i * 3 + 2]);
+                target[i] = { m[0] * r + m[1] * g + m[2] * bl, m[3] * r + m[4] * g + m[5] * bl, m[6] * r + m[7] * g + m[8] * bl };
+            }
+        };
+        if (pixels <= kPixelsPerPiece)
+            run(0, pixels);
+        else
+            ThreadPool::shared().parallelFor(pixels, kPixelsPerPiece, run);
+        return;
+    }
     const size_t channels = size_t(m_input);
     if (m_input != CMYK) {
         runTransform(t, reinterpret_cast<const uint8_t*>(source), reinterpret_cast<uint8_t*>(target), pixels,

@@ -48,13 +48,24 @@ public:
     // Converts RGB data in the file's profile, in place, and labels it working.
     void apply(RGBImageData& data) const;
 
+    // Whether the profile is the common matrix-and-curves kind, converted by the fast float
+    // road (curve tables and one matrix) instead of lcms2's general pipeline.
+    bool isMatrixShaper() const { return !m_tables.empty(); }
+
     EmbeddedProfileTransform(void* transform, Input input) : m_transform(transform), m_input(input) { }
     EmbeddedProfileTransform(const EmbeddedProfileTransform&) = delete;
     EmbeddedProfileTransform& operator=(const EmbeddedProfileTransform&) = delete;
 
 private:
-    void* m_transform; // cmsHTRANSFORM
+    void prepareMatrixShaper(const std::vector<uint8_t>& icc);
+    float decode(int channel, float x) const;
+
+    void* m_transform; // cmsHTRANSFORM, the general road
     Input m_input;
+    // Fast road: per-channel curve tables over 0…1, the curves themselves beyond, the matrix.
+    std::vector<std::vector<float>> m_tables;
+    void* m_curves[3] = {}; // cmsToneCurve*
+    float m_matrix[9] = {};
 };
 
 } // namespace ravx

@@ -75,10 +75,13 @@ void Image::copyAffineTransformedTo(RGBImageData& target, const _Rect<float>& ro
     // Target pixels per source pixel: pick the level whose pixels are about one target pixel.
     const double sx = roi.isEmpty() ? 1.0 : target.width() / double(roi.width);
     const double sy = roi.isEmpty() ? 1.0 : target.height() / double(roi.height);
-    const double stretch = std::max(std::hypot(transform.m11, transform.m12) * sx, std::hypot(transform.m21, transform.m22) * sy);
+    // ... per pixel of the data, which is smaller than the image while only a preview is loaded.
+    const double dataScale = double(width()) / data->width();
+    const double stretch
+        = std::max(std::hypot(transform.m11, transform.m12) * sx, std::hypot(transform.m21, transform.m22) * sy) * dataScale;
     int level = 0;
     if (std::isfinite(stretch) && stretch > 0)
-        while (stretch * double(1 << (level + 1)) <= 1.0 && level < 30)
+        while (level < 30 && stretch * double(1 << (level + 1)) <= 1.0)
             ++level;
     auto source = data;
     if (data->size() != this->size() || level > 0) {

@@ -173,6 +173,10 @@ void _ImageData<P>::copyAffineTransformedTo(_ImageData& target, const _Rect<floa
 {
     if (target.isEmpty())
         return;
+    if (&target == this) { // OpenCV cannot warp in place
+        copy(RectZero)->copyAffineTransformedTo(target, roiIn, transform, targetRect);
+        return;
+    }
     const _Rect<int> rect = (targetRect == RectZero ? target.rect() : targetRect).intersected(target.rect());
     if (rect.isEmpty())
         return;
@@ -194,6 +198,11 @@ void _ImageData<P>::copyAffineTransformedTo(_ImageData& target, const _Rect<floa
     const auto origin = inverse.apply(roi.x + 0.5 * sx, roi.y + 0.5 * sy);
     m.c = origin[0] - 0.5;
     m.f = origin[1] - 0.5;
+    if (!(std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.e)
+          && std::isfinite(m.f))) {
+        dst(piece).setTo(0.0); // a degenerate region shows nothing
+        return;
+    }
 
     ThreadPool::installOpenCVBackend();
     const cv::Mat whole = matView(*this);

@@ -2,6 +2,7 @@
 
 #include "ravx/core/ThreadPool.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ravx::detail {
@@ -30,6 +31,16 @@ void copyBytes(void* target, const void* source, size_t bytes)
     auto* t = static_cast<unsigned char*>(target);
     const auto* s = static_cast<const unsigned char*>(source);
     ThreadPool::shared().parallelFor(bytes, kPieceBytes, [t, s](size_t b, size_t e) { std::memcpy(t + b, s + b, e - b); });
+}
+
+void forPieces(size_t count, size_t bytesPerItem, void (*piece)(void*, size_t, size_t), void* context)
+{
+    if (count * bytesPerItem < kParallelBytes) {
+        piece(context, 0, count);
+        return;
+    }
+    const size_t grain = std::max<size_t>(1, kPieceBytes / std::max<size_t>(1, bytesPerItem));
+    ThreadPool::shared().parallelFor(count, grain, [&](size_t b, size_t e) { piece(context, b, e); });
 }
 
 void* allocateAligned(size_t bytes)

@@ -14,6 +14,8 @@ namespace detail {
 void fillZero(void* data, size_t bytes);
 void copyBytes(void* target, const void* source, size_t bytes);
 void* allocateAligned(size_t bytes); // 64-byte aligned; throws std::bad_alloc
+// Runs piece(context, begin, end) over [0, count), on the pool when count is large.
+void forPieces(size_t count, size_t bytesPerItem, void (*piece)(void*, size_t, size_t), void* context);
 } // namespace detail
 
 // The storage of pixel data: `count` trivially copyable pixels, 64-byte aligned, zeroed on
@@ -30,10 +32,20 @@ public:
             detail::fillZero(m_data.get(), count * sizeof(P));
         }
     }
-    PixelBuffer(size_t count, const P& fill) : PixelBuffer(count)
+    PixelBuffer(size_t count, const P& fill) : m_count(count)
     {
-        for (size_t i = 0; i < count; ++i)
-            m_data[i] = fill;
+        if (!count)
+            return;
+        m_data.reset(static_cast<P*>(detail::allocateAligned(count * sizeof(P))));
+        struct Fill {
+            P* data;
+            P value;
+        } f { m_data.get(), fill };
+        detail::forPieces(count, sizeof(P), [](void* c, size_t b, size_t e) {
+            auto* f = static_cast<Fill*>(c);
+            for (size_t i = b; i < e; ++i)
+                f->data[i] = f->value;
+        }, &f);
     }
     PixelBuffer(const PixelBuffer& other) : m_count(other.m_count)
     {

@@ -1,5 +1,6 @@
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/QXServiceUtils.h"
 
 #include "Platform/QXPropertyList.h"
 
@@ -78,4 +79,14 @@ TEST_F(ResourcesTest, LocalizationFallsBackToTheKey)
     EXPECT_EQ(QXSLocalization::localizedStringForKey("Blank", {}), "Blank");
     EXPECT_EQ(QXSLocalization::localizedStringForKey("Number", {}), "Number");
     EXPECT_EQ(QXSLocalization::localizedStringForKey({}, {}), QString());
+}
+
+TEST_F(ResourcesTest, ExternalPropertiesFromTheResources)
+{
+    EXPECT_TRUE(QXServiceUtils::externalProperties().isEmpty());
+    ASSERT_TRUE(QXPropertyList::writeFile(resources.filePath("ExternalProperties.plist"),
+                                          QVariantMap { { "QXMainMenuUserGuide", "https://example.org/guide" } }));
+    EXPECT_EQ(QXServiceUtils::externalProperties().value("QXMainMenuUserGuide").toString(), "https://example.org/guide");
+    ASSERT_TRUE(QXPropertyList::writeFile(resources.filePath("ExternalProperties.plist"), QVariantList { 1, 2 }));
+    EXPECT_TRUE(QXServiceUtils::externalProperties().isEmpty());
 }

@@ -4,6 +4,9 @@
 
 #include <lcms2.h>
 
+#include <thread>
+#include <vector>
+
 using namespace ravx;
 
 namespace {
@@ -86,6 +89,7 @@ TEST(ColorTransform, IccBytesDescribeTheProfilesAndReadBack)
     // converts like the built-in float road.
     const auto transform = EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileAdobeRGB));
     ASSERT_TRUE(transform);
+    EXPECT_TRUE(transform->isMatrixShaper());
     auto viaFile = convertedToColorProfile(samples(), ColorProfileAdobeRGB);
     const auto expected = convertedToColorProfile(*viaFile, ColorProfileWorking);
     transform->apply(*viaFile);
@@ -96,6 +100,41 @@ TEST(ColorTransform, IccBytesDescribeTheProfilesAndReadBack)
         EXPECT_NEAR(viaFile->data()[i].b, expected->data()[i].b, 1e-4);
     }
 
+    // A grey profile goes through lcms2's general road: white stays white.
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number length = 0;
+    cmsSaveProfileToMem(grey, nullptr, &length);
+    std::vector<uint8_t> greyBytes(length);
+    cmsSaveProfileToMem(grey, greyBytes.data(), &length);
+    cmsCloseProfile(grey);
+    const auto greyTransform = EmbeddedProfileTransform::toWorking(greyBytes, EmbeddedProfileTransform::Gray);
+    ASSERT_TRUE(greyTransform);
+    EXPECT_FALSE(greyTransform->isMatrixShaper());
+    const float whiteAndBlack[2] = { 1.0f, 0.0f };
+    PixelRGB<float> out[2];
+    greyTransform->apply(whiteAndBlack, out, 2);
+    EXPECT_NEAR(out[0].r, 1.0f, 2e-3);
+    EXPECT_NEAR(out[0].b, 1.0f, 2e-3);
+    EXPECT_NEAR(out[1].g, 0.0f, 1e-4);
+
     EXPECT_FALSE(EmbeddedProfileTransform::toWorking({ 1, 2, 3 }));
     EXPECT_FALSE(EmbeddedProfileTransform::toWorking(iccProfileData(ColorProfileSRGB), EmbeddedProfileTransform::CMYK));
+}
+
+TEST(ColorTransform, ThreadsShareTransformsMadeOnFirstUse)
+{
+    // Several threads ask for the same pair at once; all must get the same answer.
+    const auto input = convertedToColorProfile(samples(), ColorProfileP3);
+    std::vector<std::shared_ptr<RGBImageData>> results(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = convertedToColorProfile(*input, ColorProfileAdobeRGB); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results) {
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, *results[0]);
+    }
 }

@@ -48,6 +48,11 @@ TEST(ImageData, AreaDownscaleAveragesBlocks)
     // From a rect only.
     const auto corner = m.resize({ 1, 1 }, { 2, 2, 2, 2 }, ResizeFilter::Area);
     EXPECT_FLOAT_EQ(corner->at(0, 0), 12.5f);
+    // A rect reaching outside is resized as if zero-padded: the right half of a 2 × 1 result
+    // from {2, 0, 4, 4} lies wholly outside.
+    const auto beyond = m.resize({ 2, 1 }, { 2, 0, 4, 4 }, ResizeFilter::Area);
+    EXPECT_FLOAT_EQ(beyond->at(0, 0), (2 + 3 + 6 + 7 + 10 + 11 + 14 + 15) / 8.0f);
+    EXPECT_FLOAT_EQ(beyond->at(1, 0), 0.0f);
     // Zero size is the rect's own size: a plain copy.
     EXPECT_EQ(*m.resize(SizeZero, RectZero, true), m);
 }
@@ -89,6 +94,19 @@ TEST(ImageData, AffineCopyWithIdentityAndShifts)
     EXPECT_EQ(moved.at(2, 4), (PixelRGB<float> {}));
     EXPECT_NEAR(moved.at(3, 4).r, 0, 1e-3);
     EXPECT_NEAR(moved.at(9, 4).r, 6, 1e-3);
+
+    // Onto itself, and through a degenerate or not-a-number mapping (which shows nothing).
+    auto self = src;
+    self.copyAffineTransformedTo(self, { 0, 0, 10, 8 }, shift, RectZero);
+    EXPECT_EQ(self.at(2, 4), (PixelRGB<float> {}));
+    EXPECT_NEAR(self.at(9, 4).r, 6, 1e-3);
+    RGBImageData nothing({ 4, 4 }, PixelRGB<float> { 1, 1, 1 });
+    src.copyAffineTransformedTo(nothing, { 0, 0, std::nanf(""), 8 }, AffineTransform {}, RectZero);
+    EXPECT_EQ(nothing.at(1, 1), (PixelRGB<float> {}));
+    AffineTransform flat;
+    flat.m22 = 0;
+    src.copyAffineTransformedTo(nothing, { 0, 0, 10, 8 }, flat, RectZero);
+    EXPECT_EQ(nothing.at(2, 2), (PixelRGB<float> {}));
 
     // Only the target rect is written.
     RGBImageData partial({ 10, 8 }, PixelRGB<float> { -1, -1, -1 });

@@ -64,6 +64,11 @@ TEST(Image, ProgressiveSourceScalesAndCallsBack)
     EXPECT_EQ(image.size(), (_Size<int> { 400, 200 }));
     // A full-coordinate rect maps onto the quarter-size preview.
     EXPECT_EQ(image.imageData(SizeZero, { 0, 0, 200, 100 }, true)->size(), (_Size<int> { 50, 25 }));
+    // Affine renders work in full coordinates too: the whole image at 100 × 50 is the preview.
+    RGBImageData view({ 100, 50 });
+    image.copyAffineTransformedTo(view, { 0, 0, 400, 200 }, AffineTransform {}, RectZero);
+    for (int x = 1; x < 99; x += 7)
+        EXPECT_NEAR(view.at(x, 20).r, x / 100.0f, 1e-3) << x;
     source->setImageData(gradient(400, 200), ImageLoadStateFull);
     EXPECT_EQ(image.getLoadState(), ImageLoadStateFull);
     EXPECT_EQ(image.imageData(SizeZero, RectZero, true)->size(), (_Size<int> { 400, 200 }));

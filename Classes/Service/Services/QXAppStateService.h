@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Service/Services/QXAppStateHelper.h"
+#include "Classes/Service/Services/QXAppStateProtocol.h"
 #include "Classes/Service/Services/QXModeService.h"
 #include "Classes/Service/Services/QXModes.h"
 #include "Classes/Service/Settings/QXInputEvent.h"
@@ -36,7 +37,7 @@ class QXAppStateEventMonitor;
 // The interaction mode of one document, changed through six observable steps
 // that any controller can hold, and the presentation state its panels share.
 // Main thread only. Notifications are posted with the app state as sender.
-class QXAppStateService {
+class QXAppStateService : public QXAppStateProtocol {
 public:
     // Notification names and keys: each string is its own name.
     static inline const QString kQXTransitStartNotification = QStringLiteral("kQXTransitStartNotification");
@@ -84,7 +85,7 @@ public:
     };
 
     QXAppStateService();
-    ~QXAppStateService();
+    ~QXAppStateService() override;
     QXAppStateService(const QXAppStateService&) = delete;
     QXAppStateService& operator=(const QXAppStateService&) = delete;
 

@@ -114,7 +114,8 @@ TEST_F(QXFoldersMonitorTest, StoppedOrRemovedObserversHearNothing)
 
 TEST_F(QXFoldersMonitorTest, MonitorDestroyedByItsObserverDuringAReport)
 {
-    auto monitor = std::make_unique<QXFoldersMonitor>(QStringList { folder.path() }, QStringList {}, kLatency);
+    auto monitor
+        = std::make_unique<QXFoldersMonitor>(QStringList { folder.path() }, QStringList {}, kLatency);
     Recorder first;
     Recorder second;
     first.onReport = [&] { monitor.reset(); };
@@ -134,12 +135,14 @@ TEST_F(QXFoldersMonitorTest, ManyMonitorsOnTheSameFolder)
     std::vector<std::unique_ptr<QXFoldersMonitor>> monitors;
     std::vector<Recorder> recorders(40);
     for (Recorder& recorder : recorders) {
-        monitors.push_back(std::make_unique<QXFoldersMonitor>(QStringList { folder.path() }, QStringList {}, kLatency));
+        monitors.push_back(
+            std::make_unique<QXFoldersMonitor>(QStringList { folder.path() }, QStringList {}, kLatency));
         monitors.back()->addObserver(&recorder);
         monitors.back()->startObserving();
     }
     writeFile(path("shared"));
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        return std::all_of(recorders.begin(), recorders.end(), [](const Recorder& r) { return r.reports.size() == 1; });
+        return std::all_of(
+            recorders.begin(), recorders.end(), [](const Recorder& r) { return r.reports.size() == 1; });
     }));
 }

@@ -40,7 +40,9 @@ protected:
 
 TEST_F(QXFoldersMonitorTest, BurstOfChangesGivesOneReportOfMatchingEntries)
 {
-    QXFoldersMonitor monitor({ folder.path() }, { "zvp" }, kLatency);
+    // The default latency leaves a wide margin for the four writes of the burst.
+    QXFoldersMonitor monitor({ folder.path() }, { "zvp" });
+    EXPECT_EQ(monitor.latency(), QXFoldersMonitor::DefaultLatency);
     Recorder recorder;
     monitor.addObserver(&recorder);
     monitor.startObserving();
@@ -51,7 +53,7 @@ TEST_F(QXFoldersMonitorTest, BurstOfChangesGivesOneReportOfMatchingEntries)
     writeFile(path("c.ZVP")); // extensions compare exactly
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return !recorder.reports.empty(); }));
-    testsupport::spinEventLoop(int(kLatency * 1000 * 2));
+    testsupport::spinEventLoop(int(QXFoldersMonitor::DefaultLatency * 1000 * 2));
     ASSERT_EQ(recorder.reports.size(), 1u);
     EXPECT_EQ(recorder.reports[0], (QStringList { path("a.zvp"), path("b.zvp") }));
 }

@@ -61,12 +61,34 @@ QString resolvePhysically(const QString& absolutePath, int linkBudget = 40)
 
 } // namespace
 
+namespace {
+QString& configuredIdentifier()
+{
+    static QString identifier;
+    return identifier;
+}
+} // namespace
+
+void configureWithContainerIdentifier(const QString& identifier)
+{
+    std::lock_guard lock(containerMutex());
+    configuredIdentifier() = identifier;
+}
+
+QString containerIdentifier()
+{
+    std::lock_guard lock(containerMutex());
+    return configuredIdentifier();
+}
+
 QString containerDirectory()
 {
+    QString identifier;
     QString path;
     {
         std::lock_guard lock(containerMutex());
         path = containerOverride();
+        identifier = configuredIdentifier();
     }
     if (path.isEmpty())
         path = qEnvironmentVariable("ZEVRANE_CONTAINER");
@@ -75,7 +97,8 @@ QString containerDirectory()
         QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
         if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
             dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-        path = dataHome + QStringLiteral("/Zevrane2018");
+        // The identifier names one folder; anything that is not a plain name falls back.
+        path = dataHome + QLatin1Char('/') + (isPlainFileName(identifier) ? identifier : QStringLiteral("Zevrane2018"));
     }
     path = QDir::cleanPath(QDir(path).absolutePath());
     QDir().mkpath(path);

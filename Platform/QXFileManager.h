@@ -14,6 +14,11 @@ enum ErrorCode : qint64 { CannotCreateDirectory = 1, CannotWrite = 2 };
 // The app-group container: $ZEVRANE_CONTAINER, else $XDG_DATA_HOME/Zevrane2018
 // (~/.local/share/Zevrane2018); created when missing.
 QString containerDirectory();
+// Names the app-group container for the process (service identifier, a point, the
+// application identifier). Without ZEVRANE_CONTAINER or an override, the container is
+// $XDG_DATA_HOME/<identifier>; before any identifier is configured, .../Zevrane2018.
+void configureWithContainerIdentifier(const QString& identifier);
+QString containerIdentifier();
 // Overrides the container for the rest of the process (empty = back to the environment).
 void setContainerDirectory(const QString& path);
 // The folder, made with its parents when missing; empty on failure.

@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the readers of the compressed texture and mask forms. A
-// successful read must survive a second round trip unchanged.
+// Feeds arbitrary bytes to the readers of the compressed texture and mask forms (and the
+// older uncompressed ones). A successful compressed read must survive a second round trip unchanged.
 #include "ravx/core/ImageCompressorProxy.h"
+#include "ravx/core/UncompressedRaster.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!back || back->size() != mask->size() || std::memcmp(back->data(), mask->data(), mask->byteCount()) != 0)
             std::abort();
     }
+    (void)ravx::UncompressedRaster::readTexture(data, size);
+    (void)ravx::UncompressedRaster::readMask(data, size);
     return 0;
 }

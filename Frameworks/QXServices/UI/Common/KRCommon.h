@@ -127,7 +127,8 @@ public:
     // Hands Resources/QXLoggerConfig.plist to the logger; its "LogRules" → "file" flag keeps the log file.
     static void setupLogger();
 
-    // The single-slider popover, presented below `anchor`; the controller lives while it shows.
+    // The single-slider popover, presented below `anchor`. The controller lives while the popover
+    // shows and goes with it: keep it in a QPointer.
     static QXSingleSliderPopoverController* createAndPresentSingleSliderPopover(QWidget* anchor,
         QXSliderValues sliderValues, double initialValue, std::function<void(double)> valueDidChangeBlock,
         std::function<void()> popoverDidCloseBlock);

@@ -13,6 +13,23 @@ std::vector<EffectDescriptor> builtinEffectDeclarations()
         declareDenoiseLaplacianEffect(),
         declareLensCorrectionEffect(),
         declareTextureOverlayEffect(),
+        declareExposureEffect(),
+        declareContrastEffect(),
+        declareHighlightsEffect(),
+        declareSaturationEffect(),
+        declareWhiteBalanceEffect(),
+        declareCurveEffect(),
+        declareBlackWhiteEffect(),
+        declareBWChannelsEffect(),
+        declareSplitToningEffect(),
+        declarePhotoFilterEffect(),
+        declareVignetteEffect(),
+        declareToolGraduatedNaturalDensityEffect(),
+        declareSkyEnhancerEffect(),
+        declareStructureEffect(),
+        declareStructureHDREffect(),
+        declareSkinSoftenerEffect(),
+        declareLUTMappingEffect(),
     };
 }
 

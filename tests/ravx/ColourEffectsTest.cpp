@@ -17,6 +17,7 @@ const char* const kNewEffects[] = {
     "RAVXWhiteBalanceEffect", "RAVXCurveEffect",        "RAVXSplitToningEffect",   "RAVXPhotoFilterEffect",
     "RAVXVignetteEffect",    "RAVXToolGraduatedNaturalDensityEffect", "RAVXSkyEnhancerEffect",
     "RAVXStructureEffect",   "RAVXStructureHDREffect", "RAVXSkinSoftenerEffect",  "RAVXLUTMappingEffect",
+    "RAVXRawWhiteBalanceEffect", "RAVXFillColorEffect",
 };
 
 double luma(const PixelRGB<float>& p) { return 0.2627 * p.r + 0.678 * p.g + 0.0593 * p.b; }
@@ -124,6 +125,9 @@ TEST(ColourEffects, MainParametersMovePixelsTheRightWay)
         { "RAVXSaturationEffect", { { "Saturation", 60 } }, [&](const RGBImageData& o) { return stats(o).chroma > base.chroma * 1.3; }, "more saturated" },
         { "RAVXSaturationEffect", { { "Vibrance", 80 } }, [&](const RGBImageData& o) { return stats(o).chroma > base.chroma * 1.1; }, "more vibrant" },
         { "RAVXWhiteBalanceEffect", { { "Temperature", 60 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0, 2, warmth) > bandMean(b, b, 0, 2, warmth) + 0.05; }, "warmer" },
+        { "RAVXRawWhiteBalanceEffect", { { "Temperature", 9000 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0, 2, warmth) > bandMean(b, b, 0, 2, warmth) + 0.03; }, "warmer" },
+        { "RAVXRawWhiteBalanceEffect", { { "Temperature", 3000 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0, 2, warmth) < bandMean(b, b, 0, 2, warmth) - 0.03; }, "cooler" },
+        { "RAVXFillColorEffect", { { "R", 1 }, { "G", 1 }, { "B", 1 }, { "A", 1 } }, [&](const RGBImageData& o) { return stats(o).mean > 0.999 && stats(o).chroma < 1e-6; }, "white" },
         { "RAVXWhiteBalanceEffect", { { "Tint", 60 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0, 2, magenta) > bandMean(b, b, 0, 2, magenta) + 0.03; }, "more magenta" },
         { "RAVXBlackWhiteEffect", {}, [&](const RGBImageData& o) { return stats(o).chroma < 1e-4 && std::fabs(stats(o).mean - base.mean) < 0.01; }, "grey, same brightness" },
         { "RAVXBlackWhiteEffect", { { "Brightness", 60 } }, [&](const RGBImageData& o) { return stats(o).mean > base.mean * 1.2; }, "brighter grey" },

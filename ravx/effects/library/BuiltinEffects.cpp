@@ -18,6 +18,7 @@ std::vector<EffectDescriptor> builtinEffectDeclarations()
         declareHighlightsEffect(),
         declareSaturationEffect(),
         declareWhiteBalanceEffect(),
+        declareRawWhiteBalanceEffect(),
         declareCurveEffect(),
         declareBlackWhiteEffect(),
         declareBWChannelsEffect(),
@@ -30,6 +31,7 @@ std::vector<EffectDescriptor> builtinEffectDeclarations()
         declareStructureHDREffect(),
         declareSkinSoftenerEffect(),
         declareLUTMappingEffect(),
+        declareFillColorEffect(),
     };
 }
 

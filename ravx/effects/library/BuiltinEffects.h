@@ -21,6 +21,7 @@ EffectDescriptor declareContrastEffect();
 EffectDescriptor declareHighlightsEffect();
 EffectDescriptor declareSaturationEffect();
 EffectDescriptor declareWhiteBalanceEffect();
+EffectDescriptor declareRawWhiteBalanceEffect();
 EffectDescriptor declareCurveEffect();
 EffectDescriptor declareBlackWhiteEffect();
 EffectDescriptor declareBWChannelsEffect();
@@ -33,6 +34,7 @@ EffectDescriptor declareStructureEffect();
 EffectDescriptor declareStructureHDREffect();
 EffectDescriptor declareSkinSoftenerEffect();
 EffectDescriptor declareLUTMappingEffect();
+EffectDescriptor declareFillColorEffect();
 
 std::vector<EffectDescriptor> builtinEffectDeclarations();
 

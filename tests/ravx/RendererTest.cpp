@@ -219,3 +219,48 @@ TEST(Renderer, CropShowsItsRectangleOfTheCanvas)
     auto whole = ravxtest::render(p, uncropped);
     EXPECT_EQ(whole->size(), (_Size<int> { 60, 40 }));
 }
+
+// A global effect sees its input whole: every region and scale gets the same statistics.
+TEST(Renderer, GlobalEffectsUseStatisticsOfTheirWholeInput)
+{
+    EffectDescriptor d;
+    d.identifier = "TestGlobalMeanEffect";
+    d.kind = EffectKind::Global;
+    d.analyse = [](const std::vector<EffectParameter>&, const PrepareContext&, const RGBImageData& whole) {
+        double sum = 0;
+        for (size_t i = 0; i < whole.pixelCount(); ++i)
+            sum += whole.data()[i].g;
+        return PreparedEffect(std::make_shared<float>(float(sum / double(whole.pixelCount()))));
+    };
+    d.pointKernel = [](const void* prepared, const PointRow& row, const KernelContext&) {
+        const float k = 0.5f / *static_cast<const float*>(prepared);
+        for (int i = 0; i < row.n; ++i) {
+            row.r[i] *= k;
+            row.g[i] *= k;
+            row.b[i] *= k;
+        }
+    };
+    EffectFactory::instance()->registerEffect(d);
+
+    ImageProcessor p;
+    p.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(120, 90)));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+    layer->addEffect(EffectFactory::instance()->makeEffectWithID("TestGlobalMeanEffect"));
+    p.addLayer(layer);
+    auto whole = ravxtest::render(p, request({}, {}));
+    ASSERT_TRUE(whole);
+    double mean = 0;
+    for (size_t i = 0; i < whole->pixelCount(); ++i)
+        mean += whole->data()[i].g / double(whole->pixelCount());
+    EXPECT_NEAR(mean, 0.5, 0.02);
+    auto region = ravxtest::render(p, request({ 30, 20, 40, 30 }, {}));
+    ASSERT_TRUE(region);
+    float worst = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            worst = std::max(worst, std::fabs(region->at(x, y).g - whole->at(x + 30, y + 20).g));
+    EXPECT_LT(worst, 1e-5f);
+    p.setTileSize(16);
+    EXPECT_LT(ravxtest::maxDifference(*ravxtest::render(p, request({}, {})), *whole), 1e-6f);
+}

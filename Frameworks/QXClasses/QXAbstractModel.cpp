@@ -2,8 +2,7 @@
 
 namespace {
 
-template <class T>
-void eraseValue(std::vector<T*>& list, const T* value)
+template <class T> void eraseValue(std::vector<T*>& list, const T* value)
 {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }

@@ -27,8 +27,7 @@ public:
     // Calls `send` with every observer that adopts `Protocol`. Observers added
     // during the round wait for the next one; observers removed (or destroyed)
     // during it are not called.
-    template <class Protocol, class Send>
-    void notifyObserversWithSelector(Send&& send)
+    template <class Protocol, class Send> void notifyObserversWithSelector(Send&& send)
     {
         const std::vector<QXAbstractModelObservingProtocol*> snapshot = m_observers;
         for (QXAbstractModelObservingProtocol* observer : snapshot) {

@@ -7,8 +7,8 @@ std::shared_ptr<void> QXBaseInjectorService::makeInstance(std::type_index protoc
     return m_fallback ? m_fallback->makeInstance(protocol) : nullptr;
 }
 
-std::shared_ptr<void> QXBaseInjectorService::makeInstance(std::type_index protocol, const QVariantMap& params,
-                                                          const QXBaseInjectorService& receiver) const
+std::shared_ptr<void> QXBaseInjectorService::makeInstance(
+    std::type_index protocol, const QVariantMap& params, const QXBaseInjectorService& receiver) const
 {
     if (auto found = m_paramsFactories.find(protocol); found != m_paramsFactories.end())
         return found->second(receiver, params);

@@ -20,41 +20,36 @@
 // then safe from any thread.
 class QXBaseInjectorService {
 public:
-    template <class Protocol>
-    using Factory = std::function<std::shared_ptr<Protocol>()>;
+    template <class Protocol> using Factory = std::function<std::shared_ptr<Protocol>()>;
     // A factory with parameters gets the locator that was asked, so it can
     // defer to that locator's parameterless answer.
     template <class Protocol>
-    using ParamsFactory
-        = std::function<std::shared_ptr<Protocol>(const QXBaseInjectorService& receiver, const QVariantMap& params)>;
+    using ParamsFactory = std::function<std::shared_ptr<Protocol>(
+        const QXBaseInjectorService& receiver, const QVariantMap& params)>;
 
-    explicit QXBaseInjectorService(const QXBaseInjectorService* fallback = nullptr) : m_fallback(fallback) { }
+    explicit QXBaseInjectorService(const QXBaseInjectorService* fallback = nullptr)
+        : m_fallback(fallback)
+    { }
     virtual ~QXBaseInjectorService() = default;
     QXBaseInjectorService(const QXBaseInjectorService&) = delete;
     QXBaseInjectorService& operator=(const QXBaseInjectorService&) = delete;
 
     // Registering a protocol again replaces its factory.
-    template <class Protocol>
-    void registerFactory(Factory<Protocol> factory)
+    template <class Protocol> void registerFactory(Factory<Protocol> factory)
     {
-        m_factories[typeid(Protocol)] = [factory = std::move(factory)]() -> std::shared_ptr<void> {
-            return factory();
-        };
+        m_factories[typeid(Protocol)]
+            = [factory = std::move(factory)]() -> std::shared_ptr<void> { return factory(); };
     }
 
-    template <class Protocol>
-    void registerParamsFactory(ParamsFactory<Protocol> factory)
+    template <class Protocol> void registerParamsFactory(ParamsFactory<Protocol> factory)
     {
         m_paramsFactories[typeid(Protocol)]
             = [factory = std::move(factory)](const QXBaseInjectorService& receiver,
-                                             const QVariantMap& params) -> std::shared_ptr<void> {
-            return factory(receiver, params);
-        };
+                  const QVariantMap& params) -> std::shared_ptr<void> { return factory(receiver, params); };
     }
 
     // A new object for the protocol, or nullptr when no locator in the chain knows it.
-    template <class Protocol>
-    std::shared_ptr<Protocol> makeInstanceByProtocol() const
+    template <class Protocol> std::shared_ptr<Protocol> makeInstanceByProtocol() const
     {
         return std::static_pointer_cast<Protocol>(makeInstance(typeid(Protocol)));
     }
@@ -68,24 +63,20 @@ public:
     }
 
     // Whether this locator or one it falls back to can make the protocol.
-    template <class Protocol>
-    bool knowsProtocol() const
-    {
-        return knows(typeid(Protocol));
-    }
+    template <class Protocol> bool knowsProtocol() const { return knows(typeid(Protocol)); }
 
 protected:
     // Overridable resolution for locators that compute answers instead of
     // registering them. Each result points at an object of the protocol type.
     virtual std::shared_ptr<void> makeInstance(std::type_index protocol) const;
-    virtual std::shared_ptr<void> makeInstance(std::type_index protocol, const QVariantMap& params,
-                                               const QXBaseInjectorService& receiver) const;
+    virtual std::shared_ptr<void> makeInstance(
+        std::type_index protocol, const QVariantMap& params, const QXBaseInjectorService& receiver) const;
     bool knows(std::type_index protocol) const;
 
 private:
     std::unordered_map<std::type_index, std::function<std::shared_ptr<void>()>> m_factories;
     std::unordered_map<std::type_index,
-                       std::function<std::shared_ptr<void>(const QXBaseInjectorService&, const QVariantMap&)>>
+        std::function<std::shared_ptr<void>(const QXBaseInjectorService&, const QVariantMap&)>>
         m_paramsFactories;
     const QXBaseInjectorService* m_fallback = nullptr;
 };

@@ -16,21 +16,18 @@
 // so lists of shared pointers compare by identity.
 
 // The object as a T when it is one, else nullptr.
-template <class T, class U>
-std::shared_ptr<T> castTo(const std::shared_ptr<U>& object)
+template <class T, class U> std::shared_ptr<T> castTo(const std::shared_ptr<U>& object)
 {
     return std::dynamic_pointer_cast<T>(object);
 }
 
-template <class T, class U>
-T* castTo(U* object)
+template <class T, class U> T* castTo(U* object)
 {
     return dynamic_cast<T*>(object);
 }
 
 // The elements for which `predicate` answers true, in their order.
-template <class Container, class Predicate>
-Container filteredBy(const Container& list, Predicate&& predicate)
+template <class Container, class Predicate> Container filteredBy(const Container& list, Predicate&& predicate)
 {
     Container result;
     for (const auto& element : list) {
@@ -41,8 +38,7 @@ Container filteredBy(const Container& list, Predicate&& predicate)
 }
 
 // `transform` of every element, in order.
-template <class T, class Transform>
-auto map(const QList<T>& list, Transform&& transform)
+template <class T, class Transform> auto map(const QList<T>& list, Transform&& transform)
 {
     using Result = std::decay_t<std::invoke_result_t<Transform&, const T&>>;
     QList<Result> result;
@@ -95,8 +91,7 @@ bool canMoveObject(const Container& list, const T& object, qsizetype toIndex)
 
 // Moves the first occurrence of `object` so that it stands at `toIndex`; the
 // others keep their order. A refused move (see canMoveObject) changes nothing.
-template <class Container, class T>
-bool moveObject(Container& list, const T& object, qsizetype toIndex)
+template <class Container, class T> bool moveObject(Container& list, const T& object, qsizetype toIndex)
 {
     if (!canMoveObject(list, object, toIndex))
         return false;

@@ -12,9 +12,9 @@ namespace {
 class CancelRound {
 public:
     CancelRound(std::size_t count, std::function<void()> completion)
-        : m_remaining(count), m_completion(std::move(completion))
-    {
-    }
+        : m_remaining(count)
+        , m_completion(std::move(completion))
+    { }
     void report()
     {
         if (m_remaining.fetch_sub(1) == 1 && m_completion)
@@ -30,7 +30,9 @@ private:
 // completion is destroyed.
 class ReportOnce {
 public:
-    explicit ReportOnce(std::shared_ptr<CancelRound> round) : m_round(std::move(round)) { }
+    explicit ReportOnce(std::shared_ptr<CancelRound> round)
+        : m_round(std::move(round))
+    { }
     ~ReportOnce() { fire(); }
     void fire()
     {
@@ -57,8 +59,8 @@ void QXComputeUnitsManager::registerComputeUnit(const std::shared_ptr<QXComputeU
         return;
     std::lock_guard lock(m_mutex);
     std::erase_if(m_units, [](const auto& weak) { return weak.expired(); });
-    const bool known = std::any_of(m_units.begin(), m_units.end(),
-                                   [&](const auto& weak) { return weak.lock() == unit; });
+    const bool known
+        = std::any_of(m_units.begin(), m_units.end(), [&](const auto& weak) { return weak.lock() == unit; });
     if (!known)
         m_units.push_back(unit);
 }

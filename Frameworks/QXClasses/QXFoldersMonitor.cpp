@@ -46,7 +46,7 @@ size_t scanPackage(const QString& packagePath, QSet<QString>& watchPaths)
     watchPaths.insert(packagePath);
     size_t digest = 0;
     QDirIterator it(packagePath, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     std::vector<std::pair<QString, Signature>> entries;
     while (it.hasNext()) {
         it.next();
@@ -208,9 +208,9 @@ private:
                 return;
             m_watcher = new QFileSystemWatcher;
             QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher,
-                             [this](const QString& path) { dispatch(path); });
+                [this](const QString& path) { dispatch(path); });
             QObject::connect(m_watcher, &QFileSystemWatcher::fileChanged, m_watcher,
-                             [this](const QString& path) { dispatch(path); });
+                [this](const QString& path) { dispatch(path); });
         }
         QStringList current = m_watcher->files() + m_watcher->directories();
         QStringList stale;
@@ -302,7 +302,8 @@ void QXFoldersMonitor::State::deliver()
         QXFoldersMonitor* monitor = nullptr;
         {
             std::lock_guard lock(mutex);
-            const bool stillThere = std::find(observers.begin(), observers.end(), observer) != observers.end();
+            const bool stillThere
+                = std::find(observers.begin(), observers.end(), observer) != observers.end();
             if (!observing || !stillThere)
                 continue;
             monitor = owner;
@@ -311,14 +312,15 @@ void QXFoldersMonitor::State::deliver()
     }
 }
 
-QXFoldersMonitor::QXFoldersMonitor(const QStringList& paths, const QStringList& availableFileExtensions,
-                                   double latency)
+QXFoldersMonitor::QXFoldersMonitor(
+    const QStringList& paths, const QStringList& availableFileExtensions, double latency)
     : d(std::make_shared<State>())
 {
     d->owner = this;
     d->paths = paths;
     d->extensions = availableFileExtensions;
-    d->latencyMs = std::isfinite(latency) && latency > 0 ? int(std::lround(std::min(latency, 3600.0) * 1000)) : 0;
+    d->latencyMs
+        = std::isfinite(latency) && latency > 0 ? int(std::lround(std::min(latency, 3600.0) * 1000)) : 0;
 }
 
 QXFoldersMonitor::~QXFoldersMonitor()

@@ -26,7 +26,7 @@ public:
     // `availableFileExtensions` compare exactly with an entry's last suffix;
     // an empty list accepts every entry.
     QXFoldersMonitor(const QStringList& paths, const QStringList& availableFileExtensions,
-                     double latency = DefaultLatency);
+        double latency = DefaultLatency);
     ~QXFoldersMonitor();
     QXFoldersMonitor(const QXFoldersMonitor&) = delete;
     QXFoldersMonitor& operator=(const QXFoldersMonitor&) = delete;

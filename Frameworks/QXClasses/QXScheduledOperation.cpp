@@ -34,8 +34,8 @@ int delayInMs(double seconds)
 
 } // namespace
 
-void scheduleOperation(const void* owner, const QString& name, std::function<void()> operation,
-                       double afterDelaySeconds)
+void scheduleOperation(
+    const void* owner, const QString& name, std::function<void()> operation, double afterDelaySeconds)
 {
     if (!operation)
         return;

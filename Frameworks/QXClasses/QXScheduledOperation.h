@@ -10,8 +10,8 @@
 // the burst. An unnamed operation never replaces anything. The owner is an identity
 // only; an owner that goes away cancels its operations first, or its
 // operations must hold it weakly.
-void scheduleOperation(const void* owner, const QString& name, std::function<void()> operation,
-                       double afterDelaySeconds);
+void scheduleOperation(
+    const void* owner, const QString& name, std::function<void()> operation, double afterDelaySeconds);
 void cancelScheduledOperation(const void* owner, const QString& name);
 void cancelScheduledOperations(const void* owner);
 // Whether a named operation of the owner is still waiting.

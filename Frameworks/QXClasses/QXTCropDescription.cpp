@@ -33,13 +33,12 @@ bool isSpecialRatio(const QSizeF& ratio)
 QXTCropDescription::QXTCropDescription(const QVariantMap& dictionary)
 {
     m_cropRect = QRectF(finiteNumber(dictionary, CropRectXKey, 0), finiteNumber(dictionary, CropRectYKey, 0),
-                        finiteNumber(dictionary, CropRectWidthKey, 0),
-                        finiteNumber(dictionary, CropRectHeightKey, 0));
+        finiteNumber(dictionary, CropRectWidthKey, 0), finiteNumber(dictionary, CropRectHeightKey, 0));
     m_rotation = finiteNumber(dictionary, RotationKey, 0);
-    m_aspectRatio = QSizeF(finiteNumber(dictionary, AspectRatioWidthKey, 0),
-                           finiteNumber(dictionary, AspectRatioHeightKey, 0));
-    m_imageSize = QSizeF(finiteNumber(dictionary, ImageSizeWidthKey, 0),
-                         finiteNumber(dictionary, ImageSizeHeightKey, 0));
+    m_aspectRatio = QSizeF(
+        finiteNumber(dictionary, AspectRatioWidthKey, 0), finiteNumber(dictionary, AspectRatioHeightKey, 0));
+    m_imageSize = QSizeF(
+        finiteNumber(dictionary, ImageSizeWidthKey, 0), finiteNumber(dictionary, ImageSizeHeightKey, 0));
     const double guides = finiteNumber(dictionary, GuidesTypeKey, 0);
     m_guidesType = guides >= 0 && guides < 1e9 ? quint64(guides) : GuidesRuleOfThirds;
     m_isAdjustingRotation = dictionary.value(IsAdjustingRotationKey).toBool();
@@ -61,7 +60,8 @@ bool QXTCropDescription::isIdentity() const
         return true;
     if (m_imageSize.width() <= 0 || m_imageSize.height() <= 0)
         return false;
-    return nearlyEqual(m_cropRect.x(), 0, kGeometryTolerance) && nearlyEqual(m_cropRect.y(), 0, kGeometryTolerance)
+    return nearlyEqual(m_cropRect.x(), 0, kGeometryTolerance)
+        && nearlyEqual(m_cropRect.y(), 0, kGeometryTolerance)
         && nearlyEqual(m_cropRect.width(), m_imageSize.width(), kGeometryTolerance)
         && nearlyEqual(m_cropRect.height(), m_imageSize.height(), kGeometryTolerance);
 }
@@ -104,8 +104,8 @@ void QXTCropDescription::convertToImageSize(const QSizeF& newImageSize)
     if (m_imageSize.width() > 0 && m_imageSize.height() > 0) {
         const double sx = newImageSize.width() / m_imageSize.width();
         const double sy = newImageSize.height() / m_imageSize.height();
-        m_cropRect = QRectF(m_cropRect.x() * sx, m_cropRect.y() * sy, m_cropRect.width() * sx,
-                            m_cropRect.height() * sy);
+        m_cropRect = QRectF(
+            m_cropRect.x() * sx, m_cropRect.y() * sy, m_cropRect.width() * sx, m_cropRect.height() * sy);
     }
     m_imageSize = newImageSize;
 }

@@ -23,7 +23,8 @@ public:
     // The existing file or folder "<name>.<type>" (just <name> when the type
     // is empty) in the resource folder or its `directory`; empty when missing
     // or when the name would lead outside the resource folder.
-    QString pathForResource(const QString& name, const QString& type = {}, const QString& directory = {}) const;
+    QString pathForResource(
+        const QString& name, const QString& type = {}, const QString& directory = {}) const;
 
 private:
     QXBundle() = default;

@@ -21,6 +21,6 @@ QColor qxColorWithHEXString(const QString& text)
         return QColor(int((value >> 8) & 0xf) * 17, int((value >> 4) & 0xf) * 17, int(value & 0xf) * 17);
     if (digits.size() == 6)
         return QColor(int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff));
-    return QColor(int((value >> 24) & 0xff), int((value >> 16) & 0xff), int((value >> 8) & 0xff),
-                  int(value & 0xff));
+    return QColor(
+        int((value >> 24) & 0xff), int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff));
 }

@@ -24,7 +24,8 @@ Table& table()
 QHash<QString, QString> readTable()
 {
     QHash<QString, QString> texts;
-    const QString path = QXBundle::appBundle().pathForResource(QXSLocalization::TableName, QStringLiteral("plist"));
+    const QString path
+        = QXBundle::appBundle().pathForResource(QXSLocalization::TableName, QStringLiteral("plist"));
     if (path.isEmpty())
         return texts;
     const std::optional<QVariant> contents = QXPropertyList::readFile(path);

@@ -17,7 +17,8 @@ public:
     static inline const QString LightroomOwnerArgument = QStringLiteral("-QXLightroomPluginOwner");
     static inline const QString PresetPathArgument = QStringLiteral("-QXPresetPath");
     static inline const QString OriginalImageNameArgument = QStringLiteral("-QXPluginOriginalImageName");
-    static inline const QString ProcessAutomaticallyArgument = QStringLiteral("-QXShouldProcessAutomatically");
+    static inline const QString ProcessAutomaticallyArgument
+        = QStringLiteral("-QXShouldProcessAutomatically");
     static inline const QString ExportPresetsArgument = QStringLiteral("-QXExportPresets");
 
     enum PluginOwner : qint64 { Lightroom = 0, Photoshop = 1, Aperture = 2, PhotoshopElements = 3 };

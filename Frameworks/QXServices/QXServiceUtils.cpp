@@ -41,7 +41,8 @@ void QXServiceUtils::setApplicationName(const QString& name)
 
 QVariantMap QXServiceUtils::externalProperties()
 {
-    const QString path = QXBundle::appBundle().pathForResource(ExternalPropertiesName, QStringLiteral("plist"));
+    const QString path
+        = QXBundle::appBundle().pathForResource(ExternalPropertiesName, QStringLiteral("plist"));
     if (path.isEmpty())
         return {};
     const auto contents = QXPropertyList::readFile(path);

@@ -6,8 +6,8 @@ QMessageBox* QXAlert::beginSheetModalForWindow(QWidget* window, const QString& m
     const QString& informativeText, const QStringList& buttons, std::function<void(int)> completion,
     QMessageBox::Icon icon)
 {
-    auto* box = new QMessageBox(icon, messageText, messageText, QMessageBox::NoButton,
-        window ? window->window() : nullptr);
+    auto* box = new QMessageBox(
+        icon, messageText, messageText, QMessageBox::NoButton, window ? window->window() : nullptr);
     box->setInformativeText(informativeText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

@@ -14,6 +14,5 @@ public:
     // button (the last button, taken as Cancel, when the box is dismissed with Escape).
     static QMessageBox* beginSheetModalForWindow(QWidget* window, const QString& messageText,
         const QString& informativeText, const QStringList& buttons,
-        std::function<void(int buttonIndex)> completion = {},
-        QMessageBox::Icon icon = QMessageBox::Warning);
+        std::function<void(int buttonIndex)> completion = {}, QMessageBox::Icon icon = QMessageBox::Warning);
 };

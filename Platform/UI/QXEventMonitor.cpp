@@ -34,6 +34,14 @@ void QXEventMonitor::removeMonitor(quint64 token)
     m_monitors.erase(token);
 }
 
+int QXEventMonitor::openMenuCount() const
+{
+    int count = 0;
+    for (const QPointer<QMenu>& menu : m_openMenus)
+        count += (menu && menu->isVisible()) ? 1 : 0;
+    return count;
+}
+
 void QXEventMonitor::updateTracking(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -42,13 +50,21 @@ void QXEventMonitor::updateTracking(QObject* watched, QEvent* event)
         m_buttonHeld = true;
         break;
     case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+    case QEvent::Enter:
+    case QEvent::ApplicationStateChange:
+        // A release that never reached us (a window closed under the pointer) must not
+        // leave the flag up: any later look at the buttons corrects it.
         m_buttonHeld = QGuiApplication::mouseButtons() != Qt::NoButton;
         break;
     case QEvent::Show:
     case QEvent::Hide:
         // Only menus run a tracking loop; popovers leave the run loop free, as they did before.
-        if (qobject_cast<QMenu*>(watched)) {
-            m_openMenus = std::max(0, m_openMenus + (event->type() == QEvent::Show ? 1 : -1));
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            m_openMenus.removeIf([menu](const QPointer<QMenu>& open) { return !open || open == menu; });
+            if (event->type() == QEvent::Show)
+                m_openMenus.append(menu);
         } else {
             return;
         }
@@ -56,7 +72,9 @@ void QXEventMonitor::updateTracking(QObject* watched, QEvent* event)
     default:
         return;
     }
-    const bool tracking = m_buttonHeld || m_openMenus > 0;
+    // A menu destroyed while open counts no more.
+    m_openMenus.removeIf([](const QPointer<QMenu>& open) { return !open || !open->isVisible(); });
+    const bool tracking = m_buttonHeld || !m_openMenus.isEmpty();
     if (tracking != qxrunloop::isTracking())
         qxrunloop::setTracking(tracking);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QEvent>
+#include <QList>
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 #include <functional>
@@ -26,7 +29,7 @@ public:
     int monitorCount() const { return int(m_monitors.size()); }
 
     // Open menus and pop-ups right now (nested menus count each).
-    int openMenuCount() const { return m_openMenus; }
+    int openMenuCount() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,6 +44,6 @@ private:
     };
     std::map<quint64, Monitor> m_monitors;
     quint64 m_nextToken = 1;
-    int m_openMenus = 0;
+    QList<QPointer<QMenu>> m_openMenus;
     bool m_buttonHeld = false;
 };

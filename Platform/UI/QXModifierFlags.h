@@ -43,6 +43,9 @@ inline Qt::KeyboardModifiers qtFromFlags(quint64 flags)
 }
 
 // The Option key alone, as the option bars and brushes test it.
-inline bool isOptionDown(Qt::KeyboardModifiers modifiers) { return modifiers & Qt::AltModifier; }
+inline bool isOptionDown(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & Qt::AltModifier;
+}
 
 } // namespace qxmodifiers

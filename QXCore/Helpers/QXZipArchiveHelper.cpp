@@ -1,16 +1,19 @@
 #include "QXZipArchiveHelper.h"
 
+#include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXUUID.h"
 #include "QXCore/Helpers/QXZipArchive.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-QString newName() { return qxNewUUIDString(); }
+QString newName()
+{
+    return qxNewUUIDString();
+}
 
 } // namespace
 
@@ -25,19 +28,19 @@ bool QXZipArchiveHelper::zipDocumentAtURL(const QString& packagePath)
     const QString asidePath = base + ".package";
     QXError error;
     if (!QXZipArchive::createFromFolder(package.absoluteFilePath(), zipPath, &error)) {
-        qWarning().noquote() << QStringLiteral("zip of %1 into %2 failed: %3")
-                                    .arg(packagePath, zipPath, error.localizedDescription());
+        QXLOG(QStringLiteral("zip of %1 into %2 failed: %3")
+                  .arg(packagePath, zipPath, error.localizedDescription()));
         return false;
     }
     if (!QDir().rename(package.absoluteFilePath(), asidePath)) {
-        qWarning().noquote() << QStringLiteral("![[NSFileManager defaultManager] removeItemAtURL:%1 error:%2]")
-                                    .arg(packagePath, QStringLiteral("cannot move the package aside"));
+        QXLOG(QStringLiteral("![[NSFileManager defaultManager] removeItemAtURL:%1 error:%2]")
+                  .arg(packagePath, QStringLiteral("cannot move the package aside")));
         QFile::remove(zipPath);
         return false;
     }
     if (!QFile::rename(zipPath, package.absoluteFilePath())) {
-        qWarning().noquote() << QStringLiteral("![[NSFileManager defaultManager] moveItemAtURL:%1 toURL:%2 error:%3]")
-                                    .arg(zipPath, packagePath, QStringLiteral("rename failed"));
+        QXLOG(QStringLiteral("![[NSFileManager defaultManager] moveItemAtURL:%1 toURL:%2 error:%3]")
+                  .arg(zipPath, packagePath, QStringLiteral("rename failed")));
         QDir().rename(asidePath, package.absoluteFilePath());
         QFile::remove(zipPath);
         return false;
@@ -62,8 +65,8 @@ bool QXZipArchiveHelper::unzipFileAtPath(const QString& zipPath, const QString& 
 {
     QXError error;
     if (!QDir().mkpath(destination) || !QXZipArchive::extract(zipPath, destination, &error)) {
-        qWarning().noquote() << QStringLiteral("unzip of %1 into %2 failed: %3")
-                                    .arg(zipPath, destination, error.localizedDescription());
+        QXLOG(QStringLiteral("unzip of %1 into %2 failed: %3")
+                  .arg(zipPath, destination, error.localizedDescription()));
         return false;
     }
     return true;

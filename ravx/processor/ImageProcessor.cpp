@@ -275,6 +275,9 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
         target = m_lastResult.use_count() == 1 ? std::const_pointer_cast<RGBImageData>(m_lastResult)
                                                : std::make_shared<RGBImageData>(*m_lastResult);
         job.updateRect = settings.updateRect;
+    } else if (m_lastResult && m_lastResult.use_count() == 1 && m_lastResult->size() == out) {
+        // Nobody else holds the last result: render over it rather than fault in a new buffer.
+        target = std::const_pointer_cast<RGBImageData>(m_lastResult);
     } else {
         target = std::make_shared<RGBImageData>(out, ColorProfileWorking);
     }

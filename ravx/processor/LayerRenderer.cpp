@@ -161,6 +161,10 @@ private:
             int content = source;
             for (const auto& child : n.children)
                 content = node(child, content);
+            // The bottom layer covering the canvas in full needs no composite.
+            if (input < 0 && !mask && layer->opacity() == 1.0f && layer->blendMode() == BlendModeNormal
+                && image->transformSettings().transformMode != 1)
+                return content;
             Stage blend;
             blend.type = Stage::Blend;
             blend.layer = layer;
@@ -241,6 +245,41 @@ private:
     const RenderJob& m_job;
     PrepareContext m_prepare;
 };
+
+// A point run whose input nobody else reads works on that buffer in place.
+void runPointsInPlace(Program& p, bool keepBoundaries)
+{
+    std::vector<int> readers(p.planes.size(), 0);
+    for (const Stage& s : p.stages)
+        for (int b : { s.in, s.base, s.coverage })
+            if (b >= 0)
+                ++readers[size_t(b)];
+    std::vector<bool> pinned(p.planes.size(), false);
+    // Boundaries that will be stored as composites must keep their pixels.
+    if (keepBoundaries)
+        for (const Boundary& b : p.boundaries)
+            if (b.buffer >= 0)
+                pinned[size_t(b.buffer)] = true;
+    for (size_t i = 0; i < p.stages.size(); ++i) {
+        Stage& s = p.stages[i];
+        if (s.type != Stage::Points || readers[size_t(s.in)] != 1 || pinned[size_t(s.in)])
+            continue;
+        const int from = s.out, to = s.in;
+        for (size_t j = i; j < p.stages.size(); ++j) {
+            Stage& t = p.stages[j];
+            for (int* b : { &t.out, &t.in, &t.base, &t.coverage })
+                if (*b == from)
+                    *b = to;
+        }
+        for (Boundary& b : p.boundaries)
+            if (b.buffer == from)
+                b.buffer = to;
+        if (p.final == from)
+            p.final = to;
+        pinned[size_t(to)] = pinned[size_t(from)];
+        readers[size_t(to)] = readers[size_t(from)];
+    }
+}
 
 // Rectangles each buffer must cover for the final buffer to cover `target`.
 std::vector<_Rect<int>> neededRects(const Program& p, const _Rect<int>& target)
@@ -365,12 +404,15 @@ void runStage(const Stage& s, std::vector<PlanarImage>& bufs, const std::vector<
         out.copyFrom(*s.cached, a);
         break;
     case Stage::Points: {
-        out.reset(n, 3);
+        const bool inPlace = s.in == s.out;
+        if (!inPlace)
+            out.reset(n, 3);
         const PlanarImage& in = bufs[size_t(s.in)];
         for (int y = a.y; y < a.bottom(); ++y) {
             PointRow row { out.at(0, a.x, y), out.at(1, a.x, y), out.at(2, a.x, y), a.width, a.x, y };
-            for (int c = 0; c < 3; ++c)
-                std::memcpy(out.at(c, a.x, y), in.at(c, a.x, y), size_t(a.width) * sizeof(float));
+            if (!inPlace)
+                for (int c = 0; c < 3; ++c)
+                    std::memcpy(out.at(c, a.x, y), in.at(c, a.x, y), size_t(a.width) * sizeof(float));
             for (const auto& e : s.effects)
                 e.descriptor->pointKernel(e.prepared.get(), row, context);
         }
@@ -507,6 +549,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
 
     Program program;
     Compiler(program, job).compile(tree, 0, -1, baseHash);
+    runPointsInPlace(program, caching);
     std::vector<_Rect<int>> union_ = neededRects(program, output);
 
     // Start from the highest cached composite that covers what the layers above need.
@@ -530,6 +573,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             c.compile(tree, k, 0, b.hash);
             // compile() adds boundaries from k on; the first (k) is the cached one itself.
             resumed.boundaries.front().buffer = -1;
+            runPointsInPlace(resumed, caching);
             program = std::move(resumed);
             union_ = neededRects(program, output);
             m_lastCachedLayers = int(k);

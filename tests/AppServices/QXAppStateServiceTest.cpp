@@ -2,6 +2,7 @@
 
 #include "Classes/Service/Services/QXAppStateDelegateProtocol.h"
 #include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXTransitHold.h"
 #include "Classes/Service/Settings/QXDodgeBurnSettings.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Classes/Service/Settings/QXEraseSettings.h"
@@ -340,4 +341,25 @@ TEST_F(QXAppStateServiceTest, FilterSettingsCastToTheirOwnClassOnly)
     EXPECT_FALSE(state.dodgeBurnSettings());
     EXPECT_EQ(&state.brushSettings(), &state.brushSettings()) << "made once, kept";
     EXPECT_EQ(state.eraseSettings().appState(), &state);
+}
+
+TEST_F(QXAppStateServiceTest, HoldObjectReleasesOnceByHandOrOnDestruction)
+{
+    S state;
+    moveTo(state, QXModeHand);
+    std::unique_ptr<QXTransitHold> hold;
+    Recorder rec(state);
+    rec.onName[S::kQXTransitPreEscapeNotification] = [&] { hold = std::make_unique<QXTransitHold>(state, "[test]:1"); };
+    state.transitStartWithRelease(QXModeCrop);
+    EXPECT_EQ(state.currentMode(), 500u);
+    hold->release();
+    EXPECT_EQ(state.currentMode(), 7u);
+    hold.reset(); // a second release must not touch the next transit
+
+    rec.onName[S::kQXTransitPreEscapeNotification] = [&] { hold = std::make_unique<QXTransitHold>(state, "[test]:2"); };
+    state.transitStartWithRelease(QXModeHand);
+    EXPECT_EQ(state.currentMode(), 500u);
+    hold.reset();
+    EXPECT_EQ(state.currentMode(), 2u);
+    EXPECT_FALSE(QXTransitHold(state, "[test]:3").isHeld()) << "no hold outside a transit";
 }

@@ -23,7 +23,9 @@ struct ProductHistory : QXHistoryLikeProtocol {
     QString kind() const override { return "product history"; }
 };
 struct Processor : QXProcessorLikeProtocol {
-    explicit Processor(QString from) : from(std::move(from)) { }
+    explicit Processor(QString from)
+        : from(std::move(from))
+    { }
     QString from;
     QString kind() const override { return from; }
 };
@@ -53,7 +55,8 @@ TEST(QXBaseInjectorService, DerivedLocatorWinsThenFallsBack)
     core.registerFactory<QXProcessorLikeProtocol>([] { return std::make_shared<Processor>("core"); });
     // Without a location the core defers to whichever locator was asked.
     core.registerParamsFactory<QXProcessorLikeProtocol>(
-        [](const QXBaseInjectorService& receiver, const QVariantMap& params) -> std::shared_ptr<QXProcessorLikeProtocol> {
+        [](const QXBaseInjectorService& receiver,
+            const QVariantMap& params) -> std::shared_ptr<QXProcessorLikeProtocol> {
             if (params.contains("QXRavxImageUrl"))
                 return std::make_shared<Processor>(params.value("QXRavxImageUrl").toString());
             return receiver.makeInstanceByProtocol<QXProcessorLikeProtocol>();
@@ -61,13 +64,16 @@ TEST(QXBaseInjectorService, DerivedLocatorWinsThenFallsBack)
 
     QXBaseInjectorService application(&core);
     application.registerFactory<QXHistoryLikeProtocol>([] { return std::make_shared<ProductHistory>(); });
-    application.registerFactory<QXProcessorLikeProtocol>([] { return std::make_shared<Processor>("application"); });
+    application.registerFactory<QXProcessorLikeProtocol>(
+        [] { return std::make_shared<Processor>("application"); });
 
     EXPECT_EQ(application.makeInstanceByProtocol<QXHistoryLikeProtocol>()->kind(), "product history");
     EXPECT_EQ(core.makeInstanceByProtocol<QXHistoryLikeProtocol>()->kind(), "core history");
-    EXPECT_EQ(application.makeInstanceByProtocol<QXProcessorLikeProtocol>(QVariantMap {})->kind(), "application");
+    EXPECT_EQ(
+        application.makeInstanceByProtocol<QXProcessorLikeProtocol>(QVariantMap {})->kind(), "application");
     EXPECT_EQ(core.makeInstanceByProtocol<QXProcessorLikeProtocol>(QVariantMap {})->kind(), "core");
-    EXPECT_EQ(application.makeInstanceByProtocol<QXProcessorLikeProtocol>({ { "QXRavxImageUrl", "/a.jpg" } })->kind(),
-              "/a.jpg");
+    EXPECT_EQ(application.makeInstanceByProtocol<QXProcessorLikeProtocol>({ { "QXRavxImageUrl", "/a.jpg" } })
+                  ->kind(),
+        "/a.jpg");
     EXPECT_TRUE(application.knowsProtocol<QXProcessorLikeProtocol>());
 }

@@ -58,7 +58,8 @@ TEST(QXCollections, FilterMapCastAndEmptiness)
 {
     const QList<int> numbers { 1, 2, 3, 4 };
     EXPECT_EQ(filteredBy(numbers, [](int n) { return n % 2 == 0; }), (QList<int> { 2, 4 }));
-    EXPECT_EQ(map(numbers, [](int n) { return QString::number(n * 10); }), (QList<QString> { "10", "20", "30", "40" }));
+    EXPECT_EQ(map(numbers, [](int n) { return QString::number(n * 10); }),
+        (QList<QString> { "10", "20", "30", "40" }));
     const std::vector<int> vector { 5, 6 };
     EXPECT_EQ(map(vector, [](int n) { return n + 0.5; }), (std::vector<double> { 5.5, 6.5 }));
 

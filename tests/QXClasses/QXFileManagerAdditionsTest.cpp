@@ -21,8 +21,8 @@ TEST(QXFileManagerAdditions, FilesSortedByModificationDateOldestFirst)
         ASSERT_TRUE(file.setFileTime(base.addSecs(entry.ageOffset), QFileDevice::FileModificationTime));
     }
     ASSERT_TRUE(QDir(folder.path()).mkdir(".hidden"));
-    const QStringList expected { folder.filePath("oldest"), folder.filePath("a-tie"), folder.filePath("b-tie"),
-                                 folder.filePath("newest") };
+    const QStringList expected { folder.filePath("oldest"), folder.filePath("a-tie"),
+        folder.filePath("b-tie"), folder.filePath("newest") };
     EXPECT_EQ(filesSortedByModDateFromDir(folder.path()), expected);
     EXPECT_TRUE(filesSortedByModDateFromDir(folder.filePath("missing")).isEmpty());
 }

@@ -40,7 +40,9 @@ protected:
 
 TEST_F(QXFoldersMonitorTest, BurstOfChangesGivesOneReportOfMatchingEntries)
 {
-    QXFoldersMonitor monitor({ folder.path() }, { "zvp" }, kLatency);
+    // The default latency leaves a wide margin for the four writes of the burst.
+    QXFoldersMonitor monitor({ folder.path() }, { "zvp" });
+    EXPECT_EQ(monitor.latency(), QXFoldersMonitor::DefaultLatency);
     Recorder recorder;
     monitor.addObserver(&recorder);
     monitor.startObserving();
@@ -51,7 +53,7 @@ TEST_F(QXFoldersMonitorTest, BurstOfChangesGivesOneReportOfMatchingEntries)
     writeFile(path("c.ZVP")); // extensions compare exactly
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return !recorder.reports.empty(); }));
-    testsupport::spinEventLoop(int(kLatency * 1000 * 2));
+    testsupport::spinEventLoop(int(QXFoldersMonitor::DefaultLatency * 1000 * 2));
     ASSERT_EQ(recorder.reports.size(), 1u);
     EXPECT_EQ(recorder.reports[0], (QStringList { path("a.zvp"), path("b.zvp") }));
 }
@@ -114,7 +116,8 @@ TEST_F(QXFoldersMonitorTest, StoppedOrRemovedObserversHearNothing)
 
 TEST_F(QXFoldersMonitorTest, MonitorDestroyedByItsObserverDuringAReport)
 {
-    auto monitor = std::make_unique<QXFoldersMonitor>(QStringList { folder.path() }, QStringList {}, kLatency);
+    auto monitor
+        = std::make_unique<QXFoldersMonitor>(QStringList { folder.path() }, QStringList {}, kLatency);
     Recorder first;
     Recorder second;
     first.onReport = [&] { monitor.reset(); };
@@ -134,12 +137,14 @@ TEST_F(QXFoldersMonitorTest, ManyMonitorsOnTheSameFolder)
     std::vector<std::unique_ptr<QXFoldersMonitor>> monitors;
     std::vector<Recorder> recorders(40);
     for (Recorder& recorder : recorders) {
-        monitors.push_back(std::make_unique<QXFoldersMonitor>(QStringList { folder.path() }, QStringList {}, kLatency));
+        monitors.push_back(
+            std::make_unique<QXFoldersMonitor>(QStringList { folder.path() }, QStringList {}, kLatency));
         monitors.back()->addObserver(&recorder);
         monitors.back()->startObserving();
     }
     writeFile(path("shared"));
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        return std::all_of(recorders.begin(), recorders.end(), [](const Recorder& r) { return r.reports.size() == 1; });
+        return std::all_of(
+            recorders.begin(), recorders.end(), [](const Recorder& r) { return r.reports.size() == 1; });
     }));
 }

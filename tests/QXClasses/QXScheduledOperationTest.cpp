@@ -9,7 +9,8 @@ TEST(QXScheduledOperation, SameNameReplacesTheWaitingOperation)
     int owner = 0;
     std::vector<int> ran;
     for (int value = 1; value <= 3; ++value)
-        scheduleOperation(&owner, "Exposure", [&ran, value] { ran.push_back(value); }, 0.05);
+        scheduleOperation(
+            &owner, "Exposure", [&ran, value] { ran.push_back(value); }, 0.05);
     EXPECT_TRUE(hasScheduledOperation(&owner, "Exposure"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !ran.empty(); }));
     testsupport::spinEventLoop(120);
@@ -22,11 +23,16 @@ TEST(QXScheduledOperation, NamesAndOwnersAreSeparateAndCancellable)
     int first = 0;
     int second = 0;
     QStringList ran;
-    scheduleOperation(&first, "a", [&] { ran << "first a"; }, 0.03);
-    scheduleOperation(&first, "b", [&] { ran << "first b"; }, 0.03);
-    scheduleOperation(&second, "a", [&] { ran << "second a"; }, 0.03);
-    scheduleOperation(&first, "", [&] { ran << "first unnamed"; }, 0.03);
-    scheduleOperation(&second, "", [&] { ran << "second unnamed"; }, 0.03);
+    scheduleOperation(
+        &first, "a", [&] { ran << "first a"; }, 0.03);
+    scheduleOperation(
+        &first, "b", [&] { ran << "first b"; }, 0.03);
+    scheduleOperation(
+        &second, "a", [&] { ran << "second a"; }, 0.03);
+    scheduleOperation(
+        &first, "", [&] { ran << "first unnamed"; }, 0.03);
+    scheduleOperation(
+        &second, "", [&] { ran << "second unnamed"; }, 0.03);
     cancelScheduledOperation(&first, "b");
     cancelScheduledOperations(&second);
     testsupport::spinEventLoop(150);

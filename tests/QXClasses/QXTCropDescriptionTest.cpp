@@ -68,7 +68,8 @@ TEST(QXTCropDescription, DictionaryRoundTripKeepsEveryField)
     // The special proportions survive too.
     QXTCropDescription original = crop;
     original.setAspectRatio(QXAspectRatioTransposed);
-    EXPECT_EQ(QXTCropDescription(original.cropDescriptionDictionary()).aspectRatio(), QXAspectRatioTransposed);
+    EXPECT_EQ(
+        QXTCropDescription(original.cropDescriptionDictionary()).aspectRatio(), QXAspectRatioTransposed);
 }
 
 TEST(QXTCropDescription, CopiesAreIndependentAndOwnerIsNotPartOfTheValue)
@@ -152,8 +153,8 @@ TEST(QXTCropDescription, RatioComparison)
         { QXAspectRatioFacebookFeed, QXAspectRatio4x5, false, false },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(QXTCropDescription::cropRatio(c.a, c.b), c.plain) << c.a.width() << ":" << c.a.height() << " vs "
-                                                                   << c.b.width() << ":" << c.b.height();
+        EXPECT_EQ(QXTCropDescription::cropRatio(c.a, c.b), c.plain)
+            << c.a.width() << ":" << c.a.height() << " vs " << c.b.width() << ":" << c.b.height();
         EXPECT_EQ(QXTCropDescription::cropRatio(c.a, c.b, true), c.oriented)
             << c.a.width() << ":" << c.a.height() << " vs " << c.b.width() << ":" << c.b.height();
     }

@@ -50,8 +50,10 @@ TEST_F(ResourcesTest, PathForResourceFindsOnlyExistingFilesInside)
 {
     touch("EffectsInfo.plist");
     touch("Presets/Custom/a.zvp");
-    EXPECT_EQ(QXBundle::appBundle().pathForResource("EffectsInfo", "plist"), resources.filePath("EffectsInfo.plist"));
-    EXPECT_EQ(QXBundle::appBundle().pathForResource("a", "zvp", "Presets/Custom"), resources.filePath("Presets/Custom/a.zvp"));
+    EXPECT_EQ(QXBundle::appBundle().pathForResource("EffectsInfo", "plist"),
+        resources.filePath("EffectsInfo.plist"));
+    EXPECT_EQ(QXBundle::appBundle().pathForResource("a", "zvp", "Presets/Custom"),
+        resources.filePath("Presets/Custom/a.zvp"));
     EXPECT_EQ(QXBundle::appBundle().pathForResource("Presets"), resources.filePath("Presets"));
     EXPECT_TRUE(QXBundle::appBundle().pathForResource("Missing", "plist").isEmpty());
     EXPECT_TRUE(QXBundle::appBundle().pathForResource("", "plist").isEmpty());
@@ -61,16 +63,16 @@ TEST_F(ResourcesTest, PathForResourceFindsOnlyExistingFilesInside)
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     const QString escape = QDir(resources.path()).relativeFilePath(outside.filePath("secret"));
     EXPECT_TRUE(QXBundle::appBundle().pathForResource(escape, "plist").isEmpty());
-    EXPECT_TRUE(QXBundle::appBundle().pathForResource("secret", "plist", "../" + QDir(outside.path()).dirName()).isEmpty());
+    EXPECT_TRUE(QXBundle::appBundle()
+                    .pathForResource("secret", "plist", "../" + QDir(outside.path()).dirName())
+                    .isEmpty());
 }
 
 TEST_F(ResourcesTest, LocalizationFallsBackToTheKey)
 {
     EXPECT_EQ(QXSLocalization::localizedStringForKey("Original Image", "layer name"), "Original Image");
     ASSERT_TRUE(QXPropertyList::writeFile(resources.filePath("Localizable.plist"),
-                                          QVariantMap { { "Copy of", "Kopie von" },
-                                                        { "Blank", "" },
-                                                        { "Number", 3 } }));
+        QVariantMap { { "Copy of", "Kopie von" }, { "Blank", "" }, { "Number", 3 } }));
     // The table is read once; a new resource folder needs a reload.
     EXPECT_EQ(QXSLocalization::localizedStringForKey("Copy of", {}), "Copy of");
     QXSLocalization::reloadTable();
@@ -85,8 +87,10 @@ TEST_F(ResourcesTest, ExternalPropertiesFromTheResources)
 {
     EXPECT_TRUE(QXServiceUtils::externalProperties().isEmpty());
     ASSERT_TRUE(QXPropertyList::writeFile(resources.filePath("ExternalProperties.plist"),
-                                          QVariantMap { { "QXMainMenuUserGuide", "https://example.org/guide" } }));
-    EXPECT_EQ(QXServiceUtils::externalProperties().value("QXMainMenuUserGuide").toString(), "https://example.org/guide");
-    ASSERT_TRUE(QXPropertyList::writeFile(resources.filePath("ExternalProperties.plist"), QVariantList { 1, 2 }));
+        QVariantMap { { "QXMainMenuUserGuide", "https://example.org/guide" } }));
+    EXPECT_EQ(QXServiceUtils::externalProperties().value("QXMainMenuUserGuide").toString(),
+        "https://example.org/guide");
+    ASSERT_TRUE(
+        QXPropertyList::writeFile(resources.filePath("ExternalProperties.plist"), QVariantList { 1, 2 }));
     EXPECT_TRUE(QXServiceUtils::externalProperties().isEmpty());
 }

@@ -31,7 +31,7 @@ protected:
 TEST_F(QXLoggerTest, PrefixNamesFileLineAndFunction)
 {
     EXPECT_EQ(QXLogger::linePrefix("/src/QXCore/ImageProcessing/QXRavxService.cpp", 42, "ravxInit"),
-              QStringLiteral("QXRavxService.cpp:42 ravxInit: "));
+        QStringLiteral("QXRavxService.cpp:42 ravxInit: "));
     EXPECT_EQ(QXLogger::linePrefix("C:\\src\\QXFoo.cpp", 7, "bar"), QStringLiteral("QXFoo.cpp:7 bar: "));
     EXPECT_EQ(QXLogger::linePrefix(nullptr, 0, nullptr), QStringLiteral(":0 : "));
 }
@@ -43,22 +43,25 @@ TEST_F(QXLoggerTest, MacroWritesThePrefixedLineToTheFile)
     const int line = __LINE__ + 1;
     QXLOG(QStringLiteral("[NSData dataWithContentsOfFile:%1] == nil").arg("/tmp/x"));
     const QString text = readAll(path);
-    EXPECT_TRUE(text.contains(QStringLiteral("QXLoggerTest.cpp:%1 TestBody: [NSData dataWithContentsOfFile:/tmp/x] == nil\n")
-                                  .arg(line)))
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("QXLoggerTest.cpp:%1 TestBody: [NSData dataWithContentsOfFile:/tmp/x] == nil\n")
+            .arg(line)))
         << text.toStdString();
 }
 
 TEST_F(QXLoggerTest, DefaultFileLiesInTheContainersLogsFolder)
 {
     const QString expected = QXAssistant::qxAppContainerPath() + "/Logs/";
-    EXPECT_TRUE(QXLogger::instance().outputPath().startsWith(expected)) << QXLogger::instance().outputPath().toStdString();
+    EXPECT_TRUE(QXLogger::instance().outputPath().startsWith(expected))
+        << QXLogger::instance().outputPath().toStdString();
     EXPECT_TRUE(QXLogger::instance().outputPath().endsWith(" LOG.txt"));
 }
 
 TEST_F(QXLoggerTest, ConfigurationCanKeepLinesOffTheFile)
 {
     const QString config = folder.filePath("QXLoggerConfig.plist");
-    ASSERT_TRUE(QXPropertyList::writeFile(config, QVariantMap { { "LogRules", QVariantMap { { "file", false } } } }));
+    ASSERT_TRUE(
+        QXPropertyList::writeFile(config, QVariantMap { { "LogRules", QVariantMap { { "file", false } } } }));
     const QString path = folder.filePath("off.txt");
     QXLogger::instance().setOutputPath(path);
     QXLogger::instance().setConfigPath(config);

@@ -5,9 +5,9 @@
 TEST(QXSPluginModeManager, HostArguments)
 {
     // The host filter plug-in's form.
-    const QXSPluginModeManager photoshop({ "Zevrane 2018", "/tmp/host.tiff", "-QXPresetPath", "/tmp/p.qtp",
-                                           "-QXPluginOriginalImageName", "Beach.psd", "-QXShouldProcessAutomatically",
-                                           "-QXElementsPluginOwner", "-QXPluginMode" });
+    const QXSPluginModeManager photoshop(
+        { "Zevrane 2018", "/tmp/host.tiff", "-QXPresetPath", "/tmp/p.qtp", "-QXPluginOriginalImageName",
+            "Beach.psd", "-QXShouldProcessAutomatically", "-QXElementsPluginOwner", "-QXPluginMode" });
     EXPECT_TRUE(photoshop.isPluginMode());
     EXPECT_EQ(photoshop.pluginOwner(), QXSPluginModeManager::PhotoshopElements);
     EXPECT_EQ(photoshop.imagePath(), "/tmp/host.tiff");
@@ -17,11 +17,12 @@ TEST(QXSPluginModeManager, HostArguments)
     EXPECT_FALSE(photoshop.psSmartObjectDataExists());
 
     // The launcher's form: several images, or the preset export.
-    const QXSPluginModeManager lightroom({ "app", "/a.dng", "/b.dng", "-QXLightroomPluginOwner", "-QXPluginMode" });
+    const QXSPluginModeManager lightroom(
+        { "app", "/a.dng", "/b.dng", "-QXLightroomPluginOwner", "-QXPluginMode" });
     EXPECT_EQ(lightroom.pluginOwner(), QXSPluginModeManager::Lightroom);
     EXPECT_EQ(lightroom.imagePaths(), (QStringList { "/a.dng", "/b.dng" }));
-    const QXSPluginModeManager exporting({ "app", "-QXExportPresets", "/tmp/groups.plist", "-QXLightroomPluginOwner",
-                                           "-QXPluginMode" });
+    const QXSPluginModeManager exporting(
+        { "app", "-QXExportPresets", "/tmp/groups.plist", "-QXLightroomPluginOwner", "-QXPluginMode" });
     EXPECT_EQ(exporting.exportPresetsPath(), "/tmp/groups.plist");
     EXPECT_TRUE(exporting.imagePaths().isEmpty());
 

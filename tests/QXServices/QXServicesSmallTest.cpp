@@ -49,8 +49,12 @@ TEST(QXMathUtils, FloatComparison)
         bool equal;
     };
     const Case cases[] = {
-        { 1.0, 1.00005, true }, { 1.0, 1.0002, false }, { -0.5, -0.50009, true },
-        { inf, inf, true },     { inf, -inf, false },   { nan, nan, false },
+        { 1.0, 1.00005, true },
+        { 1.0, 1.0002, false },
+        { -0.5, -0.50009, true },
+        { inf, inf, true },
+        { inf, -inf, false },
+        { nan, nan, false },
         { nan, 0.0, false },
     };
     for (const Case& c : cases)

@@ -97,7 +97,8 @@ TEST(QXAutohideView, FadesOverTheLastThreePoints)
     struct Case {
         double widthToHide, requested;
     };
-    for (const Case& c : { Case { 102, 1.0 / 3 }, Case { 110, (3.0 - 10) / 3 }, Case { 100, 1 }, Case { 60, 1 } }) {
+    for (const Case& c :
+        { Case { 102, 1.0 / 3 }, Case { 110, (3.0 - 10) / 3 }, Case { 100, 1 }, Case { 60, 1 } }) {
         QXAutohideView view;
         view.resize(100, 20);
         view.setWidthToHide(c.widthToHide);

@@ -18,12 +18,12 @@ TEST(QXUnsignedIntegerFormatter, ReadsTextsAsTheFieldsExpect)
 {
     const ReadCase cases[] = {
         { "3000000000", 0, true, 2147483647, false }, // above the implied maximum
-        { "", 0, true, 42, false },                     // the default value
-        { "-5", 0, false, 0, false },                   // negative: refused without a text
-        { "7.9", 0, true, 7, false },                   // decimals are cut
-        { "abc", 0, false, 0, true },                   // no number at all
-        { "3", 10, true, 10, false },                   // raised to the minimum
-        { "3.5", 10, true, 3, false },                  // the decimal path keeps it
+        { "", 0, true, 42, false }, // the default value
+        { "-5", 0, false, 0, false }, // negative: refused without a text
+        { "7.9", 0, true, 7, false }, // decimals are cut
+        { "abc", 0, false, 0, true }, // no number at all
+        { "3", 10, true, 10, false }, // raised to the minimum
+        { "3.5", 10, true, 3, false }, // the decimal path keeps it
         { "-0.5", 0, true, 0, false },
         { "99999999999999999999999", 0, true, 2147483647, false },
         { "12a", 0, false, 0, true },

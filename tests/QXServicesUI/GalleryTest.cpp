@@ -31,8 +31,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
-#include <QPainterPath>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 
 #include <cmath>
@@ -95,13 +95,16 @@ protected:
             QColor color;
             double peak, spread;
         };
-        for (const Channel& c : { Channel { QColor(230, 70, 60, 110), 0.62, 0.16 }, Channel { QColor(80, 200, 90, 110), 0.48, 0.2 },
+        for (const Channel& c : { Channel { QColor(230, 70, 60, 110), 0.62, 0.16 },
+                 Channel { QColor(80, 200, 90, 110), 0.48, 0.2 },
                  Channel { QColor(70, 120, 240, 110), 0.36, 0.18 } }) {
             QPainterPath curve(area.bottomLeft());
             for (int i = 0; i <= 120; ++i) {
                 const double t = i / 120.0;
-                const double v = std::exp(-std::pow((t - c.peak) / c.spread, 2)) * 0.85 + 0.08 * std::sin(t * 31) * t;
-                curve.lineTo(area.left() + t * area.width(), area.bottom() - std::max(0.0, v) * area.height());
+                const double v
+                    = std::exp(-std::pow((t - c.peak) / c.spread, 2)) * 0.85 + 0.08 * std::sin(t * 31) * t;
+                curve.lineTo(
+                    area.left() + t * area.width(), area.bottom() - std::max(0.0, v) * area.height());
             }
             curve.lineTo(area.bottomRight());
             curve.closeSubpath();
@@ -138,9 +141,11 @@ struct Layers : QXSOutlineViewDataSource {
             thumb->setCornerRadius(3);
         }
         const bool active = row == 1;
-        view->setBackgroundColor(KRCommon::uiPropertiesColorForKey(active ? "QXLayerViewControllerActiveLayerColorKey"
-                                                                          : "QXLayerViewControllerInactiveLayerColorKey"));
-        view->findChild<QXSView*>("thumb")->setBackgroundColor(row == 3 ? QColor(0xc9, 0x7a, 0x4a) : QColor(0x55, 0x55, 0x5c));
+        view->setBackgroundColor(
+            KRCommon::uiPropertiesColorForKey(active ? "QXLayerViewControllerActiveLayerColorKey"
+                                                     : "QXLayerViewControllerInactiveLayerColorKey"));
+        view->findChild<QXSView*>("thumb")->setBackgroundColor(
+            row == 3 ? QColor(0xc9, 0x7a, 0x4a) : QColor(0x55, 0x55, 0x5c));
         auto* label = view->findChild<QLabel*>("name");
         label->setText(names[row]);
         label->setStyleSheet(active ? "color: white;" : "color: #d0d0d4;");
@@ -152,7 +157,8 @@ struct Layers : QXSOutlineViewDataSource {
 TEST(Gallery, LaysOutEachControlAndSavesAPicture)
 {
     QXApplicationAppearance::apply();
-    ASSERT_TRUE(KRCommon::loadUIPropertiesFromFile(testsupport::sourceDir() + "/Resources/UIProperties.plist"));
+    ASSERT_TRUE(
+        KRCommon::loadUIPropertiesFromFile(testsupport::sourceDir() + "/Resources/UIProperties.plist"));
 
     QWidget window;
     window.setGeometry(60, 60, 1180, 720);
@@ -160,7 +166,8 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
 
     // Top bar.
     auto* topBar = new QXSView(&window);
-    topBar->setBackgroundColor(KRCommon::uiPropertiesColorForKey("QXHeaderToolsControllerBackgroundColorKey"));
+    topBar->setBackgroundColor(
+        KRCommon::uiPropertiesColorForKey("QXHeaderToolsControllerBackgroundColorKey"));
     topBar->setGeometry(0, 0, 1180, 44);
     auto* hairline = new QXSView(&window);
     hairline->setBackgroundColor(QColor(0, 0, 0, 160));
@@ -189,7 +196,8 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     help->setGeometry(1000, 10, 80, 24);
     auto* export_ = new QXButton(topBar);
     export_->setText("Export");
-    export_->setBackgroundColors(QColor(0x2f, 0x6f, 0xd0), QColor(0x3a, 0x7d, 0xe0), QColor(0x25, 0x5c, 0xb0));
+    export_->setBackgroundColors(
+        QColor(0x2f, 0x6f, 0xd0), QColor(0x3a, 0x7d, 0xe0), QColor(0x25, 0x5c, 0xb0));
     export_->setGeometry(1090, 10, 76, 24);
 
     // Canvas with the photograph and a vignette.
@@ -231,8 +239,10 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     };
     int y = 186;
     auto percent = std::make_shared<QXPercentFormatter>();
-    for (const SliderSpec& s : { SliderSpec { "Exposure", -100, 100, 18, false }, SliderSpec { "Contrast", -100, 100, -12, false },
-             SliderSpec { "Temperature", -100, 100, 34, true }, SliderSpec { "Saturation", 0, 200, 100, false } }) {
+    for (const SliderSpec& s :
+        { SliderSpec { "Exposure", -100, 100, 18, false }, SliderSpec { "Contrast", -100, 100, -12, false },
+            SliderSpec { "Temperature", -100, 100, 34, true },
+            SliderSpec { "Saturation", 0, 200, 100, false } }) {
         auto* slider = new QXZevraneSliderView(panel);
         slider->setTitle(s.title);
         slider->setMinimumValue(s.min);
@@ -240,7 +250,8 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
         slider->setValue(s.value);
         slider->setFillValueFrom(s.min < 0 ? 0.0 : s.min);
         if (s.gradient)
-            slider->setTrackGradient({ { 0, QColor(0x3b, 0x7b, 0xd8) }, { 0.5, QColor(0xe6, 0xe6, 0xe6) }, { 1, QColor(0xe8, 0xa0, 0x3a) } });
+            slider->setTrackGradient({ { 0, QColor(0x3b, 0x7b, 0xd8) }, { 0.5, QColor(0xe6, 0xe6, 0xe6) },
+                { 1, QColor(0xe8, 0xa0, 0x3a) } });
         if (QString(s.title) == "Saturation")
             slider->setNumberFormatter(percent);
         slider->setStopPositions({ 0 });
@@ -257,7 +268,8 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     y += 30;
     auto* name = new QXEditableTextField(panel);
     name->setText("Warm evening");
-    name->setStyleSheet("background: #1a1a1c; color: #e6e6e6; border: 1px solid #2c2c30; border-radius: 4px; padding: 2px 6px;");
+    name->setStyleSheet("background: #1a1a1c; color: #e6e6e6; border: 1px solid #2c2c30; border-radius: 4px; "
+                        "padding: 2px 6px;");
     name->setGeometry(14, y, 272, 24);
     y += 36;
     sectionTitle("Layers", panel)->setGeometry(16, y, 200, 14);

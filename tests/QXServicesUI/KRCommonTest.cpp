@@ -21,7 +21,11 @@ struct FakeParameter {
     int sets = 0;
     QString identifier() const { return id; }
     double value() const { return current; }
-    void setValue(double v) { current = v; ++sets; }
+    void setValue(double v)
+    {
+        current = v;
+        ++sets;
+    }
     double discreteValuesMultiplier() const { return multiplier; }
 };
 using Parameter = std::shared_ptr<FakeParameter>;
@@ -60,7 +64,8 @@ Layer layerWithLensCorrection(Parameter distortion)
     auto lens = std::make_shared<FakeLayer>();
     lens->id = KRCommon::kLensCorrectionSubLayerIdentifier;
     lens->ownEffects = { std::make_shared<FakeEffect>(FakeEffect { "First" }),
-        std::make_shared<FakeEffect>(FakeEffect { "LensCorrection", { distortion, parameter("DefringeOn") } }) };
+        std::make_shared<FakeEffect>(
+            FakeEffect { "LensCorrection", { distortion, parameter("DefringeOn") } }) };
     auto develop = std::make_shared<FakeLayer>();
     develop->children = { std::make_shared<FakeLayer>(FakeLayer { "Other" }), lens };
     auto layer = std::make_shared<FakeLayer>();
@@ -72,7 +77,8 @@ TEST(KRCommonLensCorrection, SwitchesGoThroughTheParameterAndReadBack)
 {
     auto distortion = parameter("AutoLensCorrectionOn", 3);
     Layer layer = layerWithLensCorrection(distortion);
-    EXPECT_EQ(KRCommon::lensCorrectionEffectForLayer(layer)->identifier(), "LensCorrection"); // the last effect
+    EXPECT_EQ(
+        KRCommon::lensCorrectionEffectForLayer(layer)->identifier(), "LensCorrection"); // the last effect
     EXPECT_FALSE(KRCommon::fixLensDistortionEnabledForLayer(layer));
     KRCommon::setFixLensDistortionEnabled(true, layer);
     EXPECT_DOUBLE_EQ(distortion->value(), 3); // its discrete multiplier
@@ -109,7 +115,8 @@ TEST(KRCommonEffects, OwnEffectsFirstThenSublayersDepthFirst)
     auto root = std::make_shared<FakeLayer>(FakeLayer { "root", false, { own }, { first, second } });
 
     EXPECT_EQ(KRCommon::effectWithEffectIdentifier("Exposure", root), own);
-    EXPECT_EQ(KRCommon::effectWithEffectIdentifier("Vignette", root), earlier); // the first sublayer tree wins
+    EXPECT_EQ(
+        KRCommon::effectWithEffectIdentifier("Vignette", root), earlier); // the first sublayer tree wins
     EXPECT_EQ(KRCommon::effectWithEffectIdentifier("Missing", root), nullptr);
     // Found among the ungrouped parameters.
     EXPECT_EQ(KRCommon::effectParameterWithIdentifier("Amount", "Vignette", root), earlier->ungrouped[0]);

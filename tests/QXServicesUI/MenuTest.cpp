@@ -31,12 +31,15 @@ TEST_F(MenuTest, ValidatesItemsAndRunsTheChosenOneThenClosesOnce)
 {
     QXSuperMenu menu;
     int chosen = 0, closes = 0, highlighted = 0;
-    auto normal = std::make_shared<QXAppStyleMenuItem>("Normal", QPixmap(), [&](QXSuperMenuItem& item) { chosen = int(item.tag()); });
+    auto normal = std::make_shared<QXAppStyleMenuItem>(
+        "Normal", QPixmap(), [&](QXSuperMenuItem& item) { chosen = int(item.tag()); });
     normal->setTag(1);
-    auto multiply = std::make_shared<QXAppStyleMenuItem>("Multiply", QPixmap(), [&](QXSuperMenuItem& item) { chosen = int(item.tag()); });
+    auto multiply = std::make_shared<QXAppStyleMenuItem>(
+        "Multiply", QPixmap(), [&](QXSuperMenuItem& item) { chosen = int(item.tag()); });
     multiply->setTag(2);
     multiply->setHighlightAction([&](QXSuperMenuItem&) { ++highlighted; });
-    auto locked = std::make_shared<QXAppStyleMenuItem>("Locked", QPixmap(), [&](QXSuperMenuItem&) { chosen = 99; });
+    auto locked
+        = std::make_shared<QXAppStyleMenuItem>("Locked", QPixmap(), [&](QXSuperMenuItem&) { chosen = 99; });
     locked->setValidator([](QXSuperMenuItem&) { return false; });
     menu.addItem(normal);
     menu.addItem(QXSuperMenuItem::separatorItem());
@@ -93,8 +96,8 @@ TEST_F(MenuTest, SingleSliderPopoverUnpushesItsButtonOnClose)
     const int monitors = QXEventMonitor::shared().monitorCount();
     anchor->setPushed(true);
     std::vector<double> values;
-    QPointer<QXSingleSliderPopoverController> controller = KRCommon::createAndPresentSingleSliderPopover(anchor,
-        QXSliderValues { 0, 200, 100 }, 40, [&](double v) { values.push_back(v); }, nullptr);
+    QPointer<QXSingleSliderPopoverController> controller = KRCommon::createAndPresentSingleSliderPopover(
+        anchor, QXSliderValues { 0, 200, 100 }, 40, [&](double v) { values.push_back(v); }, nullptr);
     ASSERT_TRUE(controller);
     QXSuperPopoverController* popover = controller->superPopoverController();
     ASSERT_NE(popover, nullptr);

@@ -53,7 +53,8 @@ struct OutlineViewTest : ::testing::Test {
     QString textAt(int row) { return static_cast<QLabel*>(outline.viewAtRow(row))->text(); }
     void drag(int fromRow, int toY)
     {
-        // Points in the list's coordinates, given to the row where it is at that moment (it follows the pointer).
+        // Points in the list's coordinates, given to the row where it is at that moment (it follows the
+        // pointer).
         QWidget* row = outline.viewAtRow(fromRow);
         QWidget* list = outline.widget();
         const int startY = row->y() + 15;
@@ -105,7 +106,9 @@ TEST_F(OutlineViewTest, ScrollingIsAnnouncedAndShaded)
 {
     std::vector<bool> states;
     QXNotificationObserver observer(QXSOutlineView::kQXSOutlineViewDidChangeStateScrollNotification, &outline,
-        [&](const QXNotification& n) { states.push_back(n.userInfo.value(QXSOutlineView::kStatusKey).toBool()); });
+        [&](const QXNotification& n) {
+            states.push_back(n.userInfo.value(QXSOutlineView::kStatusKey).toBool());
+        });
     testsupport::spinEventLoop(10);
     outline.verticalScrollBar()->setValue(30);
     EXPECT_TRUE(outline.isShadowShown());

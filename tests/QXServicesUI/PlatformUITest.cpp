@@ -67,6 +67,24 @@ TEST(QXEventMonitor, SeesOnlyThisApplicationsInputAndKeepsTheTrackingFlag)
     EXPECT_FALSE(qxrunloop::isTracking());
 }
 
+TEST(QXEventMonitor, AMenuDestroyedWhileOpenStopsTracking)
+{
+    QWidget window;
+    window.resize(200, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QXEventMonitor::shared();
+    auto* menu = new QMenu;
+    menu->addAction("Item");
+    menu->popup(QPoint(20, 20));
+    EXPECT_TRUE(qxrunloop::isTracking());
+    EXPECT_EQ(QXEventMonitor::shared().openMenuCount(), 1);
+    delete menu;
+    QTest::mouseMove(window.windowHandle(), QPoint(30, 30));
+    EXPECT_EQ(QXEventMonitor::shared().openMenuCount(), 0);
+    EXPECT_FALSE(qxrunloop::isTracking());
+}
+
 TEST(QXLargeCursor, BigImagesAreDrawnOverTheWindow)
 {
     QWidget window;

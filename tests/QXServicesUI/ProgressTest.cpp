@@ -23,7 +23,10 @@ struct Window {
         QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
         widget.show();
     }
-    void click() { QTest::mouseClick(widget.windowHandle(), Qt::LeftButton, {}, button->geometry().center()); }
+    void click()
+    {
+        QTest::mouseClick(widget.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    }
 };
 
 struct ProgressTest : ::testing::Test {
@@ -122,7 +125,8 @@ TEST(QXLineProgressView, DrawsClampedProgressAndRestartsTheFlareLater)
     struct Case {
         double progress, filled;
     };
-    for (const Case& c : { Case { -0.5, 0 }, Case { 1.7, 200 }, Case { std::nan(""), 0 }, Case { 0.25, 50 } }) {
+    for (const Case& c :
+        { Case { -0.5, 0 }, Case { 1.7, 200 }, Case { std::nan(""), 0 }, Case { 0.25, 50 } }) {
         line.setProgress(c.progress);
         EXPECT_DOUBLE_EQ(line.filledWidth(), c.filled) << c.progress;
     }

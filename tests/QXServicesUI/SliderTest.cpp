@@ -18,9 +18,7 @@ TEST(KRCommonMapping, MapsLinearlyWithoutClamping)
     const Case cases[] = {
         { 50, 0, 100, -1, 1, 0 },
         { 150, 0, 100, -1, 1, 2 }, // outside the old range lands outside the new one
-        { -50, 0, 100, -1, 1, -2 },
-        { 0, 0, 100, 10, 20, 10 },
-        { 100, 0, 100, 10, 20, 20 },
+        { -50, 0, 100, -1, 1, -2 }, { 0, 0, 100, 10, 20, 10 }, { 100, 0, 100, 10, 20, 20 },
         { 3, 1, 5, 5, 1, 3 }, // a falling range
     };
     for (const Case& c : cases)
@@ -28,7 +26,8 @@ TEST(KRCommonMapping, MapsLinearlyWithoutClamping)
             << c.value;
     EXPECT_DOUBLE_EQ(KRCommon::slopeWithOldMin(0, 100, -1, 1), 0.02);
     EXPECT_DOUBLE_EQ(KRCommon::mapValue(25, 0.02, 0, -1), -0.5);
-    EXPECT_FALSE(std::isfinite(KRCommon::mappedValue(1, 5, 5, 0, 1))); // equal bounds: callers keep them apart
+    EXPECT_FALSE(
+        std::isfinite(KRCommon::mappedValue(1, 5, 5, 0, 1))); // equal bounds: callers keep them apart
 }
 
 struct SliderTest : ::testing::Test {

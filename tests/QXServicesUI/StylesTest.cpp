@@ -13,7 +13,8 @@ using Style = QXSuperMenuSettingsApplicationStyle;
 struct StylesTest : ::testing::Test {
     void SetUp() override
     {
-        ASSERT_TRUE(KRCommon::loadUIPropertiesFromFile(testsupport::sourceDir() + "/Resources/UIProperties.plist"));
+        ASSERT_TRUE(
+            KRCommon::loadUIPropertiesFromFile(testsupport::sourceDir() + "/Resources/UIProperties.plist"));
         QXWorkspace::setReduceTransparencyOverride(0);
     }
     void TearDown() override
@@ -41,8 +42,10 @@ TEST_F(StylesTest, TheApplicationStyleEndsWithoutABorder)
     const QXSuperMenuSettings s = Style::applicationStyle();
     EXPECT_EQ(s.borderWidth, 0);
     EXPECT_TRUE(s.borderColor.isValid());
-    EXPECT_DOUBLE_EQ(s.cornerRadius, KRCommon::uiPropertiesFloatForKey("QXSuperMenuApplicationStyleCornerRadiusKey"));
-    EXPECT_EQ(s.color, KRCommon::uiPropertiesColorForKey("QXSuperMenuApplicationStyleBackgroundColorWithBlurKey"));
+    EXPECT_DOUBLE_EQ(
+        s.cornerRadius, KRCommon::uiPropertiesFloatForKey("QXSuperMenuApplicationStyleCornerRadiusKey"));
+    EXPECT_EQ(
+        s.color, KRCommon::uiPropertiesColorForKey("QXSuperMenuApplicationStyleBackgroundColorWithBlurKey"));
     EXPECT_EQ(s.contentEdgeInsets, (QXEdgeInsets { 0, 3, 0, 0 }));
     EXPECT_EQ(s.menuItemSettings.onStateColor,
         KRCommon::uiPropertiesColorForKey("QXSuperMenuItemApplicationStyleOnStateColorKey"));
@@ -62,7 +65,8 @@ TEST_F(StylesTest, ReducedTransparencyTakesTheOpaqueColours)
     EXPECT_EQ(Style::applicationStyle().color,
         KRCommon::uiPropertiesColorForKey("QXSuperMenuApplicationStyleBackgroundColorWithoutBlurKey"));
     // The presets colour keeps the alpha it is stored with.
-    EXPECT_EQ(Style::presetPopoverBackbroundColor(), KRCommon::uiPropertiesColorForKey("QXPresetPopoverBackgroundColorKey"));
+    EXPECT_EQ(Style::presetPopoverBackbroundColor(),
+        KRCommon::uiPropertiesColorForKey("QXPresetPopoverBackgroundColorKey"));
 }
 
 } // namespace

@@ -86,3 +86,29 @@ TEST(QXFineTuneTextField, EachDragStepNudgesByOne)
 }
 
 } // namespace
+
+#include "Frameworks/QXServices/UI/Controls/QXBackgroundView.h"
+
+namespace {
+
+TEST(QXBackgroundView, PicturesFitFillOrStretchAndStayCentred)
+{
+    QXBackgroundView view;
+    view.resize(200, 200);
+    QPixmap picture(100, 50);
+    picture.fill(Qt::gray);
+    view.setBackgroundImage(picture);
+    struct Case {
+        qint32 mode;
+        QRectF expected;
+    };
+    int announced = 0;
+    view.setContentModeObserver([&](qint32) { ++announced; });
+    for (const Case& c : { Case { 1, { 0, 50, 200, 100 } }, Case { 2, { -100, 0, 400, 200 } }, Case { 0, { 0, 0, 200, 200 } } }) {
+        view.setContentMode(c.mode);
+        EXPECT_EQ(view.imageRect(), c.expected) << c.mode;
+    }
+    EXPECT_EQ(announced, 3);
+}
+
+} // namespace

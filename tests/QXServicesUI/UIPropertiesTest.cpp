@@ -46,19 +46,31 @@ TEST_F(UIPropertiesTest, WithoutTheFileEverythingReadsEmpty)
 
 TEST_F(UIPropertiesTest, TheShippedListHasEveryKeyTheInterfaceReads)
 {
-    ASSERT_TRUE(KRCommon::loadUIPropertiesFromFile(testsupport::sourceDir() + "/Resources/UIProperties.plist"));
+    ASSERT_TRUE(
+        KRCommon::loadUIPropertiesFromFile(testsupport::sourceDir() + "/Resources/UIProperties.plist"));
     const char* colours[] = {
-        "QXSuperMenuApplicationStyleBackgroundColorWithBlurKey", "QXSuperMenuApplicationStyleBackgroundColorWithoutBlurKey",
-        "QXPresetPopoverBackgroundColorKey", "QXSuperMenuItemApplicationStyleOnStateColorKey",
-        "QXSuperMenuItemApplicationStyleSelectionColorKey", "QXToolbarViewControllerBackgroundColorKey",
-        "QXHeaderToolsControllerBackgroundColorKey", "QXHistogramViewBackgroundColorKey",
-        "QXInfoViewControllerBackgroundColorKey", "QXLayerListViewControllerBackgroundColorKey",
-        "QXLayerViewControllerActiveLayerColorKey", "QXLayerViewControllerSelectedLayerColorKey",
-        "QXLayerViewControllerInactiveLayerColorKey", "QXAdjustViewControllerBackgroundColorKey",
-        "QXAdjustListViewControllerBackgroundColorKey", "QXAdjustListHeaderControllerBackgroundColorKey",
+        "QXSuperMenuApplicationStyleBackgroundColorWithBlurKey",
+        "QXSuperMenuApplicationStyleBackgroundColorWithoutBlurKey",
+        "QXPresetPopoverBackgroundColorKey",
+        "QXSuperMenuItemApplicationStyleOnStateColorKey",
+        "QXSuperMenuItemApplicationStyleSelectionColorKey",
+        "QXToolbarViewControllerBackgroundColorKey",
+        "QXHeaderToolsControllerBackgroundColorKey",
+        "QXHistogramViewBackgroundColorKey",
+        "QXInfoViewControllerBackgroundColorKey",
+        "QXLayerListViewControllerBackgroundColorKey",
+        "QXLayerViewControllerActiveLayerColorKey",
+        "QXLayerViewControllerSelectedLayerColorKey",
+        "QXLayerViewControllerInactiveLayerColorKey",
+        "QXAdjustViewControllerBackgroundColorKey",
+        "QXAdjustListViewControllerBackgroundColorKey",
+        "QXAdjustListHeaderControllerBackgroundColorKey",
         "QXEffectParametersTabGroupsViewControllerSegmentedButtonDefaultColorKey",
-        "QXPresetViewControllerBackgroundColorKey", "QXSaveAsPresetViewControllerBackgroundColorKey",
-        "QXBatchProcessingBackgroundColor", "QXBatchProcessingHeaderColor", "QXBatchProcessingPresetTableColor",
+        "QXPresetViewControllerBackgroundColorKey",
+        "QXSaveAsPresetViewControllerBackgroundColorKey",
+        "QXBatchProcessingBackgroundColor",
+        "QXBatchProcessingHeaderColor",
+        "QXBatchProcessingPresetTableColor",
     };
     for (const char* key : colours) {
         const QColor colour = KRCommon::uiPropertiesColorForKey(key);
@@ -67,9 +79,10 @@ TEST_F(UIPropertiesTest, TheShippedListHasEveryKeyTheInterfaceReads)
             EXPECT_LT(colour.lightnessF(), 0.3) << key;
         }
     }
-    for (const char* key : { "QXSuperMenuApplicationStyleCornerRadiusKey", "QXSuperMenuItemApplicationStyleSeparatorLineWidth",
-             "QXSuperMenuItemApplicationStyleSeparatorHeight", "QXLayerListViewControllerItemsSpacingKey",
-             "QXPresetGroupCellImageScaling" })
+    for (const char* key :
+        { "QXSuperMenuApplicationStyleCornerRadiusKey", "QXSuperMenuItemApplicationStyleSeparatorLineWidth",
+            "QXSuperMenuItemApplicationStyleSeparatorHeight", "QXLayerListViewControllerItemsSpacingKey",
+            "QXPresetGroupCellImageScaling" })
         EXPECT_GT(KRCommon::uiPropertiesFloatForKey(key), 0) << key;
     EXPECT_TRUE(KRCommon::uiPropertiesObjectForKey("QXBatchProcessingClockwiseSpiner").isValid());
 }
@@ -77,7 +90,8 @@ TEST_F(UIPropertiesTest, TheShippedListHasEveryKeyTheInterfaceReads)
 TEST(KRCommonAlerts, OnlyTheImageSizeAlertHasTexts)
 {
     EXPECT_EQ(KRCommon::messageTextForAlertType(0).value_or(""), "Incorrect image size");
-    EXPECT_EQ(KRCommon::informativeTextForAlertType(0).value_or(""), "The minimum image size is 50x50 pixels.");
+    EXPECT_EQ(
+        KRCommon::informativeTextForAlertType(0).value_or(""), "The minimum image size is 50x50 pixels.");
     EXPECT_FALSE(KRCommon::messageTextForAlertType(1).has_value());
     EXPECT_FALSE(KRCommon::informativeTextForAlertType(1).has_value());
 }

@@ -23,10 +23,11 @@ struct CountingController : QXViewController {
         if (!document)
             return {};
         return {
-            QXNotificationObserverRecord::instanceWithTarget(this, [this](const QXNotification&) { ++stateHeard; },
-                kStateChanged, &document->appState),
-            QXNotificationObserverRecord::instanceWithTarget(this, [this](const QXNotification&) { ++historyHeard; },
-                kHistoryChanged, &document->historyManager),
+            QXNotificationObserverRecord::instanceWithTarget(
+                this, [this](const QXNotification&) { ++stateHeard; }, kStateChanged, &document->appState),
+            QXNotificationObserverRecord::instanceWithTarget(
+                this, [this](const QXNotification&) { ++historyHeard; }, kHistoryChanged,
+                &document->historyManager),
         };
     }
 };
@@ -72,8 +73,8 @@ TEST(QXViewController, AGoneControllerIsNeverCalled)
             int* heard;
             QList<QXNotificationObserverRecord> notificationObserversForMainModel() override
             {
-                return { QXNotificationObserverRecord::instanceWithTarget(this, [this](const QXNotification&) { ++*heard; },
-                    kStateChanged, nullptr) };
+                return { QXNotificationObserverRecord::instanceWithTarget(
+                    this, [this](const QXNotification&) { ++*heard; }, kStateChanged, nullptr) };
             }
         } controller;
         controller.heard = &heard;
@@ -126,9 +127,8 @@ struct RecordingReaction : QXUIReactionProtocol {
 
 TEST(QXZevAbstractViewController, ControlsRunTheirMarkThroughTheReaction)
 {
-    QXZevAbstractViewController::setMarkForIdentifier([](const QString& identifier) -> qint64 {
-        return identifier == "QXUIIdZoomFit" ? 119 : -1;
-    });
+    QXZevAbstractViewController::setMarkForIdentifier(
+        [](const QString& identifier) -> qint64 { return identifier == "QXUIIdZoomFit" ? 119 : -1; });
     auto reaction = std::make_shared<RecordingReaction>();
     auto model = std::make_shared<QXZevAbstractViewModel>();
     model->reaction = reaction;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixtures.h"
+#include "ravx/core/MemoryManager.h"
 #include "ravx/effects/EffectFactory.h"
 #include "ravx/processor/ImageProcessor.h"
 
@@ -83,7 +84,7 @@ TEST(Renderer, TiledRenderEqualsUntiledAtEveryScaleAndRegion)
     for (const bool cropped : { false, true }) for (const auto& c : cases) {
         auto doc = makeDocument();
         if (cropped)
-            doc->setCropDescription({ 7.5f, { 10, 8, 70, 50 } });
+            doc->setCropDescription({ 0.13f, { 10, 8, 70, 50 } }); // radians
         doc->setTileSize(4096);
         auto whole = ravxtest::render(*doc, request(c.roi, c.fit));
         ASSERT_TRUE(whole);
@@ -131,6 +132,13 @@ TEST(Renderer, CachedReRenderEqualsFreshOne)
     auto freshChanged = ravxtest::render(*doc, request({}, { 60, 60 }));
     EXPECT_LT(ravxtest::maxDifference(*changed, *freshChanged), 1e-6f);
     EXPECT_GT(ravxtest::maxDifference(*changed, *fresh), 1e-2f);
+
+    // The engine's memory clean-up empties the cache.
+    ravxtest::render(*doc, cached);
+    MemoryManager::instance()->clean();
+    EXPECT_EQ(doc->renderer().cache().byteSize(), 0u);
+    ravxtest::render(*doc, cached);
+    EXPECT_EQ(doc->renderer().lastCachedLayers(), 0);
 }
 
 TEST(Renderer, EngineCopyOfAProcessorIsIndependent)
@@ -192,4 +200,22 @@ TEST(Renderer, InterruptionFlagStopsARender)
     // A flag raised before the call stops it before any tile.
     EXPECT_FALSE(doc->startProcessing(s));
     EXPECT_EQ(doc->renderer().lastTileCount(), 0);
+}
+
+// A crop without rotation shows exactly the canvas pixels of its rectangle.
+TEST(Renderer, CropShowsItsRectangleOfTheCanvas)
+{
+    auto image = ravxtest::patternImage(60, 40);
+    ImageProcessor p;
+    p.addLayer(std::make_shared<ImageLayer>(image));
+    p.setCropDescription({ 0.0f, { 12, 7, 30, 20 } });
+    auto cropped = ravxtest::render(p);
+    ASSERT_TRUE(cropped);
+    ASSERT_EQ(cropped->size(), (_Size<int> { 30, 20 }));
+    EXPECT_EQ(cropped->at(0, 0), image->at(12, 7));
+    EXPECT_EQ(cropped->at(29, 19), image->at(41, 26));
+    ImageProcessorSettings uncropped;
+    uncropped.applyCrop = false;
+    auto whole = ravxtest::render(p, uncropped);
+    EXPECT_EQ(whole->size(), (_Size<int> { 60, 40 }));
 }

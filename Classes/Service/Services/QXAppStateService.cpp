@@ -18,10 +18,10 @@
 #include "Classes/Service/Settings/QXSunLightRaysSettings.h"
 #include "Classes/Service/Settings/QXTransformSettings.h"
 #include "Classes/Service/Settings/QXVignetteSettings.h"
+#include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 
-#include <QDebug>
 
 namespace {
 
@@ -127,7 +127,7 @@ void QXAppStateService::transitRelease(const QString& tag)
     if (m_currentMode != QXModeTransit)
         return;
     if (m_transitCount <= 0) {
-        qWarning().noquote() << "! ! ! WARNING! transitCount < 0, release ignored:" << tag;
+        QXLOG(QStringLiteral("! ! ! WARNING! transitCount < 0 (release by %1 ignored)").arg(tag));
         return;
     }
     --m_transitCount;

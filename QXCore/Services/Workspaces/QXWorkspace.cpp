@@ -1,11 +1,11 @@
 #include "QXCore/Services/Workspaces/QXWorkspace.h"
 
+#include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXUUID.h"
 #include "QXCore/Services/Workspaces/QXEffectsProviderProtocol.h"
 #include "QXCore/Services/Workspaces/QXImageProcessorProtocol.h"
 #include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 
-#include <QDebug>
 
 QXWorkspace::QXWorkspace(const QVariantMap& dictionary)
 {
@@ -54,7 +54,7 @@ std::shared_ptr<QXWorkspace> QXWorkspace::workspaceWithWithDic(const QVariantMap
     // on a layer would wipe its filters: answer nothing instead.
     const auto provider = QXEffectsProviderProtocol::sharedEffectsProvider();
     if (!provider) {
-        qWarning() << "QXWorkspace: no effect catalogue to build workspace" << workspace->identifier();
+        QXLOG(QStringLiteral("no effect catalogue to build workspace %1").arg(workspace->identifier()));
         return nullptr;
     }
     const std::shared_ptr<QXLayerProtocol> superlayer = processor ? processor->activeLayer() : nullptr;

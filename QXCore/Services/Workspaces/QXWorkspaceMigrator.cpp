@@ -1,11 +1,11 @@
 #include "QXCore/Services/Workspaces/QXWorkspaceMigrator.h"
 
+#include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXFileManager.h"
 #include "Platform/QXPropertyList.h"
 #include "QXCore/Services/Workspaces/QXWorkspace.h"
 #include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +44,6 @@ void QXWorkspaceMigrator::migrate() const
             continue;
         // rename() never replaces an existing file, so a name taken meanwhile is safe too.
         if (!QFile::rename(entry.filePath(), target))
-            qWarning() << "QXWorkspaceMigrator: cannot move" << entry.filePath() << "to" << target;
+            QXLOG(QStringLiteral("cannot move %1 to %2").arg(entry.filePath(), target));
     }
 }

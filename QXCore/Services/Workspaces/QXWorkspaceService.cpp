@@ -1,5 +1,8 @@
 #include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/QXLogger.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 #include "Platform/QXFileManager.h"
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUUID.h"
@@ -7,8 +10,6 @@
 #include "QXCore/Services/Workspaces/QXImageProcessorProtocol.h"
 #include "QXCore/Services/Workspaces/QXWorkspaceMigrator.h"
 
-#include <QCoreApplication>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -92,8 +93,7 @@ QString QXWorkspaceService::bundleWorkspacesPath()
         if (!caches().bundlePathOverride.isEmpty())
             return caches().bundlePathOverride;
     }
-    // The application's resources lie beside the executable.
-    return QStringLiteral("%1/Resources/%2").arg(QCoreApplication::applicationDirPath(), kBundleWorkspacesFolderName);
+    return QXBundle::appBundle().pathForResource(kBundleWorkspacesFolderName);
 }
 
 void QXWorkspaceService::setBundleWorkspacesPath(const QString& path)
@@ -106,8 +106,7 @@ void QXWorkspaceService::setBundleWorkspacesPath(const QString& path)
 
 QString QXWorkspaceService::localizedString(const QString& key)
 {
-    // No translation tables are shipped yet: a key is its own English text.
-    return key;
+    return QXSLocalization::localizedStringForKey(key);
 }
 
 bool QXWorkspaceService::save(const QXWorkspaceModelProtocol& workspace, QXError* error)
@@ -169,7 +168,7 @@ QList<QXWorkspaceService::LocalEntry> QXWorkspaceService::readLocalWorkspaces()
         // out and never rewritten, so its content survives.
         const auto dictionary = readDictionary(entry.filePath());
         if (!dictionary) {
-            qWarning() << "QXWorkspaceService: skipping unreadable workspace file" << entry.filePath();
+            QXLOG(QStringLiteral("skipping unreadable workspace file %1").arg(entry.filePath()));
             continue;
         }
 
@@ -191,7 +190,7 @@ QList<QXWorkspaceService::LocalEntry> QXWorkspaceService::readLocalWorkspaces()
         if (!nameOk)
             repaired.insert(QXWorkspace::kNameKey, entry.completeBaseName());
         if (!QXPropertyList::writeFile(entry.filePath(), repaired)) {
-            qWarning() << "QXWorkspaceService: cannot repair workspace file" << entry.filePath();
+            QXLOG(QStringLiteral("cannot repair workspace file %1").arg(entry.filePath()));
             continue;
         }
         seen.insert(repaired.value(QXWorkspace::kIdentifierKey).toString());
@@ -216,11 +215,14 @@ QList<QVariantMap> QXWorkspaceService::loadedBundleWorkspaceDictionaries()
         return *caches().bundleDictionaries;
 
     QList<QVariantMap> dictionaries;
-    const QFileInfoList entries = QDir(folderPath).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    // An empty path would list the working folder.
+    const QFileInfoList entries = folderPath.isEmpty()
+        ? QFileInfoList()
+        : QDir(folderPath).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
         const auto dictionary = readDictionary(entry.filePath());
         if (!dictionary || stringValue(*dictionary, QXWorkspace::kIdentifierKey).isEmpty()) {
-            qWarning() << "QXWorkspaceService: shipped workspace file is not a workspace" << entry.filePath();
+            QXLOG(QStringLiteral("shipped workspace file is not a workspace: %1").arg(entry.filePath()));
             continue;
         }
         dictionaries << *dictionary;
@@ -401,8 +403,7 @@ bool QXWorkspaceService::deleteById(const QString& identifier, QXError* error)
             return false;
         QFile file(entry.path);
         if (!file.remove()) {
-            qWarning("%s:%d %s: QFile::remove(%s) failed: %s", __FILE__, __LINE__, Q_FUNC_INFO,
-                     qPrintable(entry.path), qPrintable(file.errorString()));
+            QXLOG(QStringLiteral("QFile::remove(%1) failed: %2").arg(entry.path, file.errorString()));
             QXError::assign(error, workspaceError(CannotRemove, file.errorString()));
             return false;
         }

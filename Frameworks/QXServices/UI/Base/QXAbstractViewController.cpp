@@ -2,8 +2,7 @@
 
 QXAbstractViewController::QXAbstractViewController(QWidget* parent)
     : QWidget(parent)
-{
-}
+{ }
 
 QXAbstractViewController::~QXAbstractViewController()
 {

@@ -9,8 +9,7 @@ class QXBundleViewController : public QWidget {
 public:
     explicit QXBundleViewController(QWidget* parent = nullptr)
         : QWidget(parent)
-    {
-    }
+    { }
 
     QWidget* view() { return this; }
 };

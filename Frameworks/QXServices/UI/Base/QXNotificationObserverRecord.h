@@ -22,6 +22,7 @@ struct QXNotificationObserverRecord {
         std::function<void(const QXNotification&)> callback, const QString& notificationKey,
         const void* notificationObject)
     {
-        return QXNotificationObserverRecord { target, std::move(callback), notificationKey, notificationObject };
+        return QXNotificationObserverRecord { target, std::move(callback), notificationKey,
+            notificationObject };
     }
 };

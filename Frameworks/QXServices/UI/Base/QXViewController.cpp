@@ -2,8 +2,7 @@
 
 QXViewController::QXViewController(QWidget* parent)
     : QXBundleViewController(parent)
-{
-}
+{ }
 
 QXViewController::~QXViewController()
 {

@@ -1,5 +1,8 @@
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/QXLogger.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommonEnvironment.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperPopoverController.h"
 #include "Frameworks/QXServices/UI/Common/QXAbstractScroller.h"
@@ -7,9 +10,6 @@
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Helpers/QXColorAdditions.h"
-#include "Frameworks/QXServices/QXSLocalization.h"
-#include "Frameworks/QXServices/QXBundle.h"
-#include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXWorkspace.h"
@@ -71,7 +71,8 @@ void KRCommon::setUIProperties(std::optional<QVariantMap> properties)
 const std::optional<QVariantMap>& KRCommon::uiProperties()
 {
     if (!storedProperties())
-        loadUIPropertiesFromFile(QXBundle::appBundle().pathForResource(kUIPropertiesName, QStringLiteral("plist")));
+        loadUIPropertiesFromFile(
+            QXBundle::appBundle().pathForResource(kUIPropertiesName, QStringLiteral("plist")));
     return *storedProperties();
 }
 
@@ -125,7 +126,8 @@ std::optional<QString> KRCommon::messageTextForAlertType(quint64 type)
 std::optional<QString> KRCommon::informativeTextForAlertType(quint64 type)
 {
     if (type == kImageTooSmallAlert)
-        return QXSLocalization::localizedStringForKey(QStringLiteral("The minimum image size is 50x50 pixels."));
+        return QXSLocalization::localizedStringForKey(
+            QStringLiteral("The minimum image size is 50x50 pixels."));
     return std::nullopt;
 }
 
@@ -179,8 +181,10 @@ std::optional<QUrl> KRCommon::selectCustomTexture(QWidget* window)
     for (const QString& extension :
         KRCommonEnvironment::current().allowedExtensionsForDocumentType(QStringLiteral("ImageType")))
         patterns << QStringLiteral("*.") + extension;
-    const QString filter = QXSLocalization::localizedStringForKey(QStringLiteral("Images")) + QStringLiteral(" (") + patterns.join(' ') + ')';
-    const QString chosen = QFileDialog::getOpenFileName(window, QXSLocalization::localizedStringForKey(QStringLiteral("Choose Texture")), start, filter);
+    const QString filter = QXSLocalization::localizedStringForKey(QStringLiteral("Images"))
+        + QStringLiteral(" (") + patterns.join(' ') + ')';
+    const QString chosen = QFileDialog::getOpenFileName(
+        window, QXSLocalization::localizedStringForKey(QStringLiteral("Choose Texture")), start, filter);
     if (chosen.isEmpty())
         return std::nullopt;
     const QUrl url = QUrl::fromLocalFile(chosen);
@@ -232,25 +236,27 @@ bool KRCommon::pluginsMenuAvailable()
 }
 
 QXSingleSliderPopoverController* KRCommon::createAndPresentSingleSliderPopover(QWidget* anchor,
-    QXSliderValues values, double initialValue, std::function<void(double)> changed, std::function<void()> closed)
+    QXSliderValues values, double initialValue, std::function<void(double)> changed,
+    std::function<void()> closed)
 {
-    return createAndPresentSingleSliderPopover(anchor, values, initialValue, -10, std::move(changed), {}, std::move(closed));
+    return createAndPresentSingleSliderPopover(
+        anchor, values, initialValue, -10, std::move(changed), {}, std::move(closed));
 }
 
 QXSingleSliderPopoverController* KRCommon::createAndPresentSingleSliderPopover(QWidget* anchor,
     QXSliderValues values, double initialValue, std::function<void(double)> changed,
     std::function<void(double)> ended, std::function<void()> closed)
 {
-    return createAndPresentSingleSliderPopover(anchor, values, initialValue, -10, std::move(changed),
-        std::move(ended), std::move(closed));
+    return createAndPresentSingleSliderPopover(
+        anchor, values, initialValue, -10, std::move(changed), std::move(ended), std::move(closed));
 }
 
 QXSingleSliderPopoverController* KRCommon::createAndPresentSingleSliderPopover(QWidget* anchor,
     QXSliderValues values, double initialValue, double offset, std::function<void(double)> changed,
     std::function<void()> closed)
 {
-    return createAndPresentSingleSliderPopover(anchor, values, initialValue, offset, std::move(changed), {},
-        std::move(closed));
+    return createAndPresentSingleSliderPopover(
+        anchor, values, initialValue, offset, std::move(changed), {}, std::move(closed));
 }
 
 QXSingleSliderPopoverController* KRCommon::createAndPresentSingleSliderPopover(QWidget* anchor,
@@ -286,6 +292,7 @@ QXSingleSliderPopoverController* KRCommon::createAndPresentSingleSliderPopover(Q
         if (closed)
             closed();
     });
-    popover->presentPopoverFromRect(QRectF(QPointF(0, 0), QSizeF(anchor->size())), anchor, qxarrow::kBelow, true);
+    popover->presentPopoverFromRect(
+        QRectF(QPointF(0, 0), QSizeF(anchor->size())), anchor, qxarrow::kBelow, true);
     return controller;
 }

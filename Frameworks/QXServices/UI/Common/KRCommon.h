@@ -26,7 +26,8 @@ class KRCommon {
 public:
     static inline const QString kUIPropertiesName = QStringLiteral("UIProperties");
     static inline const QString kApplicationName = QStringLiteral("Zevrane");
-    static inline const QString kLensCorrectionSubLayerIdentifier = QStringLiteral("LensCorrectionAdjustmentSubLayer");
+    static inline const QString kLensCorrectionSubLayerIdentifier
+        = QStringLiteral("LensCorrectionAdjustmentSubLayer");
     static inline const QString kAutoLensCorrectionOn = QStringLiteral("AutoLensCorrectionOn");
     static inline const QString kChromaticAberrationOn = QStringLiteral("ChromaticAberrationOn");
     static inline const QString kDefringeOn = QStringLiteral("DefringeOn");
@@ -66,31 +67,48 @@ public:
 
     // Lens correction of a layer. Layers, effects and parameters are pointer-like
     // (raw or shared pointers) to objects with the model's accessors.
-    template <class LayerPtr>
-    static auto lensCorrectionEffectForLayer(const LayerPtr& layer);
+    template <class LayerPtr> static auto lensCorrectionEffectForLayer(const LayerPtr& layer);
     template <class LayerPtr>
     static auto lensCorrectionParameterWithId(const QString& identifier, const LayerPtr& layer);
     template <class LayerPtr>
     static void setLensSwitch(const QString& identifier, bool enabled, const LayerPtr& layer);
-    template <class LayerPtr>
-    static bool lensSwitch(const QString& identifier, const LayerPtr& layer);
-    template <class L> static void setFixLensDistortionEnabled(bool on, const L& layer) { setLensSwitch(kAutoLensCorrectionOn, on, layer); }
-    template <class L> static void setRemoveChromaticAberrationEnabled(bool on, const L& layer) { setLensSwitch(kChromaticAberrationOn, on, layer); }
-    template <class L> static void setDefringeEnabled(bool on, const L& layer) { setLensSwitch(kDefringeOn, on, layer); }
-    template <class L> static bool fixLensDistortionEnabledForLayer(const L& layer) { return lensSwitch(kAutoLensCorrectionOn, layer); }
-    template <class L> static bool removeChromaticAberrationEnabledForLayer(const L& layer) { return lensSwitch(kChromaticAberrationOn, layer); }
-    template <class L> static bool defringeEnabledForLayer(const L& layer) { return lensSwitch(kDefringeOn, layer); }
+    template <class LayerPtr> static bool lensSwitch(const QString& identifier, const LayerPtr& layer);
+    template <class L> static void setFixLensDistortionEnabled(bool on, const L& layer)
+    {
+        setLensSwitch(kAutoLensCorrectionOn, on, layer);
+    }
+    template <class L> static void setRemoveChromaticAberrationEnabled(bool on, const L& layer)
+    {
+        setLensSwitch(kChromaticAberrationOn, on, layer);
+    }
+    template <class L> static void setDefringeEnabled(bool on, const L& layer)
+    {
+        setLensSwitch(kDefringeOn, on, layer);
+    }
+    template <class L> static bool fixLensDistortionEnabledForLayer(const L& layer)
+    {
+        return lensSwitch(kAutoLensCorrectionOn, layer);
+    }
+    template <class L> static bool removeChromaticAberrationEnabledForLayer(const L& layer)
+    {
+        return lensSwitch(kChromaticAberrationOn, layer);
+    }
+    template <class L> static bool defringeEnabledForLayer(const L& layer)
+    {
+        return lensSwitch(kDefringeOn, layer);
+    }
 
     // Effects in a layer tree: the layer's own effects first, then its sublayers depth first.
     template <class LayerPtr>
     static auto effectWithEffectIdentifier(const QString& effectIdentifier, const LayerPtr& layer);
     // The parameter (grouped, then ungrouped) of the effect with that identifier.
     template <class LayerPtr>
-    static auto effectParameterWithIdentifier(const QString& parameterIdentifier, const QString& effectIdentifier,
-        const LayerPtr& layer);
+    static auto effectParameterWithIdentifier(
+        const QString& parameterIdentifier, const QString& effectIdentifier, const LayerPtr& layer);
 
     // Copies a style's look onto a popover.
-    static void setupPopoverController(QXSuperPopoverController* popover, const QXSuperMenuSettings& settings);
+    static void setupPopoverController(
+        QXSuperPopoverController* popover, const QXSuperMenuSettings& settings);
 
     // Paths and names.
     static QString tiffHelperLaunchPath();
@@ -109,7 +127,8 @@ public:
     // Hands Resources/QXLoggerConfig.plist to the logger; its "LogRules" → "file" flag keeps the log file.
     static void setupLogger();
 
-    // The single-slider popover, presented below `anchor`; the controller lives while it shows.
+    // The single-slider popover, presented below `anchor`. The controller lives while the popover
+    // shows and goes with it: keep it in a QPointer.
     static QXSingleSliderPopoverController* createAndPresentSingleSliderPopover(QWidget* anchor,
         QXSliderValues sliderValues, double initialValue, std::function<void(double)> valueDidChangeBlock,
         std::function<void()> popoverDidCloseBlock);

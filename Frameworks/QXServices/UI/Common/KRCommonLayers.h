@@ -14,8 +14,7 @@ template <class Container>
 using ElementOf = std::decay_t<decltype(*std::begin(std::declval<const Container&>()))>;
 } // namespace krcommon_detail
 
-template <class LayerPtr>
-auto KRCommon::lensCorrectionEffectForLayer(const LayerPtr& layer)
+template <class LayerPtr> auto KRCommon::lensCorrectionEffectForLayer(const LayerPtr& layer)
 {
     using Effect = krcommon_detail::ElementOf<decltype(layer->effects())>;
     if (!layer || layer->isAdjustmentLayer() || !layer->containsDevelop())
@@ -55,8 +54,7 @@ void KRCommon::setLensSwitch(const QString& identifier, bool enabled, const Laye
         parameter->setValue(enabled ? parameter->discreteValuesMultiplier() : 0);
 }
 
-template <class LayerPtr>
-bool KRCommon::lensSwitch(const QString& identifier, const LayerPtr& layer)
+template <class LayerPtr> bool KRCommon::lensSwitch(const QString& identifier, const LayerPtr& layer)
 {
     const auto parameter = lensCorrectionParameterWithId(identifier, layer);
     return parameter && parameter->value() > 0;
@@ -78,8 +76,8 @@ auto KRCommon::effectWithEffectIdentifier(const QString& effectIdentifier, const
 }
 
 template <class LayerPtr>
-auto KRCommon::effectParameterWithIdentifier(const QString& parameterIdentifier, const QString& effectIdentifier,
-    const LayerPtr& layer)
+auto KRCommon::effectParameterWithIdentifier(
+    const QString& parameterIdentifier, const QString& effectIdentifier, const LayerPtr& layer)
 {
     const auto effect = effectWithEffectIdentifier(effectIdentifier, layer);
     using Parameter = krcommon_detail::ElementOf<decltype(effect->parameters())>;

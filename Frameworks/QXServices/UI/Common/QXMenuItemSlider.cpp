@@ -27,8 +27,7 @@ protected:
 
 QXMenuItemSlider::QXMenuItemSlider()
     : m_formatter(std::make_shared<QXSIntegerFormatter>())
-{
-}
+{ }
 
 void QXMenuItemSlider::setNumberFormatter(std::shared_ptr<QXFormatter> formatter)
 {

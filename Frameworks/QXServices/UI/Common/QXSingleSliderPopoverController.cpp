@@ -37,7 +37,8 @@ QSize QXSingleSliderPopoverController::sizeHint() const
 
 QXSuperPopoverController* QXSingleSliderPopoverController::superPopoverController() const
 {
-    return QXSuperPopoverController::popoverControllerIfAvailable(const_cast<QXSingleSliderPopoverController*>(this));
+    return QXSuperPopoverController::popoverControllerIfAvailable(
+        const_cast<QXSingleSliderPopoverController*>(this));
 }
 
 void QXSingleSliderPopoverController::updateSliderValue(double value)

@@ -6,16 +6,20 @@
 QXSuperMenuItemSettings QXSuperMenuItemSettingsApplicationStyle::applicationStyle()
 {
     QXSuperMenuItemSettings s;
-    s.onStateColor = KRCommon::uiPropertiesColorForKey(QStringLiteral("QXSuperMenuItemApplicationStyleOnStateColorKey"));
+    s.onStateColor
+        = KRCommon::uiPropertiesColorForKey(QStringLiteral("QXSuperMenuItemApplicationStyleOnStateColorKey"));
     s.offStateColor = Qt::white;
     s.highlightStateColor = Qt::white;
-    s.selectionColor = KRCommon::uiPropertiesColorForKey(QStringLiteral("QXSuperMenuItemApplicationStyleSelectionColorKey"));
+    s.selectionColor = KRCommon::uiPropertiesColorForKey(
+        QStringLiteral("QXSuperMenuItemApplicationStyleSelectionColorKey"));
     s.disabledStateAlpha = 0.5;
     s.separatorColor = qxWhite(105.0 / 255.0, 0.4);
-    s.separatorLineWidth = KRCommon::uiPropertiesFloatForKey(QStringLiteral("QXSuperMenuItemApplicationStyleSeparatorLineWidth"));
+    s.separatorLineWidth = KRCommon::uiPropertiesFloatForKey(
+        QStringLiteral("QXSuperMenuItemApplicationStyleSeparatorLineWidth"));
     s.leftMargin = 20;
     s.rightMargin = 20;
-    s.separatorHeight = KRCommon::uiPropertiesFloatForKey(QStringLiteral("QXSuperMenuItemApplicationStyleSeparatorHeight"));
+    s.separatorHeight
+        = KRCommon::uiPropertiesFloatForKey(QStringLiteral("QXSuperMenuItemApplicationStyleSeparatorHeight"));
     s.onStateImageName = QStringLiteral("menu_tick_mark");
     s.highlightedOnStateImageName = QStringLiteral("menu_tick_mark");
     return s;

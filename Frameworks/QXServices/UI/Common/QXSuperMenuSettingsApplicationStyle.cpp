@@ -24,7 +24,8 @@ QXSuperMenuSettings QXSuperMenuSettingsApplicationStyle::applicationStyle()
 {
     QXSuperMenuSettings s;
     s.blurBackground = true;
-    s.cornerRadius = KRCommon::uiPropertiesFloatForKey(QStringLiteral("QXSuperMenuApplicationStyleCornerRadiusKey"));
+    s.cornerRadius
+        = KRCommon::uiPropertiesFloatForKey(QStringLiteral("QXSuperMenuApplicationStyleCornerRadiusKey"));
     s.arrowDirection = 64;
     s.color = popoverBackbroundColor();
     s.borderColor = qxWhite(0, 0.1);

@@ -122,7 +122,8 @@ void QXAbstractButton::paintEvent(QPaintEvent*)
         if (m_hyperlink)
             color = m_mouseOver ? m_mouseOverFontColor : QColor(0x5a, 0x9c, 0xf8);
         painter.setPen(color);
-        const Qt::Alignment alignment = m_pictogram.isNull() ? Qt::AlignCenter : (Qt::AlignVCenter | Qt::AlignLeft);
+        const Qt::Alignment alignment
+            = m_pictogram.isNull() ? Qt::AlignCenter : (Qt::AlignVCenter | Qt::AlignLeft);
         painter.drawText(content, alignment, text());
     }
     if (hasFocus()) {

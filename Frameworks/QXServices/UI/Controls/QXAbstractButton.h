@@ -23,20 +23,58 @@ public:
     QString identifier() const { return m_identifier; }
     void setIdentifier(const QString& identifier) { m_identifier = identifier; }
 
-    void setImage(const QPixmap& image) { m_image = image; updateGeometry(); update(); }
-    void setPushedImage(const QPixmap& image) { m_pushedImage = image; update(); }
-    void setPictogram(const QPixmap& pictogram) { m_pictogram = pictogram; updateGeometry(); update(); }
+    void setImage(const QPixmap& image)
+    {
+        m_image = image;
+        updateGeometry();
+        update();
+    }
+    void setPushedImage(const QPixmap& image)
+    {
+        m_pushedImage = image;
+        update();
+    }
+    void setPictogram(const QPixmap& pictogram)
+    {
+        m_pictogram = pictogram;
+        updateGeometry();
+        update();
+    }
     QPixmap image() const { return m_image; }
 
     QPointF textOffset() const { return m_textOffset; }
-    void setTextOffset(QPointF offset) { m_textOffset = offset; update(); }
+    void setTextOffset(QPointF offset)
+    {
+        m_textOffset = offset;
+        update();
+    }
     QColor fontColor() const { return m_fontColor; }
-    void setFontColor(const QColor& color) { m_fontColor = color; update(); }
-    void setMouseOverFontColor(const QColor& color) { m_mouseOverFontColor = color; update(); }
-    void setPushedFontColor(const QColor& color) { m_pushedFontColor = color; update(); }
+    void setFontColor(const QColor& color)
+    {
+        m_fontColor = color;
+        update();
+    }
+    void setMouseOverFontColor(const QColor& color)
+    {
+        m_mouseOverFontColor = color;
+        update();
+    }
+    void setPushedFontColor(const QColor& color)
+    {
+        m_pushedFontColor = color;
+        update();
+    }
     void setBackgroundColors(const QColor& normal, const QColor& hover, const QColor& pushed);
-    void setCornerRadius(double radius) { m_cornerRadius = radius; update(); }
-    void setBordered(bool bordered) { m_bordered = bordered; update(); }
+    void setCornerRadius(double radius)
+    {
+        m_cornerRadius = radius;
+        update();
+    }
+    void setBordered(bool bordered)
+    {
+        m_bordered = bordered;
+        update();
+    }
 
     bool isHyperlink() const { return m_hyperlink; }
     void setHyperlink(bool hyperlink);

@@ -17,8 +17,15 @@ public:
         setGraphicsEffect(m_opacity);
     }
 
-    double widthToHide() const { return std::min(m_widthToHide, double(sizeHint().width() > 0 ? sizeHint().width() : m_widthToHide)); }
-    void setWidthToHide(double width) { m_widthToHide = width; validateVisibility(); }
+    double widthToHide() const
+    {
+        return std::min(m_widthToHide, double(sizeHint().width() > 0 ? sizeHint().width() : m_widthToHide));
+    }
+    void setWidthToHide(double width)
+    {
+        m_widthToHide = width;
+        validateVisibility();
+    }
     double alpha() const { return m_opacity->opacity(); }
     // The alpha asked for at the last check (may lie below 0 when far too narrow).
     double requestedAlpha() const { return m_requested; }

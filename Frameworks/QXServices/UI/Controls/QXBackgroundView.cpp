@@ -2,8 +2,8 @@
 
 #include "Frameworks/QXServices/QXBundle.h"
 
-#include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -52,7 +52,8 @@ QRectF QXBackgroundView::imageRect() const
                                                  : std::max(W / image.width(), H / image.height());
         size = image * factor;
     }
-    return QRectF(std::round((W - size.width()) * 0.5), std::round((H - size.height()) * 0.5), size.width(), size.height());
+    return QRectF(std::round((W - size.width()) * 0.5), std::round((H - size.height()) * 0.5), size.width(),
+        size.height());
 }
 
 void QXBackgroundView::paintEvent(QPaintEvent* event)
@@ -88,7 +89,8 @@ void QXBackgroundView::paintEvent(QPaintEvent* event)
 void QXBackgroundView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier)) {
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, event->position().toPoint(), event->globalPosition().toPoint());
+        QContextMenuEvent menu(
+            QContextMenuEvent::Mouse, event->position().toPoint(), event->globalPosition().toPoint());
         QCoreApplication::sendEvent(this, &menu);
         return;
     }

@@ -15,17 +15,36 @@ public:
     explicit QXBackgroundView(QWidget* parent = nullptr);
 
     QColor backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const QColor& color) { m_backgroundColor = color; update(); }
+    void setBackgroundColor(const QColor& color)
+    {
+        m_backgroundColor = color;
+        update();
+    }
     QPixmap backgroundImage() const { return m_backgroundImage; }
     void setBackgroundImage(const QPixmap& image);
     void setBackgroundImageName(const QString& name) { m_backgroundImageName = name; }
     void setPatternImageName(const QString& name);
-    void setDrawsSelectionFrame(bool on) { m_selectionFrame = on; update(); }
-    void setApplyGradient(bool on) { m_gradient = on; update(); }
-    void setDrawPatternToImage(bool on) { m_patternToImage = on; update(); }
+    void setDrawsSelectionFrame(bool on)
+    {
+        m_selectionFrame = on;
+        update();
+    }
+    void setApplyGradient(bool on)
+    {
+        m_gradient = on;
+        update();
+    }
+    void setDrawPatternToImage(bool on)
+    {
+        m_patternToImage = on;
+        update();
+    }
     qint32 contentMode() const { return m_contentMode; }
     void setContentMode(qint32 mode);
-    void setContentModeObserver(std::function<void(qint32)> observer) { m_contentModeObserver = std::move(observer); }
+    void setContentModeObserver(std::function<void(qint32)> observer)
+    {
+        m_contentModeObserver = std::move(observer);
+    }
 
     // Where the picture is drawn for the current bounds.
     QRectF imageRect() const;

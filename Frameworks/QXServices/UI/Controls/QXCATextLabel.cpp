@@ -1,7 +1,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXCATextLabel.h"
 
-#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 
 #include <QPainter>
 
@@ -10,8 +10,7 @@
 QXCATextLabel::QXCATextLabel(QWidget* parent)
     : QXAbstractBackgroundView(parent)
     , m_fontName(QStringLiteral("SF UI Text Regular"))
-{
-}
+{ }
 
 void QXCATextLabel::setTitle(const QString& title)
 {
@@ -82,7 +81,9 @@ QSize QXCATextLabel::sizeForCurrentString() const
     const int height = int(std::ceil(metrics.height()));
     if (m_title.isEmpty())
         return QSize(20, height);
-    return QSize(int(std::ceil(metrics.horizontalAdvance(QXSLocalization::localizedStringForKey(m_title)) + 20)), height);
+    return QSize(
+        int(std::ceil(metrics.horizontalAdvance(QXSLocalization::localizedStringForKey(m_title)) + 20)),
+        height);
 }
 
 void QXCATextLabel::paintEvent(QPaintEvent* event)
@@ -96,10 +97,18 @@ void QXCATextLabel::paintEvent(QPaintEvent* event)
     painter.setPen(m_titleColor);
     Qt::Alignment flags = Qt::AlignTop;
     switch (m_alignment) {
-    case 0: flags |= Qt::AlignLeft; break;
-    case 1: flags |= Qt::AlignRight; break;
-    case 2: flags |= Qt::AlignHCenter; break;
-    default: flags |= Qt::AlignLeft; break;
+    case 0:
+        flags |= Qt::AlignLeft;
+        break;
+    case 1:
+        flags |= Qt::AlignRight;
+        break;
+    case 2:
+        flags |= Qt::AlignHCenter;
+        break;
+    default:
+        flags |= Qt::AlignLeft;
+        break;
     }
     const int textFlags = int(flags) | (m_multiline ? int(Qt::TextWordWrap) : 0);
     painter.drawText(textRect(), textFlags, QXSLocalization::localizedStringForKey(m_title));

@@ -4,8 +4,7 @@
 
 QXContainer::QXContainer(QWidget* parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void QXContainer::addContentWithFitToSize(QWidget* view)
 {
@@ -70,10 +69,12 @@ void QXContainer::layoutContent()
             entry.view->setGeometry(rect());
             continue;
         }
-        const QSize size = entry.view->sizeHint().expandedTo(entry.view->minimumSize()).boundedTo(entry.view->maximumSize());
+        const QSize size = entry.view->sizeHint()
+                               .expandedTo(entry.view->minimumSize())
+                               .boundedTo(entry.view->maximumSize());
         const QPointF centre = QRectF(rect()).center() + QPointF(entry.xShift, entry.yShift);
-        entry.view->setGeometry(QRectF(centre.x() - size.width() / 2.0, centre.y() - size.height() / 2.0,
-                                    size.width(), size.height())
+        entry.view->setGeometry(QRectF(
+            centre.x() - size.width() / 2.0, centre.y() - size.height() / 2.0, size.width(), size.height())
                                     .toRect());
     }
 }

@@ -17,7 +17,10 @@ public:
     void removeContent();
 
     bool userInteractionDisabled() const { return testAttribute(Qt::WA_TransparentForMouseEvents); }
-    void setUserInteractionDisabled(bool disabled) { setAttribute(Qt::WA_TransparentForMouseEvents, disabled); }
+    void setUserInteractionDisabled(bool disabled)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
+    }
 
     QSize sizeHint() const override;
 

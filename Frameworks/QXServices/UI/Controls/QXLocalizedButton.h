@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Controls/QXButton.h"
 
 // A button whose title is given as a localisation key.
 class QXLocalizedButton : public QXButton {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 
 #include <QLabel>
 

@@ -6,8 +6,7 @@
 
 QXPopUpButton::QXPopUpButton(QWidget* parent)
     : QXButton(parent)
-{
-}
+{ }
 
 void QXPopUpButton::setPopUpMenu(QMenu* menu)
 {
@@ -18,7 +17,8 @@ void QXPopUpButton::setPopUpMenu(QMenu* menu)
     m_menu = menu;
     m_selectedItem = nullptr;
     if (menu) {
-        m_triggered = connect(menu, &QMenu::triggered, this, [this](QAction* item) { onPopUpMenuItem(item); });
+        m_triggered
+            = connect(menu, &QMenu::triggered, this, [this](QAction* item) { onPopUpMenuItem(item); });
         m_hidden = connect(menu, &QMenu::aboutToHide, this, [this] { setPushed(false); });
         for (QAction* item : menu->actions())
             item->setCheckable(!item->isSeparator());
@@ -112,7 +112,9 @@ void QXPopUpButton::paintEvent(QPaintEvent*)
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(frame, 4, 4);
-    painter.fillPath(path, pushed() ? QColor(0x2f, 0x2f, 0x33) : (isMouseOver() ? QColor(0x47, 0x47, 0x4c) : QColor(0x3a, 0x3a, 0x3e)));
+    painter.fillPath(path,
+        pushed() ? QColor(0x2f, 0x2f, 0x33)
+                 : (isMouseOver() ? QColor(0x47, 0x47, 0x4c) : QColor(0x3a, 0x3a, 0x3e)));
     painter.setPen(QPen(QColor(0, 0, 0, 90), 1));
     painter.drawPath(path);
     painter.setPen(fontColor());
@@ -122,6 +124,8 @@ void QXPopUpButton::paintEvent(QPaintEvent*)
     // The double chevron of a pop-up.
     const double cx = width() - 11, cy = height() / 2.0;
     painter.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygonF({ QPointF(cx - 3, cy - 2), QPointF(cx, cy - 5), QPointF(cx + 3, cy - 2) }));
-    painter.drawPolyline(QPolygonF({ QPointF(cx - 3, cy + 2), QPointF(cx, cy + 5), QPointF(cx + 3, cy + 2) }));
+    painter.drawPolyline(
+        QPolygonF({ QPointF(cx - 3, cy - 2), QPointF(cx, cy - 5), QPointF(cx + 3, cy - 2) }));
+    painter.drawPolyline(
+        QPolygonF({ QPointF(cx - 3, cy + 2), QPointF(cx, cy + 5), QPointF(cx + 3, cy + 2) }));
 }

@@ -27,7 +27,11 @@ public:
 
     QSize size() const { return m_size; }
     QSize additionalSize() const { return m_additionalSize; }
-    void setAdditionalSize(QSize size) { m_additionalSize = size; updateSize(); }
+    void setAdditionalSize(QSize size)
+    {
+        m_additionalSize = size;
+        updateSize();
+    }
     // The largest entry's size plus additionalSize; the selection is kept.
     void updateSize();
 

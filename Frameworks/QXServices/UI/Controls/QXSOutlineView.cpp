@@ -28,8 +28,8 @@ QXSOutlineView::QXSOutlineView(QWidget* parent, int preloadedRowCount)
     m_scrollIdle.setInterval(200);
     QObject::connect(&m_scrollIdle, &QTimer::timeout, this, [this] {
         m_scrolling = false;
-        QXNotificationCenter::defaultCenter().post(kQXSOutlineViewDidChangeStateScrollNotification, this,
-            { { kStatusKey, false } });
+        QXNotificationCenter::defaultCenter().post(
+            kQXSOutlineViewDidChangeStateScrollNotification, this, { { kStatusKey, false } });
     });
 }
 
@@ -153,7 +153,8 @@ int QXSOutlineView::targetRowForY(int contentY) const
     for (int row = 0; row < m_rows.size(); ++row) {
         if (!m_rows[row] || (m_dataSource && m_dataSource->isRowHidden(self, row)))
             continue;
-        const int height = m_dataSource ? m_dataSource->heightOfRow(self, row) : m_rows[row]->sizeHint().height();
+        const int height
+            = m_dataSource ? m_dataSource->heightOfRow(self, row) : m_rows[row]->sizeHint().height();
         if (contentY < y + height && lastVisible < 0 && contentY < y)
             target = row;
         if (contentY >= y && contentY < y + height)
@@ -249,8 +250,8 @@ void QXSOutlineView::scrollContentsBy(int dx, int dy)
     QScrollArea::scrollContentsBy(dx, dy);
     if (!m_scrolling) {
         m_scrolling = true;
-        QXNotificationCenter::defaultCenter().post(kQXSOutlineViewDidChangeStateScrollNotification, this,
-            { { kStatusKey, true } });
+        QXNotificationCenter::defaultCenter().post(
+            kQXSOutlineViewDidChangeStateScrollNotification, this, { { kStatusKey, true } });
     }
     m_scrollIdle.start();
     updateShadow();

@@ -59,7 +59,11 @@ public:
     QRect rectOfRow(int row) const;
     int poolSize() const { return int(m_pool.size()); }
     void setBottomOffset(int offset);
-    void setDrawsShadow(bool on) { m_shadow = on; updateShadow(); }
+    void setDrawsShadow(bool on)
+    {
+        m_shadow = on;
+        updateShadow();
+    }
     bool isShadowShown() const { return m_shadowView && m_shadowView->isVisibleTo(viewport()); }
     bool isDragging() const { return m_dragRow >= 0 && m_dragActive; }
 
@@ -78,8 +82,8 @@ private:
     QXSOutlineViewDataSource* m_dataSource = nullptr;
     QXSOutlineViewDelegate* m_delegate = nullptr;
     QWidget* m_content;
-    QList<QPointer<QWidget>> m_pool;  // widgets available for rows
-    QList<QPointer<QWidget>> m_rows;  // widget shown for each row
+    QList<QPointer<QWidget>> m_pool; // widgets available for rows
+    QList<QPointer<QWidget>> m_rows; // widget shown for each row
     int m_rowCount = 0;
     int m_bottomOffset = 0;
     bool m_shadow = true;

@@ -11,7 +11,7 @@
 #include <cmath>
 
 namespace {
-constexpr double kTrackInset = 7;   // half the knob, so the knob never leaves the view
+constexpr double kTrackInset = 7; // half the knob, so the knob never leaves the view
 constexpr double kTrackHeight = 3;
 constexpr double kKnobSize = 12;
 } // namespace

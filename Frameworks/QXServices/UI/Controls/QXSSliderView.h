@@ -27,28 +27,74 @@ public:
     double value() const { return m_value; }
     void setMinimumValue(double value);
     void setMaximumValue(double value);
-    void setDefaultValue(double value) { m_default = value; update(); }
+    void setDefaultValue(double value)
+    {
+        m_default = value;
+        update();
+    }
     // Moves the knob without calling the change blocks.
     void setValue(double value);
-    void setFillValueFrom(std::optional<double> value) { m_fillFrom = value; update(); }
+    void setFillValueFrom(std::optional<double> value)
+    {
+        m_fillFrom = value;
+        update();
+    }
 
     quint64 type() const { return m_type; }
-    void setType(quint64 type) { m_type = type; update(); }
+    void setType(quint64 type)
+    {
+        m_type = type;
+        update();
+    }
     State state() const { return m_state; }
 
     QString title() const { return m_title; }
-    void setTitle(const QString& title) { m_title = title; update(); }
-    void setTitleFont(const QFont& font) { m_titleFont = font; updateGeometry(); update(); }
-    void setValueFont(const QFont& font) { m_valueFont = font; updateGeometry(); update(); }
+    void setTitle(const QString& title)
+    {
+        m_title = title;
+        update();
+    }
+    void setTitleFont(const QFont& font)
+    {
+        m_titleFont = font;
+        updateGeometry();
+        update();
+    }
+    void setValueFont(const QFont& font)
+    {
+        m_valueFont = font;
+        updateGeometry();
+        update();
+    }
 
-    void setNumberFormatter(std::shared_ptr<QXFormatter> formatter) { m_formatter = std::move(formatter); update(); }
+    void setNumberFormatter(std::shared_ptr<QXFormatter> formatter)
+    {
+        m_formatter = std::move(formatter);
+        update();
+    }
     std::shared_ptr<QXFormatter> numberFormatter() const { return m_formatter; }
     // Maps the stored value to the number the text shows (e.g. an exposure shown in stops).
-    void setValueMapper(std::function<double(double)> mapper) { m_mapper = std::move(mapper); update(); }
-    void setHidesValueAtDefault(bool on) { m_hideAtDefault = on; update(); }
+    void setValueMapper(std::function<double(double)> mapper)
+    {
+        m_mapper = std::move(mapper);
+        update();
+    }
+    void setHidesValueAtDefault(bool on)
+    {
+        m_hideAtDefault = on;
+        update();
+    }
 
-    void setTrackGradient(const QGradientStops& stops) { m_gradient = stops; update(); }
-    void setStopPositions(const QList<double>& values) { m_stops = values; update(); }
+    void setTrackGradient(const QGradientStops& stops)
+    {
+        m_gradient = stops;
+        update();
+    }
+    void setStopPositions(const QList<double>& values)
+    {
+        m_stops = values;
+        update();
+    }
 
     void setDidChangeBlock(std::function<void(double)> block) { m_didChange = std::move(block); }
     void setDidEndChangingBlock(std::function<void(double)> block) { m_didEnd = std::move(block); }

@@ -1,7 +1,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXSearchField.h"
 
-#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 
 #include <QPainter>
 
@@ -33,7 +33,8 @@ void QXSearchField::setPlaceholderString(const QString& placeholder)
 
 void QXSearchField::showPlaceholder()
 {
-    setPlaceholderText(m_localize ? QXSLocalization::localizedStringForKey(m_placeholder, QString()) : m_placeholder);
+    setPlaceholderText(
+        m_localize ? QXSLocalization::localizedStringForKey(m_placeholder, QString()) : m_placeholder);
 }
 
 void QXSearchField::paintEvent(QPaintEvent* event)

@@ -20,7 +20,8 @@ public:
 // The search field with its clear button, hidden exactly while the field is empty.
 class QXSearchFieldController : public QWidget {
 public:
-    explicit QXSearchFieldController(QXSearchFieldControllerDelegate* delegate = nullptr, QWidget* parent = nullptr);
+    explicit QXSearchFieldController(
+        QXSearchFieldControllerDelegate* delegate = nullptr, QWidget* parent = nullptr);
 
     QXSearchField* searchField() const { return m_field; }
     QXButton* clearSearchFieldButton() const { return m_clear; }

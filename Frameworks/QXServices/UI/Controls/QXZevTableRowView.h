@@ -8,8 +8,7 @@ class QXZevTableRowView : public QWidget {
 public:
     explicit QXZevTableRowView(QWidget* parent = nullptr)
         : QWidget(parent)
-    {
-    }
+    { }
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected)

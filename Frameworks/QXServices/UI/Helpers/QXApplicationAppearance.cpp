@@ -15,7 +15,8 @@ void QXApplicationAppearance::apply()
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
     QPalette palette;
-    const QColor window(0x26, 0x26, 0x29), base(0x1a, 0x1a, 0x1c), text(0xe0, 0xe0, 0xe2), accent(0x2f, 0x6f, 0xd0);
+    const QColor window(0x26, 0x26, 0x29), base(0x1a, 0x1a, 0x1c), text(0xe0, 0xe0, 0xe2),
+        accent(0x2f, 0x6f, 0xd0);
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Base, base);

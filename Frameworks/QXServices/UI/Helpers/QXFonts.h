@@ -10,5 +10,8 @@ class QXFonts {
 public:
     static QString interfaceFamily();
     static QFont fontNamed(const QString& name, double pointSize);
-    static QFont systemFont(double pointSize) { return fontNamed(QStringLiteral("SF UI Text Regular"), pointSize); }
+    static QFont systemFont(double pointSize)
+    {
+        return fontNamed(QStringLiteral("SF UI Text Regular"), pointSize);
+    }
 };

@@ -17,8 +17,8 @@ struct QXShadowSettings {
 
 // Where a popover sits relative to its anchor. Any other value places it below.
 namespace qxarrow {
-constexpr quint64 kRight = 2;  // beside the anchor's right edge
-constexpr quint64 kLeft = 4;   // beside its left edge
+constexpr quint64 kRight = 2; // beside the anchor's right edge
+constexpr quint64 kLeft = 4; // beside its left edge
 constexpr quint64 kAbove = 16; // over its top edge
 constexpr quint64 kBelow = 128;
 } // namespace qxarrow

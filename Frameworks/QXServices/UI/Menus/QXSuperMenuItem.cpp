@@ -4,8 +4,7 @@ QXSuperMenuItem::QXSuperMenuItem(const QString& title, const QPixmap& image, Act
     : m_title(title)
     , m_image(image)
     , m_action(std::move(action))
-{
-}
+{ }
 
 std::shared_ptr<QXSuperMenuItem> QXSuperMenuItem::separatorItem()
 {

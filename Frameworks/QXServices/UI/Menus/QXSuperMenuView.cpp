@@ -1,7 +1,7 @@
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenuView.h"
 
-#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 
 #include <QKeyEvent>
@@ -42,7 +42,9 @@ void QXSuperMenuView::reload()
         } else {
             row.height = s.itemHeight;
             const QFontMetricsF metrics(QXFonts::systemFont(s.fontSize));
-            width = std::max(width, s.leftMargin + metrics.horizontalAdvance(QXSLocalization::localizedStringForKey(item->title()))
+            width = std::max(width,
+                s.leftMargin
+                    + metrics.horizontalAdvance(QXSLocalization::localizedStringForKey(item->title()))
                     + s.rightMargin + (item->image().isNull() ? 0 : 22));
         }
         m_rows.append(row);
@@ -98,8 +100,9 @@ QRectF QXSuperMenuView::selectedItemRectForSuperPopover(QXSuperPopoverController
 
 void QXSuperMenuView::setHighlightedRow(int row)
 {
-    if (row >= 0 && (row >= m_rows.size() || m_rows[row].view || m_rows[row].item->isSeparatorItem()
-                        || !m_rows[row].item->isEnabled()))
+    if (row >= 0
+        && (row >= m_rows.size() || m_rows[row].view || m_rows[row].item->isSeparatorItem()
+            || !m_rows[row].item->isEnabled()))
         row = -1;
     if (row == m_highlighted)
         return;
@@ -200,20 +203,22 @@ void QXSuperMenuView::paintEvent(QPaintEvent*)
             path.addRoundedRect(rect.adjusted(4, 1, -4, -1), 4, 4);
             painter.fillPath(path, s.selectionColor);
         }
-        QColor textColor = highlighted ? s.highlightStateColor
-                                       : (row.item->state() == QXSuperMenuItem::OnState ? s.onStateColor : s.offStateColor);
+        QColor textColor = highlighted
+            ? s.highlightStateColor
+            : (row.item->state() == QXSuperMenuItem::OnState ? s.onStateColor : s.offStateColor);
         if (row.item->state() == QXSuperMenuItem::OnState) {
             // The tick of the chosen entry, in the left margin.
             const double cx = s.leftMargin * 0.5 + 1, cy = rect.center().y();
             painter.setPen(QPen(highlighted ? s.highlightStateColor : s.onStateColor, 1.6, Qt::SolidLine,
                 Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPolyline(QPolygonF({ QPointF(cx - 4, cy), QPointF(cx - 1.5, cy + 3), QPointF(cx + 4, cy - 3.5) }));
+            painter.drawPolyline(
+                QPolygonF({ QPointF(cx - 4, cy), QPointF(cx - 1.5, cy + 3), QPointF(cx + 4, cy - 3.5) }));
         }
         double x = s.leftMargin;
         if (!row.item->image().isNull()) {
             const QSizeF size = row.item->image().deviceIndependentSize();
-            painter.drawPixmap(QRectF(QPointF(x, rect.center().y() - size.height() / 2), size), row.item->image(),
-                QRectF(row.item->image().rect()));
+            painter.drawPixmap(QRectF(QPointF(x, rect.center().y() - size.height() / 2), size),
+                row.item->image(), QRectF(row.item->image().rect()));
             x += size.width() + 6;
         }
         painter.setFont(QXFonts::systemFont(s.fontSize));

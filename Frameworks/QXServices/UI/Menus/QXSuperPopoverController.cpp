@@ -42,7 +42,7 @@ public:
 
     QXSuperPopoverController* controller() const { return m_controller; }
 
-    QRectF body;      // in window coordinates
+    QRectF body; // in window coordinates
     QPointF arrowTip; // in window coordinates
     quint64 direction = qxarrow::kBelow;
 
@@ -131,8 +131,7 @@ private:
 QXSuperPopoverController::QXSuperPopoverController(QWidget* contentViewController, QWidget* ownerWindow)
     : m_content(contentViewController)
     , m_owner(ownerWindow ? ownerWindow->window() : nullptr)
-{
-}
+{ }
 
 QXSuperPopoverController::~QXSuperPopoverController()
 {
@@ -171,8 +170,8 @@ QRectF QXSuperPopoverController::anchorRectInGlobal() const
     return QRectF(topLeft, m_anchorRect.size());
 }
 
-void QXSuperPopoverController::presentPopoverFromRect(const QRectF& rect, QWidget* view,
-    quint64 preferredArrowDirection, bool anchorsToPositionView)
+void QXSuperPopoverController::presentPopoverFromRect(
+    const QRectF& rect, QWidget* view, quint64 preferredArrowDirection, bool anchorsToPositionView)
 {
     if (!m_content)
         return;
@@ -200,13 +199,14 @@ void QXSuperPopoverController::presentPopoverFromRect(const QRectF& rect, QWidge
     m_shown = true;
     openPopovers().append(this);
 
-    m_monitor = QXEventMonitor::shared().addLocalMonitor({}, [this](QObject* receiver, QEvent* event) {
-        return filterEvent(receiver, event);
-    });
+    m_monitor = QXEventMonitor::shared().addLocalMonitor(
+        {}, [this](QObject* receiver, QEvent* event) { return filterEvent(receiver, event); });
     if (m_owner)
-        m_connections << connect(m_owner, &QObject::destroyed, this, [this] { close(CloseReason::OwnerGone); });
+        m_connections << connect(
+            m_owner, &QObject::destroyed, this, [this] { close(CloseReason::OwnerGone); });
     if (m_anchorView && m_anchorView != m_owner)
-        m_connections << connect(m_anchorView, &QObject::destroyed, this, [this] { close(CloseReason::OwnerGone); });
+        m_connections << connect(
+            m_anchorView, &QObject::destroyed, this, [this] { close(CloseReason::OwnerGone); });
     m_connections << connect(m_content, &QObject::destroyed, this, [this] { close(CloseReason::OwnerGone); });
 
     m_window->show();
@@ -225,11 +225,12 @@ void QXSuperPopoverController::placeWindow()
         contentSize = m_content->minimumSize();
     contentSize = contentSize.expandedTo(QSize(1, 1));
     const QXEdgeInsets& insets = contentEdgeInsets;
-    const QSizeF bodySize(contentSize.width() + insets.left + insets.right,
-        contentSize.height() + insets.top + insets.bottom);
+    const QSizeF bodySize(
+        contentSize.width() + insets.left + insets.right, contentSize.height() + insets.top + insets.bottom);
     const double arrowLength = m_layout.arrowSize.height();
     const QXShadowSettings& shadow = shadowSettings;
-    const double margin = std::ceil(shadow.blurRadius + std::max(std::abs(shadow.offsetX), std::abs(shadow.offsetY)) + 1);
+    const double margin
+        = std::ceil(shadow.blurRadius + std::max(std::abs(shadow.offsetX), std::abs(shadow.offsetY)) + 1);
 
     const QRectF anchor = anchorRectInGlobal();
     const QXEdgeInsets& offsets = popoverOffsetsFromPositionView;
@@ -238,7 +239,8 @@ void QXSuperPopoverController::placeWindow()
     if (m_layout.dataSource) {
         const QRectF item = m_layout.dataSource->selectedItemRectForSuperPopover(this);
         if (!item.isEmpty() || !item.isNull())
-            alongContent = isVertical(m_direction) ? insets.left + item.center().x() : insets.top + item.center().y();
+            alongContent
+                = isVertical(m_direction) ? insets.left + item.center().x() : insets.top + item.center().y();
     }
     QRectF body(QPointF(), bodySize);
     QPointF tip;
@@ -283,7 +285,8 @@ void QXSuperPopoverController::placeWindow()
         tip.setY(std::clamp(tip.y(), body.top() + keep, std::max(body.top() + keep, body.bottom() - keep)));
 
     QRectF frame = body.united(QRectF(tip, QSizeF(0.01, 0.01))).adjusted(-margin, -margin, margin, margin);
-    frame = QRectF(std::floor(frame.left()), std::floor(frame.top()), std::ceil(frame.width()), std::ceil(frame.height()));
+    frame = QRectF(std::floor(frame.left()), std::floor(frame.top()), std::ceil(frame.width()),
+        std::ceil(frame.height()));
     m_window->body = body.translated(-frame.topLeft());
     m_window->arrowTip = tip - frame.topLeft();
     m_window->direction = m_direction;
@@ -301,7 +304,8 @@ bool QXSuperPopoverController::filterEvent(QObject* receiver, QEvent* event)
     const bool insidePopover = widget && widget->window() == m_window;
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && (insidePopover || !widget || widget->window() == m_owner)) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+            && (insidePopover || !widget || widget->window() == m_owner)) {
             // Only the topmost popover answers the key.
             if (currentPopover() == this) {
                 close(CloseReason::Key);
@@ -310,7 +314,8 @@ bool QXSuperPopoverController::filterEvent(QObject* receiver, QEvent* event)
         }
         break;
     case QEvent::MouseButtonPress:
-        if (widget && !insidePopover && !popoverControllerIfAvailable(widget) && widget->windowType() != Qt::Popup) {
+        if (widget && !insidePopover && !popoverControllerIfAvailable(widget)
+            && widget->windowType() != Qt::Popup) {
             close(CloseReason::ClickOutside);
             return false; // the click still reaches what was clicked
         }

@@ -46,7 +46,10 @@ public:
     QXEdgeInsets popoverOffsetsFromPositionView;
     QPointF popoverOffset;
 
-    void setPopoverOffsetsFromPositionView(const QXEdgeInsets& offsets) { popoverOffsetsFromPositionView = offsets; }
+    void setPopoverOffsetsFromPositionView(const QXEdgeInsets& offsets)
+    {
+        popoverOffsetsFromPositionView = offsets;
+    }
     void setContentEdgeInsets(const QXEdgeInsets& insets) { contentEdgeInsets = insets; }
     void setBlockMouseMoveEventsForOtherWindows(bool on) { m_blockMouseMoves = on; }
     void setDisableParentWindowCursorRects(bool on) { m_disableParentCursorRects = on; }
@@ -60,8 +63,8 @@ public:
     // Shows the popover next to `rect` (in `view`'s coordinates): right of it for
     // direction 2, left for 4, above for 16, below for any other value.
     // With `anchorsToPositionView` the popover follows the view while it moves.
-    void presentPopoverFromRect(const QRectF& rect, QWidget* view, quint64 preferredArrowDirection,
-        bool anchorsToPositionView);
+    void presentPopoverFromRect(
+        const QRectF& rect, QWidget* view, quint64 preferredArrowDirection, bool anchorsToPositionView);
     void closePopover(QObject* sender = nullptr) { close(CloseReason::Code); }
     void close(CloseReason reason);
 

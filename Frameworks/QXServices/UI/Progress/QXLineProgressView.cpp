@@ -14,10 +14,11 @@ QXLineProgressView::QXLineProgressView(QWidget* parent)
     m_delayedStart.setSingleShot(true);
     QObject::connect(&m_delayedStart, &QTimer::timeout, this, [this] { startHangAnimation(); });
     m_flareAnimation.setDuration(kFlareDurationMs);
-    QObject::connect(&m_flareAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_flareX = value.toDouble();
-        update();
-    });
+    QObject::connect(
+        &m_flareAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_flareX = value.toDouble();
+            update();
+        });
     QObject::connect(&m_flareAnimation, &QVariantAnimation::finished, this, [this] {
         // A continual pass ended: go again unless asked to stop.
         if (!m_continual)
@@ -33,9 +34,8 @@ QXLineProgressView::QXLineProgressView(QWidget* parent)
     m_opacityAnimation.setKeyValueAt(0.5, 1.0);
     m_opacityAnimation.setEndValue(0.0);
     m_opacityAnimation.setLoopCount(-1);
-    QObject::connect(&m_opacityAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_flareOpacity = value.toDouble();
-    });
+    QObject::connect(&m_opacityAnimation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { m_flareOpacity = value.toDouble(); });
 }
 
 void QXLineProgressView::setColor(const QColor& color)

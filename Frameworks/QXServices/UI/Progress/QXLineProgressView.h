@@ -24,9 +24,17 @@ public:
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
     QColor backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const QColor& color) { m_backgroundColor = color; update(); }
+    void setBackgroundColor(const QColor& color)
+    {
+        m_backgroundColor = color;
+        update();
+    }
     QString hangImageName() const { return m_hangImageName; }
-    void setHangImageName(const QString& name) { m_hangImageName = name; m_flare = QPixmap(); }
+    void setHangImageName(const QString& name)
+    {
+        m_hangImageName = name;
+        m_flare = QPixmap();
+    }
     bool continual() const { return m_continual; }
     void setContinual(bool on) { m_continual = on; }
     bool animateOpacity() const { return m_animateOpacity; }

@@ -16,11 +16,16 @@
 // other threads they are queued, and all requests run in the order made.
 class QXProgress {
 public:
-    static inline const QString QXProgressStartProgressForWindow = QStringLiteral("QXProgressStartProgressForWindow");
-    static inline const QString QXProgressEndProgressForWindow = QStringLiteral("QXProgressEndProgressForWindow");
+    static inline const QString QXProgressStartProgressForWindow
+        = QStringLiteral("QXProgressStartProgressForWindow");
+    static inline const QString QXProgressEndProgressForWindow
+        = QStringLiteral("QXProgressEndProgressForWindow");
 
     static void beginProgressForWindow(QWidget* window) { beginProgressForWindow(window, QString(), true); }
-    static void beginProgressForWindow(QWidget* window, const QString& title) { beginProgressForWindow(window, title, true); }
+    static void beginProgressForWindow(QWidget* window, const QString& title)
+    {
+        beginProgressForWindow(window, title, true);
+    }
     static void beginProgressForWindow(QWidget* window, const QString& title, bool animated);
     // Main thread only (the panel is a widget); the panel is dropped when the window already shows one.
     static void beginProgressWindow(QXProgressWindow* panel, QWidget* window, bool animated = true);

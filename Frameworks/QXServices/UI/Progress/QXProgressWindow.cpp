@@ -1,7 +1,7 @@
 #include "Frameworks/QXServices/UI/Progress/QXProgressWindow.h"
 
-#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Platform/QXDispatch.h"
 
 #include <QPainter>

@@ -20,7 +20,10 @@ public:
     virtual void updateMode(quint64 mode) = 0;
 
     static QXKeyboardPluginController* sharedKeyboardPluginController() { return installed().get(); }
-    static void install(std::shared_ptr<QXKeyboardPluginController> controller) { installed() = std::move(controller); }
+    static void install(std::shared_ptr<QXKeyboardPluginController> controller)
+    {
+        installed() = std::move(controller);
+    }
 
 private:
     static std::shared_ptr<QXKeyboardPluginController>& installed()

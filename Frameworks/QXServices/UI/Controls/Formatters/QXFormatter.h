@@ -14,8 +14,8 @@ public:
     virtual std::optional<QString> stringForObjectValue(const QVariant& value) const = 0;
     // False when the text is refused; `errorDescription` gets a text when there is one to show.
     virtual bool getObjectValue(QVariant* value, const QString& string, QString* errorDescription) const = 0;
-    virtual bool isPartialStringValid(const QString& partial, QString* newEditingString,
-        QString* errorDescription) const
+    virtual bool isPartialStringValid(
+        const QString& partial, QString* newEditingString, QString* errorDescription) const
     {
         return true;
     }

@@ -13,8 +13,7 @@ public:
     QXFormatterValidator(std::shared_ptr<QXFormatter> formatter, QObject* parent = nullptr)
         : QValidator(parent)
         , m_formatter(std::move(formatter))
-    {
-    }
+    { }
 
     State validate(QString& input, int&) const override
     {

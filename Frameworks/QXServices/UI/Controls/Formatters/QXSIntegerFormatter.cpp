@@ -17,7 +17,8 @@ std::optional<QString> QXSIntegerFormatter::stringForObjectValue(const QVariant&
     return text;
 }
 
-bool QXSIntegerFormatter::getObjectValue(QVariant* value, const QString& string, QString* errorDescription) const
+bool QXSIntegerFormatter::getObjectValue(
+    QVariant* value, const QString& string, QString* errorDescription) const
 {
     QString text = string.trimmed();
     if (!m_percentSymbol.isEmpty() && text.endsWith(m_percentSymbol))

@@ -16,8 +16,8 @@ public:
 
     std::optional<QString> stringForObjectValue(const QVariant& value) const override;
     bool getObjectValue(QVariant* value, const QString& string, QString* errorDescription) const override;
-    bool isPartialStringValid(const QString& partial, QString* newEditingString,
-        QString* errorDescription) const override;
+    bool isPartialStringValid(
+        const QString& partial, QString* newEditingString, QString* errorDescription) const override;
 
 private:
     double m_multiplier = 1;

@@ -19,7 +19,7 @@ bool scanInteger(const QString& text, qint64* out)
     qint64 value = text.trimmed().toLongLong(&ok);
     if (!ok) // too many digits: saturate, as a scanner does
         value = match.captured(1) == QLatin1String("-") ? std::numeric_limits<qint64>::min()
-                                                         : std::numeric_limits<qint64>::max();
+                                                        : std::numeric_limits<qint64>::max();
     *out = value;
     return true;
 }
@@ -37,8 +37,8 @@ bool scanDecimal(const QString& text, double* out)
 
 } // namespace
 
-bool QXUnsignedIntegerFormatter::getObjectValue(QVariant* value, const QString& string,
-    QString* errorDescription) const
+bool QXUnsignedIntegerFormatter::getObjectValue(
+    QVariant* value, const QString& string, QString* errorDescription) const
 {
     const QString text = string.isEmpty() ? QString::number(defaultValue) : string;
     const qint64 maximum = effectiveMaximum();
@@ -70,7 +70,8 @@ bool QXUnsignedIntegerFormatter::getObjectValue(QVariant* value, const QString& 
         return true;
     }
     if (errorDescription)
-        *errorDescription = QXSLocalization::localizedStringForKey(kConversionError, QStringLiteral("Error converting"));
+        *errorDescription
+            = QXSLocalization::localizedStringForKey(kConversionError, QStringLiteral("Error converting"));
     return false;
 }
 

@@ -20,6 +20,6 @@ public:
 
     std::optional<QString> stringForObjectValue(const QVariant& value) const override;
     bool getObjectValue(QVariant* value, const QString& string, QString* errorDescription) const override;
-    bool isPartialStringValid(const QString& partial, QString* newEditingString,
-        QString* errorDescription) const override;
+    bool isPartialStringValid(
+        const QString& partial, QString* newEditingString, QString* errorDescription) const override;
 };

@@ -1,6 +1,9 @@
-// Renders of the editing stack (develop, sharpen, details) and each effect alone, on a
-// 6000 × 4000 source made here the way in24.tif is made (ramps, sine pattern, noise).
+// Renders of the editing stack (develop, sharpen, details) and each effect alone, on
+// in24.tif decoded once.
 #include <benchmark/benchmark.h>
+
+#include "BenchInputs.h"
+#include "ravx/io/ImageReader.h"
 
 #include "ravx/effects/EffectFactory.h"
 #include "ravx/processor/ImageProcessor.h"
@@ -9,7 +12,6 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 
 using namespace ravx;
 
@@ -18,18 +20,11 @@ namespace {
 const std::shared_ptr<Image>& source24()
 {
     static const auto image = [] {
-        auto d = std::make_shared<RGBImageData>(_Size<int> { 6000, 4000 });
-        std::mt19937 rng(24);
-        std::normal_distribution<float> noise(0.0f, 12.0f);
-        auto linear = [](float v) {
-            v = std::clamp(v, 0.0f, 255.0f) / 255.0f;
-            return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-        };
-        for (int y = 0; y < 4000; ++y)
-            for (int x = 0; x < 6000; ++x)
-                d->at(x, y) = { linear(x * 255.0f / 6000 + noise(rng)), linear(y * 255.0f / 4000 + noise(rng)),
-                                linear(float((std::sin(0.02 * x) * std::cos(0.013 * y) + 1) * 127) + noise(rng)) };
-        return Image::create(d);
+        auto read = ImageReader::instance()->readImage(bench::in24Tiff(), {}, ImageReader::ReadFlagsBase, {});
+        if (!read)
+            std::abort();
+        read->pyramidLevel(4); // a loaded image keeps its pyramid
+        return read;
     }();
     return image;
 }
@@ -74,6 +69,24 @@ void peakMemory(benchmark::State& state)
     state.counters["peakMB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// CPU time of all threads per iteration, in ms: on a shared machine the wall time mostly
+// measures the neighbours, this measures the work.
+struct CpuCounter {
+    benchmark::State& state;
+    double start = processCpuSeconds();
+    ~CpuCounter()
+    {
+        state.counters["cpu_ms_all_threads"] = (processCpuSeconds() - start) * 1000.0 / double(std::max<int64_t>(1, state.iterations()));
+    }
+};
+
 ImageProcessorSettings preview()
 {
     ImageProcessorSettings s;
@@ -89,8 +102,11 @@ static void BM_FullRender_DevelopSharpenDetails(benchmark::State& state)
     ImageProcessorSettings s;
     s.isExport = true;
     s.useCache = false;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(p->startProcessing(s));
+    {
+        CpuCounter cpu { state };
+        for (auto _ : state)
+            benchmark::DoNotOptimize(p->startProcessing(s));
+    }
     state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     peakMemory(state);
 }
@@ -102,6 +118,7 @@ static void BM_Preview_DevelopSharpenDetails(benchmark::State& state)
     ImageProcessorSettings s = preview();
     s.useCache = false;
     p->startProcessing(s); // the source's pyramid is made once, as for a loaded image
+    CpuCounter cpu { state };
     for (auto _ : state)
         benchmark::DoNotOptimize(p->startProcessing(s));
 }
@@ -121,6 +138,7 @@ static void BM_Preview_TopLayerChange(benchmark::State& state)
     const ImageProcessorSettings s = preview();
     p->startProcessing(s);
     float v = 10;
+    CpuCounter cpu { state };
     for (auto _ : state) {
         auto params = top->getCurrentParameters();
         v = v >= 60 ? 10 : v + 1;
@@ -142,8 +160,11 @@ static void BM_Effect(benchmark::State& state, const std::string& id, std::vecto
     ImageProcessorSettings s;
     s.isExport = true;
     s.useCache = false;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(p->startProcessing(s));
+    {
+        CpuCounter cpu { state };
+        for (auto _ : state)
+            benchmark::DoNotOptimize(p->startProcessing(s));
+    }
     state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(BM_Effect, None, "RAVXDevelopCommonEffectID", {})->Name("Effect/None (source to result)")->Unit(benchmark::kMillisecond)->UseRealTime();

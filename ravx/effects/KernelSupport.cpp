@@ -15,7 +15,8 @@ BlurPlan gaussianPlan(float sigma)
         plan.taps = { 1.0f };
         return plan;
     }
-    if (sigma <= 4.0f) {
+    // Direct taps while they are few; beyond, three box passes cost the same at any radius.
+    if (sigma <= 2.0f) {
         const int r = int(std::ceil(3.0f * sigma));
         plan.taps.resize(size_t(r) + 1);
         double sum = 0;

@@ -7,6 +7,7 @@
 #include "ravx/io/RawCodec.h"
 #include "ravx/io/WorkingSpace.h"
 #include "ravx/metadata/MetadataReader.h"
+#include "ravx/metadata/TiffDirectory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,10 +223,12 @@ bool ImageReader::isDngImageFile(const std::string& path)
         if (lowercaseExtension(path) == "dng")
             return true;
         // A DNG under another name: the version tag sits in the first directory,
-        // which writers place near the start; read the whole file only for TIFFs.
-        const auto head = readFileHead(path, 8);
+        // which writers usually place near the start; the whole file only when not.
+        const auto head = readFileHead(path, 1 << 16);
         if (head.size() < 8 || !(head[0] == 'I' || head[0] == 'M'))
             return false;
+        if (TiffDirectory::first(head, TiffDirectory::MagicTiff))
+            return hasDngVersion(head);
         const auto bytes = readFileBytes(path);
         return bytes && hasDngVersion(*bytes);
     } catch (...) {

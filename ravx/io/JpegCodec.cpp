@@ -1,7 +1,9 @@
 #include "ravx/io/JpegCodec.h"
 
+#include "ravx/core/ThreadPool.h"
 #include "ravx/io/Orientation.h"
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
@@ -44,6 +46,8 @@ struct JpegJob {
     std::vector<uint8_t> row;
     std::vector<uint8_t> exif;
     bool cancelled = false;
+    bool cmyk = false;
+    bool invertedCmyk = false;
 };
 
 const float* byteToUnit()
@@ -122,37 +126,63 @@ bool runJob(JpegJob& job)
         job.result.iccProfile.assign(icc, icc + iccLength);
     std::free(icc);
     icc = nullptr;
-    job.row.resize(size_t(w) * size_t(channels));
-    const float* unit = byteToUnit();
-    // Adobe writes CMYK inverted; without a profile a plain conversion is the best guess.
-    const bool inverted = cinfo.saw_Adobe_marker;
+    // libjpeg decodes serially; the bytes are kept whole and turned into floats
+    // afterwards on every core.
+    if (channels != (cmyk ? 4 : 3)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const size_t stride = size_t(w) * size_t(channels);
+    job.row.resize(stride * size_t(h));
     while (cinfo.output_scanline < cinfo.output_height) {
-        if ((cinfo.output_scanline & 15) == 0 && job.request->cancelled()) {
+        if (job.request->cancelled()) {
             job.cancelled = true;
             jpeg_destroy_decompress(&cinfo);
             return false;
         }
-        JSAMPROW rowPtr = job.row.data();
+        JSAMPROW rows[16];
         const int y = int(cinfo.output_scanline);
-        jpeg_read_scanlines(&cinfo, &rowPtr, 1);
-        PixelRGB<float>* out = job.result.pixels.row(y);
-        const uint8_t* in = job.row.data();
-        if (!cmyk) {
-            for (int x = 0; x < w; ++x)
-                out[x] = { unit[in[3 * x]], unit[in[3 * x + 1]], unit[in[3 * x + 2]] };
-        } else {
+        const int count = std::min(16, h - y);
+        for (int i = 0; i < count; ++i)
+            rows[i] = job.row.data() + stride * size_t(y + i);
+        jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count));
+    }
+    job.cmyk = cmyk;
+    job.invertedCmyk = cinfo.saw_Adobe_marker;
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+void convertRows(JpegJob& job)
+{
+    RGBImageData& pixels = job.result.pixels;
+    const int w = pixels.width();
+    const size_t stride = size_t(w) * (job.cmyk ? 4 : 3);
+    const float* unit = byteToUnit();
+    parallelForRows(pixels.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* in = job.row.data() + stride * size_t(y);
+            PixelRGB<float>* out = pixels.row(y);
+            if (!job.cmyk) {
+                for (int x = 0; x < w; ++x)
+                    out[x] = { unit[in[3 * x]], unit[in[3 * x + 1]], unit[in[3 * x + 2]] };
+                continue;
+            }
+            // Adobe writes CMYK inverted; without a profile a plain conversion is the best guess.
             for (int x = 0; x < w; ++x) {
                 float c = unit[in[4 * x]], m = unit[in[4 * x + 1]], ye = unit[in[4 * x + 2]], k = unit[in[4 * x + 3]];
-                if (!inverted) {
-                    c = 1 - c; m = 1 - m; ye = 1 - ye; k = 1 - k;
+                if (!job.invertedCmyk) {
+                    c = 1 - c;
+                    m = 1 - m;
+                    ye = 1 - ye;
+                    k = 1 - k;
                 }
                 out[x] = { c * k, m * k, ye * k };
             }
         }
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
+    });
+    std::vector<uint8_t>().swap(job.row);
 }
 
 } // namespace
@@ -175,6 +205,7 @@ DecodedImage decodeJpeg(std::span<const uint8_t> file, const DecodeRequest& requ
     job.request = &request;
     if (file.size() < 4 || !runJob(job))
         return {};
+    convertRows(job);
     job.result.bitsPerSample = job.info.bitsPerSample;
     job.result.orientation = job.info.orientation;
     return std::move(job.result);

@@ -8,6 +8,7 @@
 #include <libraw/libraw.h>
 
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -116,6 +117,108 @@ DecodedImage decodeRawThumbnail(std::span<const uint8_t> file, int minimumLonges
     }
 }
 
+namespace {
+
+// Camera RGB -> linear sRGB (LibRaw's matrix) -> working space, as one matrix.
+void cameraToWorking(const LibRaw& raw, float m[3][3])
+{
+    const auto& toWorking = linearSRGBToWorkingMatrix();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k)
+                v += double(toWorking[i][k]) * raw.imgdata.color.rgb_cam[k][j];
+            m[i][j] = float(v);
+        }
+}
+
+// The fast road's half-size picture straight from the unpacked mosaic: each 2 x 2
+// block of a Bayer sensor gives one pixel (black subtracted, white balanced and
+// clipped as LibRaw does, the two greens averaged), in parallel. LibRaw's own
+// half-size road runs its whole pipeline on one core; this is several times
+// quicker. Other sensors (X-Trans, four colours, linear DNG) answer empty and
+// take LibRaw's road.
+DecodedImage binBayerHalfSize(LibRaw& raw, const DecodeRequest& request)
+{
+    const auto& sizes = raw.imgdata.sizes;
+    const auto& color = raw.imgdata.color;
+    const auto& idata = raw.imgdata.idata;
+    const uint16_t* mosaic = raw.imgdata.rawdata.raw_image;
+    if (!mosaic || idata.colors != 3 || idata.filters < 1000 || sizes.raw_pitch < 2u * sizes.raw_width
+        || sizes.top_margin + sizes.height > sizes.raw_height || sizes.left_margin + sizes.width > sizes.raw_width)
+        return {};
+    const int w = sizes.width / 2, h = sizes.height / 2;
+    if (w < 1 || h < 1)
+        return {};
+    float mul[4];
+    const float* source = request.rawDevelop ? color.cam_mul : color.pre_mul;
+    for (int c = 0; c < 4; ++c)
+        mul[c] = source[c > 2 ? 1 : c];
+    if (request.rawDevelop && !(mul[0] > 0 && mul[1] > 0 && mul[2] > 0))
+        for (int c = 0; c < 3; ++c)
+            mul[c] = color.pre_mul[c];
+    if (!(mul[0] > 0 && mul[1] > 0 && mul[2] > 0))
+        mul[0] = mul[1] = mul[2] = 1;
+    const float smallest = std::min({ mul[0], mul[1], mul[2] });
+    // Colour of each site of the 2 x 2 block and its black level.
+    int site[2][2];
+    float black[2][2];
+    int counts[3] = { 0, 0, 0 };
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            int k = raw.COLOR(r, c);
+            if (k == 3)
+                k = 1; // the second green
+            if (k < 0 || k > 2)
+                return {};
+            site[r][c] = k;
+            ++counts[k];
+            float b = float(color.black) + float(color.cblack[raw.COLOR(r, c) & 3]);
+            const unsigned pr = color.cblack[4], pc = color.cblack[5];
+            if (pr && pc && pr * pc <= LIBRAW_CBLACK_SIZE - 6)
+                b += float(color.cblack[6 + (r % pr) * pc + (c % pc)]);
+            black[r][c] = b;
+        }
+    if (counts[0] != 1 || counts[1] != 2 || counts[2] != 1 || color.maximum == 0)
+        return {};
+    float gain[2][2];
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            const float range = float(color.maximum) - black[r][c];
+            if (!(range > 0))
+                return {};
+            gain[r][c] = mul[site[r][c]] / smallest / range;
+        }
+    float m[3][3];
+    cameraToWorking(raw, m);
+    DecodedImage result;
+    result.pixels = RGBImageData(_Size<int>(w, h), ColorProfileWorking);
+    result.inWorkingSpace = true;
+    const size_t pitch = sizes.raw_pitch / 2;
+    parallelForRows(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* rows[2] = { mosaic + (sizes.top_margin + 2 * size_t(y)) * pitch + sizes.left_margin,
+                                        mosaic + (sizes.top_margin + 2 * size_t(y) + 1) * pitch + sizes.left_margin };
+            PixelRGB<float>* out = result.pixels.row(y);
+            for (int x = 0; x < w; ++x) {
+                float v[3] = { 0, 0, 0 };
+                for (int r = 0; r < 2; ++r)
+                    for (int c = 0; c < 2; ++c) {
+                        const float value = (float(rows[r][2 * x + c]) - black[r][c]) * gain[r][c];
+                        v[site[r][c]] += std::clamp(value, 0.0f, 1.0f);
+                    }
+                v[1] *= 0.5f;
+                out[x] = { m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
+                           m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+                           m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2] };
+            }
+        }
+    });
+    return result;
+}
+
+} // namespace
+
 DecodedImage decodeRaw(std::span<const uint8_t> file, const DecodeRequest& request)
 {
     try {
@@ -147,6 +250,16 @@ DecodedImage decodeRaw(std::span<const uint8_t> file, const DecodeRequest& reque
         p.threshold = request.fineDenoise ? 50.0f : 0.0f;
         if (raw->unpack() != LIBRAW_SUCCESS || request.cancelled())
             return {};
+        if (request.fastRawPreview) {
+            DecodedImage binned = binBayerHalfSize(*raw, request);
+            if (!binned.isEmpty()) {
+                binned.bitsPerSample = bitsOfMaximum(raw->imgdata.color.maximum);
+                binned.orientation = orientationFromLibRawFlip(sizes.flip);
+                binned.loadState = ImageLoadStateHalfSize;
+                binned.fullSize = { sizes.width, sizes.height };
+                return request.cancelled() ? DecodedImage {} : binned;
+            }
+        }
         if (raw->dcraw_process() != LIBRAW_SUCCESS || request.cancelled())
             return {};
         const int w = sizes.iwidth, h = sizes.iheight;
@@ -154,16 +267,8 @@ DecodedImage decodeRaw(std::span<const uint8_t> file, const DecodeRequest& reque
         if (!image || !acceptableImageSize(w, h))
             return {};
 
-        // Camera RGB -> linear sRGB (LibRaw's matrix) -> working space, as one matrix.
-        const auto& toWorking = linearSRGBToWorkingMatrix();
         float m[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                double v = 0;
-                for (int k = 0; k < 3; ++k)
-                    v += double(toWorking[i][k]) * raw->imgdata.color.rgb_cam[k][j];
-                m[i][j] = float(v);
-            }
+        cameraToWorking(*raw, m);
         DecodedImage result;
         result.pixels = RGBImageData(_Size<int>(w, h), ColorProfileWorking);
         result.inWorkingSpace = true;

@@ -1,5 +1,7 @@
 #include "ravx/io/TiffCodec.h"
 
+#include "ravx/core/ThreadPool.h"
+
 #include <tiffio.h>
 
 #include <cmath>
@@ -136,8 +138,67 @@ void storeSamples(const uint8_t* rowData, uint32_t count, uint32_t stride, const
     }
 }
 
+template <typename T>
+void convertContiguous(const uint8_t* row, const Layout& l, float scale, PixelRGB<float>* out)
+{
+    const T* in = reinterpret_cast<const T*>(row);
+    const uint32_t n = l.samples;
+    const bool grey = l.photometric != PHOTOMETRIC_RGB;
+    const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
+    for (uint32_t x = 0; x < l.width; ++x) {
+        const T* p = in + size_t(x) * n;
+        if (grey) {
+            float v = float(p[0]) * scale;
+            if (invert)
+                v = 1.0f - v;
+            out[x] = { v, v, v };
+        } else {
+            out[x] = { float(p[0]) * scale, float(p[1]) * scale, float(p[2]) * scale };
+        }
+    }
+}
+
+// Strips of interleaved samples: libtiff reads (serially) into one buffer, the
+// samples become floats on every core.
+bool readContiguousStrips(TIFF* tif, const Layout& l, const DecodeRequest& request, RGBImageData& out)
+{
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    const uint32_t bytes = l.bits / 8;
+    if (lineSize <= 0 || uint64_t(l.width) * l.samples * bytes > uint64_t(lineSize))
+        return false;
+    std::vector<uint8_t> raw(static_cast<size_t>(lineSize) * l.height);
+    for (uint32_t y = 0; y < l.height; ++y) {
+        if ((y & 63) == 0 && request.cancelled())
+            return false;
+        if (TIFFReadScanline(tif, raw.data() + size_t(lineSize) * y, y, 0) < 0)
+            return false;
+    }
+    parallelForRows(int(l.height), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = raw.data() + size_t(lineSize) * size_t(y);
+            PixelRGB<float>* dst = out.row(y);
+            if (l.format == SAMPLEFORMAT_IEEEFP) {
+                convertContiguous<float>(row, l, 1.0f, dst);
+                for (uint32_t x = 0; x < l.width; ++x)
+                    for (float* v : { &dst[x].r, &dst[x].g, &dst[x].b })
+                        if (!std::isfinite(*v))
+                            *v = 0.0f;
+            } else if (l.bits == 8) {
+                convertContiguous<uint8_t>(row, l, 1.0f / 255.0f, dst);
+            } else if (l.bits == 16) {
+                convertContiguous<uint16_t>(row, l, 1.0f / 65535.0f, dst);
+            } else {
+                convertContiguous<uint32_t>(row, l, float(1.0 / 4294967295.0), dst);
+            }
+        }
+    });
+    return true;
+}
+
 bool readDirect(TIFF* tif, const Layout& l, const DecodeRequest& request, RGBImageData& out)
 {
+    if (!TIFFIsTiled(tif) && l.planar != PLANARCONFIG_SEPARATE)
+        return readContiguousStrips(tif, l, request, out);
     const bool grey = l.photometric != PHOTOMETRIC_RGB;
     const int channels = grey ? 1 : 3;
     const bool planar = l.planar == PLANARCONFIG_SEPARATE;

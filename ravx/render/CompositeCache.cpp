@@ -1,14 +1,34 @@
 #include "ravx/render/CompositeCache.h"
 
+#include "ravx/core/MemoryManager.h"
+
 namespace ravx::render {
+
+CompositeCache::CompositeCache()
+{
+    m_state->limit = MemoryManager::instance()->cacheBudget();
+    std::weak_ptr<State> weak = m_state;
+    m_cleaner = MemoryManager::instance()->addCleaner([weak] {
+        if (auto state = weak.lock()) {
+            std::lock_guard lock(state->mutex);
+            state->entries.clear();
+        }
+    });
+}
+
+CompositeCache::~CompositeCache()
+{
+    MemoryManager::instance()->removeCleaner(m_cleaner);
+}
 
 std::shared_ptr<const PlanarImage> CompositeCache::find(uint64_t hash, const _Rect<int>& rect)
 {
-    std::lock_guard lock(m_mutex);
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    std::lock_guard lock(m_state->mutex);
+    auto& entries = m_state->entries;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it->hash == hash && contains(it->image->rect(), rect)) {
-            m_entries.splice(m_entries.begin(), m_entries, it);
-            return m_entries.front().image;
+            entries.splice(entries.begin(), entries, it);
+            return entries.front().image;
         }
     }
     return nullptr;
@@ -16,47 +36,54 @@ std::shared_ptr<const PlanarImage> CompositeCache::find(uint64_t hash, const _Re
 
 void CompositeCache::store(uint64_t hash, std::shared_ptr<const PlanarImage> image)
 {
-    std::lock_guard lock(m_mutex);
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    std::lock_guard lock(m_state->mutex);
+    auto& entries = m_state->entries;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it->hash == hash) {
-            m_entries.erase(it);
+            entries.erase(it);
             break;
         }
     }
-    m_entries.push_front({ hash, std::move(image) });
-    evict();
+    entries.push_front({ hash, std::move(image) });
+    m_state->evict();
 }
 
 void CompositeCache::clear()
 {
-    std::lock_guard lock(m_mutex);
-    m_entries.clear();
+    std::lock_guard lock(m_state->mutex);
+    m_state->entries.clear();
 }
 
 size_t CompositeCache::byteSize() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_state->mutex);
     size_t total = 0;
-    for (const auto& e : m_entries)
+    for (const auto& e : m_state->entries)
         total += e.image->byteSize();
     return total;
 }
 
 void CompositeCache::setByteLimit(size_t limit)
 {
-    std::lock_guard lock(m_mutex);
-    m_limit = limit;
-    evict();
+    std::lock_guard lock(m_state->mutex);
+    m_state->limit = limit;
+    m_state->evict();
 }
 
-void CompositeCache::evict()
+size_t CompositeCache::byteLimit() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->limit;
+}
+
+void CompositeCache::State::evict()
 {
     size_t total = 0;
-    for (const auto& e : m_entries)
+    for (const auto& e : entries)
         total += e.image->byteSize();
-    while (total > m_limit && !m_entries.empty()) {
-        total -= m_entries.back().image->byteSize();
-        m_entries.pop_back();
+    while (total > limit && !entries.empty()) {
+        total -= entries.back().image->byteSize();
+        entries.pop_back();
     }
 }
 

@@ -269,15 +269,28 @@ TEST(ImageReader, FastRawPreviewHalvesTheDecodeWithoutAThumbnail)
 {
     fixtures::TempFolder folder;
     const std::string path = folder.file("fast.dng");
-    ASSERT_TRUE(fixtures::writeDng(path, 64, 48, fixtures::solid(0.3f, 0.3f, 0.3f)));
+    // A black level and an as-shot balance, so both are seen to be undone on the fast road too.
+    fixtures::DngOptions options;
+    options.blackLevel = 256;
+    options.asShotNeutral = { 0.5, 1.0, 0.8 };
+    options.orientation = 6;
+    ASSERT_TRUE(fixtures::writeDng(path, 64, 48, fixtures::solid(0.15f, 0.3f, 0.24f), options));
+    const auto full = read(path, kFull);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->size(), _Size<int>(48, 64));
+    expectNear(full->at(10, 10), working(0.3f, 0.3f, 0.3f), 0.01f, "full size");
     const auto fast = read(path, kAllOn);
     ASSERT_TRUE(fast);
-    EXPECT_EQ(fast->size(), _Size<int>(32, 24));
+    EXPECT_EQ(fast->size(), _Size<int>(24, 32));
     expectNear(fast->at(10, 10), working(0.3f, 0.3f, 0.3f), 0.01f, "half size");
+    const auto image = ImageReader::instance()->readImage(path, {}, kAllOn, {});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), _Size<int>(48, 64));
+    EXPECT_EQ(image->getLoadState(), ImageLoadStateHalfSize);
     EXPECT_FALSE(ImageReader::instance()->getThumbnailQuickly(path, { -1, 16 }, nullptr, {}));
     const auto hard = ImageReader::instance()->getThumbnailHardly(path, { 16, -1 }, nullptr, {});
     ASSERT_TRUE(hard);
-    EXPECT_EQ(hard->size(), _Size<int>(16, 12));
+    EXPECT_EQ(hard->size(), _Size<int>(12, 16));
 }
 
 TEST(ImageReader, TemperatureAndTintOfAsShotBalance)
@@ -356,4 +369,24 @@ TEST(ImageReader, ColourSpacesExistForTheInterfaceTypes)
         cmsCloseProfile(p);
     }
     EXPECT_FALSE(createColorSpace(ImageDataColorProfileType(7)).isValid());
+}
+
+TEST(ImageReader, ReadsRunSideBySide)
+{
+    fixtures::TempFolder folder;
+    const std::string dng = folder.file("p.dng"), jpg = folder.file("p.jpg");
+    ASSERT_TRUE(fixtures::writeDng(dng, 96, 64, fixtures::gradient(96, 64)));
+    ASSERT_TRUE(fixtures::writeJpeg(jpg, 96, 64, fixtures::gradient(96, 64)));
+    const auto dngAlone = read(dng), jpgAlone = read(jpg);
+    ASSERT_TRUE(dngAlone && jpgAlone);
+    std::vector<std::shared_ptr<RGBImageData>> results(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = read(i % 2 ? dng : jpg); });
+    for (auto& t : threads)
+        t.join();
+    for (size_t i = 0; i < results.size(); ++i) {
+        ASSERT_TRUE(results[i]) << i;
+        EXPECT_TRUE(*results[i] == *(i % 2 ? dngAlone : jpgAlone)) << i;
+    }
 }

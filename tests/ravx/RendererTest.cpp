@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixtures.h"
+#include "ravx/core/MemoryManager.h"
 #include "ravx/effects/EffectFactory.h"
 #include "ravx/processor/ImageProcessor.h"
 
@@ -83,7 +84,7 @@ TEST(Renderer, TiledRenderEqualsUntiledAtEveryScaleAndRegion)
     for (const bool cropped : { false, true }) for (const auto& c : cases) {
         auto doc = makeDocument();
         if (cropped)
-            doc->setCropDescription({ 7.5f, { 10, 8, 70, 50 } });
+            doc->setCropDescription({ 0.13f, { 10, 8, 70, 50 } }); // radians
         doc->setTileSize(4096);
         auto whole = ravxtest::render(*doc, request(c.roi, c.fit));
         ASSERT_TRUE(whole);
@@ -131,6 +132,13 @@ TEST(Renderer, CachedReRenderEqualsFreshOne)
     auto freshChanged = ravxtest::render(*doc, request({}, { 60, 60 }));
     EXPECT_LT(ravxtest::maxDifference(*changed, *freshChanged), 1e-6f);
     EXPECT_GT(ravxtest::maxDifference(*changed, *fresh), 1e-2f);
+
+    // The engine's memory clean-up empties the cache.
+    ravxtest::render(*doc, cached);
+    MemoryManager::instance()->clean();
+    EXPECT_EQ(doc->renderer().cache().byteSize(), 0u);
+    ravxtest::render(*doc, cached);
+    EXPECT_EQ(doc->renderer().lastCachedLayers(), 0);
 }
 
 TEST(Renderer, EngineCopyOfAProcessorIsIndependent)
@@ -192,4 +200,90 @@ TEST(Renderer, InterruptionFlagStopsARender)
     // A flag raised before the call stops it before any tile.
     EXPECT_FALSE(doc->startProcessing(s));
     EXPECT_EQ(doc->renderer().lastTileCount(), 0);
+}
+
+// A crop without rotation shows exactly the canvas pixels of its rectangle.
+TEST(Renderer, CropShowsItsRectangleOfTheCanvas)
+{
+    auto image = ravxtest::patternImage(60, 40);
+    ImageProcessor p;
+    p.addLayer(std::make_shared<ImageLayer>(image));
+    p.setCropDescription({ 0.0f, { 12, 7, 30, 20 } });
+    auto cropped = ravxtest::render(p);
+    ASSERT_TRUE(cropped);
+    ASSERT_EQ(cropped->size(), (_Size<int> { 30, 20 }));
+    EXPECT_EQ(cropped->at(0, 0), image->at(12, 7));
+    EXPECT_EQ(cropped->at(29, 19), image->at(41, 26));
+    ImageProcessorSettings uncropped;
+    uncropped.applyCrop = false;
+    auto whole = ravxtest::render(p, uncropped);
+    EXPECT_EQ(whole->size(), (_Size<int> { 60, 40 }));
+}
+
+// A global effect sees its input whole: every region and scale gets the same statistics.
+TEST(Renderer, GlobalEffectsUseStatisticsOfTheirWholeInput)
+{
+    EffectDescriptor d;
+    d.identifier = "TestGlobalMeanEffect";
+    d.kind = EffectKind::Global;
+    d.analyse = [](const std::vector<EffectParameter>&, const PrepareContext&, const RGBImageData& whole) {
+        double sum = 0;
+        for (size_t i = 0; i < whole.pixelCount(); ++i)
+            sum += whole.data()[i].g;
+        return PreparedEffect(std::make_shared<float>(float(sum / double(whole.pixelCount()))));
+    };
+    d.pointKernel = [](const void* prepared, const PointRow& row, const KernelContext&) {
+        const float k = 0.5f / *static_cast<const float*>(prepared);
+        for (int i = 0; i < row.n; ++i) {
+            row.r[i] *= k;
+            row.g[i] *= k;
+            row.b[i] *= k;
+        }
+    };
+    EffectFactory::instance()->registerEffect(d);
+
+    ImageProcessor p;
+    p.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(120, 90)));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+    layer->addEffect(EffectFactory::instance()->makeEffectWithID("TestGlobalMeanEffect"));
+    p.addLayer(layer);
+    auto whole = ravxtest::render(p, request({}, {}));
+    ASSERT_TRUE(whole);
+    double mean = 0;
+    for (size_t i = 0; i < whole->pixelCount(); ++i)
+        mean += whole->data()[i].g / double(whole->pixelCount());
+    EXPECT_NEAR(mean, 0.5, 0.02);
+    auto region = ravxtest::render(p, request({ 30, 20, 40, 30 }, {}));
+    ASSERT_TRUE(region);
+    float worst = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            worst = std::max(worst, std::fabs(region->at(x, y).g - whole->at(x + 30, y + 20).g));
+    EXPECT_LT(worst, 1e-5f);
+    p.setTileSize(16);
+    EXPECT_LT(ravxtest::maxDifference(*ravxtest::render(p, request({}, {})), *whole), 1e-6f);
+}
+
+// An image layer's working images follow the last region shown, with or without its filters.
+TEST(Renderer, ImageLayerWorkingImagesWithAndWithoutItsFilters)
+{
+    ImageProcessor p;
+    auto image = std::make_shared<ImageLayer>(ravxtest::patternImage(80, 60));
+    p.addLayer(image);
+    auto develop = std::make_shared<AdjustmentLayer>();
+    develop->setLevel(1);
+    develop->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+    p.addLayer(develop);
+    ASSERT_TRUE(p.startProcessing(request({ 10, 10, 40, 30 }, { 20, 15 })));
+    const auto plain = image->getWorkingImage();
+    const auto developed = image->getWorkingImageWithRawDevelop();
+    ASSERT_TRUE(plain && developed);
+    EXPECT_EQ(plain->size(), (_Size<int> { 20, 15 }));
+    EXPECT_EQ(developed->size(), plain->size());
+    EXPECT_NEAR(developed->at(10, 7).g, 2.0f * plain->at(10, 7).g, 1e-4f);
+    // The result is the developed layer.
+    EXPECT_LT(ravxtest::maxDifference(*p.getLastResult(), *developed), 1e-5f);
+    const auto coverage = image->processWorkingMask();
+    EXPECT_FLOAT_EQ(coverage->at(5, 5), 1.0f);
 }

@@ -35,6 +35,25 @@ int detailsMargin(const void* prepared)
     return std::max({ d.blur[0].margin, d.blur[1].margin, d.blur[2].margin });
 }
 
+// One output row, apart so that GCC vectorises it over plain restrict pointers.
+void detailsRow(const float* __restrict c, const float* __restrict g0, const float* __restrict g1,
+                const float* __restrict g2, const float* __restrict ir, const float* __restrict ig,
+                const float* __restrict ib, float* __restrict orr, float* __restrict og, float* __restrict ob, int n,
+                float k0, float k1, float k2)
+{
+    for (int x = 0; x < n; ++x) {
+        const float v = c[x];
+        const float s = kernels::maxf(0.0f, v + k0 * (v - g0[x]) + k1 * (g0[x] - g1[x]) + k2 * (g1[x] - g2[x]));
+        const float y0 = v * v, y1 = s * s;
+        const float q = y1 / kernels::maxf(y0, 1e-8f);
+        const float ratio = y0 > 1e-8f ? q : 1.0f;
+        const float add = y0 > 1e-8f ? 0.0f : y1;
+        orr[x] = ir[x] * ratio + add;
+        og[x] = ig[x] * ratio + add;
+        ob[x] = ib[x] * ratio + add;
+    }
+}
+
 void detailsKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
 {
     const auto& d = *static_cast<const Prepared*>(prepared);
@@ -51,30 +70,10 @@ void detailsKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
     g.reset(o, 3);
     for (int i = 0; i < 3; ++i)
         kernels::blur(d.blur[i], e, 0, g, i, context.scratch + 2);
-    const float k0 = d.gain[0], k1 = d.gain[1], k2 = d.gain[2];
-    for (int y = o.y; y < o.bottom(); ++y) {
-        const float* __restrict c = e.at(0, o.x, y);
-        const float* __restrict g0 = g.row(0, y);
-        const float* __restrict g1 = g.row(1, y);
-        const float* __restrict g2 = g.row(2, y);
-        const float* __restrict ir = in.at(0, o.x, y);
-        const float* __restrict ig = in.at(1, o.x, y);
-        const float* __restrict ib = in.at(2, o.x, y);
-        float* __restrict orr = out.row(0, y);
-        float* __restrict og = out.row(1, y);
-        float* __restrict ob = out.row(2, y);
-        for (int x = 0; x < o.width; ++x) {
-            const float v = c[x];
-            const float s = kernels::maxf(0.0f, v + k0 * (v - g0[x]) + k1 * (g0[x] - g1[x]) + k2 * (g1[x] - g2[x]));
-            const float y0 = v * v, y1 = s * s;
-            const float q = y1 / kernels::maxf(y0, 1e-8f);
-            const float ratio = y0 > 1e-8f ? q : 1.0f;
-            const float add = y0 > 1e-8f ? 0.0f : y1;
-            orr[x] = ir[x] * ratio + add;
-            og[x] = ig[x] * ratio + add;
-            ob[x] = ib[x] * ratio + add;
-        }
-    }
+    for (int y = o.y; y < o.bottom(); ++y)
+        detailsRow(e.at(0, o.x, y), g.row(0, y), g.row(1, y), g.row(2, y), in.at(0, o.x, y), in.at(1, o.x, y),
+                   in.at(2, o.x, y), out.row(0, y), out.row(1, y), out.row(2, y), o.width, d.gain[0], d.gain[1],
+                   d.gain[2]);
 }
 
 } // namespace

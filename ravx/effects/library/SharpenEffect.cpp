@@ -38,6 +38,38 @@ int sharpenMargin(const void* prepared)
     return static_cast<const Prepared*>(prepared)->blur.margin + 1;
 }
 
+// One output row; a function of its own so that GCC sees plain restrict pointers and
+// vectorises it.
+void sharpenRow(const float* __restrict up, const float* __restrict mid, const float* __restrict dn,
+                const float* __restrict bl, const float* __restrict ir, const float* __restrict ig,
+                const float* __restrict ib, float* __restrict orr, float* __restrict og, float* __restrict ob, int n,
+                float amount, float threshold, float invThreshold, float overshoot)
+{
+    using kernels::maxf;
+    using kernels::minf;
+    for (int x = 0; x < n; ++x) {
+        const float c = mid[x];
+        const float detail = c - bl[x];
+        const float w = kernels::clamp01((__builtin_fabsf(detail) - threshold) * invThreshold);
+        float s = c + amount * w * detail;
+        float lo = minf(minf(minf(up[x - 1], up[x]), minf(up[x + 1], mid[x - 1])),
+                        minf(minf(mid[x + 1], dn[x - 1]), minf(dn[x], dn[x + 1])));
+        float hi = maxf(maxf(maxf(up[x - 1], up[x]), maxf(up[x + 1], mid[x - 1])),
+                        maxf(maxf(mid[x + 1], dn[x - 1]), maxf(dn[x], dn[x + 1])));
+        lo = minf(lo, c) - overshoot;
+        hi = maxf(hi, c) + overshoot;
+        s = maxf(minf(maxf(s, lo), hi), 0.0f);
+        // Scale the colour by the luminance change; add it where luminance is ~0.
+        const float y0 = c * c, y1 = s * s;
+        const float q = y1 / maxf(y0, 1e-8f);
+        const float ratio = y0 > 1e-8f ? q : 1.0f;
+        const float add = y0 > 1e-8f ? 0.0f : y1;
+        orr[x] = ir[x] * ratio + add;
+        og[x] = ig[x] * ratio + add;
+        ob[x] = ib[x] * ratio + add;
+    }
+}
+
 void sharpenKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
 {
     const auto& d = *static_cast<const Prepared*>(prepared);
@@ -57,41 +89,10 @@ void sharpenKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
     const float amount = d.amount, threshold = d.threshold, overshoot = d.overshoot;
     // Without masking every detail counts: the weight saturates at once.
     const float invThreshold = threshold > 0 ? 1.0f / threshold : 1e30f;
-    for (int y = o.y; y < o.bottom(); ++y) {
-        const float* __restrict up = e.at(0, o.x, y - 1);
-        const float* __restrict mid = e.at(0, o.x, y);
-        const float* __restrict dn = e.at(0, o.x, y + 1);
-        const float* __restrict bl = blurred.row(0, y);
-        const float* __restrict ir = in.at(0, o.x, y);
-        const float* __restrict ig = in.at(1, o.x, y);
-        const float* __restrict ib = in.at(2, o.x, y);
-        float* __restrict orr = out.row(0, y);
-        float* __restrict og = out.row(1, y);
-        float* __restrict ob = out.row(2, y);
-        for (int x = 0; x < o.width; ++x) {
-            const float c = mid[x];
-            const float detail = c - bl[x];
-            const float mag = std::fabs(detail);
-            const float w = kernels::clamp01((mag - threshold) * invThreshold);
-            float s = c + amount * w * detail;
-            float lo = kernels::minf(kernels::minf(kernels::minf(up[x - 1], up[x]), kernels::minf(up[x + 1], mid[x - 1])),
-                                kernels::minf(kernels::minf(mid[x + 1], dn[x - 1]), kernels::minf(dn[x], dn[x + 1])));
-            float hi = kernels::maxf(kernels::maxf(kernels::maxf(up[x - 1], up[x]), kernels::maxf(up[x + 1], mid[x - 1])),
-                                kernels::maxf(kernels::maxf(mid[x + 1], dn[x - 1]), kernels::maxf(dn[x], dn[x + 1])));
-            lo = kernels::minf(lo, c) - overshoot;
-            hi = kernels::maxf(hi, c) + overshoot;
-            s = kernels::minf(kernels::maxf(s, lo), hi);
-            s = kernels::maxf(s, 0.0f);
-            // Scale the colour by the luminance change; add it where luminance is ~0.
-            const float y0 = c * c, y1 = s * s;
-            const float q = y1 / kernels::maxf(y0, 1e-8f);
-            const float ratio = y0 > 1e-8f ? q : 1.0f;
-            const float add = y0 > 1e-8f ? 0.0f : y1;
-            orr[x] = ir[x] * ratio + add;
-            og[x] = ig[x] * ratio + add;
-            ob[x] = ib[x] * ratio + add;
-        }
-    }
+    for (int y = o.y; y < o.bottom(); ++y)
+        sharpenRow(e.at(0, o.x, y - 1), e.at(0, o.x, y), e.at(0, o.x, y + 1), blurred.row(0, y), in.at(0, o.x, y),
+                   in.at(1, o.x, y), in.at(2, o.x, y), out.row(0, y), out.row(1, y), out.row(2, y), o.width, amount,
+                   threshold, invThreshold, overshoot);
 }
 
 } // namespace

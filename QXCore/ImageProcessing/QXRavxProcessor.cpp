@@ -820,7 +820,7 @@ void QXRavxProcessor::setSuspendProcessing(bool suspend)
 void QXRavxProcessor::cancelWithCompletionHandler(std::function<void(QXComputeUnitProtocol&)> completion)
 {
     const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    qxdispatch::syncMain([weak, completion = std::move(completion)]() mutable {
+    auto cancel = [weak, completion = std::move(completion)]() mutable {
         const auto self = weak.lock();
         if (!self)
             return;
@@ -831,7 +831,12 @@ void QXRavxProcessor::cancelWithCompletionHandler(std::function<void(QXComputeUn
                     completion(*s);
             },
             false);
-    });
+    };
+    // Returns without waiting: from another thread the cancelling is handed to the main thread.
+    if (qxdispatch::isMainThread())
+        cancel();
+    else
+        qxdispatch::asyncMain(std::move(cancel));
 }
 
 // ---- processing counter

@@ -2,6 +2,8 @@
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXZev17Processor.h"
+#include "QXCore/ImageProcessing/QXZev18Processor.h"
 #include "TestSupport.h"
 #include "fixtures/Fixtures.h"
 #include "ravx/io/ImageReader.h"
@@ -311,6 +313,60 @@ TEST_F(QXRavxProcessorTest, ClearRavxCacheIsPostedOncePerCall)
     processor->clearRavxCache();
     EXPECT_EQ(posts, 1);
     QXNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QXRavxProcessorVariants, OverridesOfEachVariant)
+{
+    auto base = QXRavxProcessor::create();
+    auto current = QXRavxProcessor::create<QXZivezor18Processor>();
+    auto zev18 = QXRavxProcessor::create<QXZev18Processor>();
+    auto zev17 = QXRavxProcessor::create<QXZev17Processor>();
+    EXPECT_FALSE(base->useInitialLayerAsFirst());
+    EXPECT_FALSE(zev17->useInitialLayerAsFirst());
+    EXPECT_TRUE(current->useInitialLayerAsFirst());
+    EXPECT_TRUE(zev18->useInitialLayerAsFirst());
+    EXPECT_EQ(zev18->initialLayerDefaultName(), QString());
+    EXPECT_FALSE(current->initialLayerDefaultName().isEmpty());
+    // Without an image nothing renders, and the completion says so at once.
+    int calls = 0;
+    base->processLowResWithCompletionHandler([&](auto p, auto, auto, auto, QSizeF, QRectF) {
+        EXPECT_FALSE(p);
+        ++calls;
+    });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(QXRavxProcessorVariants, OriginalRegionOfTheCurrentEditorHasItsDevelopment)
+{
+    auto pixels = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 40, 30 }, ravx::PixelRGB<float> { 0.2f, 0.4f, 0.6f });
+    auto engine = std::make_shared<ravx::ImageProcessor>();
+    engine->addLayer(std::make_shared<ravx::ImageLayer>(pixels));
+    auto processor = QXRavxProcessor::createWithRavxProcessor<QXZivezor18Processor>(engine);
+    const auto roi = processor->obtainOriginalRoiFromLayer(engine->layerAtIndex(0), false, false);
+    ASSERT_TRUE(roi);
+    EXPECT_EQ(roi->size(), QSizeF(40, 30));
+    EXPECT_FALSE(processor->obtainOriginalRoiFromLayer(nullptr, false, true));
+}
+
+} // namespace
+
+namespace {
+
+TEST(QXRavxProcessorComputeUnit, CancelReportsOnceWithTheUnit)
+{
+    auto processor = QXRavxProcessor::create();
+    std::atomic<int> reports { 0 };
+    processor->cancelWithCompletionHandler([&](QXComputeUnitProtocol& unit) {
+        EXPECT_EQ(&unit, static_cast<QXComputeUnitProtocol*>(processor.get()));
+        ++reports;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reports == 1; }));
+    testsupport::spinEventLoop(20);
+    EXPECT_EQ(reports, 1);
 }
 
 } // namespace

@@ -77,6 +77,7 @@ bool deflateBand(const uint8_t* raw, size_t rawSize, std::vector<uint8_t>& out)
     z.avail_out = uInt(out.size());
     const int result = deflate(&z, Z_FINISH);
     out.resize(z.total_out);
+    out.shrink_to_fit(); // the bound is about the raw size: keep only what was written
     deflateEnd(&z);
     return result == Z_STREAM_END;
 }

@@ -22,15 +22,25 @@ MemoryManager* MemoryManager::instance()
 
 void MemoryManager::clean()
 {
-    std::vector<std::function<void()>> cleaners;
+    std::lock_guard running(m_cleaning);
+    std::vector<CleanerId> ids;
     {
         std::lock_guard lock(m_mutex);
-        for (const auto& [id, cleaner] : m_cleaners)
-            cleaners.push_back(cleaner);
+        for (const auto& entry : m_cleaners)
+            ids.push_back(entry.first);
     }
-    for (const auto& cleaner : cleaners)
+    for (const CleanerId id : ids) {
+        std::function<void()> cleaner;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_cleaners.find(id);
+            if (it == m_cleaners.end())
+                continue; // removed by an earlier cleaner
+            cleaner = it->second;
+        }
         if (cleaner)
             cleaner();
+    }
 }
 
 MemoryManager::CleanerId MemoryManager::addCleaner(std::function<void()> cleaner)
@@ -43,6 +53,7 @@ MemoryManager::CleanerId MemoryManager::addCleaner(std::function<void()> cleaner
 
 void MemoryManager::removeCleaner(CleanerId id)
 {
+    std::lock_guard running(m_cleaning);
     std::lock_guard lock(m_mutex);
     m_cleaners.erase(id);
 }

@@ -23,6 +23,8 @@ public:
     void clean();
 
     CleanerId addCleaner(std::function<void()> cleaner);
+    // After this returns the cleaner is not running and never runs again (a cleaner may
+    // remove itself or others from inside clean()).
     void removeCleaner(CleanerId id);
 
     // Bytes all render caches together should stay under: a quarter of physical memory,
@@ -34,6 +36,7 @@ private:
     MemoryManager();
 
     mutable std::mutex m_mutex;
+    std::recursive_mutex m_cleaning; // held while cleaners run, so removal waits for them
     std::map<CleanerId, std::function<void()>> m_cleaners;
     CleanerId m_nextId = 1;
     size_t m_budget = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ravx/core/ImageData.h"
 #include "ravx/effects/EffectParameter.h"
 #include "ravx/render/DomainMapping.h"
 #include "ravx/render/PlanarImage.h"
@@ -59,6 +60,11 @@ struct EffectDescriptor {
 
     // Makes the per-render data; a null result with a point kernel is allowed.
     std::function<PreparedEffect(const std::vector<EffectParameter>&, const PrepareContext&)> prepare;
+    // Global effects: the per-render data from statistics of the image that enters the
+    // effect, seen whole at a small size (long side 256) and the same for every region and
+    // scale; used instead of `prepare`.
+    std::function<PreparedEffect(const std::vector<EffectParameter>&, const PrepareContext&, const RGBImageData& whole)>
+        analyse;
     // Answers whether these values leave every pixel unchanged (the renderer then skips it).
     std::function<bool(const std::vector<EffectParameter>&)> isIdentity;
     // Neighbourhood reach in output pixels for this prepared data.

@@ -100,7 +100,8 @@ uint64_t jobHash(const RenderJob& job)
 
 class Compiler {
 public:
-    Compiler(Program& program, const RenderJob& job) : p(program), m_job(job)
+    Compiler(Program& program, const RenderJob& job, LayerRenderer* renderer = nullptr)
+        : p(program), m_job(job), m_renderer(renderer)
     {
         m_prepare.scale = job.mapping.scale;
         m_prepare.canvasSize = job.mapping.canvasSize;
@@ -115,7 +116,9 @@ public:
         // Boundary hashes chain: H(k+1) = H(H(k), layer k), so a render resumed from a
         // cached boundary names the boundaries above it as a full render does.
         uint64_t chain = startHash;
+        m_tree = &tree;
         for (size_t k = first; k < tree.size(); ++k) {
+            m_topLevel = k;
             if (k >= 1) {
                 if (current < 0)
                     current = black();
@@ -139,7 +142,7 @@ private:
         return p.stages.back().out;
     }
 
-    int node(const LayerNode& n, int input)
+    int node(const LayerNode& n, int input, int depth = 0)
     {
         BaseLayer* layer = n.layer.get();
         p.firstStage.emplace_back(layer, int(p.stages.size()));
@@ -160,7 +163,7 @@ private:
             p.stages.push_back(std::move(src));
             int content = source;
             for (const auto& child : n.children)
-                content = node(child, content);
+                content = node(child, content, depth + 1);
             // The bottom layer covering the canvas in full needs no composite.
             if (input < 0 && !mask && layer->opacity() == 1.0f && layer->blendMode() == BlendModeNormal
                 && image->transformSettings().transformMode != 1)
@@ -195,7 +198,9 @@ private:
             content = s.out;
             p.stages.push_back(std::move(s));
         };
-        for (const auto& effect : adjustment->effects()) {
+        const auto& effects = adjustment->effects();
+        for (size_t index = 0; index < effects.size(); ++index) {
+            const auto& effect = effects[index];
             if (!effect || effect->isIdentity())
                 continue;
             const EffectDescriptor& d = effect->descriptor();
@@ -203,7 +208,15 @@ private:
             context.parameters = effect->getParametersContext().get();
             EffectStep step;
             step.descriptor = &d;
-            step.prepared = d.prepare ? d.prepare(effect->parameters(), context) : nullptr;
+            if (d.kind == EffectKind::Global && d.analyse && m_renderer && m_tree)
+                // A filter's global effect sees the image below its top-level layer.
+                step.prepared = m_renderer->analyseGlobal(
+                    *m_tree, m_topLevel,
+                    depth == 0 ? std::vector<std::shared_ptr<Effect>>(effects.begin(), effects.begin() + ptrdiff_t(index))
+                               : std::vector<std::shared_ptr<Effect>> {},
+                    effect, m_job, context);
+            else
+                step.prepared = d.prepare ? d.prepare(effect->parameters(), context) : nullptr;
             if (d.tileKernel) {
                 flush();
                 step.margin = d.margin ? std::max(0, d.margin(step.prepared.get())) : 0;
@@ -221,7 +234,7 @@ private:
         }
         flush();
         for (const auto& child : n.children)
-            content = node(child, content);
+            content = node(child, content, depth + 1);
         if (content == base)
             return base;
         const float ea = layer->getEffectAmount();
@@ -243,6 +256,9 @@ private:
 
     Program& p;
     const RenderJob& m_job;
+    LayerRenderer* m_renderer;
+    const std::vector<LayerNode>* m_tree = nullptr;
+    size_t m_topLevel = 0;
     PrepareContext m_prepare;
 };
 
@@ -511,10 +527,63 @@ int tileSizeFor(const Program& p, int base)
 
 } // namespace
 
+PreparedEffect LayerRenderer::analyseGlobal(const std::vector<LayerNode>& tree, size_t topLevel,
+                                           const std::vector<std::shared_ptr<Effect>>& beforeEffects,
+                                           const std::shared_ptr<Effect>& effect, const RenderJob& job,
+                                           const PrepareContext& context)
+{
+    // The input of the effect: the layers below its top-level layer and, for an effect of
+    // that layer itself, the effects before it; seen whole at a small size, so that every
+    // region and scale of the document gets the same statistics.
+    if (!effect)
+        return nullptr;
+    Hasher key;
+    for (size_t k = 0; k < topLevel && k < tree.size(); ++k)
+        key.add(nodeHash(tree[k]));
+    auto before = std::make_shared<AdjustmentLayer>();
+    for (const auto& e : beforeEffects) {
+        before->addEffect(e);
+        key.add(e->stateHash());
+    }
+    key.add(effect->stateHash()).add(job.mapping.canvasSize).add(job.mapping.cropSize).add(job.mapping.hasCrop);
+    key.add(job.mapping.cropToCanvas).add(job.orientation).add(context.scale);
+    const uint64_t hash = key.value();
+    {
+        std::lock_guard lock(m_analysisMutex);
+        if (auto it = m_analyses.find(hash); it != m_analyses.end())
+            return it->second;
+    }
+    std::vector<LayerNode> below(tree.begin(), tree.begin() + ptrdiff_t(std::min(topLevel, tree.size())));
+    below.push_back({ before, {} });
+    RenderJob small;
+    const _Rect<float> whole { 0, 0, float(job.mapping.cropSize.width), float(job.mapping.cropSize.height) };
+    small.outputSize = fittedOutputSize(whole, { 256, 256 });
+    small.mapping = job.mapping;
+    small.mapping.roiX = 0;
+    small.mapping.roiY = 0;
+    small.mapping.scale = std::min(float(small.outputSize.width) / std::max(1.0f, whole.width),
+                                   float(small.outputSize.height) / std::max(1.0f, whole.height));
+    small.mapping.domain = { 0, 0, small.outputSize.width, small.outputSize.height };
+    small.orientation = job.orientation;
+    small.useCache = false;
+    small.adaptiveTiles = false;
+    small.tileSize = 1 << 20;
+    RGBImageData input;
+    LayerRenderer nested;
+    if (small.outputSize.isEmpty() || !nested.render(below, small, input))
+        return nullptr;
+    PreparedEffect prepared = effect->descriptor().analyse(effect->parameters(), context, input);
+    std::lock_guard lock(m_analysisMutex);
+    if (m_analyses.size() > 32)
+        m_analyses.clear();
+    m_analyses[hash] = prepared;
+    return prepared;
+}
+
 int LayerRenderer::marginAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer, const RenderJob& job)
 {
     Program p;
-    Compiler(p, job).compile(tree, 0, -1, 0);
+    Compiler(p, job, this).compile(tree, 0, -1, 0);
     int first = -1;
     for (const auto& [l, index] : p.firstStage)
         if (l == layer) {
@@ -548,7 +617,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     const bool caching = job.useCache && !job.isExport;
 
     Program program;
-    Compiler(program, job).compile(tree, 0, -1, baseHash);
+    Compiler(program, job, this).compile(tree, 0, -1, baseHash);
     runPointsInPlace(program, caching);
     std::vector<_Rect<int>> union_ = neededRects(program, output);
 
@@ -568,7 +637,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             start.cached = cached;
             start.out = resumed.newBuffer(3);
             resumed.stages.push_back(std::move(start));
-            Compiler c(resumed, job);
+            Compiler c(resumed, job, this);
             // The cumulative hash continues from the cached boundary's.
             c.compile(tree, k, 0, b.hash);
             // compile() adds boundaries from k on; the first (k) is the cached one itself.

@@ -6,11 +6,17 @@
 #include "ravx/render/CompositeCache.h"
 #include "ravx/render/DomainMapping.h"
 
+#include "ravx/effects/Effect.h"
+
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <vector>
 
 namespace ravx {
+
+class AdjustmentLayer;
 
 // A layer and its sublayers (filters), as the flat list's levels make them.
 struct LayerNode {
@@ -68,8 +74,16 @@ public:
     int lastTileCount() const { return m_lastTiles; }
     int lastCachedLayers() const { return m_lastCachedLayers; }
 
+    // Per-render data of a global effect from its whole, small input (cached by state).
+    // Its input: the composite below top-level layer `topLevel` run through `before`.
+    PreparedEffect analyseGlobal(const std::vector<LayerNode>& tree, size_t topLevel,
+                                 const std::vector<std::shared_ptr<Effect>>& before, const std::shared_ptr<Effect>& effect,
+                                 const RenderJob& job, const PrepareContext& context);
+
 private:
     render::CompositeCache m_cache;
+    std::mutex m_analysisMutex;
+    std::map<uint64_t, PreparedEffect> m_analyses;
     int m_lastTiles = 0;
     int m_lastCachedLayers = 0;
 };

@@ -173,3 +173,42 @@ TEST(KRCommonFiles, RawDetectionAndPaths)
 }
 
 } // namespace
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+
+namespace {
+
+int closeAlerts()
+{
+    int closed = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            box->close();
+            ++closed;
+        }
+    return closed;
+}
+
+TEST(KRCommonEnvironment, TheDefaultImageCheckWantsReadableMatchingImages)
+{
+    QTemporaryDir dir;
+    auto save = [&](const QString& name, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkGray);
+        EXPECT_TRUE(image.save(dir.filePath(name)));
+        return QUrl::fromLocalFile(dir.filePath(name));
+    };
+    const QUrl a = save("a.png", { 64, 48 }), b = save("b.png", { 64, 48 }), c = save("c.png", { 60, 48 });
+    KRCommonEnvironment& environment = KRCommonEnvironment::current();
+    EXPECT_TRUE(environment.validateURLs({ a, b }, nullptr));
+    EXPECT_EQ(closeAlerts(), 0);
+    EXPECT_FALSE(environment.validateURLs({ a, c }, nullptr));
+    EXPECT_EQ(closeAlerts(), 1);
+    EXPECT_FALSE(environment.validateURLs({ QUrl::fromLocalFile(dir.filePath("missing.png")) }, nullptr));
+    EXPECT_EQ(closeAlerts(), 1);
+    EXPECT_FALSE(environment.validateURLs({}, nullptr));
+}
+
+} // namespace

@@ -110,5 +110,13 @@ TEST(EngineContext, StartUpStoresTheContextAndMemoryCleansRegisteredCaches)
     memory->removeCleaner(id);
     memory->clean();
     EXPECT_EQ(cleaned, 1);
+    // A cleaner that removes the next one: that one does not run.
+    int second = 0;
+    MemoryManager::CleanerId next = 0;
+    const auto first = memory->addCleaner([&] { memory->removeCleaner(next); });
+    next = memory->addCleaner([&] { ++second; });
+    memory->clean();
+    memory->removeCleaner(first);
+    EXPECT_EQ(second, 0);
     EXPECT_GE(memory->cacheBudget(), size_t(256) << 20);
 }

@@ -219,3 +219,71 @@ TEST(Renderer, CropShowsItsRectangleOfTheCanvas)
     auto whole = ravxtest::render(p, uncropped);
     EXPECT_EQ(whole->size(), (_Size<int> { 60, 40 }));
 }
+
+// A global effect sees its input whole: every region and scale gets the same statistics.
+TEST(Renderer, GlobalEffectsUseStatisticsOfTheirWholeInput)
+{
+    EffectDescriptor d;
+    d.identifier = "TestGlobalMeanEffect";
+    d.kind = EffectKind::Global;
+    d.analyse = [](const std::vector<EffectParameter>&, const PrepareContext&, const RGBImageData& whole) {
+        double sum = 0;
+        for (size_t i = 0; i < whole.pixelCount(); ++i)
+            sum += whole.data()[i].g;
+        return PreparedEffect(std::make_shared<float>(float(sum / double(whole.pixelCount()))));
+    };
+    d.pointKernel = [](const void* prepared, const PointRow& row, const KernelContext&) {
+        const float k = 0.5f / *static_cast<const float*>(prepared);
+        for (int i = 0; i < row.n; ++i) {
+            row.r[i] *= k;
+            row.g[i] *= k;
+            row.b[i] *= k;
+        }
+    };
+    EffectFactory::instance()->registerEffect(d);
+
+    ImageProcessor p;
+    p.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(120, 90)));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+    layer->addEffect(EffectFactory::instance()->makeEffectWithID("TestGlobalMeanEffect"));
+    p.addLayer(layer);
+    auto whole = ravxtest::render(p, request({}, {}));
+    ASSERT_TRUE(whole);
+    double mean = 0;
+    for (size_t i = 0; i < whole->pixelCount(); ++i)
+        mean += whole->data()[i].g / double(whole->pixelCount());
+    EXPECT_NEAR(mean, 0.5, 0.02);
+    auto region = ravxtest::render(p, request({ 30, 20, 40, 30 }, {}));
+    ASSERT_TRUE(region);
+    float worst = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            worst = std::max(worst, std::fabs(region->at(x, y).g - whole->at(x + 30, y + 20).g));
+    EXPECT_LT(worst, 1e-5f);
+    p.setTileSize(16);
+    EXPECT_LT(ravxtest::maxDifference(*ravxtest::render(p, request({}, {})), *whole), 1e-6f);
+}
+
+// An image layer's working images follow the last region shown, with or without its filters.
+TEST(Renderer, ImageLayerWorkingImagesWithAndWithoutItsFilters)
+{
+    ImageProcessor p;
+    auto image = std::make_shared<ImageLayer>(ravxtest::patternImage(80, 60));
+    p.addLayer(image);
+    auto develop = std::make_shared<AdjustmentLayer>();
+    develop->setLevel(1);
+    develop->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+    p.addLayer(develop);
+    ASSERT_TRUE(p.startProcessing(request({ 10, 10, 40, 30 }, { 20, 15 })));
+    const auto plain = image->getWorkingImage();
+    const auto developed = image->getWorkingImageWithRawDevelop();
+    ASSERT_TRUE(plain && developed);
+    EXPECT_EQ(plain->size(), (_Size<int> { 20, 15 }));
+    EXPECT_EQ(developed->size(), plain->size());
+    EXPECT_NEAR(developed->at(10, 7).g, 2.0f * plain->at(10, 7).g, 1e-4f);
+    // The result is the developed layer.
+    EXPECT_LT(ravxtest::maxDifference(*p.getLastResult(), *developed), 1e-5f);
+    const auto coverage = image->processWorkingMask();
+    EXPECT_FLOAT_EQ(coverage->at(5, 5), 1.0f);
+}

@@ -1,5 +1,9 @@
 #include "Frameworks/QXServices/UI/Common/KRCommonEnvironment.h"
 
+#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Common/KRCommon.h"
+#include "Platform/UI/QXAlert.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -12,11 +16,32 @@ QStringList KRCommonEnvironment::allowedExtensionsForDocumentType(const QString&
     return extensions;
 }
 
-bool KRCommonEnvironment::validateURLs(const QList<QUrl>& urls, QWidget*)
+bool KRCommonEnvironment::validateURLs(const QList<QUrl>& urls, QWidget* window)
 {
-    for (const QUrl& url : urls)
-        if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isReadable())
+    // Every file must open as an image, and all must agree in format and pixel size.
+    QByteArray firstFormat;
+    QSize firstSize;
+    for (const QUrl& url : urls) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (path.isEmpty() || !QFileInfo(path).isReadable() || !reader.canRead() || !size.isValid()) {
+            const QString name = QFileInfo(path.isEmpty() ? url.toString() : path).fileName();
+            QXAlert::beginSheetModalForWindow(window,
+                QXSLocalization::localizedStringForKey(kCouldNotOpenFormat).arg(name),
+                QXSLocalization::localizedStringForKey(kMayBeDamagedFormat).arg(KRCommon::applicationName()),
+                {});
             return false;
+        }
+        if (firstFormat.isEmpty()) {
+            firstFormat = reader.format();
+            firstSize = size;
+        } else if (reader.format() != firstFormat || size != firstSize) {
+            QXAlert::beginSheetModalForWindow(
+                window, QXSLocalization::localizedStringForKey(kImagesDifferText), QString(), {});
+            return false;
+        }
+    }
     return !urls.isEmpty();
 }
 

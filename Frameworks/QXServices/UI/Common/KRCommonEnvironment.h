@@ -14,6 +14,12 @@ class QWidget;
 // install none, the defaults below answer.
 class KRCommonEnvironment {
 public:
+    static inline const QString kCouldNotOpenFormat = QStringLiteral("The file \"%1\" could not be opened.");
+    static inline const QString kMayBeDamagedFormat
+        = QStringLiteral("It may be damaged or use a file format that %1 doesn’t recognize.");
+    static inline const QString kImagesDifferText
+        = QStringLiteral("The images do not match in format or size.");
+
     virtual ~KRCommonEnvironment() = default;
 
     // Runs inside a host application's editing extension (no plug-ins menu there).
@@ -22,8 +28,8 @@ public:
     virtual bool isPluginRunning() const { return false; }
     // File extensions of a document type ("ImageType"), in order.
     virtual QStringList allowedExtensionsForDocumentType(const QString& typeName) const;
-    // True when the files can be opened together as images; otherwise shows the
-    // alert of the first failed check (on `window`) and answers false.
+    // True when the files can be opened together as images (same format and size);
+    // otherwise shows the alert of the first failed check (a sheet on `window`) and answers false.
     virtual bool validateURLs(const QList<QUrl>& urls, QWidget* window);
 
     static KRCommonEnvironment& current();

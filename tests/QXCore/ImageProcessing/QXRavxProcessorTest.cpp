@@ -370,3 +370,22 @@ TEST(QXRavxProcessorComputeUnit, CancelReportsOnceWithTheUnit)
 }
 
 } // namespace
+
+namespace {
+
+TEST(QXRavxProcessorCopy, CopyHasItsOwnEngineState)
+{
+    auto pixels = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 40, 30 }, ravx::PixelRGB<float> { 0.2f, 0.4f, 0.6f });
+    auto engine = std::make_shared<ravx::ImageProcessor>();
+    engine->addLayer(std::make_shared<ravx::ImageLayer>(pixels));
+    auto source = QXRavxProcessor::createWithRavxProcessor(engine);
+    auto copy = QXRavxProcessor::createWithImageProcessor(*source);
+    ASSERT_TRUE(copy->isLoaded());
+    EXPECT_NE(copy->cppProcessor(), source->cppProcessor());
+    copy->performOnImageProcessingQueue([&] { copy->cppProcessor()->addLayer(std::make_shared<ravx::AdjustmentLayer>(0)); },
+                                        true);
+    EXPECT_EQ(copy->cppProcessor()->getLayersCount(), 2u);
+    EXPECT_EQ(source->cppProcessor()->getLayersCount(), 1u);
+}
+
+} // namespace

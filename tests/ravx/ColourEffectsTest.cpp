@@ -17,7 +17,7 @@ const char* const kNewEffects[] = {
     "RAVXWhiteBalanceEffect", "RAVXCurveEffect",        "RAVXSplitToningEffect",   "RAVXPhotoFilterEffect",
     "RAVXVignetteEffect",    "RAVXToolGraduatedNaturalDensityEffect", "RAVXSkyEnhancerEffect",
     "RAVXStructureEffect",   "RAVXStructureHDREffect", "RAVXSkinSoftenerEffect",  "RAVXLUTMappingEffect",
-    "RAVXRawWhiteBalanceEffect", "RAVXFillColorEffect", "RAVXQuietmarkEffect", "RAVXBiColorEffect", "RAVXAdjustableGraduatedEffect",
+    "RAVXRawWhiteBalanceEffect", "RAVXFillColorEffect", "RAVXQuietmarkEffect", "RAVXBiColorEffect", "RAVXAdjustableGraduatedEffect", "RAVXSunLightRaysEffect",
 };
 
 double luma(const PixelRGB<float>& p) { return 0.2627 * p.r + 0.678 * p.g + 0.0593 * p.b; }
@@ -211,6 +211,11 @@ TEST(ColourEffects, PositionalEffectsFollowTheirGeometry)
     EXPECT_NEAR(turned->at(40, 1).g, turned->at(40, 58).g, 0.01f); // the line now runs top to bottom
     EXPECT_GT(std::fabs(turned->at(1, 30).g - turned->at(78, 30).g), 0.15f);
 
+    // Sun rays light the image most near the sun (upper right here), never darken it.
+    auto sun = apply(grey, make("RAVXSunLightRaysEffect", { { "Amount", 100 }, { "X", 0.8f }, { "Y", 0.8f } }));
+    EXPECT_GT(sun->at(64, 12).g, sun->at(8, 52).g + 0.05f);
+    for (size_t i = 0; i < sun->pixelCount(); ++i)
+        ASSERT_GE(sun->data()[i].g, 0.3f - 1e-6f);
     // Sky: a blue upper half gets deeper and more saturated; the grey ground stays.
     auto scene = filled(40, 40, [](int, int y) { return y < 20 ? PixelRGB<float> { 0.25f, 0.4f, 0.8f } : PixelRGB<float> { 0.3f, 0.3f, 0.3f }; });
     auto sky = apply(scene, make("RAVXSkyEnhancerEffect", { { "Amount", 100 } }));

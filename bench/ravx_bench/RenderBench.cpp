@@ -2,6 +2,7 @@
 // in24.tif decoded once.
 #include <benchmark/benchmark.h>
 
+#include "BenchData.h"
 #include "BenchInputs.h"
 #include "ravx/io/ImageReader.h"
 
@@ -10,7 +11,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 
 using namespace ravx;
@@ -150,12 +153,12 @@ static void BM_Preview_TopLayerChange(benchmark::State& state)
 }
 BENCHMARK(BM_Preview_TopLayerChange)->Name("Preview/TopLayerChange")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_Effect(benchmark::State& state, const std::string& id, std::vector<std::pair<std::string, float>> values)
+static void BM_EffectWith(benchmark::State& state, std::shared_ptr<Effect> e)
 {
     auto p = std::make_unique<ImageProcessor>();
     p->addLayer(std::make_shared<ImageLayer>(source24()));
     auto layer = std::make_shared<AdjustmentLayer>();
-    layer->addEffect(effect(id, values));
+    layer->addEffect(std::move(e));
     p->addLayer(layer);
     ImageProcessorSettings s;
     s.isExport = true;
@@ -167,6 +170,11 @@ static void BM_Effect(benchmark::State& state, const std::string& id, std::vecto
     }
     state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+static void BM_Effect(benchmark::State& state, const std::string& id, std::vector<std::pair<std::string, float>> values)
+{
+    BM_EffectWith(state, effect(id, values));
+}
 BENCHMARK_CAPTURE(BM_Effect, None, "RAVXDevelopCommonEffectID", {})->Name("Effect/None (source to result)")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Effect, Develop, "RAVXDevelopCommonEffectID", { { "Exposure", 0.5f }, { "Contrast", 20 }, { "Saturation", 20 } })->Name("Effect/RAVXDevelopCommonEffectID")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Effect, RawDevelop, "RAVXRawDevelopCommonEffectID", { { "Exposure", 0.5f }, { "Contrast", 20 } })->Name("Effect/RAVXRawDevelopCommonEffectID")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -175,3 +183,57 @@ BENCHMARK_CAPTURE(BM_Effect, Details, "RAVXDetailsEffect", { { "Small", 30 }, { 
 BENCHMARK_CAPTURE(BM_Effect, Denoise, "RAVXDenoiseEffect", { { "Luminance", 50 }, { "Color", 50 } })->Name("Effect/RAVXDenoiseEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Effect, DenoiseLaplacian, "RAVXDenoiseLaplacianEffect", { { "Amount", 50 } })->Name("Effect/RAVXDenoiseLaplacianEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Effect, LensCorrection, "RAVXLensCorrectionEffect", { { "Distortion", 10 }, { "Vignetting", 30 } })->Name("Effect/RAVXLensCorrectionEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The effect library, each effect alone.
+#define EFFECT_CASE(tag, id, ...) \
+    BENCHMARK_CAPTURE(BM_Effect, tag, id, __VA_ARGS__)->Name("Effect/" id)->Unit(benchmark::kMillisecond)->UseRealTime()
+EFFECT_CASE(Exposure, "RAVXExposureEffect", { { "Exposure", 0.5f } });
+EFFECT_CASE(Contrast, "RAVXContrastEffect", { { "Contrast", 20 } });
+EFFECT_CASE(Highlights, "RAVXHighlightsEffect", { { "Highlights", -30 }, { "Shadows", 25 }, { "Whites", 10 }, { "Blacks", -10 } });
+EFFECT_CASE(Saturation, "RAVXSaturationEffect", { { "Saturation", 20 }, { "Vibrance", 15 } });
+EFFECT_CASE(WhiteBalance, "RAVXWhiteBalanceEffect", { { "Temperature", 15 }, { "Tint", 5 } });
+EFFECT_CASE(RawWhiteBalance, "RAVXRawWhiteBalanceEffect", { { "Temperature", 5500 } });
+EFFECT_CASE(BlackWhite, "RAVXBlackWhiteEffect", { { "Contrast", 20 } });
+EFFECT_CASE(BWChannels, "RAVXBWChannelsEffect", { { "Red", 30 }, { "Blue", -20 } });
+EFFECT_CASE(SplitToning, "RAVXSplitToningEffect", { { "HighlightsSaturation", 40 }, { "ShadowsSaturation", 40 } });
+EFFECT_CASE(PhotoFilter, "RAVXPhotoFilterEffect", { { "Amount", 25 } });
+EFFECT_CASE(Vignette, "RAVXVignetteEffect", { { "Amount", 40 } });
+EFFECT_CASE(GraduatedND, "RAVXToolGraduatedNaturalDensityEffect", { { "Top", -30 } });
+EFFECT_CASE(SkyEnhancer, "RAVXSkyEnhancerEffect", { { "Amount", 50 } });
+EFFECT_CASE(FillColor, "RAVXFillColorEffect", { { "R", 0.5f }, { "A", 0.5f } });
+EFFECT_CASE(Structure, "RAVXStructureEffect", { { "Amount", 40 } });
+EFFECT_CASE(StructureHDR, "RAVXStructureHDREffect", { { "Amount", 40 } });
+EFFECT_CASE(SkinSoftener, "RAVXSkinSoftenerEffect", { { "Amount", 50 } });
+
+static void BM_EffectCurve(benchmark::State& state)
+{
+    auto e = EffectFactory::instance()->makeEffectWithID("RAVXCurveEffect");
+    auto p = e->getCurrentParameters();
+    // The light chain's curve: (0,0), (64,48), (192,208), (255,255) on 8-bit values.
+    p[0].setOptionalData(std::vector<float> { 0.5f, 0, 0, 64 / 255.f, 48 / 255.f, 192 / 255.f, 208 / 255.f, 1, 1 });
+    e->setParameters(p);
+    BM_EffectWith(state, e);
+}
+BENCHMARK(BM_EffectCurve)->Name("Effect/RAVXCurveEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_EffectLUT(benchmark::State& state)
+{
+    // A 33³ warm look written once into the bench data folder.
+    const std::string path = bench::dataFolder() + "/warm33.cube";
+    if (!std::ifstream(path)) {
+        std::ofstream out(path);
+        out << "LUT_3D_SIZE 33\n";
+        for (int b = 0; b < 33; ++b)
+            for (int g = 0; g < 33; ++g)
+                for (int r = 0; r < 33; ++r)
+                    out << std::min(1.0f, r / 32.f * 1.05f) << ' ' << g / 32.f << ' ' << b / 32.f * 0.92f << '\n';
+    }
+    auto e = EffectFactory::instance()->makeEffectWithID("RAVXLUTMappingEffect");
+    auto p = e->getCurrentParameters();
+    for (auto& q : p)
+        if (q.name() == "Texture")
+            q.setOptionalData(path);
+    e->setParameters(p);
+    BM_EffectWith(state, e);
+}
+BENCHMARK(BM_EffectLUT)->Name("Effect/RAVXLUTMappingEffect")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,7 @@
 #include "ravx/processor/ImageLayer.h"
 
+#include "ravx/processor/ImageProcessor.h"
+
 #include "ravx/render/Hasher.h"
 #include "ravx/render/ParallelFor.h"
 #include "ravx/render/PlanarImage.h"
@@ -99,6 +101,14 @@ std::shared_ptr<RGBImageData> ImageLayer::getWorkingImage() const
         }
     });
     return out;
+}
+
+std::shared_ptr<RGBImageData> ImageLayer::getWorkingImageWithRawDevelop() const
+{
+    if (const auto owner = m_owner.lock())
+        if (auto image = (*owner)->renderLayerWithSublayers(*this))
+            return image;
+    return getWorkingImage();
 }
 
 std::shared_ptr<MaskImage> ImageLayer::processWorkingMask() const

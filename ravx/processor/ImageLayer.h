@@ -8,6 +8,8 @@
 
 namespace ravx {
 
+class ImageProcessor;
+
 // A layer that carries pixels of its own (the photograph, or a texture), placed on the
 // canvas by its transform settings: stretched to the canvas (transform mode 0, turned by
 // the processor's orientation) or through its affine transform (mode 1).
@@ -31,6 +33,13 @@ public:
     render::Placement placement(const _Size<int>& canvasSize, int orientation) const;
     // The layer's own pixels at the region and output size of its transform settings.
     std::shared_ptr<RGBImageData> getWorkingImage() const;
+    // The same with the layer's sublayers (its develop and lens filters) applied; without
+    // a processor list to find them in, the plain working image.
+    std::shared_ptr<RGBImageData> getWorkingImageWithRawDevelop() const;
+    std::shared_ptr<RGBImageData> getWorkingImageWithLensCorrection() const { return getWorkingImageWithRawDevelop(); }
+    std::shared_ptr<RGBImageData> getWorkingImageForCompare() const { return getWorkingImage(); }
+    // Set by the processor whose list holds the layer.
+    void setOwner(std::weak_ptr<ImageProcessor* const> owner) { m_owner = std::move(owner); }
     // Where the layer has pixels (1) and where not (0), at the same region and size.
     std::shared_ptr<MaskImage> processWorkingMask() const;
 
@@ -38,6 +47,7 @@ public:
 
 private:
     std::shared_ptr<render::ImagePyramid> m_pyramid;
+    std::weak_ptr<ImageProcessor* const> m_owner;
 };
 
 // EXIF orientation: the oriented size, and oriented position of texture point (x, y).

@@ -173,9 +173,10 @@ void ImageProcessor::relink()
 {
     std::shared_ptr<ImageLayer> lastImage;
     for (const auto& layer : m_layers) {
-        if (layer->kind() == LayerKindImage)
+        if (layer->kind() == LayerKindImage) {
             lastImage = std::static_pointer_cast<ImageLayer>(layer);
-        else
+            lastImage->setOwner(m_self);
+        } else
             static_cast<AdjustmentLayer&>(*layer).setBaseImageLayer(lastImage);
     }
 }
@@ -411,6 +412,42 @@ std::shared_ptr<const RGBImageData> ImageProcessor::getOriginalImageWithRawDevel
     if (!alone.startProcessing(s))
         return nullptr;
     return alone.getLastResult();
+}
+
+std::shared_ptr<RGBImageData> ImageProcessor::renderLayerWithSublayers(const BaseLayer& layer) const
+{
+    size_t index = 0;
+    while (index < m_layers.size() && m_layers[index].get() != &layer)
+        ++index;
+    if (index == m_layers.size())
+        return nullptr;
+    const ImageTransformSettings t = layer.transformSettings();
+    ImageProcessor alone;
+    alone.m_orientation = m_orientation;
+    alone.m_canvasSize = canvasSize();
+    alone.m_crop = t.crop;
+    auto copy = layer.copy();
+    copy->setLevel(0);
+    copy->setOpacity(1);
+    copy->setBlendMode(BlendModeNormal);
+    copy->setEnabled(true);
+    copy->removeMask();
+    alone.m_layers.push_back(copy);
+    for (size_t i = index + 1; i < m_layers.size() && m_layers[i]->level() > layer.level(); ++i) {
+        auto sub = m_layers[i]->copy();
+        sub->setLevel(m_layers[i]->level() - layer.level());
+        alone.m_layers.push_back(sub);
+    }
+    alone.relink();
+    ImageProcessorSettings s;
+    s.roi = t.roi;
+    s.fitSize = t.outputSize;
+    s.applyCrop = !(t.crop == CropDescriptionNone);
+    s.useCache = false;
+    s.isExport = true;
+    if (!alone.startProcessing(s))
+        return nullptr;
+    return std::make_shared<RGBImageData>(*alone.getLastResult());
 }
 
 std::shared_ptr<const RGBImageData> ImageProcessor::getOriginalThumbnail()

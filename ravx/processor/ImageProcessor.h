@@ -93,6 +93,10 @@ public:
     // The first image layer's source image.
     std::shared_ptr<Image> getOriginalImage() const;
 
+    // `layer` (of this list) alone with its sublayers, at the region and output size of its
+    // transform settings; null when the layer is not in the list.
+    std::shared_ptr<RGBImageData> renderLayerWithSublayers(const BaseLayer& layer) const;
+
     // A processor of the layer alone (with its sublayers) and one of everything else.
     std::pair<std::shared_ptr<ImageProcessor>, std::shared_ptr<ImageProcessor>>
     getImageLayerPreviewAndBackgroundProcessors(const std::shared_ptr<BaseLayer>& layer) const;
@@ -130,6 +134,8 @@ private:
         ListenerPtr listener;
     };
     std::shared_ptr<CallbackHolder> m_callback = std::make_shared<CallbackHolder>();
+    // Image layers reach their processor through this, and find it gone when it is.
+    std::shared_ptr<ImageProcessor* const> m_self = std::make_shared<ImageProcessor* const>(this);
 };
 
 } // namespace ravx

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "EffectFixtures.h"
 #include "RenderFixtures.h"
 #include "ravx/effects/EffectFactory.h"
 #include "ravx/processor/ImageProcessor.h"
@@ -11,66 +12,9 @@
 #include <random>
 
 using namespace ravx;
+using namespace ravxtest::effects;
 
 namespace {
-
-using Values = std::vector<std::pair<std::string, float>>;
-
-std::shared_ptr<Effect> make(const std::string& id, const Values& values, const std::string& text = {})
-{
-    auto e = EffectFactory::instance()->makeEffectWithID(id);
-    EXPECT_TRUE(e) << id;
-    auto p = e->getCurrentParameters();
-    for (auto& q : p) {
-        for (const auto& [name, v] : values)
-            if (q.name() == name)
-                q.setValue(v);
-        if (q.optionalDataKind() != OptionalDataKind::None && !text.empty())
-            q.setOptionalData(text);
-    }
-    e->setParameters(p);
-    return e;
-}
-
-std::shared_ptr<RGBImageData> apply(std::shared_ptr<RGBImageData> image, std::shared_ptr<Effect> effect)
-{
-    ImageProcessor p;
-    p.addLayer(std::make_shared<ImageLayer>(image));
-    auto layer = std::make_shared<AdjustmentLayer>();
-    layer->addEffect(std::move(effect));
-    p.addLayer(layer);
-    ImageProcessorSettings s;
-    s.useCache = false;
-    return ravxtest::render(p, s);
-}
-
-struct Stats {
-    double mean = 0, variance = 0, chroma = 0, highFrequency = 0;
-};
-
-Stats stats(const RGBImageData& img)
-{
-    Stats s;
-    const double n = double(img.pixelCount());
-    for (size_t i = 0; i < img.pixelCount(); ++i) {
-        const auto& p = img.data()[i];
-        const double y = 0.2627 * p.r + 0.678 * p.g + 0.0593 * p.b;
-        s.mean += y / n;
-        s.chroma += (std::fabs(p.r - y) + std::fabs(p.b - y)) / n;
-    }
-    for (int y = 1; y < img.height() - 1; ++y)
-        for (int x = 1; x < img.width() - 1; ++x) {
-            auto lum = [&](int xx, int yy) {
-                const auto& p = img.at(xx, yy);
-                return 0.2627 * p.r + 0.678 * p.g + 0.0593 * p.b;
-            };
-            const double c = lum(x, y);
-            s.variance += (c - s.mean) * (c - s.mean) / n;
-            const double lap = 4 * c - lum(x - 1, y) - lum(x + 1, y) - lum(x, y - 1) - lum(x, y + 1);
-            s.highFrequency += lap * lap / n;
-        }
-    return s;
-}
 
 std::shared_ptr<RGBImageData> noisy(int w, int h, float sigma, float chromaSigma)
 {

@@ -264,3 +264,26 @@ TEST(Renderer, GlobalEffectsUseStatisticsOfTheirWholeInput)
     p.setTileSize(16);
     EXPECT_LT(ravxtest::maxDifference(*ravxtest::render(p, request({}, {})), *whole), 1e-6f);
 }
+
+// An image layer's working images follow the last region shown, with or without its filters.
+TEST(Renderer, ImageLayerWorkingImagesWithAndWithoutItsFilters)
+{
+    ImageProcessor p;
+    auto image = std::make_shared<ImageLayer>(ravxtest::patternImage(80, 60));
+    p.addLayer(image);
+    auto develop = std::make_shared<AdjustmentLayer>();
+    develop->setLevel(1);
+    develop->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+    p.addLayer(develop);
+    ASSERT_TRUE(p.startProcessing(request({ 10, 10, 40, 30 }, { 20, 15 })));
+    const auto plain = image->getWorkingImage();
+    const auto developed = image->getWorkingImageWithRawDevelop();
+    ASSERT_TRUE(plain && developed);
+    EXPECT_EQ(plain->size(), (_Size<int> { 20, 15 }));
+    EXPECT_EQ(developed->size(), plain->size());
+    EXPECT_NEAR(developed->at(10, 7).g, 2.0f * plain->at(10, 7).g, 1e-4f);
+    // The result is the developed layer.
+    EXPECT_LT(ravxtest::maxDifference(*p.getLastResult(), *developed), 1e-5f);
+    const auto coverage = image->processWorkingMask();
+    EXPECT_FLOAT_EQ(coverage->at(5, 5), 1.0f);
+}

@@ -16,6 +16,25 @@ EffectDescriptor declareDenoiseEffect();
 EffectDescriptor declareDenoiseLaplacianEffect();
 EffectDescriptor declareLensCorrectionEffect();
 EffectDescriptor declareTextureOverlayEffect();
+EffectDescriptor declareExposureEffect();
+EffectDescriptor declareContrastEffect();
+EffectDescriptor declareHighlightsEffect();
+EffectDescriptor declareSaturationEffect();
+EffectDescriptor declareWhiteBalanceEffect();
+EffectDescriptor declareRawWhiteBalanceEffect();
+EffectDescriptor declareCurveEffect();
+EffectDescriptor declareBlackWhiteEffect();
+EffectDescriptor declareBWChannelsEffect();
+EffectDescriptor declareSplitToningEffect();
+EffectDescriptor declarePhotoFilterEffect();
+EffectDescriptor declareVignetteEffect();
+EffectDescriptor declareToolGraduatedNaturalDensityEffect();
+EffectDescriptor declareSkyEnhancerEffect();
+EffectDescriptor declareStructureEffect();
+EffectDescriptor declareStructureHDREffect();
+EffectDescriptor declareSkinSoftenerEffect();
+EffectDescriptor declareLUTMappingEffect();
+EffectDescriptor declareFillColorEffect();
 
 std::vector<EffectDescriptor> builtinEffectDeclarations();
 

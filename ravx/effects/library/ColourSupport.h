@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ravx/effects/EffectDescriptor.h"
+#include "ravx/effects/KernelSupport.h"
+
+#include <array>
+#include <functional>
+
+// Helpers the colour and tone effects of this folder share.
+namespace ravx::kernels {
+
+// A linear-light colour of the given hue (degrees, 0 red, 120 green, 240 blue) and
+// saturation (0 grey … 1 pure), scaled so its luminance is 1: multiplying a pixel by
+// it tints the pixel without changing its brightness.
+std::array<float, 3> unitLuminanceTint(float hueDegrees, float saturation);
+
+// A tone curve on perceptual luminance, applied as an output/input ratio so that
+// hue and saturation stay as they were. The curve maps encoded values (0 black, 1 white).
+struct LuminanceRatioTable {
+    static constexpr int kSize = 1024;
+    static constexpr float kMax = 2.0f; // encoded domain: linear values up to 4
+    std::array<float, kSize + 2> ratio {};
+
+    void build(const std::function<float(float)>& encodedCurve);
+    // Multiplies each pixel of the row by the ratio at its luminance.
+    void apply(const PointRow& row) const;
+};
+
+// Whether every numeric parameter sits at its default.
+bool allAtDefaults(const std::vector<EffectParameter>& parameters);
+
+inline float smoothstep(float edge0, float edge1, float v)
+{
+    const float t = clamp01((v - edge0) / (edge1 - edge0));
+    return t * t * (3 - 2 * t);
+}
+
+} // namespace ravx::kernels

@@ -1,0 +1,186 @@
+// Curves: a combined RGB curve, then red, green and blue curves, each a natural cubic
+// spline through control points with a midtone power, applied to perceptual values.
+// A curve's optional data is [power, x0, y0, x1, y1, …] in the unit square.
+#include "ravx/effects/library/BuiltinEffects.h"
+#include "ravx/effects/library/ColourSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace ravx {
+
+namespace {
+
+constexpr int kTable = 1024;
+const char* const kCurveNames[4] = { "RGB", "Red", "Green", "Blue" };
+
+struct Prepared {
+    // Per channel: the combined curve followed by the channel's own, sampled on [0, 1].
+    std::array<std::array<float, kTable + 2>, 3> table;
+};
+
+struct Curve {
+    double power = 0.5;
+    std::vector<std::pair<double, double>> points { { 0, 0 }, { 1, 1 } };
+};
+
+bool isDefaultData(const std::vector<float>& v)
+{
+    static const float d[5] = { 0.5f, 0, 0, 1, 1 };
+    return v.size() == 5 && std::equal(v.begin(), v.end(), d);
+}
+
+// Odd, non-empty data gives the power and the points; fewer than two points mean the diagonal.
+Curve curveFromData(const EffectParameter* p)
+{
+    Curve c;
+    const std::vector<float>* v = p ? p->optionalNumbers() : nullptr;
+    if (!v || v->empty() || v->size() % 2 == 0)
+        return c;
+    c.power = std::isfinite((*v)[0]) ? std::clamp(double((*v)[0]), 0.0, 1.0) : 0.5;
+    std::vector<std::pair<double, double>> pts;
+    for (size_t i = 1; i + 1 < v->size(); i += 2) {
+        auto fix = [](float f) { return std::isfinite(f) ? std::clamp(double(f), 0.0, 1.0) : 0.0; };
+        pts.emplace_back(fix((*v)[i]), fix((*v)[i + 1]));
+    }
+    if (pts.size() >= 2)
+        c.points = std::move(pts);
+    return c;
+}
+
+double powerExponent(double p) { return 1 - (p - 0.5) * (p - 0.5 > 0 ? 1.5 : 5.0); }
+
+// The curve sampled at kTable + 1 evenly spaced inputs: the spline is fitted on the
+// input axis warped by x^(1/g) and read back through the same warp.
+std::array<float, kTable + 2> sample(const Curve& curve)
+{
+    const double g = powerExponent(curve.power);
+    std::vector<std::pair<double, double>> pts;
+    for (const auto& [x, y] : curve.points)
+        pts.emplace_back(std::pow(x, 1 / g), y);
+    std::stable_sort(pts.begin(), pts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Points sharing an x would make the system singular: keep the last of them.
+    std::vector<std::pair<double, double>> u;
+    for (const auto& q : pts) {
+        if (!u.empty() && q.first - u.back().first < 1e-9)
+            u.back() = q;
+        else
+            u.push_back(q);
+    }
+    const size_t n = u.size();
+    std::vector<double> y2(n, 0.0);
+    if (n > 2) {
+        std::vector<double> a(n), b(n), c(n), r(n);
+        b[0] = b[n - 1] = 1;
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const double dm = u[i].first - u[i - 1].first, dp = u[i + 1].first - u[i].first;
+            a[i] = dm / 6;
+            b[i] = (u[i + 1].first - u[i - 1].first) / 3;
+            c[i] = dp / 6;
+            r[i] = (u[i + 1].second - u[i].second) / dp - (u[i].second - u[i - 1].second) / dm;
+        }
+        for (size_t i = 1; i < n; ++i) {
+            const double k = a[i] / b[i - 1];
+            b[i] -= k * c[i - 1];
+            r[i] -= k * r[i - 1];
+        }
+        for (size_t i = n - 1; i-- > 0;) {
+            const double k = c[i] / b[i + 1];
+            r[i] -= k * r[i + 1];
+        }
+        for (size_t i = 0; i < n; ++i)
+            y2[i] = r[i] / b[i];
+    }
+    std::array<float, kTable + 2> t {};
+    size_t k = 0;
+    for (int i = 0; i <= kTable + 1; ++i) {
+        const double x = std::pow(std::min(1.0, double(i) / kTable), 1 / g);
+        double v;
+        if (n < 2 || x <= u.front().first)
+            v = u.front().second;
+        else if (x >= u.back().first)
+            v = u.back().second;
+        else {
+            while (k + 2 < n && x > u[k + 1].first)
+                ++k;
+            const double dx = u[k + 1].first - u[k].first;
+            const double s = (x - u[k].first) / dx, h = 1 - s;
+            v = dx * dx / 6 * ((s * s * s - s) * y2[k + 1] + (h * h * h - h) * y2[k]) + u[k].second * h
+                + u[k + 1].second * s;
+        }
+        t[size_t(i)] = float(std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0);
+    }
+    return t;
+}
+
+PreparedEffect prepareCurves(const std::vector<EffectParameter>& p, const PrepareContext&)
+{
+    auto d = std::make_shared<Prepared>();
+    const auto rgb = sample(curveFromData(findParameter(p, kCurveNames[0])));
+    for (int c = 0; c < 3; ++c) {
+        const auto own = sample(curveFromData(findParameter(p, kCurveNames[c + 1])));
+        for (int i = 0; i <= kTable + 1; ++i) {
+            // Compose: the channel's curve read at the combined curve's output.
+            const float pos = rgb[size_t(i)] * kTable;
+            const int k = std::min(int(pos), kTable);
+            const float f = pos - float(k);
+            d->table[size_t(c)][size_t(i)] = own[size_t(k)] + (own[size_t(k) + 1] - own[size_t(k)]) * f;
+        }
+    }
+    return d;
+}
+
+// Values above white keep their distance from it, so highlights beyond 1 are not clipped.
+inline void applyTable(float* __restrict v, int n, const float* __restrict lut)
+{
+    for (int i = 0; i < n; ++i) {
+        const float e = kernels::encode(v[i]);
+        const float pos = kernels::minf(e, 1.0f) * kTable;
+        const int k = int(pos);
+        const float f = pos - float(k);
+        const float out = lut[k] + (lut[k + 1] - lut[k]) * f + kernels::maxf(e - 1.0f, 0.0f);
+        v[i] = out * out;
+    }
+}
+
+void curvesKernel(const void* prepared, const PointRow& row, const KernelContext&)
+{
+    const auto& d = *static_cast<const Prepared*>(prepared);
+    applyTable(row.r, row.n, d.table[0].data());
+    applyTable(row.g, row.n, d.table[1].data());
+    applyTable(row.b, row.n, d.table[2].data());
+}
+
+bool curvesAreIdentity(const std::vector<EffectParameter>& p)
+{
+    for (const auto& q : p) {
+        const std::vector<float>* v = q.optionalNumbers();
+        if (v && !v->empty() && !isDefaultData(*v)) {
+            const Curve c = curveFromData(&q);
+            const bool diagonal = c.points.size() == 2 && c.points[0] == std::pair<double, double>(0, 0)
+                && c.points[1] == std::pair<double, double>(1, 1) && c.power == 0.5;
+            if (!diagonal)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+EffectDescriptor declareCurveEffect()
+{
+    EffectDescriptor d;
+    d.identifier = "RAVXCurveEffect";
+    d.kind = EffectKind::Point;
+    for (const char* name : kCurveNames)
+        d.parameters.push_back({ name, 0, 1, 0, false, OptionalDataKind::Numbers });
+    d.prepare = prepareCurves;
+    d.isIdentity = curvesAreIdentity;
+    d.pointKernel = curvesKernel;
+    return d;
+}
+
+} // namespace ravx

@@ -1,0 +1,121 @@
+// Structure: local contrast without halos. A self-guided filter on perceptual
+// luminance gives an edge-aware base; the detail above it is scaled by Amount.
+// The HDR form reaches further and boosts harder, for the tone-mapped look.
+#include "ravx/effects/library/BuiltinEffects.h"
+#include "ravx/effects/library/ColourSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace ravx {
+
+namespace {
+
+using render::PlanarImage;
+
+struct Prepared {
+    int radius;   // box radius in output pixels
+    float eps;    // guided-filter regulariser: larger smooths across stronger edges
+    float gain;   // detail multiplier − 1
+};
+
+struct Variant {
+    float radiusOfLongSide; // reach as a fraction of the canvas's long side
+    float strength;
+};
+
+PreparedEffect prepareStructure(const std::vector<EffectParameter>& p, const PrepareContext& c, Variant v)
+{
+    auto d = std::make_shared<Prepared>();
+    const float longSide = float(std::max(c.canvasSize.width, c.canvasSize.height));
+    d->radius = std::clamp(int(std::lround(longSide * v.radiusOfLongSide * c.scale)), 1, 256);
+    const float softness = parameterValue(p, "Softness", 50) / 100.0f;
+    d->eps = 1e-4f + softness * softness * 0.02f;
+    d->gain = parameterValue(p, "Amount") / 100.0f * v.strength;
+    return d;
+}
+
+int structureMargin(const void* prepared) { return 2 * static_cast<const Prepared*>(prepared)->radius; }
+
+void structureKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
+{
+    using namespace kernels;
+    const auto& d = *static_cast<const Prepared*>(prepared);
+    const _Rect<int> o = out.rect();
+    const _Rect<int> mid = render::inflate(o, d.radius);
+    PlanarImage& guide = context.scratch[0]; // encoded luminance and its square
+    PlanarImage& means = context.scratch[1]; // mean I, mean I² → a, b
+    PlanarImage& tmp = context.scratch[2];
+    PlanarImage& smooth = context.scratch[3]; // mean a, mean b
+    guide.reset(in.rect(), 2);
+    luminance(in, guide, 0, in.rect());
+    for (int y = in.rect().y; y < in.rect().bottom(); ++y) {
+        float* __restrict v = guide.row(0, y);
+        float* __restrict q = guide.row(1, y);
+        for (int x = 0; x < in.rect().width; ++x) {
+            v[x] = encode(v[x]);
+            q[x] = v[x] * v[x];
+        }
+    }
+    means.reset(mid, 2);
+    boxMean(guide, 0, means, 0, d.radius, tmp);
+    boxMean(guide, 1, means, 1, d.radius, tmp);
+    const float eps = d.eps;
+    for (int y = mid.y; y < mid.bottom(); ++y) {
+        float* __restrict m = means.row(0, y);
+        float* __restrict s = means.row(1, y);
+        for (int x = 0; x < mid.width; ++x) {
+            const float var = maxf(0.0f, s[x] - m[x] * m[x]);
+            const float a = var / (var + eps);
+            s[x] = m[x] - a * m[x]; // b
+            m[x] = a;
+        }
+    }
+    smooth.reset(o, 2);
+    boxMean(means, 0, smooth, 0, d.radius, tmp);
+    boxMean(means, 1, smooth, 1, d.radius, tmp);
+    const float k = d.gain;
+    for (int y = o.y; y < o.bottom(); ++y) {
+        const float* __restrict e = guide.at(0, o.x, y);
+        const float* __restrict ma = smooth.row(0, y);
+        const float* __restrict mb = smooth.row(1, y);
+        const float* __restrict ir = in.at(0, o.x, y);
+        const float* __restrict ig = in.at(1, o.x, y);
+        const float* __restrict ib = in.at(2, o.x, y);
+        float* __restrict orr = out.row(0, y);
+        float* __restrict og = out.row(1, y);
+        float* __restrict ob = out.row(2, y);
+        for (int x = 0; x < o.width; ++x) {
+            const float v = e[x];
+            const float base = ma[x] * v + mb[x];
+            const float s = maxf(0.0f, base + (1 + k) * (v - base));
+            const float y0 = v * v, y1 = s * s;
+            const float ratio = y0 > 1e-8f ? y1 / maxf(y0, 1e-8f) : 1.0f;
+            const float add = y0 > 1e-8f ? 0.0f : y1;
+            orr[x] = ir[x] * ratio + add;
+            og[x] = ig[x] * ratio + add;
+            ob[x] = ib[x] * ratio + add;
+        }
+    }
+}
+
+EffectDescriptor declareStructure(const char* identifier, Variant v)
+{
+    EffectDescriptor d;
+    d.identifier = identifier;
+    d.kind = EffectKind::Neighbourhood;
+    d.parameters = { { "Amount", -100, 100, 0 }, { "Softness", 0, 100, 50 } };
+    d.prepare = [v](const std::vector<EffectParameter>& p, const PrepareContext& c) { return prepareStructure(p, c, v); };
+    d.isIdentity = [](const std::vector<EffectParameter>& p) { return parameterValue(p, "Amount") == 0; };
+    d.margin = structureMargin;
+    d.tileKernel = structureKernel;
+    return d;
+}
+
+} // namespace
+
+EffectDescriptor declareStructureEffect() { return declareStructure("RAVXStructureEffect", { 0.01f, 1.5f }); }
+EffectDescriptor declareStructureHDREffect() { return declareStructure("RAVXStructureHDREffect", { 0.03f, 2.5f }); }
+
+} // namespace ravx

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "EffectFixtures.h"
+#include "RenderFixtures.h"
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+using namespace ravx;
+using namespace ravxtest::effects;
+
+namespace {
+
+const char* const kNewEffects[] = {
+    "RAVXExposureEffect",    "RAVXContrastEffect",     "RAVXHighlightsEffect",    "RAVXSaturationEffect",
+    "RAVXWhiteBalanceEffect", "RAVXCurveEffect",        "RAVXSplitToningEffect",   "RAVXPhotoFilterEffect",
+    "RAVXVignetteEffect",    "RAVXToolGraduatedNaturalDensityEffect", "RAVXSkyEnhancerEffect",
+    "RAVXStructureEffect",   "RAVXStructureHDREffect", "RAVXSkinSoftenerEffect",  "RAVXLUTMappingEffect",
+    "RAVXRawWhiteBalanceEffect", "RAVXFillColorEffect",
+};
+
+double luma(const PixelRGB<float>& p) { return 0.2627 * p.r + 0.678 * p.g + 0.0593 * p.b; }
+
+// Mean of `measure` over the pixels whose luminance in `base` lies in [lo, hi).
+double bandMean(const RGBImageData& out, const RGBImageData& base, double lo, double hi,
+                const std::function<double(const PixelRGB<float>&)>& measure)
+{
+    double sum = 0;
+    int n = 0;
+    for (size_t i = 0; i < base.pixelCount(); ++i) {
+        const double y = luma(base.data()[i]);
+        if (y >= lo && y < hi) {
+            sum += measure(out.data()[i]);
+            ++n;
+        }
+    }
+    EXPECT_GT(n, 0);
+    return n ? sum / n : 0;
+}
+
+double warmth(const PixelRGB<float>& p) { return p.r - p.b; }
+double magenta(const PixelRGB<float>& p) { return 0.5 * (p.r + p.b) - p.g; }
+
+std::shared_ptr<RGBImageData> filled(int w, int h, const std::function<PixelRGB<float>(int, int)>& f)
+{
+    auto img = std::make_shared<RGBImageData>(_Size<int> { w, h });
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img->at(x, y) = f(x, y);
+    return img;
+}
+
+std::shared_ptr<Effect> withCurves(const std::vector<std::pair<std::string, std::vector<float>>>& curves)
+{
+    auto e = EffectFactory::instance()->makeEffectWithID("RAVXCurveEffect");
+    auto p = e->getCurrentParameters();
+    for (auto& q : p)
+        for (const auto& [name, data] : curves)
+            if (q.name() == name)
+                q.setOptionalData(data);
+    e->setParameters(p);
+    return e;
+}
+
+} // namespace
+
+TEST(ColourEffects, DefaultsLeaveTheImageAloneAndTheKernelsAgree)
+{
+    auto image = ravxtest::patternImage(40, 30);
+    for (const char* id : kNewEffects) {
+        auto e = make(id, {});
+        ASSERT_TRUE(e) << id;
+        EXPECT_TRUE(e->isIdentity()) << id;
+        EXPECT_LT(ravxtest::maxDifference(*apply(image, e), *image), 1e-6f) << id;
+        // The kernel itself, run at the defaults, changes nothing either.
+        auto d = EffectFactory::instance()->descriptor(id);
+        if (!d->pointKernel)
+            continue;
+        PrepareContext pc;
+        pc.canvasSize = { 40, 30 };
+        auto prepared = d->prepare(e->parameters(), pc);
+        std::vector<float> r(40), g(40), b(40);
+        for (int x = 0; x < 40; ++x) {
+            const auto& px = image->at(x, 7);
+            r[size_t(x)] = px.r;
+            g[size_t(x)] = px.g;
+            b[size_t(x)] = px.b;
+        }
+        KernelContext kc;
+        d->pointKernel(prepared.get(), { r.data(), g.data(), b.data(), 40, 0, 7 }, kc);
+        for (int x = 0; x < 40; ++x) {
+            const auto& px = image->at(x, 7);
+            EXPECT_NEAR(r[size_t(x)], px.r, 2e-5f) << id;
+            EXPECT_NEAR(g[size_t(x)], px.g, 2e-5f) << id;
+            EXPECT_NEAR(b[size_t(x)], px.b, 2e-5f) << id;
+        }
+    }
+    // Black and white converts at its defaults: that is what it is for.
+    EXPECT_FALSE(make("RAVXBlackWhiteEffect", {})->isIdentity());
+    EXPECT_FALSE(make("RAVXBWChannelsEffect", {})->isIdentity());
+}
+
+TEST(ColourEffects, MainParametersMovePixelsTheRightWay)
+{
+    auto image = ravxtest::patternImage(64, 48);
+    const Stats base = stats(*image);
+    const auto& b = *image;
+    auto dark = [&](const RGBImageData& o) { return bandMean(o, b, 0, 0.12, luma); };
+    auto bright = [&](const RGBImageData& o) { return bandMean(o, b, 0.45, 2, luma); };
+    struct Case {
+        const char* id;
+        Values values;
+        std::function<bool(const RGBImageData&)> expectation;
+        const char* what;
+    };
+    const Case cases[] = {
+        { "RAVXExposureEffect", { { "Exposure", 1 } }, [&](const RGBImageData& o) { return stats(o).mean > base.mean * 1.9; }, "brighter" },
+        { "RAVXContrastEffect", { { "Contrast", 60 } }, [&](const RGBImageData& o) { return stats(o).variance > base.variance * 1.2; }, "more contrast" },
+        { "RAVXContrastEffect", { { "Contrast", -60 } }, [&](const RGBImageData& o) { return stats(o).variance < base.variance * 0.8; }, "less contrast" },
+        { "RAVXHighlightsEffect", { { "Highlights", -100 } }, [&](const RGBImageData& o) { return bright(o) < bright(b) * 0.95; }, "darker highlights" },
+        { "RAVXHighlightsEffect", { { "Shadows", 100 } }, [&](const RGBImageData& o) { return dark(o) > dark(b) * 1.1; }, "lifted shadows" },
+        { "RAVXHighlightsEffect", { { "Whites", 100 } }, [&](const RGBImageData& o) { return bright(o) > bright(b) * 1.05; }, "brighter whites" },
+        { "RAVXHighlightsEffect", { { "Blacks", -100 } }, [&](const RGBImageData& o) { return dark(o) < dark(b) * 0.9; }, "deeper blacks" },
+        { "RAVXSaturationEffect", { { "Saturation", 60 } }, [&](const RGBImageData& o) { return stats(o).chroma > base.chroma * 1.3; }, "more saturated" },
+        { "RAVXSaturationEffect", { { "Vibrance", 80 } }, [&](const RGBImageData& o) { return stats(o).chroma > base.chroma * 1.1; }, "more vibrant" },
+        { "RAVXWhiteBalanceEffect", { { "Temperature", 60 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0, 2, warmth) > bandMean(b, b, 0, 2, warmth) + 0.05; }, "warmer" },
+        { "RAVXRawWhiteBalanceEffect", { { "Temperature", 9000 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0, 2, warmth) > bandMean(b, b, 0, 2, warmth) + 0.03; }, "warmer" },
+        { "RAVXRawWhiteBalanceEffect", { { "Temperature", 3000 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0, 2, warmth) < bandMean(b, b, 0, 2, warmth) - 0.03; }, "cooler" },
+        { "RAVXFillColorEffect", { { "R", 1 }, { "G", 1 }, { "B", 1 }, { "A", 1 } }, [&](const RGBImageData& o) { return stats(o).mean > 0.999 && stats(o).chroma < 1e-6; }, "white" },
+        { "RAVXWhiteBalanceEffect", { { "Tint", 60 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0, 2, magenta) > bandMean(b, b, 0, 2, magenta) + 0.03; }, "more magenta" },
+        { "RAVXBlackWhiteEffect", {}, [&](const RGBImageData& o) { return stats(o).chroma < 1e-4 && std::fabs(stats(o).mean - base.mean) < 0.01; }, "grey, same brightness" },
+        { "RAVXBlackWhiteEffect", { { "Brightness", 60 } }, [&](const RGBImageData& o) { return stats(o).mean > base.mean * 1.2; }, "brighter grey" },
+        { "RAVXBWChannelsEffect", {}, [&](const RGBImageData& o) { return stats(o).chroma < 1e-4; }, "grey" },
+        { "RAVXSplitToningEffect", { { "HighlightsSaturation", 100 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0.45, 2, warmth) > bandMean(b, b, 0.45, 2, warmth) + 0.03; }, "warm highlights" },
+        { "RAVXSplitToningEffect", { { "ShadowsSaturation", 100 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0, 0.12, warmth) < bandMean(b, b, 0, 0.12, warmth) - 0.005; }, "cool shadows" },
+        { "RAVXPhotoFilterEffect", { { "Amount", 100 } }, [&](const RGBImageData& o) { return bandMean(o, b, 0, 2, warmth) > bandMean(b, b, 0, 2, warmth) + 0.03 && std::fabs(stats(o).mean - base.mean) < 0.01 * base.mean + 1e-3; }, "warmer, same luminosity" },
+        { "RAVXPhotoFilterEffect", { { "Amount", 100 }, { "PreserveLuminosity", 0 } }, [&](const RGBImageData& o) { return stats(o).mean < base.mean * 0.95; }, "a filter absorbs light" },
+        { "RAVXStructureEffect", { { "Amount", 100 } }, [&](const RGBImageData& o) { return stats(o).highFrequency > base.highFrequency * 1.2; }, "more local contrast" },
+        { "RAVXStructureEffect", { { "Amount", -100 } }, [&](const RGBImageData& o) { return stats(o).highFrequency < base.highFrequency * 0.9; }, "less local contrast" },
+        { "RAVXStructureHDREffect", { { "Amount", 100 } }, [&](const RGBImageData& o) { return stats(o).highFrequency > base.highFrequency * 1.2; }, "more local contrast" },
+    };
+    for (const auto& c : cases) {
+        auto out = apply(image, make(c.id, c.values));
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(c.expectation(*out)) << c.id << ": " << c.what;
+    }
+}
+
+TEST(ColourEffects, CurvesFollowTheirPoints)
+{
+    auto image = ravxtest::patternImage(64, 48);
+    // Mid-tones lifted by the combined curve; the red curve alone moves only red.
+    const std::vector<float> lift { 0.5f, 0, 0, 0.5f, 0.7f, 1, 1 };
+    auto up = apply(image, withCurves({ { "RGB", lift } }));
+    EXPECT_GT(stats(*up).mean, stats(*image).mean * 1.15);
+    auto red = apply(image, withCurves({ { "Red", lift } }));
+    double dr = 0, dg = 0;
+    for (size_t i = 0; i < image->pixelCount(); ++i) {
+        dr += red->data()[i].r - image->data()[i].r;
+        dg += std::fabs(red->data()[i].g - image->data()[i].g);
+    }
+    EXPECT_GT(dr / double(image->pixelCount()), 0.03);
+    EXPECT_LT(dg, 1e-3);
+    // The knots are met: an input at the knot's x comes out at its y (perceptual values).
+    auto grey = std::make_shared<RGBImageData>(_Size<int> { 4, 4 }, PixelRGB<float> { 0.25f, 0.25f, 0.25f });
+    auto knot = apply(grey, withCurves({ { "RGB", lift } }));
+    EXPECT_NEAR(std::sqrt(knot->at(1, 1).g), 0.7f, 2e-3f);
+    // A lower power darkens the mid-tones with the same end points.
+    auto powered = apply(image, withCurves({ { "RGB", { 0.9f, 0, 0, 1, 1 } } }));
+    EXPECT_LT(stats(*powered).mean, stats(*image).mean * 0.9);
+    // The default curve stored as data is still the identity, and junk data falls back to it.
+    EXPECT_TRUE(withCurves({ { "RGB", { 0.5f, 0, 0, 1, 1 } } })->isIdentity());
+    auto junk = apply(image, withCurves({ { "RGB", { 0.5f, std::nanf(""), 0.3f } } }));
+    EXPECT_LT(ravxtest::maxDifference(*junk, *image), 1e-4f);
+}
+
+TEST(ColourEffects, BlackAndWhiteChannelsWeighTheirHues)
+{
+    auto redBlue = filled(32, 8, [](int x, int) { return x < 16 ? PixelRGB<float> { 0.6f, 0.1f, 0.1f } : PixelRGB<float> { 0.1f, 0.1f, 0.6f }; });
+    auto plain = apply(redBlue, make("RAVXBWChannelsEffect", {}));
+    auto reds = apply(redBlue, make("RAVXBWChannelsEffect", { { "Red", 100 } }));
+    auto noReds = apply(redBlue, make("RAVXBWChannelsEffect", { { "Red", -100 } }));
+    EXPECT_GT(reds->at(4, 4).g, plain->at(4, 4).g * 1.5);
+    EXPECT_LT(noReds->at(4, 4).g, plain->at(4, 4).g * 0.5);
+    EXPECT_NEAR(reds->at(24, 4).g, plain->at(24, 4).g, 1e-3f); // blue untouched by the red slider
+    EXPECT_NEAR(plain->at(4, 4).g, luma(redBlue->at(4, 4)), 1e-4f);
+}
+
+TEST(ColourEffects, PositionalEffectsFollowTheirGeometry)
+{
+    auto grey = std::make_shared<RGBImageData>(_Size<int> { 80, 60 }, PixelRGB<float> { 0.3f, 0.3f, 0.3f });
+    auto darkVignette = apply(grey, make("RAVXVignetteEffect", { { "Amount", 100 } }));
+    EXPECT_LT(darkVignette->at(1, 1).g, 0.2f);
+    EXPECT_NEAR(darkVignette->at(40, 30).g, 0.3f, 0.01f);
+    auto lightVignette = apply(grey, make("RAVXVignetteEffect", { { "Amount", 100 }, { "DarkMode", 0 } }));
+    EXPECT_GT(lightVignette->at(1, 1).g, 0.35f);
+    // Moving the centre right and up leaves the top-right corner lit and darkens the bottom left.
+    auto moved = apply(grey, make("RAVXVignetteEffect", { { "Amount", 100 }, { "Offset X", 100 }, { "Offset Y", 100 } }));
+    EXPECT_GT(moved->at(78, 1).g, darkVignette->at(78, 1).g + 0.05f);
+    EXPECT_LT(moved->at(16, 46).g, darkVignette->at(16, 46).g - 0.02f);
+
+    auto top = apply(grey, make("RAVXToolGraduatedNaturalDensityEffect", { { "Top", -100 } }));
+    EXPECT_LT(top->at(40, 1).g, 0.1f);
+    EXPECT_NEAR(top->at(40, 58).g, 0.3f, 0.01f);
+    auto turned = apply(grey, make("RAVXToolGraduatedNaturalDensityEffect", { { "Top", -100 }, { "Rotation", 90 } }));
+    EXPECT_NEAR(turned->at(40, 1).g, turned->at(40, 58).g, 0.01f); // the line now runs top to bottom
+    EXPECT_GT(std::fabs(turned->at(1, 30).g - turned->at(78, 30).g), 0.15f);
+
+    // Sky: a blue upper half gets deeper and more saturated; the grey ground stays.
+    auto scene = filled(40, 40, [](int, int y) { return y < 20 ? PixelRGB<float> { 0.25f, 0.4f, 0.8f } : PixelRGB<float> { 0.3f, 0.3f, 0.3f }; });
+    auto sky = apply(scene, make("RAVXSkyEnhancerEffect", { { "Amount", 100 } }));
+    const auto& s = sky->at(20, 3);
+    EXPECT_GT(s.b - s.r, 0.55f * 1.1f);
+    EXPECT_LT(luma(s), luma(scene->at(20, 3)));
+    EXPECT_NEAR(sky->at(20, 35).g, 0.3f, 1e-4f);
+}
+
+TEST(ColourEffects, SkinSoftenerSmoothsSkinTexturesOnly)
+{
+    std::mt19937 rng(3);
+    std::normal_distribution<float> n(0, 0.03f);
+    auto skin = filled(64, 48, [&](int, int) {
+        const float l = n(rng);
+        return PixelRGB<float> { 0.55f + l, 0.32f + l * 0.6f, 0.22f + l * 0.4f };
+    });
+    auto blue = filled(64, 48, [&](int, int) {
+        const float l = n(rng);
+        return PixelRGB<float> { 0.1f + l * 0.3f, 0.2f + l * 0.6f, 0.6f + l };
+    });
+    auto soft = apply(skin, make("RAVXSkinSoftenerEffect", { { "Amount", 100 } }));
+    EXPECT_LT(stats(*soft).highFrequency, stats(*skin).highFrequency * 0.6);
+    EXPECT_NEAR(stats(*soft).mean, stats(*skin).mean, 0.01);
+    auto other = apply(blue, make("RAVXSkinSoftenerEffect", { { "Amount", 100 } }));
+    EXPECT_GT(stats(*other).highFrequency, stats(*blue).highFrequency * 0.9);
+}

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "EffectFixtures.h"
+#include "RenderFixtures.h"
+#include "ravx/effects/LutFile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace ravx;
+using namespace ravxtest::effects;
+
+namespace {
+
+class LutMapping : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = std::filesystem::temp_directory_path()
+            / ("ravx-lut-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::string write(const std::string& name, const std::string& text)
+    {
+        const auto path = m_folder / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    std::filesystem::path m_folder;
+};
+
+// A .cube of size n whose entries are f(r, g, b), red fastest.
+template <typename F>
+std::string cube(int n, F f, const std::string& header = {})
+{
+    std::ostringstream s;
+    s << "# made by the test\nTITLE \"test\"\n" << header << "LUT_3D_SIZE " << n << "\n";
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                float o[3];
+                f(float(r) / float(n - 1), float(g) / float(n - 1), float(b) / float(n - 1), o);
+                s << o[0] << ' ' << o[1] << ' ' << o[2] << "\n";
+            }
+    return s.str();
+}
+
+double srgbEncode(double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
+double srgbDecode(double e) { return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4); }
+const double kFromSrgb[9] = { 0.627404, 0.329283, 0.043313, 0.069097, 0.919540, 0.011362, 0.016391, 0.088013, 0.895595 };
+
+// Working-space pixels made from sRGB colours inside the gamut.
+std::shared_ptr<RGBImageData> srgbFixture(int w, int h)
+{
+    auto img = std::make_shared<RGBImageData>(_Size<int> { w, h });
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double s[3] = { 0.05 + 0.9 * x / (w - 1), 0.05 + 0.9 * y / (h - 1), 0.5 + 0.4 * std::sin(x * 0.7 + y) };
+            const double l[3] = { srgbDecode(s[0]), srgbDecode(s[1]), srgbDecode(s[2]) };
+            img->at(x, y) = { float(kFromSrgb[0] * l[0] + kFromSrgb[1] * l[1] + kFromSrgb[2] * l[2]),
+                              float(kFromSrgb[3] * l[0] + kFromSrgb[4] * l[1] + kFromSrgb[5] * l[2]),
+                              float(kFromSrgb[6] * l[0] + kFromSrgb[7] * l[1] + kFromSrgb[8] * l[2]) };
+        }
+    return img;
+}
+
+} // namespace
+
+TEST_F(LutMapping, IdentityAndKnownTransformsApplyExactly)
+{
+    auto image = srgbFixture(24, 16);
+    const std::string identity = write("identity.cube", cube(17, [](float r, float g, float b, float* o) {
+        o[0] = r; o[1] = g; o[2] = b;
+    }));
+    EXPECT_LT(ravxtest::maxDifference(*apply(image, make("RAVXLUTMappingEffect", {}, identity)), *image), 2e-5f);
+    // Also for colours outside the LUT's cube (out of gamut, above white).
+    auto wide = ravxtest::patternImage(20, 10);
+    for (size_t i = 0; i < wide->pixelCount(); ++i)
+        wide->data()[i].r *= 1.6f;
+    EXPECT_LT(ravxtest::maxDifference(*apply(wide, make("RAVXLUTMappingEffect", {}, identity)), *wide), 5e-5f);
+
+    // Inversion is linear in the encoded values, so trilinear lookup is exact; the
+    // reference inverts in sRGB and converts back to the working primaries.
+    const std::string invert = write("invert.CUBE", cube(2, [](float r, float g, float b, float* o) {
+        o[0] = 1 - r; o[1] = 1 - g; o[2] = 1 - b;
+    }, "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n"));
+    auto out = apply(image, make("RAVXLUTMappingEffect", {}, invert));
+    const double toSrgb[9] = { 1.660491, -0.587641, -0.072850, -0.124550, 1.132900, -0.008349, -0.018151, -0.100579, 1.118730 };
+    for (size_t i = 0; i < image->pixelCount(); ++i) {
+        const auto& p = image->data()[i];
+        double l[3];
+        for (int c = 0; c < 3; ++c) {
+            const double lin = toSrgb[3 * c] * p.r + toSrgb[3 * c + 1] * p.g + toSrgb[3 * c + 2] * p.b;
+            l[c] = srgbDecode(1 - srgbEncode(lin));
+        }
+        const double expected[3] = { kFromSrgb[0] * l[0] + kFromSrgb[1] * l[1] + kFromSrgb[2] * l[2],
+                                     kFromSrgb[3] * l[0] + kFromSrgb[4] * l[1] + kFromSrgb[5] * l[2],
+                                     kFromSrgb[6] * l[0] + kFromSrgb[7] * l[1] + kFromSrgb[8] * l[2] };
+        ASSERT_NEAR(out->data()[i].r, expected[0], 1e-4) << i;
+        ASSERT_NEAR(out->data()[i].g, expected[1], 1e-4) << i;
+        ASSERT_NEAR(out->data()[i].b, expected[2], 1e-4) << i;
+    }
+    // Amount 50 lands halfway in linear light.
+    auto half = apply(image, make("RAVXLUTMappingEffect", { { "Amount", 50 } }, invert));
+    EXPECT_NEAR(half->at(3, 3).g, 0.5f * (image->at(3, 3).g + out->at(3, 3).g), 1e-4f);
+    // Saturation −100 after the look gives grey.
+    auto grey = apply(image, make("RAVXLUTMappingEffect", { { "Saturation", -100 } }, identity));
+    EXPECT_LT(stats(*grey).chroma, 1e-3);
+}
+
+TEST_F(LutMapping, OneDimensionalTablesApplyPerChannel)
+{
+    std::string text = "LUT_1D_SIZE 3\n0 0 0\n0.25 0.5 0.5\n0.5 1 1\n"; // red halved
+    std::string error;
+    auto lut = LutFile::parseCube(text, &error);
+    ASSERT_TRUE(lut) << error;
+    float o[3];
+    lut->apply(0.8f, 0.8f, 0.8f, o);
+    EXPECT_NEAR(o[0], 0.4f, 1e-6f);
+    EXPECT_NEAR(o[1], 0.8f, 1e-6f);
+}
+
+TEST_F(LutMapping, MalformedFilesGiveAClearErrorAndLeaveTheImage)
+{
+    const std::string good = cube(2, [](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; });
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "", "no table size" },
+        { "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n", "2 entries, expected 8" },
+        { good + "1 1 1\n", "more entries than the table size" },
+        { "LUT_3D_SIZE 1\n0 0 0\n", "invalid or repeated table size" },
+        { "LUT_3D_SIZE 100000\n", "invalid or repeated table size" },
+        { "LUT_3D_SIZE 2\nLUT_3D_SIZE 2\n", "invalid or repeated table size" },
+        { "0 0 0\nLUT_3D_SIZE 2\n", "table data before its size" },
+        { "LUT_3D_SIZE 2\n0 0 nan\n", "expected three numbers" },
+        { "LUT_3D_SIZE 2\n0 0\n", "expected three numbers" },
+        { "LUT_3D_SIZE 2\n0 0 0 0\n", "expected three numbers" },
+        { "LUT_3D_SIZE 2\n0 0 x\n", "expected three numbers" },
+        { "LUT_3D_SIZE 2\nDOMAIN_MIN 1 1 1\nDOMAIN_MAX 0 0 0\n" + good.substr(good.find("0 0 0")), "domain is empty" },
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(LutFile::parseCube(c.text, &error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error << " / " << c.message;
+    }
+    std::string error;
+    EXPECT_FALSE(LutFile::read(write("look.3dl", "0 0 0"), &error));
+    EXPECT_NE(error.find("Unsupported LUT format"), std::string::npos) << error;
+    EXPECT_FALSE(LutFile::read((m_folder / "missing.cube").string(), &error));
+    EXPECT_EQ(error, "Cannot read the LUT file");
+
+    // A broken or missing file leaves the image as it was.
+    auto image = ravxtest::patternImage(16, 12);
+    const std::string broken = write("broken.cube", "LUT_3D_SIZE 2\n0 0 0\n");
+    EXPECT_LT(ravxtest::maxDifference(*apply(image, make("RAVXLUTMappingEffect", {}, broken)), *image), 1e-6f);
+    EXPECT_LT(ravxtest::maxDifference(*apply(image, make("RAVXLUTMappingEffect", {}, (m_folder / "none.cube").string())), *image), 1e-6f);
+}

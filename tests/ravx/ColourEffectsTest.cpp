@@ -17,7 +17,7 @@ const char* const kNewEffects[] = {
     "RAVXWhiteBalanceEffect", "RAVXCurveEffect",        "RAVXSplitToningEffect",   "RAVXPhotoFilterEffect",
     "RAVXVignetteEffect",    "RAVXToolGraduatedNaturalDensityEffect", "RAVXSkyEnhancerEffect",
     "RAVXStructureEffect",   "RAVXStructureHDREffect", "RAVXSkinSoftenerEffect",  "RAVXLUTMappingEffect",
-    "RAVXRawWhiteBalanceEffect", "RAVXFillColorEffect",
+    "RAVXRawWhiteBalanceEffect", "RAVXFillColorEffect", "RAVXQuietmarkEffect",
 };
 
 double luma(const PixelRGB<float>& p) { return 0.2627 * p.r + 0.678 * p.g + 0.0593 * p.b; }
@@ -233,4 +233,20 @@ TEST(ColourEffects, SkinSoftenerSmoothsSkinTexturesOnly)
     EXPECT_NEAR(stats(*soft).mean, stats(*skin).mean, 0.01);
     auto other = apply(blue, make("RAVXSkinSoftenerEffect", { { "Amount", 100 } }));
     EXPECT_GT(stats(*other).highFrequency, stats(*blue).highFrequency * 0.9);
+}
+
+TEST(ColourEffects, QuietmarkDenoisesByStrengthAndPresetTuning)
+{
+    std::mt19937 rng(5);
+    std::normal_distribution<float> n(0, 0.04f);
+    auto noisy = filled(64, 48, [&](int, int) { return PixelRGB<float> { 0.4f + n(rng), 0.4f + n(rng), 0.4f + n(rng) }; });
+    const Stats base = stats(*noisy);
+    auto quiet = apply(noisy, make("RAVXQuietmarkEffect", { { "DullParameter", 80 } }));
+    EXPECT_LT(stats(*quiet).highFrequency, base.highFrequency * 0.6);
+    EXPECT_LT(stats(*quiet).chroma, base.chroma * 0.7);
+    // A preset's tuning for the denoiser wins over the strength: no colour smoothing here.
+    const EffectNamedPoints tuning { { "RAVXDenoiseEffect", { { "Color", 0 }, { "Luminance", 80 } } } };
+    auto tuned = apply(noisy, make("RAVXQuietmarkEffect", { { "DullParameter", 80 } }, tuning));
+    EXPECT_GT(stats(*tuned).chroma, stats(*quiet).chroma * 1.2);
+    EXPECT_TRUE(make("RAVXQuietmarkEffect", {})->isIdentity());
 }

@@ -2,8 +2,8 @@
 
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXUUID.h"
-#include "QXCore/Services/Workspaces/QXEffectsProviderProtocol.h"
-#include "QXCore/Services/Workspaces/QXImageProcessorProtocol.h"
+#include "QXCore/ImageProcessing/QXEffectsProviderProtocol.h"
+#include "QXCore/ImageProcessing/QXImageProcessorProtocol.h"
 #include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 
 

@@ -7,7 +7,7 @@
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUUID.h"
 #include "Platform/QXUserDefaults.h"
-#include "QXCore/Services/Workspaces/QXImageProcessorProtocol.h"
+#include "QXCore/ImageProcessing/QXImageProcessorProtocol.h"
 #include "QXCore/Services/Workspaces/QXWorkspaceMigrator.h"
 
 #include <QDesktopServices>

@@ -32,6 +32,7 @@ std::vector<EffectDescriptor> builtinEffectDeclarations()
         declareSkinSoftenerEffect(),
         declareLUTMappingEffect(),
         declareFillColorEffect(),
+        declareQuietmarkEffect(),
     };
 }
 

@@ -35,6 +35,7 @@ EffectDescriptor declareStructureHDREffect();
 EffectDescriptor declareSkinSoftenerEffect();
 EffectDescriptor declareLUTMappingEffect();
 EffectDescriptor declareFillColorEffect();
+EffectDescriptor declareQuietmarkEffect();
 
 std::vector<EffectDescriptor> builtinEffectDeclarations();
 

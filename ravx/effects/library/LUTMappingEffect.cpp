@@ -9,6 +9,7 @@
 #include "ravx/effects/library/ColourSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -32,6 +33,56 @@ float srgbEncode(float v)
 float srgbDecode(float e)
 {
     return e <= 0.04045f ? e / 12.92f : std::pow((e + 0.055f) / 1.055f, 2.4f);
+}
+
+// The sRGB curve through tables on smooth axes (encode over √v, decode giving √v), so
+// that linear interpolation stays within 1e-6; values beyond 0…1 take the exact road.
+class SrgbTables {
+public:
+    static constexpr int kSize = 4096;
+    SrgbTables()
+    {
+        for (int i = 0; i <= kSize + 1; ++i) {
+            const float t = std::min(1.0f, float(i) / kSize);
+            m_encode[size_t(i)] = srgbEncode(t * t);
+            m_decodeRoot[size_t(i)] = std::sqrt(srgbDecode(t));
+        }
+    }
+    float encode(float v) const
+    {
+        const float a = std::fabs(v);
+        const float e = a <= 1 ? lookup(m_encode, std::sqrt(a)) : srgbEncode(a);
+        return std::copysign(e, v);
+    }
+    float decode(float e) const
+    {
+        const float a = std::fabs(e);
+        float v;
+        if (a <= 1) {
+            const float root = lookup(m_decodeRoot, a);
+            v = root * root;
+        } else {
+            v = srgbDecode(a);
+        }
+        return std::copysign(v, e);
+    }
+
+private:
+    static float lookup(const std::array<float, kSize + 2>& table, float t)
+    {
+        const float pos = t * kSize;
+        const int k = int(pos);
+        const float f = pos - float(k);
+        return table[size_t(k)] + (table[size_t(k) + 1] - table[size_t(k)]) * f;
+    }
+    std::array<float, kSize + 2> m_encode;
+    std::array<float, kSize + 2> m_decodeRoot;
+};
+
+const SrgbTables& srgb()
+{
+    static const SrgbTables tables;
+    return tables;
 }
 
 // Parsed files by path, size and time, so an edited file is read again.
@@ -86,6 +137,7 @@ void lutKernel(const void* prepared, const PointRow& row, const KernelContext&)
     const LutFile& lut = *d.lut;
     const float* m = kToSrgb;
     const float* w = kFromSrgb;
+    const SrgbTables& curve = srgb();
     const float mid = srgbEncode(0.18f);
     for (int i = 0; i < row.n; ++i) {
         const float R = row.r[i], G = row.g[i], B = row.b[i];
@@ -93,7 +145,7 @@ void lutKernel(const void* prepared, const PointRow& row, const KernelContext&)
                                m[6] * R + m[7] * G + m[8] * B };
         float e[3], c[3], looked[3];
         for (int k = 0; k < 3; ++k) {
-            e[k] = lin[k] < 0 ? -srgbEncode(-lin[k]) : srgbEncode(lin[k]);
+            e[k] = curve.encode(lin[k]);
             c[k] = clamp01(e[k]);
         }
         lut.apply(c[0], c[1], c[2], looked);
@@ -104,7 +156,7 @@ void lutKernel(const void* prepared, const PointRow& row, const KernelContext&)
         for (int k = 0; k < 3; ++k) {
             const float s = y + (o[k] - y) * d.saturation;
             const float v = (s - mid) * d.contrast + mid;
-            o[k] = v < 0 ? -srgbDecode(-v) : srgbDecode(v);
+            o[k] = curve.decode(v);
         }
         const float out[3] = { w[0] * o[0] + w[1] * o[1] + w[2] * o[2], w[3] * o[0] + w[4] * o[1] + w[5] * o[2],
                                w[6] * o[0] + w[7] * o[1] + w[8] * o[2] };

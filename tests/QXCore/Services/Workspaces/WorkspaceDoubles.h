@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QXCore/Services/Workspaces/QXEffectsProviderProtocol.h"
-#include "QXCore/Services/Workspaces/QXImageProcessorProtocol.h"
-#include "QXCore/Services/Workspaces/QXLayerProtocol.h"
+#include "QXCore/ImageProcessing/QXEffectsProviderProtocol.h"
+#include "QXCore/ImageProcessing/QXImageProcessorProtocol.h"
+#include "QXCore/ImageProcessing/QXLayerProtocol.h"
 #include "QXCore/Services/Workspaces/QXWorkspace.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QXCore/Services/Workspaces/QXLayerProtocol.h"
+#include "QXCore/ImageProcessing/QXLayerProtocol.h"
 
 #include <QString>
 

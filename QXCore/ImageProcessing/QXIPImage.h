@@ -1,0 +1,80 @@
+#pragma once
+
+#include "QXCore/ImageProcessing/QXImageColorSpace.h"
+#include "ravx/core/ImageData.h"
+
+#include <QColorSpace>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+
+#include <memory>
+#include <mutex>
+
+// The image the core hands out: a render result, a layer or mask preview. Wraps engine
+// pixel data, mask data or a ready QImage, and makes the QImage from engine data once,
+// on first use, in the colour space and depth chosen at creation. Safe from any thread.
+class QXIPImage {
+public:
+    explicit QXIPImage(QImage image);
+    // Null when there is no data (the designated initialiser).
+    static std::shared_ptr<QXIPImage> imageWithImageData(std::shared_ptr<const ravx::RGBImageData> data,
+                                                          qint64 colorspace, quint64 depth,
+                                                          bool shouldClampImageData = false);
+    // The data's own colour space, 16 bits.
+    static std::shared_ptr<QXIPImage> imageWithImageData(std::shared_ptr<const ravx::RGBImageData> data,
+                                                          bool shouldClampImageData = false);
+    // A mask preview; its size is the mask's own when there is mask data.
+    static std::shared_ptr<QXIPImage> imageWithMaskData(std::shared_ptr<const ravx::MaskImage> mask, const QSizeF& size);
+    // The image redrawn in a colour space and depth when either differs (8-bit by default).
+    static std::shared_ptr<QXIPImage> imageWithImage(const QImage& image, qint64 colorspace = QXImageColorSpaceUnspecified,
+                                                      quint64 depth = 8);
+
+    // The colour space in which the editor shows result images.
+    static QColorSpace imageColorSpace() { return QColorSpace(QColorSpace::SRgb); }
+
+    // Made on first call; a null image without data or for an unsupported depth (tried
+    // again on the next call).
+    QImage image() const;
+    // A new image of the engine data in another colour space and depth, not clamped;
+    // null without engine data.
+    QImage imageWithColorspace(qint64 colorspace, quint64 depth) const;
+    bool colorProfileMatchesWithColorSpace(qint64 colorspace) const;
+    // The engine data, clamped first when that is still due.
+    std::shared_ptr<const ravx::RGBImageData> imageData() const;
+    void clampIfNeeded() const;
+
+    quint64 imageWidth() const { return quint64(m_imageWidth); }
+    quint64 imageHeight() const { return quint64(m_imageHeight); }
+    QSizeF size() const { return { m_imageWidth, m_imageHeight }; }
+    bool isMask() const { return m_isMaskPreview; }
+    qint64 colorspace() const { return m_colorspace; }
+    quint64 depth() const { return m_depth; }
+    QColorSpace colorSpace() const;
+
+    // Derived images; the receiver never changes. `self` is the receiver's own owner, so
+    // that an unchanged result can be the receiver itself.
+    static std::shared_ptr<QXIPImage> tileForRect(const std::shared_ptr<QXIPImage>& self, const QRectF& rect,
+                                                  const QSizeF& size);
+    std::shared_ptr<QXIPImage> imageWithCropRect(const QRectF& rect, double cropAngle) const;
+    static std::shared_ptr<QXIPImage> imageByApplyingOrientation(const std::shared_ptr<QXIPImage>& self,
+                                                                 quint64 orientation);
+    std::shared_ptr<QXIPImage> imageByApplyingOrientation(quint64 orientation, qint64 colorspace, quint64 depth) const;
+    std::shared_ptr<QXIPImage> updatedImageWithImage(const QXIPImage& other, const QRectF& rect) const;
+    QImage resize(const QSizeF& size) const;
+
+private:
+    QXIPImage() = default;
+    void clampLocked() const;
+
+    mutable std::mutex m_mutex;
+    mutable QImage m_image;
+    mutable std::shared_ptr<const ravx::RGBImageData> m_cppImageData;
+    mutable std::shared_ptr<const ravx::MaskImage> m_maskData;
+    qint64 m_colorspace = QXImageColorSpaceUnspecified;
+    quint64 m_depth = 16;
+    double m_imageWidth = 0;
+    double m_imageHeight = 0;
+    mutable bool m_shouldClampImageData = false;
+    bool m_isMaskPreview = false;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "QXCore/ImageProcessing/QXIPLayer.h"
+#include "ravx/processor/ImageLayer.h"
+
+// A layer with pixels of its own: the opened photograph, or a texture.
+class QXIPImageLayer : public QXIPLayer {
+public:
+    explicit QXIPImageLayer(std::shared_ptr<ravx::BaseLayer> cppLayer)
+        : QXIPLayer(std::move(cppLayer))
+    {
+    }
+    quint32 loadState() const override
+    {
+        const auto image = std::dynamic_pointer_cast<ravx::ImageLayer>(cppLayer());
+        return image ? quint32(image->getLoadState()) : 0;
+    }
+};

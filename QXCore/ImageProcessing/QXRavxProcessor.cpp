@@ -1,0 +1,889 @@
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+
+#include "Frameworks/QXClasses/QXComputeUnitsManager.h"
+#include "Frameworks/QXServices/QXLogger.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Platform/QXDispatch.h"
+#include "Platform/QXNotificationCenter.h"
+#include "QXCore/ImageProcessing/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/QXRavxHelper.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <cmath>
+
+// Everything one queued render needs, captured when the request was built.
+struct QXRavxProcessor::Request {
+    QXIPProcessParams params;
+    Completion completion;
+    std::shared_ptr<QXIPImage> cachedPreview, cachedThumbnail, cachedRoi;
+    bool cachesUsed = false;
+    QString previewKey, thumbnailKey, roiKey;
+    std::optional<QString> stateHash;
+    bool lowResMode = false, exportMode = false, quickPreviewMode = false;
+    bool uncropped = false;
+    std::shared_ptr<QXIPImage> preview, thumbnail, roi;
+    std::weak_ptr<QXIPProcessOperation> operation;
+    std::weak_ptr<Request> self;
+};
+
+static QString rectText(const QRectF& r)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+static QString sizeText(const QSizeF& s)
+{
+    return QStringLiteral("{%1, %2}").arg(s.width()).arg(s.height());
+}
+
+static bool isCropped(const std::optional<QXTCropDescription>& crop)
+{
+    return crop && !crop->isIdentity();
+}
+
+QXRavxProcessor::QXRavxProcessor()
+    : m_cppProcessor(std::make_shared<ravx::ImageProcessor>())
+    , m_imageProcessingQueue(std::make_unique<QXOperationQueue>(
+          QXOperationQueue::queueName(QString::number(quintptr(this), 16))))
+{
+    for (QXRavxCache* cache : { &m_previewsCache, &m_thumbnailsCache, &m_originalRoiCache })
+        cache->setCountLimit(kCacheCountLimit);
+}
+
+void QXRavxProcessor::setUp()
+{
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    m_cppProcessor->setUpdateCallback(ravx::makeListener([weak](const ravx::_Rect<int>&) {
+        if (const auto self = weak.lock()) {
+            self->m_loadedImageState = updateLoadStateFromLayer(self->initialLayer().get());
+            self->update();
+        }
+    }));
+    if (QCoreApplication* app = QCoreApplication::instance())
+        m_willTerminate = QObject::connect(app, &QCoreApplication::aboutToQuit, [weak] {
+            if (const auto self = weak.lock())
+                self->cancelProcessingQueue();
+        });
+    QXComputeUnitsManager::sharedManager().registerComputeUnit(shared_from_this());
+}
+
+QXRavxProcessor::~QXRavxProcessor()
+{
+    QObject::disconnect(m_willTerminate);
+    QXComputeUnitsManager::sharedManager().unregisterComputeUnit(this);
+    m_cppProcessor->setUpdateCallback(nullptr);
+    // The queue goes first: its running operation (if any) finishes while the rest is still here.
+    m_imageProcessingQueue.reset();
+}
+
+void QXRavxProcessor::adoptRavxProcessor(std::shared_ptr<ravx::ImageProcessor> engine)
+{
+    if (!engine)
+        return;
+    m_cppProcessor->setUpdateCallback(nullptr);
+    m_cppProcessor = std::move(engine);
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    m_cppProcessor->setUpdateCallback(ravx::makeListener([weak](const ravx::_Rect<int>&) {
+        if (const auto self = weak.lock()) {
+            self->m_loadedImageState = updateLoadStateFromLayer(self->initialLayer().get());
+            self->update();
+        }
+    }));
+    const ravx::CropDescription crop = m_cppProcessor->getCropDescription();
+    if (crop != ravx::CropDescriptionNone) {
+        const ravx::_Size<int> canvas = m_cppProcessor->canvasSize();
+        QXTCropDescription description;
+        description.setRotation(crop.angle);
+        // The engine's rectangle has its origin top left, the model's bottom left.
+        description.setCropRect(QRectF(crop.rect.x, canvas.height - crop.rect.y - crop.rect.height, crop.rect.width,
+                                       crop.rect.height));
+        m_cropDescription = description;
+    }
+    if (m_cppProcessor->getLayersCount() > 0) {
+        const auto first = m_cppProcessor->layerAtIndex(0);
+        if (first && first->level() == 0) {
+            std::lock_guard lock(m_mutex);
+            m_initialLayer = std::make_shared<QXIPImageLayer>(first);
+        }
+    }
+    m_loadedImageState = updateLoadStateFromLayer(initialLayer().get());
+}
+
+void QXRavxProcessor::performOnImageProcessingQueue(std::function<void()> block, bool sync)
+{
+    if (sync)
+        m_imageProcessingQueue->addOperationAndWait(std::move(block));
+    else
+        m_imageProcessingQueue->addOperation(std::move(block));
+}
+
+// ---- orientation and sizes
+
+quint64 QXRavxProcessor::orientationAfterRotateFlip(quint64 operation, quint64 orientation)
+{
+    static constexpr quint64 table[4][8] = {
+        { 8, 5, 6, 7, 4, 1, 2, 3 },
+        { 6, 7, 8, 5, 2, 3, 4, 1 },
+        { 2, 1, 4, 3, 6, 5, 8, 7 },
+        { 4, 3, 2, 1, 8, 7, 6, 5 },
+    };
+    if (operation > 3 || orientation < 1 || orientation > 8)
+        return orientation;
+    return table[operation][orientation - 1];
+}
+
+void QXRavxProcessor::rotateFlip(quint64 operation)
+{
+    setOrientation(orientationAfterRotateFlip(operation, orientation()));
+}
+
+void QXRavxProcessor::setOrientation(quint64 orientation)
+{
+    if (orientation < 1 || orientation > 8) {
+        QXLOG(kOrientationOutOfRangeMessage);
+        return;
+    }
+    if (orientation == m_orientation)
+        return;
+    if (const auto history = m_historyManager.lock())
+        history->registerHistoryWithActionName(kChangeOrientationActionName);
+    m_orientation = orientation;
+    if (const auto initial = initialLayer())
+        initial->setImageOrientation(orientation);
+    ++m_stateRevision;
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    performOnImageProcessingQueue(
+        [weak, orientation] {
+            if (const auto self = weak.lock())
+                self->m_cppProcessor->setOrientation(int(orientation));
+        },
+        false);
+    QXNotificationCenter::defaultCenter().post(kQXImageProcessorImageOrientationDidChange, this);
+}
+
+QSizeF QXRavxProcessor::canvasSize()
+{
+    if (m_canvasSize.isEmpty()) {
+        ravx::_Size<int> size;
+        performOnImageProcessingQueue([&] { size = m_cppProcessor->canvasSize(); }, true);
+        m_canvasSize = QSizeF(size.width, size.height);
+    }
+    return m_canvasSize;
+}
+
+void QXRavxProcessor::setCanvasSize(const QSizeF& size)
+{
+    m_canvasSize = size;
+}
+
+QSizeF QXRavxProcessor::imageSize()
+{
+    const auto crop = cropDescription();
+    return isCropped(crop) ? crop->cropRect().size() : canvasSize();
+}
+
+QString QXRavxProcessor::initialLayerDefaultName() const
+{
+    return QXSLocalization::localizedStringForKey(kOriginalImageNameKey);
+}
+
+// ---- initial layer and updates
+
+std::shared_ptr<QXIPImageLayer> QXRavxProcessor::initialLayer() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_initialLayer;
+}
+
+void QXRavxProcessor::setInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (layer == m_initialLayer)
+            return;
+        if (layer)
+            m_initialLayer = layer;
+    }
+    if (layer) {
+        const auto cpp = layer->cppLayer();
+        performOnImageProcessingQueue(
+            [this, cpp] {
+                if (cpp && m_cppProcessor->layerIndex(cpp) < 0)
+                    m_cppProcessor->addLayer(cpp, 0);
+            },
+            true);
+        layer->setImageOrientation(orientation());
+    }
+    m_loadedImageState = updateLoadStateFromLayer(initialLayer().get());
+    ++m_stateRevision;
+    QXNotificationCenter::defaultCenter().post(kQXImageProcessorIninitialLayerUpdated, this);
+}
+
+quint64 QXRavxProcessor::updateLoadStateFromLayer(const QXIPLayer* layer)
+{
+    if (!layer)
+        return 0;
+    const quint32 state = layer->loadState();
+    return state <= 3 ? state + 1 : 0;
+}
+
+void QXRavxProcessor::update()
+{
+    ++m_stateRevision;
+    // Held strongly until the main-thread step has run.
+    const auto self = shared_from_this();
+    qxdispatch::asyncMain([self] {
+        self->m_previewsCache.removeAllObjects();
+        self->m_thumbnailsCache.removeAllObjects();
+        self->m_originalRoiCache.removeAllObjects();
+        QXNotificationCenter::defaultCenter().post(kQXImageProcessorDidUpdate, self.get());
+    });
+}
+
+std::shared_ptr<ravx::Image> QXRavxProcessor::originalImage() const
+{
+    return m_cppProcessor->getOriginalImage();
+}
+
+std::shared_ptr<const ravx::RGBImageData> QXRavxProcessor::originalImageForPreview() const
+{
+    return m_cppProcessor->getOriginalImageWithRawDevelop(false, true);
+}
+
+// ---- crop
+
+std::optional<QXTCropDescription> QXRavxProcessor::cropDescription() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cropDescription;
+}
+
+void QXRavxProcessor::setCropDescription(const std::optional<QXTCropDescription>& description)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cropDescription = description;
+    }
+    ++m_stateRevision;
+    writeEngineCrop();
+}
+
+void QXRavxProcessor::writeEngineCrop()
+{
+    const auto crop = cropDescription();
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    performOnImageProcessingQueue(
+        [weak, crop] {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            ravx::CropDescription engineCrop = ravx::CropDescriptionNone;
+            if (isCropped(crop)) {
+                const ravx::_Size<int> canvas = self->m_cppProcessor->canvasSize();
+                const QRectF r = crop->cropRect();
+                engineCrop.angle = float(crop->rotation());
+                engineCrop.rect = { int(r.x()), int(canvas.height - r.y() - r.height()), int(r.width()), int(r.height()) };
+            }
+            self->m_cppProcessor->setCropDescription(engineCrop);
+        },
+        false);
+}
+
+void QXRavxProcessor::updateCropRect(const QRectF& rect)
+{
+    // A write like every other: on the queue, so no render sees half of it.
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    ++m_stateRevision;
+    performOnImageProcessingQueue(
+        [weak, rect] {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            const ravx::_Size<int> canvas = self->m_cppProcessor->canvasSize();
+            if (canvas.isEmpty())
+                return;
+            const ravx::RelativeRect relative { rect.x() / canvas.width, rect.y() / canvas.height,
+                                                rect.width() / canvas.width, rect.height() / canvas.height };
+            const ravx::_Rect<float> roi = ravx::rectRoiFromCGRect(relative, canvas);
+            self->m_cppProcessor->setCropRect({ int(roi.x), int(roi.y), int(roi.width), int(roi.height) });
+        },
+        false);
+}
+
+// ---- state identity
+
+QString QXRavxProcessor::stateIDWithCropInfo(bool cropInfo) const
+{
+    QString id = QStringLiteral("%1:%2").arg(quintptr(this), 0, 16).arg(m_stateRevision.load());
+    if (cropInfo) {
+        const auto crop = cropDescription();
+        if (isCropped(crop))
+            id += QLatin1Char(':') + rectText(crop->cropRect()) + QLatin1Char(':') + QString::number(crop->rotation());
+    }
+    return id;
+}
+
+void QXRavxProcessor::setNeedsDisplay()
+{
+    ++m_stateRevision;
+}
+
+// ---- requests
+
+QString QXRavxProcessor::requestKeySecondPart(const QXIPProcessParams& p) const
+{
+    QString key = QStringLiteral("%1:%2:%3").arg(p.colorspace).arg(p.depth).arg(orientation());
+    if (p.applyCrop) {
+        key += QStringLiteral(":1");
+        const auto crop = cropDescription();
+        if (isCropped(crop)) {
+            const QByteArray text = (rectText(crop->cropRect()) + QString::number(crop->rotation(), 'g', 17)).toUtf8();
+            key += QLatin1Char(':') + QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+        }
+    }
+    key += QStringLiteral(":%1:%2:%3:%4")
+               .arg(int(p.disableShowMask))
+               .arg(int(p.disableHotPixels))
+               .arg(int(p.disableColdPixels))
+               .arg(m_overlayPixelsType);
+    return key;
+}
+
+std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::operationForProcessImageWithParams(const QXIPProcessParams& params,
+                                                                                          Completion completion)
+{
+    return buildOperation(params, std::move(completion), false);
+}
+
+std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::buildOperation(const QXIPProcessParams& params,
+                                                                      Completion completion, bool uncropped)
+{
+    if (!isLoaded() || params.rect.isEmpty()) {
+        if (completion)
+            completion(nullptr, nullptr, nullptr, std::nullopt, QSizeF(), QRectF());
+        return nullptr;
+    }
+    auto request = std::make_shared<Request>();
+    request->params = params;
+    request->uncropped = uncropped;
+    QString second = requestKeySecondPart(params);
+    if (uncropped)
+        second += QStringLiteral(":uncropped");
+    const QString requestKey = rectText(params.rect) + QLatin1Char(':') + sizeText(params.fitSize) + QLatin1Char('_') + second;
+    request->cachesUsed = !m_hasEditedLayer && !m_localCacheDisabled;
+    if (request->cachesUsed) {
+        const QString state = stateIDWithCropInfo(false);
+        request->previewKey = QStringLiteral("Preview_%1:%2").arg(state, requestKey);
+        request->thumbnailKey = QStringLiteral("Thumbnail_%1:%2").arg(state, second);
+        request->cachedPreview = m_previewsCache.cachedObjectForKey(request->previewKey);
+        request->cachedThumbnail = m_thumbnailsCache.cachedObjectForKey(request->thumbnailKey);
+    }
+    // The original region depends on the source's state, not the edits above it.
+    request->roiKey = QStringLiteral("OriginalRoi_%1_%2").arg(requestKey).arg(m_quickPreviewMode ? 1 : 0);
+    request->cachedRoi = m_originalRoiCache.cachedObjectForKey(request->roiKey);
+    const bool needsRender = !request->cachedPreview || !request->cachedThumbnail
+        || (params.obtainOriginalRoi && !request->cachedRoi);
+    request->stateHash = m_lowResMode ? std::nullopt : stateHashWithCropInfo(params.applyCrop);
+    if (!needsRender) {
+        if (completion)
+            completion(request->cachedPreview, request->cachedThumbnail, request->cachedRoi, request->stateHash,
+                       params.fitSize, params.rect);
+        return nullptr;
+    }
+    request->completion = std::move(completion);
+    request->lowResMode = m_lowResMode;
+    request->exportMode = m_exportMode;
+    request->quickPreviewMode = m_quickPreviewMode;
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    auto operation = std::make_shared<QXIPProcessOperation>([weak, request](QXOperation& op) {
+        const auto self = weak.lock();
+        if (!self || op.isCancelled())
+            return;
+        self->execute(static_cast<QXIPProcessOperation&>(op), *request);
+    });
+    request->operation = operation;
+    request->self = request;
+    if (m_workInBackground)
+        operation->queuePriority = -1;
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_liveOperations, [](const auto& w) { return w.expired(); });
+    m_liveOperations.push_back(operation);
+    return operation;
+}
+
+void QXRavxProcessor::execute(QXIPProcessOperation& operation, Request& request)
+{
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    qxdispatch::asyncMain([weak] {
+        if (const auto self = weak.lock())
+            self->increaseProcessingCounter();
+    });
+    request.preview = request.cachedPreview;
+    request.thumbnail = request.cachedThumbnail;
+    const bool clamp = request.params.clampResult;
+    if (!operation.isCancelled()) {
+        if (request.uncropped) {
+            // Render and restore in one operation: nothing queued in between, or a newer
+            // request cancelling this one, can leave the engine without the document's crop.
+            const ravx::CropDescription saved = m_cppProcessor->getCropDescription();
+            m_cppProcessor->setCropDescription(ravx::CropDescriptionNone);
+            request.preview = render(operation, request);
+            m_cppProcessor->setCropDescription(saved);
+        } else {
+            request.preview = render(operation, request);
+        }
+        if (!request.cachedThumbnail && !operation.isInterrupted())
+            request.thumbnail = QXIPImage::imageWithImageData(m_cppProcessor->getLastResultThumbnail(), clamp);
+    }
+    if (request.params.obtainOriginalRoi && !operation.isInterrupted()) {
+        request.roi = request.cachedRoi ? request.cachedRoi
+                                        : obtainOriginalRoiFromLayer(m_cppProcessor->layerAtIndex(0),
+                                                                     request.quickPreviewMode, true);
+    }
+    if (request.params.runCallbackInBackground) {
+        deliver(operation, request);
+        return;
+    }
+    // The operation may leave its slot (and its last owner) before the main thread runs
+    // the delivery: the hop holds it, and with it the request.
+    const auto self = shared_from_this();
+    const auto held = request.operation.lock();
+    const auto heldRequest = request.self.lock();
+    auto deliverOnMain = [self, held, heldRequest] {
+        if (held && heldRequest)
+            self->deliver(*held, *heldRequest);
+    };
+    if (request.params.isAsync)
+        qxdispatch::asyncMain(std::move(deliverOnMain));
+    else
+        qxdispatch::syncMain(std::move(deliverOnMain));
+}
+
+std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operation, Request& request)
+{
+    const QXIPProcessParams& p = request.params;
+    const ravx::_Size<int> canvas = m_cppProcessor->canvasSize();
+    const ravx::CropDescription& crop = m_cppProcessor->getCropDescription();
+    const ravx::_Size<int> bounds = p.applyCrop && crop != ravx::CropDescriptionNone ? crop.rect.size() : canvas;
+    if (bounds.isEmpty())
+        return nullptr;
+    // The request's rectangle has its origin bottom left; the engine's top left.
+    const ravx::RelativeRect relative { p.rect.x() / bounds.width, p.rect.y() / bounds.height,
+                                        p.rect.width() / bounds.width, p.rect.height() / bounds.height };
+    ravx::_Rect<float> roi = ravx::rectRoiFromCGRect(relative, bounds);
+    const float bw = float(bounds.width), bh = float(bounds.height);
+    if (!(roi.x >= 0 && roi.y >= 0 && roi.x + roi.width <= bw && roi.y + roi.height <= bh)) {
+        const float x = std::max(roi.x, 0.0f), w = std::min(bw, roi.x + roi.width) - x;
+        if (w <= 0) {
+            roi = {};
+        } else {
+            const float y = std::max(roi.y, 0.0f), h = std::min(roi.y + roi.height, bh) - y;
+            roi = h <= 0 ? ravx::_Rect<float> {} : ravx::_Rect<float> { x, y, w, h };
+        }
+    }
+    if (roi.isEmpty())
+        return nullptr; // a region wholly outside: nothing to show (zero would mean "everything" to the engine)
+
+    std::shared_ptr<ravx::BaseLayer> showMaskLayer;
+    if (p.disableShowMask) {
+        showMaskLayer = m_cppProcessor->getShowMaskLayer();
+        m_cppProcessor->setShowMaskLayer(nullptr);
+    }
+    const bool hot = m_cppProcessor->showHotPixels(), cold = m_cppProcessor->showColdPixels();
+    if (p.disableHotPixels)
+        m_cppProcessor->setShowHotPixels(false);
+    if (p.disableColdPixels)
+        m_cppProcessor->setShowColdPixels(false);
+
+    ravx::ImageProcessorSettings settings;
+    settings.roi = roi;
+    settings.updateRect = ravx::RectZero;
+    settings.fitSize = { int(p.fitSize.width()), int(p.fitSize.height()) };
+    settings.applyCrop = p.applyCrop;
+    settings.lowResolution = request.lowResMode;
+    settings.useCache = !p.disableCache;
+    settings.isExport = request.exportMode;
+    settings.quickPreview = request.quickPreviewMode;
+    settings.interruption = operation.processingInterrupted();
+    const bool finished = m_cppProcessor->startProcessing(settings);
+    const auto result = finished ? m_cppProcessor->getLastResult() : nullptr;
+
+    if (p.disableShowMask)
+        m_cppProcessor->setShowMaskLayer(showMaskLayer);
+    m_cppProcessor->setShowHotPixels(hot);
+    m_cppProcessor->setShowColdPixels(cold);
+    if (!result)
+        return nullptr;
+    const qint64 space = request.exportMode ? p.colorspace : QXRavxHelper::colorSpaceForColorProfileType(result->colorProfile());
+    return QXIPImage::imageWithImageData(result, space, quint64(p.depth), p.clampResult);
+}
+
+void QXRavxProcessor::deliver(QXIPProcessOperation& operation, Request& request)
+{
+    if (operation.isInterrupted()) {
+        if (request.completion)
+            request.completion(nullptr, nullptr, nullptr, std::nullopt, QSizeF(), QRectF());
+    } else {
+        if (request.roi)
+            m_originalRoiCache.cacheObject(request.roi, request.roiKey);
+        if (request.cachesUsed) {
+            if (request.preview)
+                m_previewsCache.cacheObject(request.preview, request.previewKey);
+            if (request.thumbnail)
+                m_thumbnailsCache.cacheObject(request.thumbnail, request.thumbnailKey);
+        }
+        if (!operation.cancelCompletion && request.completion)
+            request.completion(request.preview, request.thumbnail, request.roi, request.stateHash, request.params.fitSize,
+                               request.params.rect);
+    }
+    // Always through the event loop, behind the increment this operation queued at its start.
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    qxdispatch::asyncMain([weak] {
+        if (const auto self = weak.lock())
+            self->decreaseProcessingCounter();
+    });
+}
+
+std::shared_ptr<QXIPImage> QXRavxProcessor::obtainOriginalRoiFromLayer(const std::shared_ptr<ravx::BaseLayer>& layer,
+                                                                       bool, bool)
+{
+    std::shared_ptr<QXIPImage> result;
+    performOnImageProcessingQueue(
+        [&] {
+            const auto image = std::dynamic_pointer_cast<ravx::ImageLayer>(layer);
+            if (!image)
+                return;
+            std::shared_ptr<const ravx::RGBImageData> working = image->getWorkingImage();
+            result = QXIPImage::imageWithImageData(std::move(working), QXImageColorSpaceUnspecified, 16, true);
+        },
+        true);
+    return result;
+}
+
+// ---- slots
+
+std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::takeSlot(Slot slot)
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_slots[int(slot)], nullptr);
+}
+
+void QXRavxProcessor::cancelSlot(Slot slot)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_slots[int(slot)])
+        m_slots[int(slot)]->cancel();
+}
+
+void QXRavxProcessor::storeSlot(Slot slot, const std::shared_ptr<QXIPProcessOperation>& operation)
+{
+    std::lock_guard lock(m_mutex);
+    m_slots[int(slot)] = operation;
+}
+
+void QXRavxProcessor::clearSlotIfHolds(Slot slot, const QXIPProcessOperation* operation)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_slots[int(slot)].get() == operation)
+        m_slots[int(slot)].reset();
+}
+
+void QXRavxProcessor::enqueue(Slot slot, const QXIPProcessParams& params, Completion completion, bool uncropped)
+{
+    // A newer request of the kind: the older one never runs when it has not started;
+    // when it runs, it finishes and delivers.
+    cancelSlot(slot);
+    auto operation = buildOperation(params, std::move(completion), uncropped);
+    storeSlot(slot, operation);
+    if (!operation)
+        return;
+    m_imageProcessingQueue->addOperation(operation);
+    if (!params.isAsync) {
+        if (m_imageProcessingQueue->isCurrent())
+            QXLOG(QStringLiteral("a synchronous request from the processing queue does not wait"));
+        else
+            operation->waitUntilFinished(); // from the main thread, its delivery is served while waiting
+    }
+}
+
+void QXRavxProcessor::processImageWithParams(const QXIPProcessParams& params, Completion completion)
+{
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    const QRectF rect = params.rect;
+    auto holder = std::make_shared<const QXIPProcessOperation*>(nullptr);
+    Completion wrapped = [weak, rect, completion, holder](std::shared_ptr<QXIPImage> preview,
+                                                           std::shared_ptr<QXIPImage> thumbnail,
+                                                           std::shared_ptr<QXIPImage> roi, std::optional<QString> hash,
+                                                           QSizeF fit, QRectF) {
+        if (completion)
+            completion(std::move(preview), std::move(thumbnail), std::move(roi), std::move(hash), fit, rect);
+        if (const auto self = weak.lock()) {
+            const QXIPProcessOperation* op = *holder;
+            if (qxdispatch::isMainThread())
+                self->clearSlotIfHolds(Slot::Rect, op);
+            else
+                qxdispatch::asyncMain([weak, op] {
+                    if (const auto s = weak.lock())
+                        s->clearSlotIfHolds(Slot::Rect, op);
+                });
+        }
+    };
+    cancelSlot(Slot::Rect);
+    auto operation = buildOperation(params, std::move(wrapped), false);
+    *holder = operation.get();
+    storeSlot(Slot::Rect, operation);
+    if (!operation)
+        return;
+    m_imageProcessingQueue->addOperation(operation);
+    if (!params.isAsync && !m_imageProcessingQueue->isCurrent())
+        operation->waitUntilFinished();
+}
+
+void QXRavxProcessor::processImageRect(const QRectF& rect, const QSizeF& fitSize, Completion completion)
+{
+    QXIPProcessParams p = QXIPProcessParams::defaultParams();
+    p.rect = rect;
+    p.fitSize = fitSize;
+    p.colorspace = QXImageColorSpaceSRGB;
+    p.depth = 16;
+    p.disableCache = true;
+    p.runCallbackInBackground = true;
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    auto holder = std::make_shared<const QXIPProcessOperation*>(nullptr);
+    Completion wrapped = [weak, completion, holder](auto preview, auto thumbnail, auto roi, auto hash, QSizeF fit,
+                                                     QRectF r) {
+        if (completion)
+            completion(std::move(preview), std::move(thumbnail), std::move(roi), std::move(hash), fit, r);
+        const QXIPProcessOperation* op = *holder;
+        qxdispatch::asyncMain([weak, op] {
+            if (const auto self = weak.lock())
+                self->clearSlotIfHolds(Slot::Rect, op);
+        });
+    };
+    cancelSlot(Slot::Rect);
+    auto operation = buildOperation(p, std::move(wrapped), false);
+    *holder = operation.get();
+    storeSlot(Slot::Rect, operation);
+    if (operation)
+        m_imageProcessingQueue->addOperation(operation);
+}
+
+void QXRavxProcessor::processImageRect(const QRectF& rect, const QSizeF& fitSize, qint64 colorspace, qint64 depth,
+                                       bool obtainOriginalRoi, bool async, Completion completion)
+{
+    QXIPProcessParams p = QXIPProcessParams::defaultParams();
+    p.rect = rect;
+    p.fitSize = fitSize;
+    p.colorspace = colorspace;
+    p.depth = depth;
+    p.obtainOriginalRoi = obtainOriginalRoi;
+    p.isAsync = async;
+    p.applyCrop = true;
+    p.clampResult = true;
+    processImageWithParams(p, std::move(completion));
+}
+
+QSizeF QXRavxProcessor::lowResFitSize()
+{
+    const QSizeF size = imageSize();
+    const float w = float(size.width()), h = float(size.height());
+    const float longest = std::max(w, h);
+    const float s = longest > 0 ? std::min(1.0f, kLowResMaxSide / longest) : 1.0f;
+    return QSizeF(std::round(w * s), std::round(h * s));
+}
+
+void QXRavxProcessor::processLowResAndClampResult(bool clampResult, bool async, Completion completion)
+{
+    const QSizeF size = imageSize();
+    QXIPProcessParams p = QXIPProcessParams::defaultParams();
+    p.rect = QRectF(QPointF(0, 0), size);
+    p.fitSize = lowResFitSize();
+    p.depth = 8;
+    p.applyCrop = true;
+    p.obtainOriginalRoi = true;
+    p.clampResult = clampResult;
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    // The request stays asynchronous on the queue; a synchronous caller waits for it here.
+    cancelSlot(Slot::LowRes);
+    auto operation = buildOperation(p, std::move(completion), false);
+    storeSlot(Slot::LowRes, operation);
+    if (!operation)
+        return;
+    m_imageProcessingQueue->addOperation(operation);
+    if (!async && !m_imageProcessingQueue->isCurrent())
+        operation->waitUntilFinished();
+}
+
+void QXRavxProcessor::processOriginalLowResAndClampResultWithCompletionHandler(Completion completion)
+{
+    const QSizeF canvas = canvasSize();
+    const float w = float(canvas.width()), h = float(canvas.height());
+    const float longest = std::max(w, h);
+    const float s = longest > 0 ? std::min(1.0f, kLowResMaxSide / longest) : 1.0f;
+    QXIPProcessParams p = QXIPProcessParams::defaultParams();
+    p.rect = QRectF(QPointF(0, 0), canvas);
+    p.fitSize = QSizeF(std::round(w * s), std::round(h * s));
+    p.clampResult = true;
+    enqueue(Slot::OriginalLowRes, p, std::move(completion));
+}
+
+QRectF QXRavxProcessor::fullSizeRect()
+{
+    const auto crop = cropDescription();
+    return QRectF(QPointF(0, 0), isCropped(crop) ? crop->cropRect().size() : canvasSize());
+}
+
+void QXRavxProcessor::processFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize, qint64 depth,
+                                                         bool disableShowMask, bool disableHotPixels,
+                                                         bool disableColdPixels, bool disableCache, bool async,
+                                                         Completion completion)
+{
+    QXIPProcessParams p = QXIPProcessParams::defaultParams();
+    p.rect = fullSizeRect();
+    p.fitSize = newSize;
+    p.colorspace = colorspace;
+    p.depth = depth;
+    p.disableShowMask = disableShowMask;
+    p.disableHotPixels = disableHotPixels;
+    p.disableColdPixels = disableColdPixels;
+    p.disableCache = disableCache;
+    p.isAsync = async;
+    p.applyCrop = true;
+    enqueue(Slot::FullSize, p, std::move(completion));
+}
+
+void QXRavxProcessor::processFullSizeImageWithColorspace(qint64 colorspace, qint64 depth, Completion completion)
+{
+    processFullSizeImageWithColorspace(colorspace, fullSizeRect().size(), depth, false, false, false, false, true,
+                                       std::move(completion));
+}
+
+void QXRavxProcessor::processNotCroppedFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize,
+                                                                   qint64 depth, bool disableShowMask,
+                                                                   bool disableHotPixels, bool disableColdPixels,
+                                                                   bool disableCache, bool async, Completion completion)
+{
+    QXIPProcessParams p = QXIPProcessParams::defaultParams();
+    // The whole canvas: without the crop, a crop-sized rectangle would cut a corner of it.
+    p.rect = QRectF(QPointF(0, 0), canvasSize());
+    p.fitSize = newSize;
+    p.colorspace = colorspace;
+    p.depth = depth;
+    p.disableShowMask = disableShowMask;
+    p.disableHotPixels = disableHotPixels;
+    p.disableColdPixels = disableColdPixels;
+    p.disableCache = disableCache;
+    p.isAsync = async;
+    p.applyCrop = true;
+    enqueue(Slot::FullSize, p, std::move(completion), true);
+}
+
+// ---- cancellation
+
+void QXRavxProcessor::cancelImageProcessingOperations()
+{
+    for (Slot slot : { Slot::Rect, Slot::LowRes, Slot::OriginalLowRes, Slot::FullSize }) {
+        if (const auto operation = takeSlot(slot)) {
+            operation->cancel();
+            operation->interrupt();
+        }
+    }
+}
+
+void QXRavxProcessor::cancelProcessingQueue()
+{
+    cancelImageProcessingOperations();
+    m_imageProcessingQueue->setSuspended(true);
+    m_imageProcessingQueue->cancelAllOperations();
+    m_imageProcessingQueue->setSuspended(false);
+}
+
+void QXRavxProcessor::cancelProcessingOperationsAndCompletions()
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& weak : m_liveOperations)
+        if (const auto operation = weak.lock()) {
+            operation->cancelCompletion = true;
+            operation->cancel();
+        }
+}
+
+void QXRavxProcessor::setSuspendProcessing(bool suspend)
+{
+    m_imageProcessingQueue->setSuspended(suspend);
+}
+
+void QXRavxProcessor::cancelWithCompletionHandler(std::function<void(QXComputeUnitProtocol&)> completion)
+{
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    auto cancel = [weak, completion = std::move(completion)]() mutable {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        self->cancelProcessingQueue();
+        self->performOnImageProcessingQueue(
+            [weak, completion = std::move(completion)] {
+                if (const auto s = weak.lock(); s && completion)
+                    completion(*s);
+            },
+            false);
+    };
+    // Returns without waiting: from another thread the cancelling is handed to the main thread.
+    if (qxdispatch::isMainThread())
+        cancel();
+    else
+        qxdispatch::asyncMain(std::move(cancel));
+}
+
+// ---- processing counter
+
+void QXRavxProcessor::increaseProcessingCounter()
+{
+    ++m_processingCounter;
+    updateProcessingFlag();
+}
+
+void QXRavxProcessor::decreaseProcessingCounter()
+{
+    if (m_processingCounter == 0)
+        return;
+    --m_processingCounter;
+    updateProcessingFlag();
+}
+
+void QXRavxProcessor::updateProcessingFlag()
+{
+    const bool processing = m_processingCounter != 0;
+    if (processing == m_processing)
+        return;
+    m_processing = processing;
+    QXNotificationCenter::defaultCenter().postOnMainThread(
+        processing ? kQXImageProcessorDidStartProcessingNotification : kQXImageProcessorDidEndProcessingNotification, this);
+}
+
+// ---- caches
+
+void QXRavxProcessor::clearMemory()
+{
+    m_previewsCache.removeAllObjects();
+    m_originalRoiCache.removeAllObjects();
+    m_thumbnailsCache.removeAllObjects();
+    m_canvasSize = QSizeF();
+    clearRavxCache();
+}
+
+void QXRavxProcessor::clearRavxCache()
+{
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    performOnImageProcessingQueue(
+        [weak] {
+            if (const auto self = weak.lock())
+                self->m_cppProcessor->clearCache();
+        },
+        false);
+    QXNotificationCenter::defaultCenter().postOnMainThread(kQXImageProcessorDidClearRavxCache, this);
+}

@@ -1,0 +1,266 @@
+#pragma once
+
+#include "Frameworks/QXClasses/QXComputeUnitProtocol.h"
+#include "Frameworks/QXClasses/QXTCropDescription.h"
+#include "Platform/QXOperationQueue.h"
+#include "QXCore/ImageProcessing/QXIPImage.h"
+#include "QXCore/ImageProcessing/QXIPProcessOperation.h"
+#include "QXCore/ImageProcessing/QXIPProcessParams.h"
+#include "QXCore/ImageProcessing/QXImageProcessorProtocol.h"
+#include "QXCore/ImageProcessing/QXRavxCache.h"
+#include "ravx/processor/ImageProcessor.h"
+
+#include <QMetaObject>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QXHistoryManagerProtocol;
+class QXIPImageLayer;
+class QXIPLayer;
+
+// The image processor of one open document: the engine processor, the serial queue its
+// engine work runs on, the render requests with their caches, orientation and sizes.
+// Made through create() (closures it queues hold it weakly). Called on the main thread;
+// renders run on the processing queue and deliver on the main thread unless a request
+// asks for the queue.
+class QXRavxProcessor : public QXImageProcessorProtocol,
+                        public QXComputeUnitProtocol,
+                        public std::enable_shared_from_this<QXRavxProcessor> {
+public:
+    static inline const QString kQXImageProcessorDidStartProcessingNotification
+        = QStringLiteral("QXImageProcessorDidStartProcessingNotification");
+    static inline const QString kQXImageProcessorDidEndProcessingNotification
+        = QStringLiteral("QXImageProcessorDidEndProcessingNotification");
+    static inline const QString kQXImageProcessorDidClearRavxCache = QStringLiteral("kQXImageProcessorDidClearRavxCache");
+    static inline const QString kQXImageProcessorDidUpdate = QStringLiteral("kQXImageProcessorDidUpdate");
+    static inline const QString kQXImageProcessorIninitialLayerUpdated
+        = QStringLiteral("kQXImageProcessorIninitialLayerUpdated");
+    static inline const QString kQXImageProcessorImageOrientationDidChange
+        = QStringLiteral("kQXImageProcessorImageOrientationDidChange");
+    static inline const QString kChangeOrientationActionName = QStringLiteral("Change Orientation");
+    static inline const QString kOrientationOutOfRangeMessage
+        = QStringLiteral("Orientation should be integer in range 1..8");
+    static inline const QString kOriginalImageNameKey = QStringLiteral("Original Image");
+    static constexpr quint64 kCacheCountLimit = 5;
+    static constexpr float kLowResMaxSide = 1700.0f;
+    static constexpr double kLowResScale = 0.3;
+
+    // Preview, thumbnail, original region, state hash, fit size, rectangle.
+    using Completion = std::function<void(std::shared_ptr<QXIPImage>, std::shared_ptr<QXIPImage>,
+                                          std::shared_ptr<QXIPImage>, std::optional<QString>, QSizeF, QRectF)>;
+
+    // A processor over a new engine processor.
+    template <typename T = QXRavxProcessor> static std::shared_ptr<T> create()
+    {
+        std::shared_ptr<T> processor(new T);
+        processor->setUp();
+        return processor;
+    }
+    // A processor adopting `engine` (shared, not copied); its first layer becomes the initial layer.
+    template <typename T = QXRavxProcessor>
+    static std::shared_ptr<T> createWithRavxProcessor(std::shared_ptr<ravx::ImageProcessor> engine)
+    {
+        auto processor = create<T>();
+        processor->adoptRavxProcessor(std::move(engine));
+        return processor;
+    }
+    // A processor over a deep copy of `other`'s engine processor (copied on its queue), so
+    // that changing either leaves the other as it was.
+    template <typename T = QXRavxProcessor> static std::shared_ptr<T> createWithImageProcessor(QXRavxProcessor& other)
+    {
+        std::shared_ptr<ravx::ImageProcessor> copy;
+        other.performOnImageProcessingQueue([&] { copy = std::make_shared<ravx::ImageProcessor>(*other.cppProcessor()); },
+                                            true);
+        auto processor = createWithRavxProcessor<T>(std::move(copy));
+        processor->setOrientation(other.orientation());
+        return processor;
+    }
+    ~QXRavxProcessor() override;
+    QXRavxProcessor(const QXRavxProcessor&) = delete;
+    QXRavxProcessor& operator=(const QXRavxProcessor&) = delete;
+
+    std::shared_ptr<ravx::ImageProcessor> cppProcessor() const { return m_cppProcessor; }
+
+    // QXImageProcessorProtocol
+    std::shared_ptr<QXLayerProtocol> activeLayer() const override { return m_activeLayer; }
+
+    // Inline when `sync` and already on the processing queue; otherwise queued, and waited
+    // for when `sync`.
+    void performOnImageProcessingQueue(std::function<void()> block, bool sync);
+    QXOperationQueue& imageProcessingQueue() const { return *m_imageProcessingQueue; }
+
+    // Orientation (EXIF 1..8; unset reads 1).
+    quint64 orientation() const { return m_orientation; }
+    void setOrientation(quint64 orientation);
+    // 0 and 1 turn a quarter each way, 2 and 3 mirror horizontally and vertically.
+    void rotateFlip(quint64 operation);
+    static quint64 orientationAfterRotateFlip(quint64 operation, quint64 orientation);
+
+    QSizeF canvasSize();
+    void setCanvasSize(const QSizeF& size);
+    QSizeF imageSize();
+
+    virtual bool useInitialLayerAsFirst() const { return false; }
+    virtual QString initialLayerDefaultName() const;
+
+    std::shared_ptr<QXIPImageLayer> initialLayer() const;
+    void setInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer);
+    bool isLoaded() const { return initialLayer() != nullptr; }
+    quint64 loadedImageState() const { return m_loadedImageState; }
+    static quint64 updateLoadStateFromLayer(const QXIPLayer* layer);
+    void update();
+    bool isInvalid() const { return m_invalid; }
+
+    std::shared_ptr<ravx::Image> originalImage() const;
+    virtual std::shared_ptr<const ravx::RGBImageData> originalImageForPreview() const;
+
+    // Crop: nothing or an identity description means not cropped.
+    std::optional<QXTCropDescription> cropDescription() const;
+    void setCropDescription(const std::optional<QXTCropDescription>& description);
+    // Sets the engine crop rectangle (pixels of the uncropped image, origin bottom left).
+    void updateCropRect(const QRectF& rect);
+
+    std::weak_ptr<QXHistoryManagerProtocol> historyManager() const { return m_historyManager; }
+    void setHistoryManager(std::weak_ptr<QXHistoryManagerProtocol> manager) { m_historyManager = std::move(manager); }
+
+    // Modes passed with each request.
+    bool isLocalCacheDisabled() const { return m_localCacheDisabled; }
+    void setLocalCacheDisabled(bool disabled) { m_localCacheDisabled = disabled; }
+    bool isLowResMode() const { return m_lowResMode; }
+    void setLowResMode(bool on) { m_lowResMode = on; }
+    bool isQuickPreviewMode() const { return m_quickPreviewMode; }
+    void setQuickPreviewMode(bool on) { m_quickPreviewMode = on; }
+    bool isExportMode() const { return m_exportMode; }
+    void setExportMode(bool on) { m_exportMode = on; }
+    bool workInBackground() const { return m_workInBackground; }
+    void setWorkInBackground(bool on) { m_workInBackground = on; }
+    bool isProcessorCacheEnabled() const { return m_processorCacheEnabled; }
+    void setProcessorCacheEnabled(bool on) { m_processorCacheEnabled = on; }
+    quint64 overlayPixelsType() const { return m_overlayPixelsType; }
+    void setOverlayPixelsType(quint64 type) { m_overlayPixelsType = type; }
+    // Set while a mask is painted: every request renders and fills no preview cache.
+    bool hasEditedLayer() const { return m_hasEditedLayer; }
+    void setHasEditedLayer(bool edited) { m_hasEditedLayer = edited; }
+
+    // Identity of the rendered state (the layer states, orientation; with the crop when
+    // asked). Changes whenever the engine state may have changed.
+    QString stateIDWithCropInfo(bool cropInfo) const;
+    std::optional<QString> stateHashWithCropInfo(bool cropInfo) const { return stateIDWithCropInfo(cropInfo); }
+    // Marks the rendered state as changed (layer edits call it after their engine write).
+    void setNeedsDisplay();
+
+    // Render requests.
+    std::shared_ptr<QXIPProcessOperation> operationForProcessImageWithParams(const QXIPProcessParams& params,
+                                                                             Completion completion);
+    void processImageWithParams(const QXIPProcessParams& params, Completion completion);
+    // Canvas tiles: no crop, no engine cache, delivered on the processing queue.
+    void processImageRect(const QRectF& rect, const QSizeF& fitSize, Completion completion);
+    void processImageRect(const QRectF& rect, const QSizeF& fitSize, qint64 colorspace, qint64 depth,
+                          bool obtainOriginalRoi, bool async, Completion completion);
+    void processImageRect(const QRectF& rect, const QSizeF& fitSize, bool obtainOriginalRoi, bool async,
+                          Completion completion)
+    {
+        processImageRect(rect, fitSize, QXImageColorSpaceUnspecified, 16, obtainOriginalRoi, async, std::move(completion));
+    }
+    void processLowResAndClampResult(bool clampResult, bool async, Completion completion);
+    void processLowResWithCompletionHandler(Completion completion, bool async = true)
+    {
+        processLowResAndClampResult(false, async, std::move(completion));
+    }
+    void processLowResAndClampResultWithCompletionHandler(Completion completion)
+    {
+        processLowResAndClampResult(true, true, std::move(completion));
+    }
+    void processOriginalLowResAndClampResultWithCompletionHandler(Completion completion);
+    void processFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize, qint64 depth, bool disableShowMask,
+                                            bool disableHotPixels, bool disableColdPixels, bool disableCache, bool async,
+                                            Completion completion);
+    void processFullSizeImageWithColorspace(qint64 colorspace, qint64 depth, Completion completion);
+    // The full-size image without the crop; the document's crop is back in the engine
+    // before anything else runs on the queue, whether the request rendered or not.
+    void processNotCroppedFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize, qint64 depth,
+                                                      bool disableShowMask, bool disableHotPixels,
+                                                      bool disableColdPixels, bool disableCache, bool async,
+                                                      Completion completion);
+    virtual std::shared_ptr<QXIPImage> obtainOriginalRoiFromLayer(const std::shared_ptr<ravx::BaseLayer>& layer,
+                                                                  bool quickPreviewMode, bool compare);
+    QSizeF lowResFitSize();
+    static double lowResScale() { return kLowResScale; }
+
+    // Cancellation.
+    void cancelImageProcessingOperations();
+    void cancelProcessingQueue();
+    void cancelProcessingOperationsAndCompletions();
+    void setSuspendProcessing(bool suspend);
+    // QXComputeUnitProtocol
+    void cancelWithCompletionHandler(std::function<void(QXComputeUnitProtocol&)> completion) override;
+
+    // Running requests (main thread).
+    void increaseProcessingCounter();
+    void decreaseProcessingCounter();
+    bool isProcessing() const { return m_processing; }
+    quint64 processingCounter() const { return m_processingCounter; }
+
+    // Result caches.
+    QXRavxCache& previewsCache() { return m_previewsCache; }
+    QXRavxCache& thumbnailsCache() { return m_thumbnailsCache; }
+    QXRavxCache& originalRoiCache() { return m_originalRoiCache; }
+    void clearMemory();
+    void clearRavxCache();
+
+protected:
+    QXRavxProcessor();
+    virtual void setUp();
+    void adoptRavxProcessor(std::shared_ptr<ravx::ImageProcessor> engine);
+
+private:
+    struct Request;
+    enum class Slot { Rect, LowRes, OriginalLowRes, FullSize };
+
+    void enqueue(Slot slot, const QXIPProcessParams& params, Completion completion, bool uncropped = false);
+    std::shared_ptr<QXIPProcessOperation> buildOperation(const QXIPProcessParams& params, Completion completion,
+                                                         bool uncropped);
+    void execute(QXIPProcessOperation& operation, Request& request);
+    std::shared_ptr<QXIPImage> render(QXIPProcessOperation& operation, Request& request);
+    void deliver(QXIPProcessOperation& operation, Request& request);
+    std::shared_ptr<QXIPProcessOperation> takeSlot(Slot slot);
+    void cancelSlot(Slot slot);
+    void storeSlot(Slot slot, const std::shared_ptr<QXIPProcessOperation>& operation);
+    void clearSlotIfHolds(Slot slot, const QXIPProcessOperation* operation);
+    QString requestKeySecondPart(const QXIPProcessParams& params) const;
+    QRectF fullSizeRect();
+    void updateProcessingFlag();
+    void writeEngineCrop();
+
+    std::shared_ptr<ravx::ImageProcessor> m_cppProcessor;
+    std::unique_ptr<QXOperationQueue> m_imageProcessingQueue;
+    QXRavxCache m_previewsCache, m_thumbnailsCache, m_originalRoiCache;
+
+    mutable std::mutex m_mutex; // fields read from the engine's and the queue's threads
+    std::shared_ptr<QXIPImageLayer> m_initialLayer;
+    std::shared_ptr<QXIPProcessOperation> m_slots[4];
+    std::vector<std::weak_ptr<QXIPProcessOperation>> m_liveOperations;
+    std::optional<QXTCropDescription> m_cropDescription;
+
+    std::shared_ptr<QXLayerProtocol> m_activeLayer;
+    std::weak_ptr<QXHistoryManagerProtocol> m_historyManager;
+    std::atomic<quint64> m_orientation { 1 };
+    std::atomic<quint64> m_stateRevision { 0 };
+    std::atomic<quint64> m_loadedImageState { 0 };
+    QSizeF m_canvasSize;
+    bool m_localCacheDisabled = false, m_lowResMode = false, m_quickPreviewMode = false, m_exportMode = false;
+    bool m_workInBackground = false, m_processorCacheEnabled = false, m_hasEditedLayer = false;
+    std::atomic<bool> m_invalid { false };
+    quint64 m_overlayPixelsType = 0;
+    bool m_processing = false;
+    quint64 m_processingCounter = 0;
+    QMetaObject::Connection m_willTerminate;
+};

@@ -1,0 +1,19 @@
+#include "QXCore/ImageProcessing/QXZivezor18Processor.h"
+
+#include "ravx/processor/ImageLayer.h"
+
+std::shared_ptr<QXIPImage> QXZivezor18Processor::obtainOriginalRoiFromLayer(
+    const std::shared_ptr<ravx::BaseLayer>& layer, bool quickPreviewMode, bool compare)
+{
+    const auto image = std::dynamic_pointer_cast<ravx::ImageLayer>(layer);
+    if (!image)
+        return nullptr;
+    std::shared_ptr<ravx::RGBImageData> data;
+    if (compare)
+        data = image->getWorkingImageForCompare();
+    else if (quickPreviewMode)
+        data = image->getWorkingImageWithLensCorrection();
+    if (!data)
+        data = image->getWorkingImageWithRawDevelop();
+    return QXIPImage::imageWithImageData(std::move(data), QXImageColorSpaceUnspecified, 16, true);
+}

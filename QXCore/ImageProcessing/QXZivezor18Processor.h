@@ -1,0 +1,22 @@
+#pragma once
+
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+
+// The processor of the current editor: the initial layer is the first element of the
+// layer list, and previews of the original come with the RAW development applied.
+class QXZivezor18Processor : public QXRavxProcessor {
+public:
+    bool useInitialLayerAsFirst() const override { return true; }
+    std::shared_ptr<const ravx::RGBImageData> originalImageForPreview() const override
+    {
+        return cppProcessor()->getOriginalImageWithRawDevelop(true, true);
+    }
+    // On the calling thread: the compare image, else (quick preview) the lens-corrected
+    // one, else the image with its RAW development.
+    std::shared_ptr<QXIPImage> obtainOriginalRoiFromLayer(const std::shared_ptr<ravx::BaseLayer>& layer,
+                                                          bool quickPreviewMode, bool compare) override;
+
+protected:
+    friend class QXRavxProcessor;
+    QXZivezor18Processor() = default;
+};

@@ -1,0 +1,391 @@
+#include "Platform/QXDispatch.h"
+#include "Platform/QXNotificationCenter.h"
+#include "QXCore/ImageProcessing/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXZev17Processor.h"
+#include "QXCore/ImageProcessing/QXZev18Processor.h"
+#include "TestSupport.h"
+#include "fixtures/Fixtures.h"
+#include "ravx/io/ImageReader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using testsupport::waitUntil;
+
+namespace {
+
+// What one completion saw.
+struct Delivery {
+    std::atomic<int> calls { 0 };
+    std::shared_ptr<QXIPImage> preview, thumbnail, roi;
+    QSizeF fit;
+    bool onMain = false;
+    const QXOperationQueue* queue = nullptr;
+
+    QXRavxProcessor::Completion completion()
+    {
+        return [this](auto preview, auto thumbnail, auto roi, auto, QSizeF fit, QRectF) {
+            this->preview = preview;
+            this->thumbnail = thumbnail;
+            this->roi = roi;
+            this->fit = fit;
+            onMain = qxdispatch::isMainThread();
+            queue = QXOperationQueue::current();
+            ++calls;
+        };
+    }
+};
+
+// A processor over the engine with a real JPEG read by the engine's reader.
+class QXRavxProcessorTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string path = folder.file("fixture.jpg");
+        ASSERT_TRUE(fixtures::writeJpeg(path, kWidth, kHeight, fixtures::gradient(kWidth, kHeight)));
+        const auto image = ravx::ImageReader::instance()->readImage(path, ravx::SizeZero, ravx::ImageReader::ReadFlagsBase, {});
+        ASSERT_TRUE(image);
+        auto engine = std::make_shared<ravx::ImageProcessor>();
+        engine->addLayer(std::make_shared<ravx::ImageLayer>(image));
+        processor = QXRavxProcessor::createWithRavxProcessor(engine);
+        ASSERT_TRUE(processor->isLoaded());
+    }
+
+    // Holds the queue until release() so requests can be issued before any starts.
+    void holdQueue()
+    {
+        processor->canvasSize(); // read now: a read later would wait for the held queue
+        processor->performOnImageProcessingQueue([this] { held.wait(false); }, false);
+    }
+    void release()
+    {
+        held = true;
+        held.notify_all();
+    }
+    void settle() { ASSERT_TRUE(waitUntil([&] { return processor->imageProcessingQueue().operationCount() == 0; })); testsupport::spinEventLoop(20); }
+
+    static constexpr int kWidth = 320, kHeight = 200;
+    fixtures::TempFolder folder;
+    std::shared_ptr<QXRavxProcessor> processor;
+    std::atomic<bool> held { false };
+};
+
+TEST_F(QXRavxProcessorTest, RectRequestDeliversOnTheProcessingQueue)
+{
+    Delivery d;
+    processor->processImageRect(QRectF(0, 0, 160, 100), QSizeF(80, 50), d.completion());
+    ASSERT_TRUE(waitUntil([&] { return d.calls == 1; }));
+    ASSERT_TRUE(d.preview);
+    EXPECT_EQ(d.preview->size(), QSizeF(80, 50));
+    EXPECT_EQ(d.queue, &processor->imageProcessingQueue());
+    EXPECT_FALSE(d.preview->image().isNull());
+}
+
+TEST_F(QXRavxProcessorTest, LowResAndFullSizeDeliverOnTheMainThread)
+{
+    Delivery low, full;
+    processor->processLowResWithCompletionHandler(low.completion());
+    processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 16, full.completion());
+    ASSERT_TRUE(waitUntil([&] { return low.calls == 1 && full.calls == 1; }));
+    EXPECT_TRUE(low.onMain);
+    EXPECT_TRUE(full.onMain);
+    ASSERT_TRUE(low.preview && full.preview);
+    EXPECT_EQ(low.preview->size(), QSizeF(kWidth, kHeight)); // never upscaled
+    EXPECT_EQ(low.preview->depth(), 8u);
+    EXPECT_TRUE(low.roi); // the low-resolution road asks for the original too
+    EXPECT_EQ(full.preview->size(), QSizeF(kWidth, kHeight));
+    EXPECT_EQ(full.preview->depth(), 16u);
+}
+
+TEST_F(QXRavxProcessorTest, LowResolutionLongSideIsAtMost1700)
+{
+    processor->cppProcessor()->setCanvasSize({ 6000, 4000 });
+    EXPECT_EQ(processor->lowResFitSize(), QSizeF(1700, 1133));
+    processor->clearMemory();
+    processor->cppProcessor()->setCanvasSize({ 1000, 800 });
+    EXPECT_EQ(processor->lowResFitSize(), QSizeF(1000, 800));
+}
+
+TEST_F(QXRavxProcessorTest, SecondIdenticalRequestIsAnsweredFromTheCacheWithoutQueuing)
+{
+    Delivery first, second;
+    processor->processLowResWithCompletionHandler(first.completion());
+    ASSERT_TRUE(waitUntil([&] { return first.calls == 1; }));
+    settle();
+    holdQueue(); // anything queued now would wait
+    processor->processLowResWithCompletionHandler(second.completion());
+    EXPECT_EQ(second.calls, 1); // synchronously, on this thread
+    EXPECT_EQ(second.preview, first.preview);
+    EXPECT_EQ(processor->imageProcessingQueue().operationCount(), 1u); // only the hold
+    release();
+}
+
+TEST_F(QXRavxProcessorTest, NewerRequestCancelsOneNotYetStarted)
+{
+    Delivery older, newer;
+    holdQueue();
+    processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 8, older.completion());
+    processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 16, newer.completion());
+    release();
+    ASSERT_TRUE(waitUntil([&] { return newer.calls == 1; }));
+    settle();
+    EXPECT_EQ(older.calls, 0);
+    EXPECT_FALSE(processor->isProcessing());
+}
+
+TEST_F(QXRavxProcessorTest, NewerRequestLetsARunningOneFinishAndDeliver)
+{
+    Delivery older, newer;
+    std::atomic<bool> inside { false }, go { false };
+    // The older request is running (its delivery waits for the main thread) when the newer one comes.
+    processor->processImageRect(QRectF(0, 0, 100, 100), QSizeF(50, 50), [&](auto p, auto, auto, auto, QSizeF, QRectF) {
+        older.preview = p;
+        inside = true;
+        go.wait(false);
+        ++older.calls;
+    });
+    ASSERT_TRUE(waitUntil([&] { return inside.load(); }));
+    processor->processImageRect(QRectF(0, 0, 60, 60), QSizeF(30, 30), newer.completion());
+    go = true;
+    go.notify_all();
+    ASSERT_TRUE(waitUntil([&] { return newer.calls == 1; }));
+    EXPECT_EQ(older.calls, 1);
+    EXPECT_TRUE(older.preview);
+}
+
+TEST_F(QXRavxProcessorTest, CancelRaisesTheInterruptionFlagAndDeliversNothingOnce)
+{
+    Delivery d;
+    processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 16, d.completion());
+    // The render has run; its delivery needs this thread's event loop, which does not turn here.
+    for (int i = 0; i < 5000 && processor->imageProcessingQueue().operationCount() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(processor->imageProcessingQueue().operationCount(), 0u);
+    ASSERT_EQ(d.calls, 0);
+    processor->cancelImageProcessingOperations();
+    ASSERT_TRUE(waitUntil([&] { return d.calls == 1; }));
+    testsupport::spinEventLoop(20);
+    EXPECT_EQ(d.calls, 1);
+    EXPECT_FALSE(d.preview);
+    EXPECT_TRUE(d.fit.isEmpty());
+    EXPECT_TRUE(processor->previewsCache().keys().isEmpty()); // nothing cached
+}
+
+TEST_F(QXRavxProcessorTest, InterruptionReachesTheEngine)
+{
+    // The flag given to the engine is the operation's own: raising it stops the render.
+    Delivery d;
+    auto operation = processor->operationForProcessImageWithParams(
+        [] {
+            QXIPProcessParams p;
+            p.rect = QRectF(0, 0, 320, 200);
+            p.fitSize = QSizeF(320, 200);
+            return p;
+        }(),
+        d.completion());
+    ASSERT_TRUE(operation);
+    operation->interrupt();
+    processor->imageProcessingQueue().addOperation(operation);
+    ASSERT_TRUE(waitUntil([&] { return d.calls == 1; }));
+    EXPECT_FALSE(d.preview);
+}
+
+TEST_F(QXRavxProcessorTest, StartAndEndArePostedOnceForOverlappingRequests)
+{
+    int starts = 0, ends = 0;
+    auto& center = QXNotificationCenter::defaultCenter();
+    const auto a = center.addObserver(QXRavxProcessor::kQXImageProcessorDidStartProcessingNotification, processor.get(),
+                                      [&](const QXNotification&) { ++starts; });
+    const auto b = center.addObserver(QXRavxProcessor::kQXImageProcessorDidEndProcessingNotification, processor.get(),
+                                      [&](const QXNotification&) { ++ends; });
+    Delivery low, full, original;
+    holdQueue();
+    processor->processLowResWithCompletionHandler(low.completion());
+    processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 16, full.completion());
+    processor->processOriginalLowResAndClampResultWithCompletionHandler(original.completion());
+    release();
+    ASSERT_TRUE(waitUntil([&] { return low.calls == 1 && full.calls == 1 && original.calls == 1 && ends == 1; }));
+    testsupport::spinEventLoop(20);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(processor->processingCounter(), 0u);
+    center.removeObserver(a);
+    center.removeObserver(b);
+}
+
+TEST_F(QXRavxProcessorTest, SynchronousRequestFromTheMainThreadDoesNotDeadlock)
+{
+    Delivery d;
+    processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, QSizeF(kWidth, kHeight), 8, false, false,
+                                                  false, false, /*async*/ false, d.completion());
+    EXPECT_EQ(d.calls, 1); // delivered before the call returned
+    EXPECT_TRUE(d.onMain);
+    ASSERT_TRUE(d.preview);
+    settle();
+    EXPECT_EQ(processor->processingCounter(), 0u);
+}
+
+ravx::CropDescription engineCrop(QXRavxProcessor& p)
+{
+    ravx::CropDescription crop;
+    p.performOnImageProcessingQueue([&] { crop = p.cppProcessor()->getCropDescription(); }, true);
+    return crop;
+}
+
+TEST_F(QXRavxProcessorTest, UncroppedFullSizeKeepsTheDocumentCropWhenCancelled)
+{
+    QXTCropDescription crop;
+    crop.setCropRect(QRectF(10, 20, 100, 80));
+    processor->setCropDescription(crop);
+    const ravx::CropDescription before = engineCrop(*processor);
+    ASSERT_NE(before, ravx::CropDescriptionNone);
+
+    Delivery uncropped, newer;
+    holdQueue();
+    processor->processNotCroppedFullSizeImageWithColorspace(QXImageColorSpaceSRGB, QSizeF(kWidth, kHeight), 8, false,
+                                                            false, false, false, true, uncropped.completion());
+    processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 8, newer.completion());
+    release();
+    ASSERT_TRUE(waitUntil([&] { return newer.calls == 1; }));
+    EXPECT_EQ(uncropped.calls, 0);
+    EXPECT_EQ(engineCrop(*processor), before);
+    ASSERT_TRUE(newer.preview);
+    EXPECT_EQ(newer.preview->size(), QSizeF(100, 80));
+
+    Delivery whole;
+    processor->processNotCroppedFullSizeImageWithColorspace(QXImageColorSpaceSRGB, QSizeF(kWidth, kHeight), 8, false,
+                                                            false, false, false, true, whole.completion());
+    ASSERT_TRUE(waitUntil([&] { return whole.calls == 1; }));
+    ASSERT_TRUE(whole.preview);
+    EXPECT_EQ(whole.preview->size(), QSizeF(kWidth, kHeight));
+    EXPECT_EQ(engineCrop(*processor), before);
+}
+
+TEST_F(QXRavxProcessorTest, CropRectangleIsWrittenOnTheQueue)
+{
+    holdQueue();
+    processor->updateCropRect(QRectF(0, 0, 50, 40));
+    // Nothing changed under a render that may be running.
+    EXPECT_EQ(processor->cppProcessor()->getCropDescription(), ravx::CropDescriptionNone);
+    release();
+    // The model's origin is bottom left, the engine's top left.
+    EXPECT_EQ(engineCrop(*processor).rect, (ravx::_Rect<int> { 0, kHeight - 40, 50, 40 }));
+}
+
+TEST_F(QXRavxProcessorTest, OrientationOutsideOneToEightChangesNothing)
+{
+    EXPECT_EQ(processor->orientation(), 1u);
+    processor->setOrientation(0);
+    processor->setOrientation(9);
+    EXPECT_EQ(processor->orientation(), 1u);
+    processor->rotateFlip(1);
+    EXPECT_EQ(processor->orientation(), 6u);
+    int engineOrientation = 0;
+    processor->performOnImageProcessingQueue([&] { engineOrientation = processor->cppProcessor()->orientation(); }, true);
+    EXPECT_EQ(engineOrientation, 6);
+}
+
+TEST(QXRavxProcessorOrientation, RotateAndFlipTable)
+{
+    const quint64 table[4][8] = {
+        { 8, 5, 6, 7, 4, 1, 2, 3 },
+        { 6, 7, 8, 5, 2, 3, 4, 1 },
+        { 2, 1, 4, 3, 6, 5, 8, 7 },
+        { 4, 3, 2, 1, 8, 7, 6, 5 },
+    };
+    for (quint64 op = 0; op < 4; ++op)
+        for (quint64 o = 1; o <= 8; ++o) {
+            EXPECT_EQ(QXRavxProcessor::orientationAfterRotateFlip(op, o), table[op][o - 1]) << op << " " << o;
+            // Each mirroring undoes itself; the two turns undo each other.
+            const quint64 back = op == 0 ? 1 : op == 1 ? 0 : op;
+            EXPECT_EQ(QXRavxProcessor::orientationAfterRotateFlip(back, QXRavxProcessor::orientationAfterRotateFlip(op, o)), o);
+        }
+}
+
+TEST_F(QXRavxProcessorTest, ClearRavxCacheIsPostedOncePerCall)
+{
+    int posts = 0;
+    const auto token = QXNotificationCenter::defaultCenter().addObserver(
+        QXRavxProcessor::kQXImageProcessorDidClearRavxCache, processor.get(), [&](const QXNotification&) { ++posts; });
+    processor->clearRavxCache();
+    EXPECT_EQ(posts, 1);
+    QXNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QXRavxProcessorVariants, OverridesOfEachVariant)
+{
+    auto base = QXRavxProcessor::create();
+    auto current = QXRavxProcessor::create<QXZivezor18Processor>();
+    auto zev18 = QXRavxProcessor::create<QXZev18Processor>();
+    auto zev17 = QXRavxProcessor::create<QXZev17Processor>();
+    EXPECT_FALSE(base->useInitialLayerAsFirst());
+    EXPECT_FALSE(zev17->useInitialLayerAsFirst());
+    EXPECT_TRUE(current->useInitialLayerAsFirst());
+    EXPECT_TRUE(zev18->useInitialLayerAsFirst());
+    EXPECT_EQ(zev18->initialLayerDefaultName(), QString());
+    EXPECT_FALSE(current->initialLayerDefaultName().isEmpty());
+    // Without an image nothing renders, and the completion says so at once.
+    int calls = 0;
+    base->processLowResWithCompletionHandler([&](auto p, auto, auto, auto, QSizeF, QRectF) {
+        EXPECT_FALSE(p);
+        ++calls;
+    });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(QXRavxProcessorVariants, OriginalRegionOfTheCurrentEditorHasItsDevelopment)
+{
+    auto pixels = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 40, 30 }, ravx::PixelRGB<float> { 0.2f, 0.4f, 0.6f });
+    auto engine = std::make_shared<ravx::ImageProcessor>();
+    engine->addLayer(std::make_shared<ravx::ImageLayer>(pixels));
+    auto processor = QXRavxProcessor::createWithRavxProcessor<QXZivezor18Processor>(engine);
+    const auto roi = processor->obtainOriginalRoiFromLayer(engine->layerAtIndex(0), false, false);
+    ASSERT_TRUE(roi);
+    EXPECT_EQ(roi->size(), QSizeF(40, 30));
+    EXPECT_FALSE(processor->obtainOriginalRoiFromLayer(nullptr, false, true));
+}
+
+} // namespace
+
+namespace {
+
+TEST(QXRavxProcessorComputeUnit, CancelReportsOnceWithTheUnit)
+{
+    auto processor = QXRavxProcessor::create();
+    std::atomic<int> reports { 0 };
+    processor->cancelWithCompletionHandler([&](QXComputeUnitProtocol& unit) {
+        EXPECT_EQ(&unit, static_cast<QXComputeUnitProtocol*>(processor.get()));
+        ++reports;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reports == 1; }));
+    testsupport::spinEventLoop(20);
+    EXPECT_EQ(reports, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QXRavxProcessorCopy, CopyHasItsOwnEngineState)
+{
+    auto pixels = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 40, 30 }, ravx::PixelRGB<float> { 0.2f, 0.4f, 0.6f });
+    auto engine = std::make_shared<ravx::ImageProcessor>();
+    engine->addLayer(std::make_shared<ravx::ImageLayer>(pixels));
+    auto source = QXRavxProcessor::createWithRavxProcessor(engine);
+    auto copy = QXRavxProcessor::createWithImageProcessor(*source);
+    ASSERT_TRUE(copy->isLoaded());
+    EXPECT_NE(copy->cppProcessor(), source->cppProcessor());
+    copy->performOnImageProcessingQueue([&] { copy->cppProcessor()->addLayer(std::make_shared<ravx::AdjustmentLayer>(0)); },
+                                        true);
+    EXPECT_EQ(copy->cppProcessor()->getLayersCount(), 2u);
+    EXPECT_EQ(source->cppProcessor()->getLayersCount(), 1u);
+}
+
+} // namespace

@@ -200,6 +200,8 @@ public:
     void cancelProcessingQueue();
     void cancelProcessingOperationsAndCompletions();
     void setSuspendProcessing(bool suspend);
+    // Cancels every read of the shared image reader.
+    static void cancelImageReader();
     // QXComputeUnitProtocol
     void cancelWithCompletionHandler(std::function<void(QXComputeUnitProtocol&)> completion) override;
 

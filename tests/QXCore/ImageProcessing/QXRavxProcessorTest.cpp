@@ -4,6 +4,7 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/QXZev17Processor.h"
 #include "QXCore/ImageProcessing/QXZev18Processor.h"
+#include "QXCore/Services/ImageIO/QXImageReader.h"
 #include "TestSupport.h"
 #include "fixtures/Fixtures.h"
 #include "ravx/io/ImageReader.h"
@@ -321,10 +322,17 @@ namespace {
 
 TEST(QXRavxProcessorVariants, OverridesOfEachVariant)
 {
+    // The reader switches stay as the last class used for the first time set them.
+    const auto reader = QXImageReader::sharedReader();
     auto base = QXRavxProcessor::create();
     auto current = QXRavxProcessor::create<QXZivezor18Processor>();
-    auto zev18 = QXRavxProcessor::create<QXZev18Processor>();
+    EXPECT_TRUE(reader->isUseNewOpenMethod());
+    EXPECT_FALSE(reader->isApplyRawDevelop());
     auto zev17 = QXRavxProcessor::create<QXZev17Processor>();
+    EXPECT_FALSE(reader->isUseNewOpenMethod());
+    EXPECT_TRUE(reader->isApplyRawDevelop());
+    auto zev18 = QXRavxProcessor::create<QXZev18Processor>(); // its base class was already used
+    EXPECT_FALSE(reader->isUseNewOpenMethod());
     EXPECT_FALSE(base->useInitialLayerAsFirst());
     EXPECT_FALSE(zev17->useInitialLayerAsFirst());
     EXPECT_TRUE(current->useInitialLayerAsFirst());

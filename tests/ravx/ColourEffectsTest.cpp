@@ -277,3 +277,34 @@ TEST(ColourEffects, BiColorTintsTopAndBottomWithTheirColours)
     // An enable value below 1 counts as off, as the panel's check box reads it.
     EXPECT_TRUE(make("RAVXBiColorEffect", { { "TopColorEnabled", 0.5f } })->isIdentity());
 }
+
+TEST(ColourEffects, SpatialEffectsDoNotShowTheTiles)
+{
+    auto image = ravxtest::patternImage(90, 70);
+    const std::pair<const char*, Values> cases[] = {
+        { "RAVXStructureEffect", { { "Amount", 80 } } },
+        { "RAVXStructureHDREffect", { { "Amount", 80 } } },
+        { "RAVXSkinSoftenerEffect", { { "Amount", 100 } } },
+        { "RAVXVignetteEffect", { { "Amount", 80 }, { "Offset X", 30 } } },
+        { "RAVXToolGraduatedNaturalDensityEffect", { { "Top", -60 }, { "Rotation", 30 } } },
+        { "RAVXBiColorEffect", { { "TopColorEnabled", 1 }, { "BottomColorEnabled", 1 } } },
+        { "RAVXSunLightRaysEffect", { { "Amount", 80 } } },
+        { "RAVXQuietmarkEffect", { { "DullParameter", 60 } } },
+    };
+    for (const auto& [id, values] : cases) {
+        ImageProcessor p;
+        p.addLayer(std::make_shared<ImageLayer>(image));
+        auto layer = std::make_shared<AdjustmentLayer>();
+        layer->addEffect(make(id, values));
+        p.addLayer(layer);
+        ImageProcessorSettings s;
+        s.useCache = false;
+        p.setTileSize(4096);
+        auto whole = ravxtest::render(p, s);
+        p.setTileSize(16);
+        auto tiled = ravxtest::render(p, s);
+        ASSERT_TRUE(whole && tiled);
+        EXPECT_LT(ravxtest::maxDifference(*whole, *tiled), 1e-4f) << id;
+        EXPECT_GT(ravxtest::maxDifference(*whole, *image), 1e-3f) << id;
+    }
+}

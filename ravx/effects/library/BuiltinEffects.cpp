@@ -33,6 +33,9 @@ std::vector<EffectDescriptor> builtinEffectDeclarations()
         declareLUTMappingEffect(),
         declareFillColorEffect(),
         declareQuietmarkEffect(),
+        declareBiColorEffect(),
+        declareAdjustableGraduatedEffect(),
+        declareSunLightRaysEffect(),
     };
 }
 

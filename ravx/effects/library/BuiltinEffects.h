@@ -36,6 +36,9 @@ EffectDescriptor declareSkinSoftenerEffect();
 EffectDescriptor declareLUTMappingEffect();
 EffectDescriptor declareFillColorEffect();
 EffectDescriptor declareQuietmarkEffect();
+EffectDescriptor declareBiColorEffect();
+EffectDescriptor declareAdjustableGraduatedEffect();
+EffectDescriptor declareSunLightRaysEffect();
 
 std::vector<EffectDescriptor> builtinEffectDeclarations();
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Keys of an image-properties dictionary (QXImageSource::properties()): the pixel
+// size and orientation at the top, an EXIF and a TIFF sub-dictionary below.
+namespace qximageproperty {
+
+inline const QString PixelWidth = QStringLiteral("PixelWidth");
+inline const QString PixelHeight = QStringLiteral("PixelHeight");
+inline const QString Orientation = QStringLiteral("Orientation");
+inline const QString Depth = QStringLiteral("Depth");
+inline const QString ExifDictionary = QStringLiteral("{Exif}");
+inline const QString TIFFDictionary = QStringLiteral("{TIFF}");
+// Inside "{Exif}".
+inline const QString ExifDateTimeOriginal = QStringLiteral("DateTimeOriginal");
+inline const QString ExifColorSpace = QStringLiteral("ColorSpace");
+// Inside "{TIFF}".
+inline const QString TIFFOrientation = QStringLiteral("Orientation");
+inline const QString TIFFDateTime = QStringLiteral("DateTime");
+inline const QString TIFFCompression = QStringLiteral("Compression");
+inline const QString TIFFMake = QStringLiteral("Make");
+inline const QString TIFFModel = QStringLiteral("Model");
+
+} // namespace qximageproperty

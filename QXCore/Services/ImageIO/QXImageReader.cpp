@@ -1,0 +1,97 @@
+#include "QXCore/Services/ImageIO/QXImageReader.h"
+
+#include "Frameworks/QXClasses/QXComputeUnitsManager.h"
+#include "Platform/QXDispatch.h"
+#include "ravx/io/ImageReader.h"
+
+#include <QFile>
+
+std::shared_ptr<QXImageReader> QXImageReader::sharedReader()
+{
+    static const std::shared_ptr<QXImageReader> reader = create();
+    return reader;
+}
+
+std::shared_ptr<QXImageReader> QXImageReader::create()
+{
+    std::shared_ptr<QXImageReader> reader(new QXImageReader);
+    QXComputeUnitsManager::sharedManager().registerComputeUnit(reader);
+    return reader;
+}
+
+int32_t QXImageReader::readFlags(bool applyRawDevelop, bool fastRawPreview) const
+{
+    int32_t flags = ravx::ImageReader::ReadFlagsBase;
+    if (applyRawDevelop)
+        flags += ravx::ImageReader::ReadFlagRawDevelop;
+    if (m_useNewOpenMethod)
+        flags += ravx::ImageReader::ReadFlagNewOpenMethod;
+    if (m_fineDenoise)
+        flags += ravx::ImageReader::ReadFlagFineDenoise;
+    if (fastRawPreview)
+        flags += ravx::ImageReader::ReadFlagFastRawPreview;
+    return flags;
+}
+
+ravx::ImagePtr QXImageReader::readImageWithPath(const QString& path, bool applyRawDevelop, bool fastRawPreview)
+{
+    // The engine is cancelled through cancelAll(); this flag is only the one the call needs.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    return ravx::ImageReader::instance()->readImage(
+        QFile::encodeName(path).toStdString(), { 0, 0 }, readFlags(applyRawDevelop, fastRawPreview), cancel);
+}
+
+ravx::ImagePtr QXImageReader::readImageWithPath(const QString& path, bool fastRawPreview)
+{
+    return readImageWithPath(path, m_applyRawDevelop, fastRawPreview);
+}
+
+void QXImageReader::cancelReadImage()
+{
+    cancelAll();
+}
+
+void QXImageReader::cancelAll()
+{
+    ravx::ImageReader::instance()->cancelAll();
+}
+
+void QXImageReader::cancelWithCompletionHandler(std::function<void(QXComputeUnitProtocol&)> completion)
+{
+    cancelAll();
+    // Waiting happens off the caller's thread: the manager may ask from the main thread.
+    std::weak_ptr<QXImageReader> weak = weak_from_this();
+    qxdispatch::asyncGlobal([weak, completion = std::move(completion)] {
+        ravx::ImageReader::instance()->waitForAllTasks();
+        if (auto self = weak.lock(); self && completion)
+            completion(*self);
+    });
+}
+
+ravx::QuorbeckExifData QXImageReader::readQuorbeckExif(const QString& path)
+{
+    const auto exif = ravx::ImageReader::instance()->readMetadata(QFile::encodeName(path).toStdString());
+    return exif ? *exif : ravx::QuorbeckExifData {};
+}
+
+QXExifInfo QXImageReader::exifInfoFromQuorbeckExif(const ravx::QuorbeckExifData& exif)
+{
+    QXExifInfo info;
+    info.setIsoSpeed(exif.isoSpeed);
+    info.setShutterSpeed(exif.shutterSpeed);
+    info.setFNumber(exif.fNumber);
+    info.setFocaleLen(exif.focalLength);
+    info.setEv(exif.ev);
+    info.setMinFocalLen(exif.minFocalLength);
+    info.setMaxFocalLen(exif.maxFocalLength);
+    info.setMinShutter(exif.minShutter);
+    info.setMaxShutter(exif.maxShutter);
+    info.setIsAppleCamera(exif.isAppleCamera);
+    info.setIsRaw(exif.isRaw);
+    info.setIsHDR(exif.isHDR);
+    info.setExtension(QString::fromLocal8Bit(exif.extension.c_str()));
+    info.setCameraName(QString::fromStdString(exif.cameraName));
+    info.setCameraModel(QString::fromStdString(exif.cameraModel));
+    info.setLcpAvailable(exif.hasLensProfile());
+    return info;
+}

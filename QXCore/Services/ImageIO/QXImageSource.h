@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+// The desktop's own image decoder over one file or one block of data: the
+// properties of its first image (pixel size, orientation, "{Exif}" and "{TIFF}"
+// dictionaries, keys in QXImagePropertyKeys.h; read through Exiv2) and
+// thumbnails decoded by Qt. It knows the formats Qt decodes here (JPEG, PNG, …),
+// not camera RAW files.
+class QXImageSource {
+public:
+    // Empty when the file is missing or no image can be read from it.
+    static std::shared_ptr<QXImageSource> createWithPath(const QString& path);
+    static std::shared_ptr<QXImageSource> createWithData(const QByteArray& data);
+
+    // The first image's properties; none when nothing can be read.
+    std::optional<QVariantMap> properties() const;
+    // The first image fitted inside maxPixelSize (never enlarged), turned upright by
+    // its EXIF orientation when `applyTransform`; null on failure.
+    QImage thumbnail(int maxPixelSize, bool applyTransform) const;
+
+private:
+    QXImageSource() = default;
+    QString m_path;
+    QByteArray m_data;
+};

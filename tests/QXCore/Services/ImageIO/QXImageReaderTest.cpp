@@ -1,0 +1,142 @@
+#include "Frameworks/QXClasses/QXComputeUnitsManager.h"
+#include "QXCore/Services/ImageIO/QXImageReader.h"
+#include "TestSupport.h"
+#include "fixtures/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+} // namespace
+
+TEST(QXImageReader, FlagWordsFollowTheSwitchesAndTheRead)
+{
+    const auto reader = QXImageReader::create();
+    EXPECT_TRUE(reader->isUseNewOpenMethod());
+    EXPECT_TRUE(reader->isApplyRawDevelop());
+    EXPECT_TRUE(reader->isFineDenoise());
+    EXPECT_TRUE(reader->isFastRawPreview());
+
+    struct Case {
+        bool newOpen, fineDenoise, rawDevelop, fast;
+        int32_t flags;
+    };
+    const Case cases[] = {
+        { true, true, true, false, 0x127E },   { true, true, true, true, 0x167E },
+        { false, true, false, false, 0x121E }, { false, false, false, false, 0x101E },
+        { true, false, false, true, 0x143E },  { false, true, true, true, 0x165E },
+    };
+    for (const Case& c : cases) {
+        reader->setUseNewOpenMethod(c.newOpen);
+        reader->setFineDenoise(c.fineDenoise);
+        EXPECT_EQ(reader->readFlags(c.rawDevelop, c.fast), c.flags)
+            << c.newOpen << c.fineDenoise << c.rawDevelop << c.fast;
+    }
+}
+
+TEST(QXImageReader, RawDevelopSwitchOnlyActsWhereTheReadDoesNotSay)
+{
+    fixtures::TempFolder folder;
+    const std::string dng = folder.file("warm.dng");
+    fixtures::DngOptions options;
+    options.asShotNeutral = { 0.5, 1.0, 0.8 };
+    // A grey card under light that the camera sees as (0.5, 1, 0.8).
+    ASSERT_TRUE(fixtures::writeDng(dng, 32, 32, fixtures::solid(0.2f, 0.4f, 0.32f), options));
+    const auto reader = QXImageReader::create();
+    reader->setFineDenoise(false); // keeps the test quick; the balance is what counts
+    auto centre = [](const ravx::ImagePtr& image) {
+        EXPECT_TRUE(image);
+        return image ? image->imageData({ 0, 0 }, { 0, 0, 0, 0 }, false)->at(16, 16) : ravx::PixelRGB<float> {};
+    };
+    const auto developed = centre(reader->readImageWithPath(q(dng), true, false));
+    const auto plain = centre(reader->readImageWithPath(q(dng), false, false));
+    ASSERT_GT(std::abs(developed.r - plain.r), 0.05f);
+
+    reader->setApplyRawDevelop(true);
+    EXPECT_EQ(centre(reader->readImageWithPath(q(dng), false)).r, developed.r);
+    reader->setApplyRawDevelop(false);
+    EXPECT_EQ(centre(reader->readImageWithPath(q(dng), false)).r, plain.r);
+    // The explicit form ignores the switch.
+    EXPECT_EQ(centre(reader->readImageWithPath(q(dng), true, false)).r, developed.r);
+}
+
+TEST(QXImageReader, ReadsFilesAndFailsEmpty)
+{
+    fixtures::TempFolder folder;
+    const std::string jpeg = folder.file("a.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(jpeg, 40, 30, fixtures::gradient(40, 30)));
+    const auto reader = QXImageReader::sharedReader();
+    EXPECT_EQ(reader, QXImageReader::sharedReader());
+    const auto image = reader->readImageWithPath(q(jpeg), false);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), ravx::_Size<int>(40, 30));
+    EXPECT_FALSE(reader->readImageWithPath(q(folder.file("missing.jpg")), false));
+    ASSERT_TRUE(fixtures::writeBytes(folder.file("junk.jpg"), fixtures::garbage(500, 3)));
+    EXPECT_FALSE(reader->readImageWithPath(q(folder.file("junk.jpg")), false));
+
+    const auto units = QXComputeUnitsManager::sharedManager().computeUnits();
+    EXPECT_NE(std::find(units.begin(), units.end(), std::shared_ptr<QXComputeUnitProtocol>(reader)), units.end());
+}
+
+TEST(QXImageReader, ExifSummaryOfAFileAndOfNoMetadata)
+{
+    EXPECT_EQ(QXExifInfo().isoSpeed(), 0);
+    EXPECT_EQ(QXExifInfo().bitsPerSample(), 0);
+    EXPECT_FALSE(QXExifInfo().isRaw());
+    EXPECT_TRUE(QXExifInfo().cameraName().isNull());
+
+    fixtures::TempFolder folder;
+    const std::string jpeg = folder.file("shot.jpg");
+    fixtures::Exif exif;
+    exif.iso = 400;
+    exif.fNumber = 5.6;
+    exif.exposureTime = 0.01;
+    exif.focalLength = 35;
+    exif.make = "Zevtest";
+    exif.model = "Z100";
+    ASSERT_TRUE(fixtures::writeJpeg(jpeg, 40, 30, fixtures::gradient(40, 30), exif));
+    const QXExifInfo info = QXImageReader::exifInfoFromQuorbeckExif(QXImageReader::readQuorbeckExif(q(jpeg)));
+    EXPECT_EQ(info.isoSpeed(), 400);
+    EXPECT_NEAR(info.fNumber(), 5.6, 1e-5);
+    EXPECT_NEAR(info.shutterSpeed(), 0.01, 1e-6);
+    EXPECT_EQ(info.focaleLen(), 35);
+    EXPECT_EQ(info.cameraName(), QStringLiteral("Zevtest"));
+    EXPECT_EQ(info.cameraModel(), QStringLiteral("Z100"));
+    EXPECT_EQ(info.extension(), QStringLiteral("jpg"));
+    EXPECT_FALSE(info.isRaw());
+    EXPECT_EQ(info.bitsPerSample(), 0);
+
+    const QXExifInfo none = QXImageReader::exifInfoFromQuorbeckExif(QXImageReader::readQuorbeckExif(q(folder.file("no.jpg"))));
+    EXPECT_EQ(none.isoSpeed(), -1);
+    EXPECT_EQ(none.shutterSpeed(), -1);
+    EXPECT_EQ(none.fNumber(), -1);
+    EXPECT_EQ(none.focaleLen(), -1);
+    EXPECT_EQ(none.ev(), -1);
+    EXPECT_FALSE(none.isRaw());
+    EXPECT_TRUE(none.cameraName().isEmpty());
+    EXPECT_TRUE(none.cameraModel().isEmpty());
+    EXPECT_FALSE(none.lcpAvailable());
+}
+
+TEST(QXImageReader, CancelWithCompletionCallsOnceWithTheReader)
+{
+    const auto reader = QXImageReader::create();
+    std::atomic<int> calls = 0;
+    std::atomic<QXComputeUnitProtocol*> unit = nullptr;
+    reader->cancelWithCompletionHandler([&](QXComputeUnitProtocol& u) {
+        unit = &u;
+        ++calls;
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return calls.load() == 1; }));
+    testsupport::spinEventLoop(20);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(unit.load(), static_cast<QXComputeUnitProtocol*>(reader.get()));
+}

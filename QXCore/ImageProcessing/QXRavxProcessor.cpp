@@ -8,6 +8,7 @@
 #include "QXCore/ImageProcessing/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "QXCore/Services/ImageIO/QXImageReader.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -810,6 +811,11 @@ void QXRavxProcessor::cancelProcessingOperationsAndCompletions()
             operation->cancelCompletion = true;
             operation->cancel();
         }
+}
+
+void QXRavxProcessor::cancelImageReader()
+{
+    QXImageReader::sharedReader()->cancelAll();
 }
 
 void QXRavxProcessor::setSuspendProcessing(bool suspend)

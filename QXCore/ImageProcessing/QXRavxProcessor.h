@@ -72,6 +72,17 @@ public:
         processor->adoptRavxProcessor(std::move(engine));
         return processor;
     }
+    // A processor over a deep copy of `other`'s engine processor (copied on its queue), so
+    // that changing either leaves the other as it was.
+    template <typename T = QXRavxProcessor> static std::shared_ptr<T> createWithImageProcessor(QXRavxProcessor& other)
+    {
+        std::shared_ptr<ravx::ImageProcessor> copy;
+        other.performOnImageProcessingQueue([&] { copy = std::make_shared<ravx::ImageProcessor>(*other.cppProcessor()); },
+                                            true);
+        auto processor = createWithRavxProcessor<T>(std::move(copy));
+        processor->setOrientation(other.orientation());
+        return processor;
+    }
     ~QXRavxProcessor() override;
     QXRavxProcessor(const QXRavxProcessor&) = delete;
     QXRavxProcessor& operator=(const QXRavxProcessor&) = delete;
@@ -189,6 +200,8 @@ public:
     void cancelProcessingQueue();
     void cancelProcessingOperationsAndCompletions();
     void setSuspendProcessing(bool suspend);
+    // Cancels every read of the shared image reader.
+    static void cancelImageReader();
     // QXComputeUnitProtocol
     void cancelWithCompletionHandler(std::function<void(QXComputeUnitProtocol&)> completion) override;
 

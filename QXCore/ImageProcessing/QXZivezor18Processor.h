@@ -18,5 +18,10 @@ public:
 
 protected:
     friend class QXRavxProcessor;
-    QXZivezor18Processor() = default;
+    QXZivezor18Processor() { initializeClass(); }
+
+private:
+    // Once per process, when the class is first used: its documents open by content and
+    // develop RAW files in the develop layer, not in the reader.
+    static void initializeClass();
 };

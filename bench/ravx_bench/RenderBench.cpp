@@ -2,6 +2,7 @@
 // in24.tif decoded once.
 #include <benchmark/benchmark.h>
 
+#include "BenchCpu.h"
 #include "BenchData.h"
 #include "BenchInputs.h"
 #include "ravx/io/ImageReader.h"
@@ -72,23 +73,7 @@ void peakMemory(benchmark::State& state)
     state.counters["peakMB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-// CPU time of all threads per iteration, in ms: on a shared machine the wall time mostly
-// measures the neighbours, this measures the work.
-struct CpuCounter {
-    benchmark::State& state;
-    double start = processCpuSeconds();
-    ~CpuCounter()
-    {
-        state.counters["cpu_ms_all_threads"] = (processCpuSeconds() - start) * 1000.0 / double(std::max<int64_t>(1, state.iterations()));
-    }
-};
+using bench::CpuCounter;
 
 ImageProcessorSettings preview()
 {
@@ -204,6 +189,8 @@ EFFECT_CASE(FillColor, "RAVXFillColorEffect", { { "R", 0.5f }, { "A", 0.5f } });
 EFFECT_CASE(Structure, "RAVXStructureEffect", { { "Amount", 40 } });
 EFFECT_CASE(StructureHDR, "RAVXStructureHDREffect", { { "Amount", 40 } });
 EFFECT_CASE(SkinSoftener, "RAVXSkinSoftenerEffect", { { "Amount", 50 } });
+EFFECT_CASE(BiColor, "RAVXBiColorEffect", { { "TopColorEnabled", 1 }, { "BottomColorEnabled", 1 } });
+EFFECT_CASE(AdjustableGraduated, "RAVXAdjustableGraduatedEffect", { { "Exposure", -30 }, { "Saturation", 20 } });
 EFFECT_CASE(Quietmark, "RAVXQuietmarkEffect", { { "DullParameter", 50 } });
 
 static void BM_EffectCurve(benchmark::State& state)

@@ -17,7 +17,7 @@ const char* const kNewEffects[] = {
     "RAVXWhiteBalanceEffect", "RAVXCurveEffect",        "RAVXSplitToningEffect",   "RAVXPhotoFilterEffect",
     "RAVXVignetteEffect",    "RAVXToolGraduatedNaturalDensityEffect", "RAVXSkyEnhancerEffect",
     "RAVXStructureEffect",   "RAVXStructureHDREffect", "RAVXSkinSoftenerEffect",  "RAVXLUTMappingEffect",
-    "RAVXRawWhiteBalanceEffect", "RAVXFillColorEffect", "RAVXQuietmarkEffect",
+    "RAVXRawWhiteBalanceEffect", "RAVXFillColorEffect", "RAVXQuietmarkEffect", "RAVXBiColorEffect", "RAVXAdjustableGraduatedEffect",
 };
 
 double luma(const PixelRGB<float>& p) { return 0.2627 * p.r + 0.678 * p.g + 0.0593 * p.b; }
@@ -203,6 +203,10 @@ TEST(ColourEffects, PositionalEffectsFollowTheirGeometry)
     auto top = apply(grey, make("RAVXToolGraduatedNaturalDensityEffect", { { "Top", -100 } }));
     EXPECT_LT(top->at(40, 1).g, 0.1f);
     EXPECT_NEAR(top->at(40, 58).g, 0.3f, 0.01f);
+    // The adjustable gradient acts on the top side only.
+    auto adjusted = apply(grey, make("RAVXAdjustableGraduatedEffect", { { "Exposure", -100 } }));
+    EXPECT_LT(adjusted->at(40, 1).g, 0.1f);
+    EXPECT_NEAR(adjusted->at(40, 58).g, 0.3f, 0.01f);
     auto turned = apply(grey, make("RAVXToolGraduatedNaturalDensityEffect", { { "Top", -100 }, { "Rotation", 90 } }));
     EXPECT_NEAR(turned->at(40, 1).g, turned->at(40, 58).g, 0.01f); // the line now runs top to bottom
     EXPECT_GT(std::fabs(turned->at(1, 30).g - turned->at(78, 30).g), 0.15f);
@@ -249,4 +253,22 @@ TEST(ColourEffects, QuietmarkDenoisesByStrengthAndPresetTuning)
     auto tuned = apply(noisy, make("RAVXQuietmarkEffect", { { "DullParameter", 80 } }, tuning));
     EXPECT_GT(stats(*tuned).chroma, stats(*quiet).chroma * 1.2);
     EXPECT_TRUE(make("RAVXQuietmarkEffect", {})->isIdentity());
+}
+
+TEST(ColourEffects, BiColorTintsTopAndBottomWithTheirColours)
+{
+    auto grey = std::make_shared<RGBImageData>(_Size<int> { 40, 60 }, PixelRGB<float> { 0.3f, 0.3f, 0.3f });
+    // Blue over the top, amber over the bottom (the default colours), full amount.
+    auto both = apply(grey, make("RAVXBiColorEffect", { { "Amount", 100 }, { "TopColorEnabled", 10 }, { "BottomColorEnabled", 1 } }));
+    EXPECT_GT(both->at(20, 2).b, both->at(20, 2).r + 0.1f);
+    EXPECT_GT(both->at(20, 57).r, both->at(20, 57).b + 0.1f);
+    // Only the top enabled: the bottom stays grey; turned by 90° the sides are left and right.
+    auto top = apply(grey, make("RAVXBiColorEffect", { { "Amount", 100 }, { "TopColorEnabled", 10 } }));
+    EXPECT_NEAR(top->at(20, 57).r, 0.3f, 1e-3f);
+    EXPECT_NEAR(top->at(20, 57).b, 0.3f, 1e-3f);
+    auto turned = apply(grey, make("RAVXBiColorEffect", { { "Amount", 100 }, { "TopColorEnabled", 10 }, { "Rotation", 90 }, { "Blend", 10 } }));
+    EXPECT_NEAR(turned->at(20, 2).b, turned->at(20, 57).b, 1e-3f);
+    EXPECT_GT(std::fabs(turned->at(1, 30).b - turned->at(38, 30).b), 0.1f);
+    // An enable value below 1 counts as off, as the panel's check box reads it.
+    EXPECT_TRUE(make("RAVXBiColorEffect", { { "TopColorEnabled", 0.5f } })->isIdentity());
 }

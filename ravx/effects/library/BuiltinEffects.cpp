@@ -33,6 +33,8 @@ std::vector<EffectDescriptor> builtinEffectDeclarations()
         declareLUTMappingEffect(),
         declareFillColorEffect(),
         declareQuietmarkEffect(),
+        declareBiColorEffect(),
+        declareAdjustableGraduatedEffect(),
     };
 }
 

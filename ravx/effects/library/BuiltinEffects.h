@@ -36,6 +36,8 @@ EffectDescriptor declareSkinSoftenerEffect();
 EffectDescriptor declareLUTMappingEffect();
 EffectDescriptor declareFillColorEffect();
 EffectDescriptor declareQuietmarkEffect();
+EffectDescriptor declareBiColorEffect();
+EffectDescriptor declareAdjustableGraduatedEffect();
 
 std::vector<EffectDescriptor> builtinEffectDeclarations();
 

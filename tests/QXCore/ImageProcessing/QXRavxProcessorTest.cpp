@@ -4,6 +4,7 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/QXZev17Processor.h"
 #include "QXCore/ImageProcessing/QXZev18Processor.h"
+#include "QXCore/Services/ImageIO/QXImageReader.h"
 #include "TestSupport.h"
 #include "fixtures/Fixtures.h"
 #include "ravx/io/ImageReader.h"
@@ -321,10 +322,17 @@ namespace {
 
 TEST(QXRavxProcessorVariants, OverridesOfEachVariant)
 {
+    // The reader switches stay as the last class used for the first time set them.
+    const auto reader = QXImageReader::sharedReader();
     auto base = QXRavxProcessor::create();
     auto current = QXRavxProcessor::create<QXZivezor18Processor>();
-    auto zev18 = QXRavxProcessor::create<QXZev18Processor>();
+    EXPECT_TRUE(reader->isUseNewOpenMethod());
+    EXPECT_FALSE(reader->isApplyRawDevelop());
     auto zev17 = QXRavxProcessor::create<QXZev17Processor>();
+    EXPECT_FALSE(reader->isUseNewOpenMethod());
+    EXPECT_TRUE(reader->isApplyRawDevelop());
+    auto zev18 = QXRavxProcessor::create<QXZev18Processor>(); // its base class was already used
+    EXPECT_FALSE(reader->isUseNewOpenMethod());
     EXPECT_FALSE(base->useInitialLayerAsFirst());
     EXPECT_FALSE(zev17->useInitialLayerAsFirst());
     EXPECT_TRUE(current->useInitialLayerAsFirst());
@@ -367,6 +375,25 @@ TEST(QXRavxProcessorComputeUnit, CancelReportsOnceWithTheUnit)
     ASSERT_TRUE(testsupport::waitUntil([&] { return reports == 1; }));
     testsupport::spinEventLoop(20);
     EXPECT_EQ(reports, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QXRavxProcessorCopy, CopyHasItsOwnEngineState)
+{
+    auto pixels = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 40, 30 }, ravx::PixelRGB<float> { 0.2f, 0.4f, 0.6f });
+    auto engine = std::make_shared<ravx::ImageProcessor>();
+    engine->addLayer(std::make_shared<ravx::ImageLayer>(pixels));
+    auto source = QXRavxProcessor::createWithRavxProcessor(engine);
+    auto copy = QXRavxProcessor::createWithImageProcessor(*source);
+    ASSERT_TRUE(copy->isLoaded());
+    EXPECT_NE(copy->cppProcessor(), source->cppProcessor());
+    copy->performOnImageProcessingQueue([&] { copy->cppProcessor()->addLayer(std::make_shared<ravx::AdjustmentLayer>(0)); },
+                                        true);
+    EXPECT_EQ(copy->cppProcessor()->getLayersCount(), 2u);
+    EXPECT_EQ(source->cppProcessor()->getLayersCount(), 1u);
 }
 
 } // namespace

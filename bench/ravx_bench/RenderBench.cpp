@@ -191,6 +191,7 @@ EFFECT_CASE(StructureHDR, "RAVXStructureHDREffect", { { "Amount", 40 } });
 EFFECT_CASE(SkinSoftener, "RAVXSkinSoftenerEffect", { { "Amount", 50 } });
 EFFECT_CASE(BiColor, "RAVXBiColorEffect", { { "TopColorEnabled", 1 }, { "BottomColorEnabled", 1 } });
 EFFECT_CASE(AdjustableGraduated, "RAVXAdjustableGraduatedEffect", { { "Exposure", -30 }, { "Saturation", 20 } });
+EFFECT_CASE(SunLightRays, "RAVXSunLightRaysEffect", { { "Amount", 50 } });
 EFFECT_CASE(Quietmark, "RAVXQuietmarkEffect", { { "DullParameter", 50 } });
 
 static void BM_EffectCurve(benchmark::State& state)

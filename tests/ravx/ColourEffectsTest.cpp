@@ -17,7 +17,7 @@ const char* const kNewEffects[] = {
     "RAVXWhiteBalanceEffect", "RAVXCurveEffect",        "RAVXSplitToningEffect",   "RAVXPhotoFilterEffect",
     "RAVXVignetteEffect",    "RAVXToolGraduatedNaturalDensityEffect", "RAVXSkyEnhancerEffect",
     "RAVXStructureEffect",   "RAVXStructureHDREffect", "RAVXSkinSoftenerEffect",  "RAVXLUTMappingEffect",
-    "RAVXRawWhiteBalanceEffect", "RAVXFillColorEffect", "RAVXQuietmarkEffect", "RAVXBiColorEffect", "RAVXAdjustableGraduatedEffect",
+    "RAVXRawWhiteBalanceEffect", "RAVXFillColorEffect", "RAVXQuietmarkEffect", "RAVXBiColorEffect", "RAVXAdjustableGraduatedEffect", "RAVXSunLightRaysEffect",
 };
 
 double luma(const PixelRGB<float>& p) { return 0.2627 * p.r + 0.678 * p.g + 0.0593 * p.b; }
@@ -211,6 +211,11 @@ TEST(ColourEffects, PositionalEffectsFollowTheirGeometry)
     EXPECT_NEAR(turned->at(40, 1).g, turned->at(40, 58).g, 0.01f); // the line now runs top to bottom
     EXPECT_GT(std::fabs(turned->at(1, 30).g - turned->at(78, 30).g), 0.15f);
 
+    // Sun rays light the image most near the sun (upper right here), never darken it.
+    auto sun = apply(grey, make("RAVXSunLightRaysEffect", { { "Amount", 100 }, { "X", 0.8f }, { "Y", 0.8f } }));
+    EXPECT_GT(sun->at(64, 12).g, sun->at(8, 52).g + 0.05f);
+    for (size_t i = 0; i < sun->pixelCount(); ++i)
+        ASSERT_GE(sun->data()[i].g, 0.3f - 1e-6f);
     // Sky: a blue upper half gets deeper and more saturated; the grey ground stays.
     auto scene = filled(40, 40, [](int, int y) { return y < 20 ? PixelRGB<float> { 0.25f, 0.4f, 0.8f } : PixelRGB<float> { 0.3f, 0.3f, 0.3f }; });
     auto sky = apply(scene, make("RAVXSkyEnhancerEffect", { { "Amount", 100 } }));
@@ -271,4 +276,35 @@ TEST(ColourEffects, BiColorTintsTopAndBottomWithTheirColours)
     EXPECT_GT(std::fabs(turned->at(1, 30).b - turned->at(38, 30).b), 0.1f);
     // An enable value below 1 counts as off, as the panel's check box reads it.
     EXPECT_TRUE(make("RAVXBiColorEffect", { { "TopColorEnabled", 0.5f } })->isIdentity());
+}
+
+TEST(ColourEffects, SpatialEffectsDoNotShowTheTiles)
+{
+    auto image = ravxtest::patternImage(90, 70);
+    const std::pair<const char*, Values> cases[] = {
+        { "RAVXStructureEffect", { { "Amount", 80 } } },
+        { "RAVXStructureHDREffect", { { "Amount", 80 } } },
+        { "RAVXSkinSoftenerEffect", { { "Amount", 100 } } },
+        { "RAVXVignetteEffect", { { "Amount", 80 }, { "Offset X", 30 } } },
+        { "RAVXToolGraduatedNaturalDensityEffect", { { "Top", -60 }, { "Rotation", 30 } } },
+        { "RAVXBiColorEffect", { { "TopColorEnabled", 1 }, { "BottomColorEnabled", 1 } } },
+        { "RAVXSunLightRaysEffect", { { "Amount", 80 } } },
+        { "RAVXQuietmarkEffect", { { "DullParameter", 60 } } },
+    };
+    for (const auto& [id, values] : cases) {
+        ImageProcessor p;
+        p.addLayer(std::make_shared<ImageLayer>(image));
+        auto layer = std::make_shared<AdjustmentLayer>();
+        layer->addEffect(make(id, values));
+        p.addLayer(layer);
+        ImageProcessorSettings s;
+        s.useCache = false;
+        p.setTileSize(4096);
+        auto whole = ravxtest::render(p, s);
+        p.setTileSize(16);
+        auto tiled = ravxtest::render(p, s);
+        ASSERT_TRUE(whole && tiled);
+        EXPECT_LT(ravxtest::maxDifference(*whole, *tiled), 1e-4f) << id;
+        EXPECT_GT(ravxtest::maxDifference(*whole, *image), 1e-3f) << id;
+    }
 }

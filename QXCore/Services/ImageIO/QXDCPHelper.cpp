@@ -151,15 +151,15 @@ std::optional<QString> QXDCPHelper::canonizeCameraName(const QString& cameraName
     return QXImageUtils::canonizeDcpName(model.isEmpty() ? cameraName : cameraName + model);
 }
 
-std::optional<QList<QXDCPInfo>> QXDCPHelper::getSystemDCPsForCameraName(const QString& cameraName,
-                                                                        const QString& model)
+std::optional<QList<QXDCPInfo>> QXDCPHelper::getSystemDCPsForCameraName(
+    const QString& cameraName, const QString& model)
 {
     const QString system = systemDCPsPath();
     if (system.isEmpty())
         return std::nullopt;
     const auto canonical = canonizeCameraName(cameraName, model);
-    const QStringList synonyms = canonical ? QXImageUtils::dcpSynonymsForName(*canonical).value_or(QStringList {})
-                                           : QStringList {};
+    const QStringList synonyms
+        = canonical ? QXImageUtils::dcpSynonymsForName(*canonical).value_or(QStringList {}) : QStringList {};
     const QString standardFolder = system + u'/' + AdobeStandardFolderName;
     const QString cameraFolder = system + u'/' + CameraFolderName;
     const QString standardTag = QXImageUtils::canonizeDcpName(AdobeStandardFolderName);
@@ -177,9 +177,11 @@ std::optional<QList<QXDCPInfo>> QXDCPHelper::getSystemDCPsForCameraName(const QS
                     continue;
                 const QString canonicalFile = QXImageUtils::canonizeDcpName(name);
                 if (canonicalFile.contains(synonym + standardTag))
-                    result.append(entry(standardFolder + u'/' + name, dcpNameWithPrefix(AdobeStandardFolderName, name)));
+                    result.append(entry(
+                        standardFolder + u'/' + name, dcpNameWithPrefix(AdobeStandardFolderName, name)));
                 else if (canonicalFile.contains(synonym + defaultTag))
-                    result.append(entry(standardFolder + u'/' + name, dcpNameWithPrefix(CameraDefaultPrefix, name)));
+                    result.append(
+                        entry(standardFolder + u'/' + name, dcpNameWithPrefix(CameraDefaultPrefix, name)));
             }
         } else {
             logListing(standardFolder);
@@ -193,7 +195,8 @@ std::optional<QList<QXDCPInfo>> QXDCPHelper::getSystemDCPsForCameraName(const QS
                 if (const auto names = listFolder(folder)) {
                     for (const QString& name : *names) {
                         if (isProfileFile(name))
-                            result.append(entry(folder + u'/' + name, dcpNameWithPrefix(CameraFolderName, name)));
+                            result.append(
+                                entry(folder + u'/' + name, dcpNameWithPrefix(CameraFolderName, name)));
                     }
                 } else {
                     logListing(folder);
@@ -215,8 +218,8 @@ QString QXDCPHelper::defaultDCPsPath()
     return qxfile::containerDirectory() + u'/' + DefaultDCPsFileName;
 }
 
-void QXDCPHelper::setAsDefaultDcpInfo(const std::optional<QXDCPInfo>& info, const QString& cameraName,
-                                      const QString& model)
+void QXDCPHelper::setAsDefaultDcpInfo(
+    const std::optional<QXDCPInfo>& info, const QString& cameraName, const QString& model)
 {
     if (!info)
         return;
@@ -230,7 +233,8 @@ void QXDCPHelper::setAsDefaultDcpInfo(const std::optional<QXDCPInfo>& info, cons
         QXLOG(QStringLiteral("cannot write %1: %2").arg(defaultDCPsPath(), error.localizedDescription()));
 }
 
-std::optional<QXDCPInfo> QXDCPHelper::getDefaultDcpInfoForCameraName(const QString& cameraName, const QString& model)
+std::optional<QXDCPInfo> QXDCPHelper::getDefaultDcpInfoForCameraName(
+    const QString& cameraName, const QString& model)
 {
     const auto key = canonizeCameraName(cameraName, model);
     if (!key || key->isEmpty())

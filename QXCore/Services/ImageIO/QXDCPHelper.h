@@ -44,15 +44,16 @@ public:
 
     // The system profiles of the first of the camera's names that has any; none
     // without a system folder.
-    static std::optional<QList<QXDCPInfo>> getSystemDCPsForCameraName(const QString& cameraName,
-                                                                     const QString& model);
+    static std::optional<QList<QXDCPInfo>> getSystemDCPsForCameraName(
+        const QString& cameraName, const QString& model);
     // The canonical form of name + model; none for an empty name.
     static std::optional<QString> canonizeCameraName(const QString& cameraName, const QString& model);
 
     static QString defaultDCPsPath();
-    static void setAsDefaultDcpInfo(const std::optional<QXDCPInfo>& info, const QString& cameraName,
-                                    const QString& model);
-    static std::optional<QXDCPInfo> getDefaultDcpInfoForCameraName(const QString& cameraName, const QString& model);
+    static void setAsDefaultDcpInfo(
+        const std::optional<QXDCPInfo>& info, const QString& cameraName, const QString& model);
+    static std::optional<QXDCPInfo> getDefaultDcpInfoForCameraName(
+        const QString& cameraName, const QString& model);
 
     // Copies the profile into the user folder as "<name>.dcp" through a temporary file
     // and a rename, so a failed copy leaves an old profile of that name whole. Refused

@@ -33,7 +33,8 @@ int32_t QXImageReader::readFlags(bool applyRawDevelop, bool fastRawPreview) cons
     return flags;
 }
 
-ravx::ImagePtr QXImageReader::readImageWithPath(const QString& path, bool applyRawDevelop, bool fastRawPreview)
+ravx::ImagePtr QXImageReader::readImageWithPath(
+    const QString& path, bool applyRawDevelop, bool fastRawPreview)
 {
     // The engine is cancelled through cancelAll(); this flag is only the one the call needs.
     auto cancel = std::make_shared<std::atomic<bool>>(false);

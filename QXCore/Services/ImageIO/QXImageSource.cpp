@@ -84,7 +84,8 @@ std::optional<QVariantMap> QXImageSource::properties() const
     try {
         ravx::prepareExiv2();
         Exiv2::Image::AutoPtr image = m_path.isEmpty()
-            ? Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(m_data.constData()), long(m_data.size()))
+            ? Exiv2::ImageFactory::open(
+                reinterpret_cast<const Exiv2::byte*>(m_data.constData()), long(m_data.size()))
             : Exiv2::ImageFactory::open(QFile::encodeName(m_path).toStdString());
         if (image.get()) {
             image->readMetadata();
@@ -113,7 +114,9 @@ std::optional<QVariantMap> QXImageSource::properties() const
             height = size.height();
         }
         depth = reader.imageFormat() == QImage::Format_RGBA64 || reader.imageFormat() == QImage::Format_RGBX64
-            || reader.imageFormat() == QImage::Format_Grayscale16 ? 16 : 8;
+                || reader.imageFormat() == QImage::Format_Grayscale16
+            ? 16
+            : 8;
     }
     if (width <= 0 || height <= 0)
         return std::nullopt;

@@ -210,15 +210,15 @@ QImage QXImageUtils::createCGImageNatively(const QString& path, double size)
 QByteArray QXImageUtils::thumbnailDataQuickly(const QString& path, double size)
 {
     const int side = int(size);
-    return thumbnailDataFromImageData(
-        ravx::ImageReader::instance()->getThumbnailQuickly(encoded(path), { -1, side }, nullptr, newCancelFlag()));
+    return thumbnailDataFromImageData(ravx::ImageReader::instance()->getThumbnailQuickly(
+        encoded(path), { -1, side }, nullptr, newCancelFlag()));
 }
 
 QByteArray QXImageUtils::thumbnailDataHardly(const QString& path, double size)
 {
     const int side = int(size);
-    return thumbnailDataFromImageData(
-        ravx::ImageReader::instance()->getThumbnailHardly(encoded(path), { side, -1 }, nullptr, newCancelFlag()));
+    return thumbnailDataFromImageData(ravx::ImageReader::instance()->getThumbnailHardly(
+        encoded(path), { side, -1 }, nullptr, newCancelFlag()));
 }
 
 uint8_t QXImageUtils::channelByte(float value)
@@ -247,12 +247,13 @@ QByteArray QXImageUtils::thumbnailDataFromImageData(const std::shared_ptr<ravx::
         }
     });
     const ravx::ColorSpace space = ravx::createColorSpace(data->colorProfile());
-    const QByteArray icc(reinterpret_cast<const char*>(space.iccProfile.data()), qsizetype(space.iccProfile.size()));
+    const QByteArray icc(
+        reinterpret_cast<const char*>(space.iccProfile.data()), qsizetype(space.iccProfile.size()));
     return encodedDataFromBitmapRGB(bytes.data(), uint32_t(width), uint32_t(height), icc);
 }
 
-QByteArray QXImageUtils::encodedDataFromBitmapRGB(const uint8_t* bytes, uint32_t width, uint32_t height,
-                                                  const QByteArray& iccProfile)
+QByteArray QXImageUtils::encodedDataFromBitmapRGB(
+    const uint8_t* bytes, uint32_t width, uint32_t height, const QByteArray& iccProfile)
 {
     if (!bytes || width == 0 || height == 0)
         return {};
@@ -280,8 +281,7 @@ QImage QXImageUtils::createCGImageFromImageSource(const std::shared_ptr<QXImageS
 }
 
 QImage QXImageUtils::newCGImageThumbnailFromImageSource(const std::shared_ptr<QXImageSource>& source,
-                                                        double maxPixelSize, bool withTransform,
-                                                        bool /*canUseExistingThumbnail*/)
+    double maxPixelSize, bool withTransform, bool /*canUseExistingThumbnail*/)
 {
     if (!source)
         return {};
@@ -292,17 +292,23 @@ QImage QXImageUtils::cgImageFromCGImage(const QImage& image, const QSize& size, 
 {
     QImage::Format format;
     switch (depth) {
-    case 8: format = QImage::Format_RGBA8888_Premultiplied; break;
-    case 16: format = QImage::Format_RGBA64_Premultiplied; break;
-    case 32: format = QImage::Format_RGBA32FPx4_Premultiplied; break;
-    default: return {};
+    case 8:
+        format = QImage::Format_RGBA8888_Premultiplied;
+        break;
+    case 16:
+        format = QImage::Format_RGBA64_Premultiplied;
+        break;
+    case 32:
+        format = QImage::Format_RGBA32FPx4_Premultiplied;
+        break;
+    default:
+        return {};
     }
     if (image.isNull() || size.isEmpty())
         return {};
-    static constexpr ravx::ImageDataColorProfileType engineTypes[] = {
-        ravx::ColorProfileWorking, ravx::ColorProfileSRGB, ravx::ColorProfileAdobeRGB, ravx::ColorProfileProPhoto,
-        ravx::ColorProfileP3
-    };
+    static constexpr ravx::ImageDataColorProfileType engineTypes[]
+        = { ravx::ColorProfileWorking, ravx::ColorProfileSRGB, ravx::ColorProfileAdobeRGB,
+              ravx::ColorProfileProPhoto, ravx::ColorProfileP3 };
     const auto type = colorSpace >= 0 && colorSpace < 5 ? engineTypes[colorSpace] : ravx::ColorProfileInvalid;
     QImage result(size, format);
     if (result.isNull())
@@ -310,8 +316,8 @@ QImage QXImageUtils::cgImageFromCGImage(const QImage& image, const QSize& size, 
     result.fill(Qt::transparent);
     const ravx::ColorSpace space = ravx::createColorSpace(type);
     if (space.isValid())
-        result.setColorSpace(QColorSpace::fromIccProfile(
-            QByteArray(reinterpret_cast<const char*>(space.iccProfile.data()), qsizetype(space.iccProfile.size()))));
+        result.setColorSpace(QColorSpace::fromIccProfile(QByteArray(
+            reinterpret_cast<const char*>(space.iccProfile.data()), qsizetype(space.iccProfile.size()))));
     QPainter painter(&result);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(QPoint(0, 0), size), image);

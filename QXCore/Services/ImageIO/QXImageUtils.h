@@ -54,7 +54,8 @@ public:
     // Longest side `size`: the engine's embedded thumbnail, else the desktop decoder
     // (not for "dcr" and "mef" files; refused when smaller than `size` both ways),
     // else the engine's thumbnail of the image itself. Null when all three fail.
-    static QImage thumbnailJPEGFromImageAtPath(const QString& path, double size, ThumbnailStage* stage = nullptr);
+    static QImage thumbnailJPEGFromImageAtPath(
+        const QString& path, double size, ThumbnailStage* stage = nullptr);
     // That thumbnail as JPEG data at full quality; empty when there is none.
     static QByteArray thumbnailJPEGDataFromImageAtPath(const QString& path, double size);
     static QImage createCGImageQuickly(const QString& path, double size);
@@ -70,11 +71,11 @@ public:
     static QImage createCGImageFromImageSource(const std::shared_ptr<QXImageSource>& source, double size);
     // The existing-thumbnail flag is accepted for callers' sake; the decoder always
     // works from the full image.
-    static QImage newCGImageThumbnailFromImageSource(const std::shared_ptr<QXImageSource>& source, double maxPixelSize,
-                                                     bool withTransform, bool canUseExistingThumbnail);
+    static QImage newCGImageThumbnailFromImageSource(const std::shared_ptr<QXImageSource>& source,
+        double maxPixelSize, bool withTransform, bool canUseExistingThumbnail);
     // 8-bit RGB rows (width·3 bytes each) with an ICC profile, encoded losslessly.
-    static QByteArray encodedDataFromBitmapRGB(const uint8_t* bytes, uint32_t width, uint32_t height,
-                                               const QByteArray& iccProfile);
+    static QByteArray encodedDataFromBitmapRGB(
+        const uint8_t* bytes, uint32_t width, uint32_t height, const QByteArray& iccProfile);
     // One float channel as a byte: clamped to 0..1, times 255, truncated; NaN gives 0.
     static uint8_t channelByte(float value);
 

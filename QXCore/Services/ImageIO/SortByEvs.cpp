@@ -75,8 +75,8 @@ bool validateFilesExists(const QList<QUrl>& urls)
     return true;
 }
 
-void getCachedSortedUrlsAndEvs(const QList<QUrl>& urls,
-                               const std::function<void(const QList<QUrl>&, const QList<double>&)>& completion)
+void getCachedSortedUrlsAndEvs(
+    const QList<QUrl>& urls, const std::function<void(const QList<QUrl>&, const QList<double>&)>& completion)
 {
     std::optional<CacheEntry> found;
     {

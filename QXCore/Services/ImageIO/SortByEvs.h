@@ -20,8 +20,8 @@ namespace qxsortbyevs {
 inline const QString URLsKey = QStringLiteral("urls");
 inline const QString EVValuesKey = QStringLiteral("evValues");
 
-using URLsCompletion = std::function<void(const std::optional<QList<QUrl>>& urls,
-                                          const std::optional<QList<double>>& evs)>;
+using URLsCompletion
+    = std::function<void(const std::optional<QList<QUrl>>& urls, const std::optional<QList<double>>& evs)>;
 using PathsCompletion = std::function<void(const QStringList& paths, const QList<double>& evs)>;
 
 // Runs `completion` before returning: (none, none) when the list is empty or a file
@@ -36,8 +36,8 @@ std::vector<std::string> cPaths(const QList<QUrl>& urls);
 QString pathsKey(const QList<QUrl>& urls);
 // True when the list is not empty and every file exists.
 bool validateFilesExists(const QList<QUrl>& urls);
-void getCachedSortedUrlsAndEvs(const QList<QUrl>& urls,
-                               const std::function<void(const QList<QUrl>&, const QList<double>&)>& completion);
+void getCachedSortedUrlsAndEvs(
+    const QList<QUrl>& urls, const std::function<void(const QList<QUrl>&, const QList<double>&)>& completion);
 void cacheSortedURLs(const QList<QUrl>& urls, const QList<QUrl>& sorted, const QList<double>& evs);
 
 QStringList pathsArray(const QList<QUrl>& urls);

@@ -35,6 +35,7 @@ std::vector<EffectDescriptor> builtinEffectDeclarations()
         declareQuietmarkEffect(),
         declareBiColorEffect(),
         declareAdjustableGraduatedEffect(),
+        declareSunLightRaysEffect(),
     };
 }
 

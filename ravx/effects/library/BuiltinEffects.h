@@ -38,6 +38,7 @@ EffectDescriptor declareFillColorEffect();
 EffectDescriptor declareQuietmarkEffect();
 EffectDescriptor declareBiColorEffect();
 EffectDescriptor declareAdjustableGraduatedEffect();
+EffectDescriptor declareSunLightRaysEffect();
 
 std::vector<EffectDescriptor> builtinEffectDeclarations();
 

@@ -1,5 +1,5 @@
-#include "QXCore/Services/ImageIO/HDRBracket.h"
 #include "QXCore/Services/ImageIO/MetadataDictionary.h"
+#include "QXCore/Services/ImageIO/HDRBracket.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
 #include "fixtures/Fixtures.h"
 
@@ -55,7 +55,7 @@ TEST(MetadataDictionary, SizeOrientationAndSubDictionaries)
     EXPECT_FALSE(qxmetadata::exifData({}));
     EXPECT_FALSE(qxmetadata::tiffData({}));
     const QVariantMap properties { { p::PixelWidth, 4000 }, { p::PixelHeight, 3000 }, { p::Orientation, 6 },
-                                   { p::TIFFDictionary, QVariantMap { { p::TIFFMake, "Zevtest" } } } };
+        { p::TIFFDictionary, QVariantMap { { p::TIFFMake, "Zevtest" } } } };
     EXPECT_EQ(qxmetadata::imageSize(properties), QSizeF(4000, 3000));
     EXPECT_EQ(qxmetadata::orientation(properties), 6);
     EXPECT_EQ(qxmetadata::tiffData(properties)->value(p::TIFFMake), QStringLiteral("Zevtest"));

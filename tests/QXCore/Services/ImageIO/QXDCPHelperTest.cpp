@@ -1,5 +1,5 @@
-#include "Platform/QXFileManager.h"
 #include "QXCore/Services/ImageIO/QXDCPHelper.h"
+#include "Platform/QXFileManager.h"
 #include "fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -134,8 +134,8 @@ TEST_F(QXDCPHelperTest, HostileProfileNamesNeverLeaveTheUserFolder)
     ASSERT_TRUE(writeFile(source, "data"));
     ASSERT_TRUE(writeFile(outside("victim.dcp"), "keep"));
     const QString back = QStringLiteral("../../") + QFileInfo(q(m_outside.path())).fileName() + "/victim";
-    for (const QString& name : { back, QStringLiteral(".."), QStringLiteral("."), QString(), QStringLiteral("a/b"),
-                                 QStringLiteral("a\\b"), QStringLiteral("x") + QChar(u'\0') + "y" }) {
+    for (const QString& name : { back, QStringLiteral(".."), QStringLiteral("."), QString(),
+             QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("x") + QChar(u'\0') + "y" }) {
         EXPECT_TRUE(QXDCPHelper::copyDcpAtPath(source, name).isEmpty()) << name.toStdString();
     }
     EXPECT_EQ(readFile(outside("victim.dcp")), "keep");
@@ -162,7 +162,7 @@ TEST_F(QXDCPHelperTest, SystemProfilesMatchTheFirstCameraNameThatHasAny)
     ASSERT_TRUE(rebel);
     EXPECT_EQ(names(*rebel), (QStringList { "Adobe Standard", "Camera Faithful", "Camera Neutral" }));
     EXPECT_EQ(rebel->value(0).value(QXDCPHelper::PathKey).toString(),
-              system("Adobe Standard/Canon EOS 550D Adobe Standard.dcp"));
+        system("Adobe Standard/Canon EOS 550D Adobe Standard.dcp"));
 
     const auto nikon = QXDCPHelper::getSystemDCPsForCameraName("Nikon", "D800");
     ASSERT_TRUE(nikon);
@@ -179,8 +179,10 @@ TEST_F(QXDCPHelperTest, SystemProfilesMatchTheFirstCameraNameThatHasAny)
 
 TEST_F(QXDCPHelperTest, DefaultProfilePerCamera)
 {
-    const QXDCPInfo canon { { QXDCPHelper::PathKey, "/p/canon.dcp" }, { QXDCPHelper::NameKey, "Canon Look" } };
-    const QXDCPInfo nikon { { QXDCPHelper::PathKey, "/p/nikon.dcp" }, { QXDCPHelper::NameKey, "Nikon Look" } };
+    const QXDCPInfo canon { { QXDCPHelper::PathKey, "/p/canon.dcp" },
+        { QXDCPHelper::NameKey, "Canon Look" } };
+    const QXDCPInfo nikon { { QXDCPHelper::PathKey, "/p/nikon.dcp" },
+        { QXDCPHelper::NameKey, "Nikon Look" } };
     EXPECT_FALSE(QXDCPHelper::getDefaultDcpInfoForCameraName("Canon", "EOS 550D"));
     QXDCPHelper::setAsDefaultDcpInfo(canon, "Canon", "EOS 550D");
     QXDCPHelper::setAsDefaultDcpInfo(nikon, "Nikon", "D800");

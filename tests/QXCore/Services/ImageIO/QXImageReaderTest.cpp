@@ -1,5 +1,5 @@
-#include "Frameworks/QXClasses/QXComputeUnitsManager.h"
 #include "QXCore/Services/ImageIO/QXImageReader.h"
+#include "Frameworks/QXClasses/QXComputeUnitsManager.h"
 #include "TestSupport.h"
 #include "fixtures/Fixtures.h"
 
@@ -30,9 +30,12 @@ TEST(QXImageReader, FlagWordsFollowTheSwitchesAndTheRead)
         int32_t flags;
     };
     const Case cases[] = {
-        { true, true, true, false, 0x127E },   { true, true, true, true, 0x167E },
-        { false, true, false, false, 0x121E }, { false, false, false, false, 0x101E },
-        { true, false, false, true, 0x143E },  { false, true, true, true, 0x165E },
+        { true, true, true, false, 0x127E },
+        { true, true, true, true, 0x167E },
+        { false, true, false, false, 0x121E },
+        { false, false, false, false, 0x101E },
+        { true, false, false, true, 0x143E },
+        { false, true, true, true, 0x165E },
     };
     for (const Case& c : cases) {
         reader->setUseNewOpenMethod(c.newOpen);
@@ -54,7 +57,8 @@ TEST(QXImageReader, RawDevelopSwitchOnlyActsWhereTheReadDoesNotSay)
     reader->setFineDenoise(false); // keeps the test quick; the balance is what counts
     auto centre = [](const ravx::ImagePtr& image) {
         EXPECT_TRUE(image);
-        return image ? image->imageData({ 0, 0 }, { 0, 0, 0, 0 }, false)->at(16, 16) : ravx::PixelRGB<float> {};
+        return image ? image->imageData({ 0, 0 }, { 0, 0, 0, 0 }, false)->at(16, 16)
+                     : ravx::PixelRGB<float> {};
     };
     const auto developed = centre(reader->readImageWithPath(q(dng), true, false));
     const auto plain = centre(reader->readImageWithPath(q(dng), false, false));
@@ -83,7 +87,8 @@ TEST(QXImageReader, ReadsFilesAndFailsEmpty)
     EXPECT_FALSE(reader->readImageWithPath(q(folder.file("junk.jpg")), false));
 
     const auto units = QXComputeUnitsManager::sharedManager().computeUnits();
-    EXPECT_NE(std::find(units.begin(), units.end(), std::shared_ptr<QXComputeUnitProtocol>(reader)), units.end());
+    EXPECT_NE(
+        std::find(units.begin(), units.end(), std::shared_ptr<QXComputeUnitProtocol>(reader)), units.end());
 }
 
 TEST(QXImageReader, ExifSummaryOfAFileAndOfNoMetadata)
@@ -114,7 +119,8 @@ TEST(QXImageReader, ExifSummaryOfAFileAndOfNoMetadata)
     EXPECT_FALSE(info.isRaw());
     EXPECT_EQ(info.bitsPerSample(), 0);
 
-    const QXExifInfo none = QXImageReader::exifInfoFromQuorbeckExif(QXImageReader::readQuorbeckExif(q(folder.file("no.jpg"))));
+    const QXExifInfo none
+        = QXImageReader::exifInfoFromQuorbeckExif(QXImageReader::readQuorbeckExif(q(folder.file("no.jpg"))));
     EXPECT_EQ(none.isoSpeed(), -1);
     EXPECT_EQ(none.shutterSpeed(), -1);
     EXPECT_EQ(none.fNumber(), -1);

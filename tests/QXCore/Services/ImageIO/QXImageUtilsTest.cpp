@@ -1,5 +1,5 @@
-#include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
+#include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
 #include "fixtures/Fixtures.h"
 #include "ravx/metadata/DcpProfile.h"
 
@@ -23,8 +23,8 @@ QString q(const std::string& s)
 }
 
 // A JPEG of blue pixels carrying a red embedded thumbnail, so the colour tells which stage answered.
-std::string jpegWithThumbnail(const fixtures::TempFolder& folder, const std::string& name, int width, int height,
-                              int thumbWidth, int thumbHeight)
+std::string jpegWithThumbnail(const fixtures::TempFolder& folder, const std::string& name, int width,
+    int height, int thumbWidth, int thumbHeight)
 {
     const std::string thumb = folder.file("thumb-" + name + ".jpg");
     EXPECT_TRUE(fixtures::writeJpeg(thumb, thumbWidth, thumbHeight, fixtures::solid(0.9f, 0.1f, 0.1f)));
@@ -86,7 +86,8 @@ TEST(QXImageUtils, ThumbnailFallBackOrder)
     };
     for (const Case& c : cases) {
         Stage stage = Stage::None;
-        const QImage image = QXImageUtils::thumbnailJPEGFromImageAtPath(q(folder.file(c.file)), c.size, &stage);
+        const QImage image
+            = QXImageUtils::thumbnailJPEGFromImageAtPath(q(folder.file(c.file)), c.size, &stage);
         EXPECT_EQ(stage, c.stage) << c.file << " " << c.size;
         ASSERT_FALSE(image.isNull()) << c.file;
         EXPECT_LE(std::max(image.width(), image.height()), int(c.size)) << c.file;
@@ -110,7 +111,7 @@ TEST(QXImageUtils, ChannelValuesBecomeBytes)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::pair<float, uint8_t> cases[] = { { -0.2f, 0 }, { 0.5f, 127 }, { 1.7f, 255 }, { nan, 0 },
-                                                { 0.0f, 0 },  { 1.0f, 255 }, { 0.999f, 254 } };
+        { 0.0f, 0 }, { 1.0f, 255 }, { 0.999f, 254 } };
     for (const auto& [value, byte] : cases)
         EXPECT_EQ(QXImageUtils::channelByte(value), byte) << value;
 
@@ -158,7 +159,7 @@ TEST(QXImageUtils, MetadataShapedForExport)
     EXPECT_EQ(tiff.value(p::TIFFMake), QStringLiteral("Zevtest"));
     EXPECT_FALSE(properties->value(p::ExifDictionary).toMap().contains(p::ExifColorSpace));
     EXPECT_EQ(properties->value(p::ExifDictionary).toMap().value(p::ExifDateTimeOriginal),
-              QStringLiteral("2018:05:14 10:20:30"));
+        QStringLiteral("2018:05:14 10:20:30"));
 
     const auto metadata = QXImageUtils::metadataWithPath(q(jpeg));
     ASSERT_TRUE(metadata);
@@ -217,7 +218,8 @@ TEST(QXImageUtils, RedrawnBitmapHasTheAskedSizeDepthAndSpace)
     EXPECT_EQ(eight.size(), QSize(4, 2));
     EXPECT_EQ(eight.format(), QImage::Format_RGBA8888_Premultiplied);
     EXPECT_TRUE(eight.colorSpace().isValid());
-    EXPECT_EQ(QXImageUtils::cgImageFromCGImage(source, QSize(4, 2), 0, 16).format(), QImage::Format_RGBA64_Premultiplied);
+    EXPECT_EQ(QXImageUtils::cgImageFromCGImage(source, QSize(4, 2), 0, 16).format(),
+        QImage::Format_RGBA64_Premultiplied);
     EXPECT_TRUE(QXImageUtils::cgImageFromCGImage(source, QSize(4, 2), 1, 12).isNull());
     EXPECT_TRUE(QXImageUtils::cgImageFromCGImage(source, QSize(0, 2), 1, 8).isNull());
 }

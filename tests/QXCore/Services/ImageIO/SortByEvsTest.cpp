@@ -47,12 +47,14 @@ TEST(SortByEvs, BracketSortsOnceAndTheCacheAnswersAnyOrder)
     EXPECT_NEAR(first.evs->at(0), -2, 0.05);
     EXPECT_NEAR(first.evs->at(1), 0, 0.05);
     EXPECT_NEAR(first.evs->at(2), 2, 0.05);
-    EXPECT_EQ(qxsortbyevs::pathsKey({ bright, dark, middle }), qxsortbyevs::pathsKey({ middle, dark, bright }));
+    EXPECT_EQ(
+        qxsortbyevs::pathsKey({ bright, dark, middle }), qxsortbyevs::pathsKey({ middle, dark, bright }));
 
     // The engine would now answer another order: the cache must not ask it.
     shot(folder, "dark.jpg", 1.0 / 25);
     shot(folder, "bright.jpg", 1.0 / 400);
-    for (const QList<QUrl>& order : { QList<QUrl> { bright, middle, dark }, QList<QUrl> { dark, bright, middle } }) {
+    for (const QList<QUrl>& order :
+        { QList<QUrl> { bright, middle, dark }, QList<QUrl> { dark, bright, middle } }) {
         const Answer again = sorted(order);
         ASSERT_TRUE(again.called);
         EXPECT_EQ(again.urls, first.urls);

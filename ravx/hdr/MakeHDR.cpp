@@ -1,0 +1,197 @@
+#include "ravx/hdr/MakeHDR.h"
+
+#include "ravx/core/MatView.h"
+#include "ravx/io/ImageReader.h"
+#include "ravx/metadata/ExposureSorting.h"
+#include "ravx/render/ParallelFor.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ravx {
+
+namespace {
+
+struct Bracket {
+    RGBImageDataPtr pixels;
+    float exposure = 1; // relative to the middle bracket
+};
+
+float maxChannel(const PixelRGB<float>& p) { return std::max(p.r, std::max(p.g, p.b)); }
+
+// A bracket's confidence in a pixel, from how the camera encoded it: nothing at
+// black or at clipping, full trust in between. Judged on a perceptual value so
+// that shadows, where a dark bracket's noise lives, count as badly exposed.
+float hat(float linear)
+{
+    const float t = std::clamp(std::pow(std::max(linear, 0.0f), 1.0f / 2.2f), 0.0f, 1.0f);
+    const float u = 2 * t - 1;
+    const float u2 = u * u, u4 = u2 * u2;
+    return 1 - u4 * u4 * u4; // (2t-1)^12
+}
+
+// An 8-bit perceptual view of a bracket's green channel, what the bitmaps need.
+cv::Mat grey8(const RGBImageData& image)
+{
+    cv::Mat out(image.height(), image.width(), CV_8U);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = image.row(y);
+        auto* o = out.ptr<uint8_t>(y);
+        for (int x = 0; x < image.width(); ++x)
+            o[x] = uint8_t(std::clamp(std::pow(std::max(row[x].g, 0.0f), 1.0f / 2.2f), 0.0f, 1.0f) * 255 + 0.5f);
+    }
+    return out;
+}
+
+void align(std::vector<Bracket>& brackets, size_t reference)
+{
+    // Each bitmap level halves the picture; stop while the smallest still has a few pixels.
+    const int side = std::min(brackets[reference].pixels->width(), brackets[reference].pixels->height());
+    const int levels = std::clamp(int(std::floor(std::log2(std::max(side, 1)))) - 2, 0, 6);
+    auto mtb = cv::createAlignMTB(levels);
+    const cv::Mat ref = grey8(*brackets[reference].pixels);
+    for (size_t i = 0; i < brackets.size(); ++i) {
+        if (i == reference)
+            continue;
+        const cv::Point shift = mtb->calculateShift(ref, grey8(*brackets[i].pixels));
+        if (shift == cv::Point(0, 0))
+            continue;
+        auto shifted = std::make_shared<RGBImageData>(brackets[i].pixels->size(), brackets[i].pixels->colorProfile());
+        cv::Mat out = matView(*shifted);
+        mtb->shiftMat(matView(*brackets[i].pixels), out, shift);
+        brackets[i].pixels = shifted;
+    }
+}
+
+// Highlights above a knee roll off logarithmically so that the brightest radiance
+// lands on 1, with the curve's slope 1 at the knee so that there is no visible
+// seam; everything below the knee keeps the middle exposure's values.
+class Shoulder {
+public:
+    static constexpr float knee = 0.6f;
+    explicit Shoulder(float white)
+        : m_xw((white - knee) / (1 - knee))
+    {
+        if (white <= 1)
+            return;
+        // Slope 1 at the knee: c = log(1 + c xw), which has a root above 0 for xw > 1.
+        m_c = m_xw;
+        for (int i = 0; i < 40; ++i)
+            m_c = std::log1p(m_c * m_xw);
+        m_norm = 1 / std::log1p(m_c * m_xw);
+    }
+    float operator()(float v) const
+    {
+        if (v <= knee || m_c == 0)
+            return v;
+        return knee + (1 - knee) * std::log1p(m_c * (v - knee) / (1 - knee)) * m_norm;
+    }
+
+private:
+    float m_xw = 0, m_c = 0, m_norm = 1;
+};
+
+} // namespace
+
+std::pair<ImagePtr, RGBImageDataPtr> make_HDR(const std::vector<std::string>& paths, const HDRSettings& settings,
+                                              const _Size<int>& size, const HDRProgressFunction& progress)
+{
+    const auto report = [&](double f) {
+        if (progress)
+            progress(f);
+    };
+    if (paths.empty())
+        return {};
+    const auto sorted = getSortedPathsAndEVsFromPaths(paths);
+    std::vector<Bracket> brackets;
+    for (const auto& [path, ev] : sorted) {
+        if (std::isnan(ev))
+            return {};
+        auto pixels = ImageReader::instance()->readImageData(path, size, ImageReader::ReadFlagsBase
+                                                                              | ImageReader::ReadFlagNewOpenMethod);
+        if (!pixels || pixels->isEmpty() || (!brackets.empty() && pixels->size() != brackets[0].pixels->size()))
+            return {};
+        brackets.push_back({ std::move(pixels), std::exp2(ev) });
+        report(0.4 * double(brackets.size()) / double(sorted.size()));
+    }
+    const size_t middle = brackets.size() / 2;
+    const RGBImageDataPtr middleData = brackets[middle].pixels;
+
+    if (settings.alignment && brackets.size() > 1)
+        align(brackets, middle);
+    report(0.5);
+
+    const size_t reference = settings.ghostRefImageIdx >= 0 && size_t(settings.ghostRefImageIdx) < brackets.size()
+        ? size_t(settings.ghostRefImageIdx)
+        : middle;
+    const bool deghost = settings.ghostReduction && brackets.size() > 1;
+    // Disagreement tolerated, in stops: 2 at the weakest, a quarter stop at the strongest.
+    const float amount = std::clamp(settings.ghostAmount == 0 ? 50 : settings.ghostAmount, 1, 100) / 100.0f;
+    const float tolerance = 2.0f - 1.75f * amount;
+
+    const int width = middleData->width(), height = middleData->height();
+    auto radiance = std::make_shared<RGBImageData>(middleData->size(), middleData->colorProfile());
+    std::vector<float> rowMax(size_t(height), 0.0f);
+    render::parallelFor(height, [&](int y) {
+        std::vector<float> w(brackets.size());
+        for (int x = 0; x < width; ++x) {
+            float sum = 0;
+            for (size_t i = 0; i < brackets.size(); ++i)
+                sum += (w[i] = hat(maxChannel(brackets[i].pixels->at(x, y))));
+            if (deghost && w[reference] > 0.05f) {
+                // Only a bracket that saw the pixel well can contradict the reference.
+                const auto& r = brackets[reference].pixels->at(x, y);
+                const float refLum = std::max(r.r + r.g + r.b, 1e-6f) / brackets[reference].exposure;
+                sum = 0;
+                for (size_t i = 0; i < brackets.size(); ++i) {
+                    if (i != reference && w[i] > 0.05f) {
+                        const auto& p = brackets[i].pixels->at(x, y);
+                        const float lum = std::max(p.r + p.g + p.b, 1e-6f) / brackets[i].exposure;
+                        const float d = std::abs(std::log2(lum / refLum)) / tolerance;
+                        w[i] *= std::exp(-d * d * d * d);
+                    }
+                    sum += w[i];
+                }
+            }
+            PixelRGB<float> out {};
+            if (sum < 1e-4f) {
+                // Clipped or black in every bracket: the one that came closest decides.
+                const size_t pick = maxChannel(brackets[middle].pixels->at(x, y)) > 0.5f ? 0 : brackets.size() - 1;
+                const auto& p = brackets[pick].pixels->at(x, y);
+                const float e = brackets[pick].exposure;
+                out = { p.r / e, p.g / e, p.b / e };
+            } else {
+                for (size_t i = 0; i < brackets.size(); ++i) {
+                    const auto& p = brackets[i].pixels->at(x, y);
+                    const float k = w[i] / (sum * brackets[i].exposure);
+                    out.r += k * p.r;
+                    out.g += k * p.g;
+                    out.b += k * p.b;
+                }
+            }
+            radiance->at(x, y) = out;
+            rowMax[size_t(y)] = std::max(rowMax[size_t(y)], maxChannel(out));
+        }
+    });
+    report(0.9);
+
+    if (!settings.radianceOutput) {
+        const Shoulder curve(*std::max_element(rowMax.begin(), rowMax.end()));
+        render::parallelFor(height, [&](int y) {
+            for (auto* p = radiance->row(y); p != radiance->row(y) + width; ++p) {
+                const float m = maxChannel(*p);
+                if (m > Shoulder::knee) {
+                    const float k = std::min(curve(m), 1.0f) / m;
+                    *p = { p->r * k, p->g * k, p->b * k };
+                }
+            }
+        });
+    }
+    report(1.0);
+    return { Image::create(radiance), middleData };
+}
+
+} // namespace ravx

@@ -9,7 +9,21 @@ namespace ravx {
 
 bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 {
-    if (path.empty() || path.back() == '/')
+    return writeFileAtomically(path, [bytes](int fd) {
+        size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n <= 0)
+                return false;
+            written += size_t(n);
+        }
+        return true;
+    });
+}
+
+bool writeFileAtomically(const std::string& path, const std::function<bool(int fd)>& write)
+{
+    if (path.empty() || path.back() == '/' || !write)
         return false;
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
@@ -18,15 +32,7 @@ bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     // mkstemp makes the file private; a profile or export is an ordinary file.
     struct stat existing {};
     ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644);
-    size_t written = 0;
-    bool ok = true;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            ok = false;
-        else
-            written += size_t(n);
-    }
+    bool ok = write(fd);
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)

@@ -16,10 +16,14 @@ namespace {
 TEST(QXRavxService, StartUpContextNamesTheFoldersInOrder)
 {
     fixtures::TempFolder home;
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     const QByteArray old = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home.path()));
     const ravx::SRavxContext context = QXRavxService::contextWithResourcePath(QStringLiteral("/res"));
-    qputenv("XDG_DATA_HOME", old);
+    if (wasSet)
+        qputenv("XDG_DATA_HOME", old);
+    else
+        qunsetenv("XDG_DATA_HOME");
 
     const QString support = QString::fromStdString(home.path()) + "/QuorBeck Software/" + QXAssistant::qxAppContainerFolderName();
     EXPECT_EQ(QString::fromStdString(context.supportFolder), support);

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "QXCore/Services/Presets/QXPresetGroupModelObservingProtocol.h"
+
 namespace {
 
 QStringList identifiers(const QList<std::shared_ptr<QXPresetGroup>>& groups)
@@ -169,4 +171,25 @@ TEST_F(PresetGroups, HostilePacksAreRefusedAndLeaveTheStoreAlone)
               QStringList { "Custom" });
     EXPECT_EQ(QDir(customFolder()).entryList(QDir::Files), QStringList { "Mine.zvp" });
     EXPECT_FALSE(QFileInfo::exists(m_container.path() + "/Escaped.zvp"));
+}
+
+namespace {
+
+struct GroupObserver : QXPresetGroupModelObservingProtocol {
+    void didChangePresetGroupContents(QXPresetGroup* group) override { changed.append(group); }
+    QList<QXPresetGroup*> changed;
+};
+
+} // namespace
+
+TEST_F(PresetGroups, ObserversHearOfNewPresetsInTheGroupFolder)
+{
+    customFolder();
+    auto group = QXPresetGroup::groupWithId("Custom");
+    ASSERT_TRUE(group->contentObserver());
+    GroupObserver observer;
+    group->addObserver(&observer);
+    writePlist(customFolder() + "/New.zvp", presetDictionary("New"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !observer.changed.isEmpty(); }));
+    EXPECT_EQ(observer.changed.value(0), group.get());
 }

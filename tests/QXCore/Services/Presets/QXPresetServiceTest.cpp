@@ -164,3 +164,10 @@ TEST_F(PresetService, ShippedPresetsReadAndUseCatalogueLayers)
     }
     EXPECT_EQ(uuids.size(), QXPresetService::allPresetsExcludingUser(true).size());
 }
+
+TEST_F(PresetService, TheSharedDefaultsSuiteIsTheSameForTheExtension)
+{
+    EXPECT_EQ(QXPresetService::sharedDefaultsSuiteName("app.zevrane.Zevrane2018"), "QZT4418LMV.group.app.zevrane.Zevrane2018");
+    EXPECT_EQ(QXPresetService::sharedDefaultsSuiteName("app.zevrane.Zevrane2018.photoextension"),
+              "QZT4418LMV.group.app.zevrane.Zevrane2018");
+}

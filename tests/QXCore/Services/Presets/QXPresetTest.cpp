@@ -214,3 +214,29 @@ TEST_F(Presets, RemovingWhatIsNotThereFails)
     EXPECT_EQ(error.code(), QXPreset::NothingToDelete);
     EXPECT_EQ(error.localizedDescription(), "The preset is being deleted does not exist");
 }
+
+TEST_F(Presets, AFailedPackageSaveLeavesTheOldPackageWhole)
+{
+    const QString sources = m_container.path() + "/sources";
+    writePng(sources + "/texture.png", 20, 20);
+    QVariantMap dictionary = presetDictionary("Kept");
+    dictionary.insert(QXPreset::kCachedResourcesKey, QVariantMap { { "tex", sources + "/texture.png" } });
+    customFolder();
+    QXPreset preset(dictionary);
+    ASSERT_TRUE(preset.save());
+    const QString package = customFolder() + "/Kept.zvp";
+    const QVariantMap before = readMap(package + "/Contents/preset.zvp");
+
+    // Without the package templates the new package cannot be made.
+    QTemporaryDir emptyBundle;
+    QXBundle::appBundle().setResourcePath(emptyBundle.path());
+    preset.setPriority(9);
+    QXError error;
+    EXPECT_FALSE(preset.save(&error));
+    EXPECT_TRUE(error.isError());
+    QXBundle::appBundle().setResourcePath(testsupport::sourceDir() + "/Resources");
+    EXPECT_EQ(readMap(package + "/Contents/preset.zvp"), before);
+    EXPECT_TRUE(QFileInfo(package + "/Contents/resources/texture.png").isFile());
+    EXPECT_EQ(QDir(customFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList { "Kept.zvp" });
+}

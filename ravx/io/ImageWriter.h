@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ravx/core/ColorProfile.h"
+#include "ravx/core/ImageData.h"
+
+#include <string>
+
+namespace ravx {
+
+// Writes engine pixels to image files. The data is converted from its own profile
+// (normally the linear working space) to the file's profile strip by strip while
+// it is written, so a large export never holds a second full-size copy; the file
+// appears only once complete (temporary file in the same folder, then a rename).
+class ImageWriter {
+public:
+    // An uncompressed RGB TIFF of 8 or 16 bits per sample in `profile`, with the
+    // profile's ICC data embedded when `embedProfile`. False with a readable reason
+    // in `error` (when given) for bad arguments or a file that cannot be written;
+    // nothing is left at `path` then, and an older file there is kept.
+    static bool writeTiff(const std::string& path, const RGBImageData& data, int bitsPerSample,
+                          ImageDataColorProfileType profile = ColorProfileSRGB, bool embedProfile = true,
+                          std::string* error = nullptr);
+};
+
+} // namespace ravx

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "fixtures/Fixtures.h"
+#include "ravx/core/ColorTransform.h"
+#include "ravx/io/ImageReader.h"
+#include "ravx/io/ImageWriter.h"
+
+#include <tiffio.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace ravx;
+
+namespace {
+
+// A working-space gradient that covers the whole 0…1 range of the target's encoding.
+RGBImageData gradient(ImageDataColorProfileType encodedIn)
+{
+    RGBImageData encoded({ 37, 23 }, encodedIn);
+    for (int y = 0; y < encoded.height(); ++y)
+        for (int x = 0; x < encoded.width(); ++x)
+            encoded.at(x, y) = { x / 36.0f, y / 22.0f, float((x * 7 + y * 3) % 11) / 10.0f };
+    convertToColorProfile(encoded, ColorProfileWorking);
+    return encoded;
+}
+
+std::vector<uint8_t> embeddedProfile(const std::string& path)
+{
+    std::vector<uint8_t> icc;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+        return icc;
+    uint32_t count = 0;
+    void* bytes = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &bytes) && bytes)
+        icc.assign(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + count);
+    TIFFClose(tif);
+    return icc;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST(ImageWriter, TiffReadsBackWithinQuantisationAndCarriesItsProfile)
+{
+    fixtures::TempFolder folder;
+    struct Case { int bits; ImageDataColorProfileType profile; float tolerance; };
+    // Half a step of quantisation in linear light plus the colour transforms' own error.
+    const Case cases[] = {
+        { 8, ColorProfileSRGB, 3 * 0.5f / 255 + 1e-4f },
+        { 16, ColorProfileSRGB, 3 * 0.5f / 65535 + 1e-4f },
+        { 16, ColorProfileAdobeRGB, 3 * 0.5f / 65535 + 1e-4f },
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.bits) + " bits, " + colorProfileName(c.profile);
+        const std::string path = folder.file("out" + std::to_string(c.bits) + "_" + std::to_string(c.profile) + ".tif");
+        const RGBImageData source = gradient(c.profile);
+        std::string error;
+        ASSERT_TRUE(ImageWriter::writeTiff(path, source, c.bits, c.profile, true, &error)) << what << ": " << error;
+
+        EXPECT_EQ(embeddedProfile(path), iccProfileData(c.profile)) << what;
+        EXPECT_EQ(ImageReader::getColorDepth(path), c.bits) << what;
+        const auto back = ImageReader::instance()->readImageData(path, {}, ImageReader::ReadFlagsBase);
+        ASSERT_TRUE(back) << what;
+        ASSERT_EQ(back->size(), source.size()) << what;
+        // Compared in linear light, where the reader delivers: near black a pure gamma curve
+        // would blow the reader's tiny round-off up. A half step of the encoding grows by at
+        // most the curve's slope (under 3) on its way to linear light.
+        float worst = 0;
+        for (size_t i = 0; i < source.pixelCount() * 3; ++i)
+            worst = std::max(worst, std::fabs(source.floats()[i] - back->floats()[i]));
+        EXPECT_LE(worst, c.tolerance) << what;
+    }
+}
+
+TEST(ImageWriter, WithoutEmbeddingTheFileHasNoProfile)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder.file("plain.tif");
+    ASSERT_TRUE(ImageWriter::writeTiff(path, gradient(ColorProfileSRGB), 8, ColorProfileSRGB, false));
+    EXPECT_TRUE(embeddedProfile(path).empty());
+}
+
+TEST(ImageWriter, FailuresSayWhyAndLeaveNoPartialFile)
+{
+    fixtures::TempFolder folder;
+    const RGBImageData image = gradient(ColorProfileSRGB);
+    std::string error;
+
+    // A folder that does not exist.
+    EXPECT_FALSE(ImageWriter::writeTiff(folder.file("missing/out.tif"), image, 8, ColorProfileSRGB, true, &error));
+    EXPECT_FALSE(error.empty());
+
+    // The whole file is written, then the rename onto a folder fails: the temporary goes too.
+    const std::string blocked = folder.file("blocked.tif");
+    std::filesystem::create_directory(blocked);
+    error.clear();
+    EXPECT_FALSE(ImageWriter::writeTiff(blocked, image, 8, ColorProfileSRGB, true, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string> { "blocked.tif" });
+
+    // Bad arguments keep an older file as it was.
+    const std::string old = folder.file("old.tif");
+    { std::ofstream(old) << "older"; }
+    EXPECT_FALSE(ImageWriter::writeTiff(old, image, 12, ColorProfileSRGB, true, &error));
+    EXPECT_FALSE(ImageWriter::writeTiff(old, RGBImageData(), 8, ColorProfileSRGB, true, &error));
+    std::ifstream in(old);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older");
+}

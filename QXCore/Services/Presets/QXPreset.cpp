@@ -4,6 +4,7 @@
 #include "Platform/QXFileManager.h"
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUUID.h"
+#include "QXCore/Services/ImageIO/QXImageUtils.h"
 #include "QXCore/Services/Presets/QXFavoritePresetService.h"
 #include "QXCore/Services/Presets/QXPresetConstants.h"
 #include "QXCore/Services/Presets/QXPresetGroup.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 namespace {
 
@@ -29,22 +29,8 @@ QString presetFileName()
 // A JPEG of at most kThumbnailSize on its longer side; false when the file is no image.
 bool writeThumbnail(const QString& imagePath, const QString& thumbnailPath)
 {
-    QImageReader reader(imagePath);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return false;
-    QSize size = reader.size();
-    if (size.isValid()) {
-        size.scale(QXPreset::kThumbnailSize, QXPreset::kThumbnailSize, Qt::KeepAspectRatio);
-        reader.setScaledSize(size.expandedTo(QSize(1, 1)));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    if (image.width() > QXPreset::kThumbnailSize || image.height() > QXPreset::kThumbnailSize)
-        image = image.scaled(QXPreset::kThumbnailSize, QXPreset::kThumbnailSize, Qt::KeepAspectRatio,
-                             Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_RGB888).save(thumbnailPath, "JPEG");
+    const QByteArray jpeg = QXImageUtils::thumbnailJPEGDataFromImageAtPath(imagePath, QXPreset::kThumbnailSize);
+    return !jpeg.isEmpty() && qxfile::atomicWrite(thumbnailPath, jpeg);
 }
 
 QString newStagingPath(const QString& folder, const QString& fileName, const char* what)

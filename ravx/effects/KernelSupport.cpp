@@ -190,4 +190,15 @@ void luminance(const PlanarImage& in, PlanarImage& out, int plane, const _Rect<i
     }
 }
 
+void encodedLuminance(const render::PlanarImage& in, render::PlanarImage& out)
+{
+    out.reset(in.rect(), 1);
+    luminance(in, out, 0, in.rect());
+    for (int y = out.rect().y; y < out.rect().bottom(); ++y) {
+        float* __restrict v = out.row(0, y);
+        for (int x = 0; x < out.rect().width; ++x)
+            v[x] = encode(v[x]);
+    }
+}
+
 } // namespace ravx::kernels

@@ -36,10 +36,26 @@ void luminance(const render::PlanarImage& in, render::PlanarImage& out, int plan
 inline float encode(float v) { return v > 0 ? __builtin_sqrtf(v) : 0.0f; }
 inline float decode(float e) { return e * e; }
 
+// `out` becomes one plane over in.rect(): the encoded luminance of `in`.
+void encodedLuminance(const render::PlanarImage& in, render::PlanarImage& out);
+
 inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 // By value, so that GCC turns them into selects and vectorises the loop (std::min and
 // std::max answer references, which become conditional loads).
 inline float minf(float a, float b) { return b < a ? b : a; }
 inline float maxf(float a, float b) { return a < b ? b : a; }
+
+// Carries a change of encoded luminance `from` → `to` onto the colour: the linear channels
+// scale by the luminance ratio, and where there was no luminance the new one is added.
+inline void transferLuminance(float from, float to, float r, float g, float b, float& outR, float& outG, float& outB)
+{
+    const float y0 = from * from, y1 = to * to;
+    const float q = y1 / maxf(y0, 1e-8f);
+    const float ratio = y0 > 1e-8f ? q : 1.0f;
+    const float add = y0 > 1e-8f ? 0.0f : y1;
+    outR = r * ratio + add;
+    outG = g * ratio + add;
+    outB = b * ratio + add;
+}
 
 } // namespace ravx::kernels

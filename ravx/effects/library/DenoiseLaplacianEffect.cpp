@@ -47,13 +47,7 @@ void laplacianKernel(const void* prepared, const PlanarImage& in, PlanarImage& o
     const _Rect<int> o = out.rect();
     PlanarImage& e = context.scratch[0];
     PlanarImage& g = context.scratch[1];
-    e.reset(in.rect(), 1);
-    kernels::luminance(in, e, 0, in.rect());
-    for (int y = e.rect().y; y < e.rect().bottom(); ++y) {
-        float* __restrict v = e.row(0, y);
-        for (int x = 0; x < e.rect().width; ++x)
-            v[x] = kernels::encode(v[x]);
-    }
+    kernels::encodedLuminance(in, e);
     g.reset(o, kBands);
     for (int i = 0; i < kBands; ++i)
         kernels::blur(d.blur[i], e, 0, g, i, context.scratch + 2);
@@ -76,13 +70,7 @@ void laplacianKernel(const void* prepared, const PlanarImage& in, PlanarImage& o
                 previous = gb[i][x];
             }
             s = kernels::maxf(0.0f, s);
-            const float y0 = c[x] * c[x], y1 = s * s;
-            const float q = y1 / kernels::maxf(y0, 1e-8f);
-            const float ratio = y0 > 1e-8f ? q : 1.0f;
-            const float add = y0 > 1e-8f ? 0.0f : y1;
-            orr[x] = ir[x] * ratio + add;
-            og[x] = ig[x] * ratio + add;
-            ob[x] = ib[x] * ratio + add;
+            kernels::transferLuminance(c[x], s, ir[x], ig[x], ib[x], orr[x], og[x], ob[x]);
         }
     }
 }

@@ -44,13 +44,7 @@ void detailsRow(const float* __restrict c, const float* __restrict g0, const flo
     for (int x = 0; x < n; ++x) {
         const float v = c[x];
         const float s = kernels::maxf(0.0f, v + k0 * (v - g0[x]) + k1 * (g0[x] - g1[x]) + k2 * (g1[x] - g2[x]));
-        const float y0 = v * v, y1 = s * s;
-        const float q = y1 / kernels::maxf(y0, 1e-8f);
-        const float ratio = y0 > 1e-8f ? q : 1.0f;
-        const float add = y0 > 1e-8f ? 0.0f : y1;
-        orr[x] = ir[x] * ratio + add;
-        og[x] = ig[x] * ratio + add;
-        ob[x] = ib[x] * ratio + add;
+        kernels::transferLuminance(v, s, ir[x], ig[x], ib[x], orr[x], og[x], ob[x]);
     }
 }
 
@@ -60,13 +54,7 @@ void detailsKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
     const _Rect<int> o = out.rect();
     PlanarImage& e = context.scratch[0];
     PlanarImage& g = context.scratch[1];
-    e.reset(in.rect(), 1);
-    kernels::luminance(in, e, 0, in.rect());
-    for (int y = e.rect().y; y < e.rect().bottom(); ++y) {
-        float* __restrict v = e.row(0, y);
-        for (int x = 0; x < e.rect().width; ++x)
-            v[x] = kernels::encode(v[x]);
-    }
+    kernels::encodedLuminance(in, e);
     g.reset(o, 3);
     for (int i = 0; i < 3; ++i)
         kernels::blur(d.blur[i], e, 0, g, i, context.scratch + 2);

@@ -60,13 +60,7 @@ void sharpenRow(const float* __restrict up, const float* __restrict mid, const f
         hi = maxf(hi, c) + overshoot;
         s = maxf(minf(maxf(s, lo), hi), 0.0f);
         // Scale the colour by the luminance change; add it where luminance is ~0.
-        const float y0 = c * c, y1 = s * s;
-        const float q = y1 / maxf(y0, 1e-8f);
-        const float ratio = y0 > 1e-8f ? q : 1.0f;
-        const float add = y0 > 1e-8f ? 0.0f : y1;
-        orr[x] = ir[x] * ratio + add;
-        og[x] = ig[x] * ratio + add;
-        ob[x] = ib[x] * ratio + add;
+        kernels::transferLuminance(c, s, ir[x], ig[x], ib[x], orr[x], og[x], ob[x]);
     }
 }
 
@@ -76,13 +70,7 @@ void sharpenKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
     const _Rect<int> o = out.rect();
     PlanarImage& e = context.scratch[0];
     PlanarImage& blurred = context.scratch[1];
-    e.reset(in.rect(), 1);
-    kernels::luminance(in, e, 0, in.rect());
-    for (int y = e.rect().y; y < e.rect().bottom(); ++y) {
-        float* __restrict v = e.row(0, y);
-        for (int x = 0; x < e.rect().width; ++x)
-            v[x] = kernels::encode(v[x]);
-    }
+    kernels::encodedLuminance(in, e);
     blurred.reset(o, 1);
     kernels::blur(d.blur, e, 0, blurred, 0, context.scratch + 2);
 

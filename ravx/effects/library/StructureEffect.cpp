@@ -90,12 +90,7 @@ void structureKernel(const void* prepared, const PlanarImage& in, PlanarImage& o
             const float v = e[x];
             const float base = ma[x] * v + mb[x];
             const float s = maxf(0.0f, base + (1 + k) * (v - base));
-            const float y0 = v * v, y1 = s * s;
-            const float ratio = y0 > 1e-8f ? y1 / maxf(y0, 1e-8f) : 1.0f;
-            const float add = y0 > 1e-8f ? 0.0f : y1;
-            orr[x] = ir[x] * ratio + add;
-            og[x] = ig[x] * ratio + add;
-            ob[x] = ib[x] * ratio + add;
+            kernels::transferLuminance(v, s, ir[x], ig[x], ib[x], orr[x], og[x], ob[x]);
         }
     }
 }

@@ -1,4 +1,5 @@
 // Any bytes through the raw decoder: a clean failure or an image, never a crash.
+#include "BitmapDecoderFuzz.h"
 #include "ravx/io/RawCodec.h"
 
 #include <cstddef>
@@ -6,8 +7,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Headers may promise huge pictures; keep what one input can allocate small.
-    ravx::setMaxDecodePixels(int64_t(1) << 22);
+    fuzzsupport::limitDecodeSize();
     return 0;
 }
 

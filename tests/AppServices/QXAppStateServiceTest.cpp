@@ -300,10 +300,12 @@ TEST_F(QXAppStateServiceTest, UserLevelsSetThePanelStore)
         EXPECT_EQ(state.histogramVisible(), c.histogram) << c.level;
         EXPECT_EQ(state.layersVisible(), c.layers) << c.level;
         EXPECT_TRUE(state.compareEnabled());
-        if (c.level == 2)
+        if (c.level == 2) {
             EXPECT_EQ(QXWorkspaceService::defaultWorkspaceId(), "essentials");
-        if (c.level == 3)
+        }
+        if (c.level == 3) {
             EXPECT_EQ(QXWorkspaceService::defaultWorkspaceId(), "default");
+        }
 
         Recorder rec(state);
         moveTo(state, QXModeHand);

@@ -104,10 +104,11 @@ bool fillFromExiv2(const Input& file, QuorbeckExifData& r)
     const auto bias = d.findKey(Exiv2::ExifKey("Exif.Photo.ExposureBiasValue"));
     if (bias != d.end() && bias->count() > 0)
         r.exposureBias = bias->toFloat(0);
-    const auto spec = d.findKey(Exiv2::ExifKey("Exif.Photo.LensSpecification"));
-    if (spec != d.end() && spec->count() >= 2 && spec->toFloat(0) > 0) {
-        r.minFocalLength = spec->toFloat(0);
-        r.maxFocalLength = spec->toFloat(1) > 0 ? spec->toFloat(1) : r.minFocalLength;
+    // The lens's own focal range: EXIF tag 0xa432 (minimum and maximum focal length first).
+    const auto range = d.findKey(Exiv2::ExifKey(0xa432, "Photo"));
+    if (range != d.end() && range->count() >= 2 && range->toFloat(0) > 0) {
+        r.minFocalLength = range->toFloat(0);
+        r.maxFocalLength = range->toFloat(1) > 0 ? range->toFloat(1) : r.minFocalLength;
     }
     r.cameraName = textOf(d, Exiv2::make(d));
     r.cameraModel = textOf(d, Exiv2::model(d));

@@ -21,7 +21,7 @@ struct QuorbeckExifData {
     float fNumber = -1;
     float focalLength = -1; // millimetres
     float ev = -1;          // exposure value at ISO 100: log2(N² / t) - log2(ISO / 100)
-    float minFocalLength = -1; // lens specification, else the focal length itself
+    float minFocalLength = -1; // the lens's focal range (tag 0xa432), else the focal length itself
     float maxFocalLength = -1;
     // No EXIF field of a single file gives a shutter range; these stay -1 unless a
     // maker note supplies them.

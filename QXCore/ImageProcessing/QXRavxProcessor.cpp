@@ -5,7 +5,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
-#include "QXCore/ImageProcessing/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXImageReader.h"

@@ -3,7 +3,7 @@
 // bare engine. The state is marked changed before every request so each one renders.
 #include "BenchCpu.h"
 #include "BenchData.h"
-#include "QXCore/ImageProcessing/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "fixtures/Fixtures.h"
 #include "ravx/io/ImageReader.h"

@@ -1,6 +1,6 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
-#include "QXCore/ImageProcessing/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/QXZev17Processor.h"
 #include "QXCore/ImageProcessing/QXZev18Processor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QXCore/ImageProcessing/QXIPLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "ravx/processor/ImageLayer.h"
 
 // A layer with pixels of its own: the opened photograph, or a texture.

@@ -19,6 +19,10 @@ namespace {
 // property list compares equal to the one written.
 double single(double value) { return double(float(value)); }
 
+// The engine's y runs downwards. Narrowed first, as the log keeps it, so a replayed entry
+// reaches the engine with exactly the live call's values.
+ravx::_Point<float> engineRelativePoint(const QPointF& point) { return { float(point.x()), 1.0f - float(point.y()) }; }
+
 // Main-thread work: inline when already there.
 void toMain(std::function<void()> work)
 {
@@ -340,7 +344,7 @@ void QXLayerMask::generateGradientWithBlend(double blend, const QPointF& point, 
                                        { kGradientRotationKey, single(rotation) },
                                        { kGradientBlendKey, single(blend) },
                                        { kGradientSubtractKey, subtract } };
-    const ravx::_Point<float> enginePoint { float(point.x()), float(1.0 - point.y()) };
+    const ravx::_Point<float> enginePoint = engineRelativePoint(point);
     m_gradientOperation = enqueue([=](QXLayerMask& mask) {
         const auto controller = mask.brushController();
         if (!controller)
@@ -372,7 +376,7 @@ void QXLayerMask::generateRadialGradientWithPoint(const QPointF& point, double r
                                        { kGradientOuterRadiusKey, single(outerRadius) },
                                        { kGradientAspectRatioKey, single(aspectRatio) },
                                        { kGradientIsInvertKey, invert } };
-    const ravx::_Point<float> enginePoint { float(point.x()), float(1.0 - point.y()) };
+    const ravx::_Point<float> enginePoint = engineRelativePoint(point);
     m_radialGradientOperation = enqueue([=](QXLayerMask& mask) {
         const auto controller = mask.brushController();
         if (!controller)

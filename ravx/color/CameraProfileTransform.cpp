@@ -291,7 +291,8 @@ std::shared_ptr<const CameraProfileTransform> CameraProfileTransform::create(con
         bool straight = true;
         for (int i = 0; i <= kToneSize; ++i) {
             const float x = float(i) / kToneSize;
-            while (k + 3 < curve.size() && curve[k + 2] < x)
+            // The segment holding x; before the first or past the last point the curve is flat.
+            while (k + 5 < curve.size() && curve[k + 2] < x)
                 k += 2;
             const float x0 = curve[k], y0 = curve[k + 1], x1 = curve[k + 2], y1 = curve[k + 3];
             const float y = x1 > x0 ? y0 + (y1 - y0) * std::clamp((x - x0) / (x1 - x0), 0.0f, 1.0f) : y1;

@@ -222,6 +222,12 @@ TEST(CameraProfile, HueSaturationMapsLookTablesAndToneCurvesActInProPhoto)
               EXPECT_NEAR(std::max({ out[0], out[1], out[2] }), curve(hi), 1e-3);
               EXPECT_NEAR(std::min({ out[0], out[1], out[2] }), curve(lo), 1e-3);
           } },
+        { "tone curve that stops short of white holds its last value",
+          [](DcpProfile& p) { p.toneCurve = { 0, 0, 0.25f, 0.5f }; },
+          [](const V3& in, const V3& out) {
+              const double hi = std::max({ in[0], in[1], in[2] });
+              EXPECT_NEAR(std::max({ out[0], out[1], out[2] }), hi < 0.25 ? 2 * hi : 0.5, 1e-3);
+          } },
     };
     for (const auto& c : cases) {
         DcpProfile p;

@@ -112,6 +112,20 @@ static void BM_Preview_DevelopSharpenDetails(benchmark::State& state)
 }
 BENCHMARK(BM_Preview_DevelopSharpenDetails)->Name("Preview/DevelopSharpenDetails")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same while a control is dragged: the half-size proxy.
+static void BM_Preview_QuickPreview(benchmark::State& state)
+{
+    auto p = stackOnOneLayer();
+    ImageProcessorSettings s = preview();
+    s.useCache = false;
+    s.quickPreview = true;
+    p->startProcessing(s);
+    CpuCounter cpu { state };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p->startProcessing(s));
+}
+BENCHMARK(BM_Preview_QuickPreview)->Name("Preview/QuickPreview")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Develop, sharpen and details on three layers; the top one changes every time.
 static void BM_Preview_TopLayerChange(benchmark::State& state)
 {

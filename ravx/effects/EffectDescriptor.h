@@ -67,6 +67,9 @@ struct EffectDescriptor {
         analyse;
     // Answers whether these values leave every pixel unchanged (the renderer then skips it).
     std::function<bool(const std::vector<EffectParameter>&)> isIdentity;
+    // The same for effects whose meaning depends on the document (a RAW's as-shot balance);
+    // used instead of `isIdentity` when set. The context may be null.
+    std::function<bool(const std::vector<EffectParameter>&, const EffectParametersContext*)> isIdentityInContext;
     // Neighbourhood reach in output pixels for this prepared data.
     std::function<int(const void* prepared)> margin;
     // Point kernel: changes the row in place.

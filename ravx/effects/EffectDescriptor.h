@@ -26,6 +26,8 @@ struct PrepareContext {
     const EffectParametersContext* parameters = nullptr;
     bool quickPreview = false;
     bool isExport = false;
+    // The render's mapping (crop, sizes), for effects that place canvas points; null outside a render.
+    const render::DomainMapping* mapping = nullptr;
 };
 
 // What a kernel gets besides its pixels.

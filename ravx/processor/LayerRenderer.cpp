@@ -107,6 +107,7 @@ public:
         m_prepare.canvasSize = job.mapping.canvasSize;
         m_prepare.quickPreview = job.quickPreview;
         m_prepare.isExport = job.isExport;
+        m_prepare.mapping = &job.mapping;
     }
 
     // Compiles top-level layers from `first` on, starting from `start` (-1: black).

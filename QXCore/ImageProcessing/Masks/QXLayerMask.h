@@ -264,7 +264,8 @@ private:
     QVariantList m_strokeStack;
     // Where the running stroke's "BeginStroke" sits in the log, so a cancel can take it out.
     qsizetype m_strokeLogStart = -1;
-    bool m_strokeBatchPending = false;
+    // The batch of the live stroke that is queued or running.
+    std::shared_ptr<QXOperation> m_strokeOperation;
     std::shared_ptr<QXOperation> m_updateMaskSettingsOperation, m_obtainPreviewOperation, m_radialGradientOperation,
         m_gradientOperation;
     std::optional<QVariantMap> m_gradientDict;

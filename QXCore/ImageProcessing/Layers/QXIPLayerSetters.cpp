@@ -93,7 +93,8 @@ void QXIPLayer::setHidden(bool hidden)
     enabledStateDidChange();
     setWorkspace(nullptr);
     resetState();
-    post(kQXLayerDidChangeSublayersNotification, parent().get());
+    // Senders are whole objects (a layer, the processor), not one of their bases.
+    post(kQXLayerDidChangeSublayersNotification, dynamic_cast<const void*>(parent().get()));
     climb({ { kQXChangeTypeStateInfoKey, kQXLayerDidChangeSublayersNotification } });
 }
 

@@ -85,6 +85,7 @@ void QXIPLayer::initWithCPPLayer(const std::shared_ptr<QXParentProtocol>& parent
     // The model's level follows the engine's, so that filters added later under a wrapped
     // sublayer get the engine level that puts them under it.
     m_level = level;
+    wrapEffectsFromEngine();
     const auto self = shared_from_this();
     for (const auto& child : children) {
         if (auto layer = QXIPLayerFactory::layerWithCppLayer(child, self, cppProcessor))

@@ -194,11 +194,30 @@ public:
     void resetState(bool resetPreset);
     void resetStateAscending();
 
-    // Effects: the list exists once an effect was added or wrapped.
+    // Effects: the list exists once an effect was added or wrapped. Only layers over an
+    // engine adjustment layer take effects; an index beyond the end appends.
     bool hasEffectsList() const { return m_hasEffectsList; }
     const Effects& effects() const { return m_effects; }
+    void addEffect(const std::shared_ptr<QXIPEffect>& effect);
+    void addEffect(const std::shared_ptr<QXIPEffect>& effect, quint64 index);
+    void addEffects(const Effects& effects);
+    void addEffects(const Effects& effects, quint64 fromIndex);
+    void removeEffect(const std::shared_ptr<QXIPEffect>& effect);
+    void removeAllEffects();
+
+    // Reset (each setter on the way registers its own step when it changes something).
+    virtual void resetAdjustmentLayers();
+    void resetEffects();
+    void resetEffectsAndBlendMode();
+    void resetAll();
+    // Copies effect values, sublayers' values and the amount from a layer of the same shape.
+    void applyParamsFromLayer(const QXIPLayer& layer);
+
 
     // Queries.
+    // Changes with any value of any effect at any position, in the layer or its filters.
+    quint64 effectsHash() const;
+    bool hasChanges() const;
     virtual Layers visibleLayers() const;
     // None without an effects list; else the name, followed by the parent's full name.
     std::optional<QString> fullName() const override;
@@ -239,10 +258,14 @@ protected:
         (void)child;
         return false;
     }
+    // Removes the mask when a reset asks for it (the mask access does the work).
+    virtual void deleteMaskForReset() { }
     // Called when the engine state of the switches may have to follow (enabled, hidden).
     virtual void enabledStateDidChange() { updateCppLayerEnabledState(); }
 
 private:
+    // Wraps the engine adjustment layer's effects (when it has any) into the effects list.
+    void wrapEffectsFromEngine();
     void addLayerQuietly(const std::shared_ptr<QXIPLayer>& layer, const std::shared_ptr<QXIPLayer>& afterLayer,
                          bool postDidChangeNotification);
     void adopt(const std::shared_ptr<QXIPLayer>& layer);

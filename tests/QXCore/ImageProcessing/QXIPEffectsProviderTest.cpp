@@ -7,6 +7,7 @@
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXBlendMode.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "ravx/effects/EffectFactory.h"
 
 #include <gtest/gtest.h>
@@ -183,9 +184,9 @@ TEST_F(QXIPEffectsProviderTest, RawVariantsOfEffectIdentifiers)
 
 TEST_F(QXIPEffectsProviderTest, OverlaysGroupsAndPresets)
 {
-    const QString id = QStringLiteral("RAVXExposureEffect");
+    const QString id = QStringLiteral("RAVXVignetteEffect");
     const QStringList names = engineParameters(id);
-    ASSERT_GE(names.size(), 2) << "the engine's exposure effect has parameters";
+    ASSERT_GE(names.size(), 2) << "the engine's vignette has several parameters";
     const QString a = names[0], b = names[1];
     const QVariantMap entry = effectEntry(
         id, { { "Separatable", true },

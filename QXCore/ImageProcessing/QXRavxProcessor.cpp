@@ -653,24 +653,7 @@ void QXRavxProcessor::processImageRect(const QRectF& rect, const QSizeF& fitSize
     p.depth = 16;
     p.disableCache = true;
     p.runCallbackInBackground = true;
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    auto holder = std::make_shared<const QXIPProcessOperation*>(nullptr);
-    Completion wrapped = [weak, completion, holder](auto preview, auto thumbnail, auto roi, auto hash, QSizeF fit,
-                                                     QRectF r) {
-        if (completion)
-            completion(std::move(preview), std::move(thumbnail), std::move(roi), std::move(hash), fit, r);
-        const QXIPProcessOperation* op = *holder;
-        qxdispatch::asyncMain([weak, op] {
-            if (const auto self = weak.lock())
-                self->clearSlotIfHolds(Slot::Rect, op);
-        });
-    };
-    cancelSlot(Slot::Rect);
-    auto operation = buildOperation(p, std::move(wrapped), false);
-    *holder = operation.get();
-    storeSlot(Slot::Rect, operation);
-    if (operation)
-        m_imageProcessingQueue->addOperation(operation);
+    processImageWithParams(p, std::move(completion));
 }
 
 void QXRavxProcessor::processImageRect(const QRectF& rect, const QSizeF& fitSize, qint64 colorspace, qint64 depth,

@@ -7,6 +7,7 @@
 #include "Platform/QXFileManager.h"
 #include "Platform/QXUUID.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
+#include "ravx/color/TemperatureTintPicker.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,8 @@ void QXRavxService::ravxInitWithResourcePath(const std::optional<QString>& resou
 {
     ravx::ravxInit(contextWithResourcePath(resourcePath));
 }
+
+float QXRavxService::percentsTint(float tint, bool forward) { return grfx_map_tint_percents(forward, tint); }
 
 std::optional<QString> QXRavxService::compressRavximagedataAtPath(const QString& path)
 {

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-// Starts the engine once per process and turns old uncompressed textures into the
-// compressed form. Stateless.
+// Starts the engine once per process, converts tint values for the white-balance
+// controls and turns old uncompressed textures into the compressed form. Stateless.
 class QXRavxService {
 public:
     static inline const QString kSupportFolderName = QStringLiteral("QuorBeck Software");
@@ -26,6 +26,10 @@ public:
     static ravx::SRavxContext contextWithResourcePath(const std::optional<QString>& resourcePath);
     // The edition code the engine is told, from the application's name.
     static ravx::ApplicationContext applicationContextForName(const QString& applicationName);
+
+    // The engine's tint mapping: `forward` turns an engine tint (as the temperature pickers
+    // and the as-shot values give it) into the tint parameter's percent, else back.
+    static float percentsTint(float tint, bool forward);
 
     // Writes the compressed form of the uncompressed texture at `path` into the same
     // folder under a new name; that file name, or nothing (logged) on any failure.

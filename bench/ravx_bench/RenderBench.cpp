@@ -112,6 +112,20 @@ static void BM_Preview_DevelopSharpenDetails(benchmark::State& state)
 }
 BENCHMARK(BM_Preview_DevelopSharpenDetails)->Name("Preview/DevelopSharpenDetails")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same while a control is dragged: the half-size proxy.
+static void BM_Preview_QuickPreview(benchmark::State& state)
+{
+    auto p = stackOnOneLayer();
+    ImageProcessorSettings s = preview();
+    s.useCache = false;
+    s.quickPreview = true;
+    p->startProcessing(s);
+    CpuCounter cpu { state };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p->startProcessing(s));
+}
+BENCHMARK(BM_Preview_QuickPreview)->Name("Preview/QuickPreview")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Develop, sharpen and details on three layers; the top one changes every time.
 static void BM_Preview_TopLayerChange(benchmark::State& state)
 {
@@ -167,7 +181,7 @@ BENCHMARK_CAPTURE(BM_Effect, Sharpen, "RAVXSharpenEffect", { { "Amount", 40 } })
 BENCHMARK_CAPTURE(BM_Effect, Details, "RAVXDetailsEffect", { { "Small", 30 }, { "Medium", 20 }, { "Large", 10 } })->Name("Effect/RAVXDetailsEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Effect, Denoise, "RAVXDenoiseEffect", { { "Luminance", 50 }, { "Color", 50 } })->Name("Effect/RAVXDenoiseEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Effect, DenoiseLaplacian, "RAVXDenoiseLaplacianEffect", { { "Amount", 50 } })->Name("Effect/RAVXDenoiseLaplacianEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Effect, LensCorrection, "RAVXLensCorrectionEffect", { { "Distortion", 10 }, { "Vignetting", 30 } })->Name("Effect/RAVXLensCorrectionEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Effect, LensCorrection, "RAVXLensCorrectionEffect", { { "Distortion", 10 }, { "Vignette", 30 } })->Name("Effect/RAVXLensCorrectionEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The effect library, each effect alone.
 #define EFFECT_CASE(tag, id, ...) \

@@ -25,6 +25,10 @@ public:
     static constexpr const char* kOpcodeDistortionAmountKey = "OpcodeDistortionAmount"; // strength of a file's own correction
     static constexpr const char* kFileExtensionKey = "FileExtension";
     static constexpr const char* kBitsPerSampleKey = "BitsPerSample";
+    // The white balance a RAW's pixels were developed with (the camera's as-shot one):
+    // kelvin, and tint in the engine's units. Absent when the pixels carry daylight.
+    static constexpr const char* kAsShotTemperatureKey = "AsShotTemperature";
+    static constexpr const char* kAsShotTintKey = "AsShotTint";
 
     ImageMetadata() = default;
 

@@ -19,6 +19,7 @@ struct ImageProcessorSettings {
     bool lowResolution = false;
     bool useCache = true;
     bool isExport = false;
+    // Interactive render: a half-size proxy scaled up (see ImageProcessor::startProcessing).
     bool quickPreview = false;
     InterruptionFlag interruption;
 

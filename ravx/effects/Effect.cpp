@@ -74,6 +74,8 @@ void Effect::setParametersContext(std::shared_ptr<EffectParametersContext> conte
 
 bool Effect::isIdentity() const
 {
+    if (m_descriptor->isIdentityInContext)
+        return m_descriptor->isIdentityInContext(m_parameters, m_context.get());
     return m_descriptor->isIdentity && m_descriptor->isIdentity(m_parameters);
 }
 

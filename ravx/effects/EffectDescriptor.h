@@ -26,6 +26,8 @@ struct PrepareContext {
     const EffectParametersContext* parameters = nullptr;
     bool quickPreview = false;
     bool isExport = false;
+    // The render's mapping (crop, sizes), for effects that place canvas points; null outside a render.
+    const render::DomainMapping* mapping = nullptr;
 };
 
 // What a kernel gets besides its pixels.
@@ -67,6 +69,9 @@ struct EffectDescriptor {
         analyse;
     // Answers whether these values leave every pixel unchanged (the renderer then skips it).
     std::function<bool(const std::vector<EffectParameter>&)> isIdentity;
+    // The same for effects whose meaning depends on the document (a RAW's as-shot balance);
+    // used instead of `isIdentity` when set. The context may be null.
+    std::function<bool(const std::vector<EffectParameter>&, const EffectParametersContext*)> isIdentityInContext;
     // Neighbourhood reach in output pixels for this prepared data.
     std::function<int(const void* prepared)> margin;
     // Point kernel: changes the row in place.

@@ -161,6 +161,10 @@ ImageReader::Result ImageReader::read(const std::string& path, const _Size<int>&
         if (wantMetadata) {
             result.exif = std::make_shared<QuorbeckExifData>(readQuorbeckExif(path, format == ImageFileFormat::Raw));
             result.extension = lowercaseExtension(path);
+            // Pixels developed with the camera's balance (or its own preview) carry it; the
+            // white-balance controls measure against it.
+            if (format == ImageFileFormat::Raw && (request.rawDevelop || decoded.loadState == ImageLoadStatePreview))
+                result.whiteBalance = readRawTemperatureTint(*bytes);
         }
         return result;
     } catch (...) {
@@ -191,6 +195,10 @@ ImagePtr ImageReader::readImage(const std::string& path, const _Size<int>& size,
         metadata.setOrientation(result.orientation);
         metadata.setEntry(ImageMetadata::kFileExtensionKey, result.extension);
         metadata.setEntry(ImageMetadata::kBitsPerSampleKey, int64_t(result.bitsPerSample));
+        if (result.whiteBalance) {
+            metadata.setEntry(ImageMetadata::kAsShotTemperatureKey, double(result.whiteBalance->temperature));
+            metadata.setEntry(ImageMetadata::kAsShotTintKey, double(result.whiteBalance->tint));
+        }
         auto source = std::make_shared<ImageSource>(result.fullSize, std::move(metadata));
         source->setImageData(std::move(result.pixels), result.loadState);
         return std::make_shared<Image>(std::move(source));

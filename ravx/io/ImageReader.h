@@ -3,6 +3,7 @@
 #include "ravx/core/Geometry.h"
 #include "ravx/core/Image.h"
 #include "ravx/core/ImageData.h"
+#include "ravx/io/TemperatureTint.h"
 #include "ravx/metadata/QuorbeckExifData.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +91,7 @@ private:
         int orientation = 1;
         ImageLoadState loadState = ImageLoadStateFull;
         _Size<int> fullSize {};
+        std::optional<TemperatureTint> whiteBalance; // a RAW's as-shot balance, when its pixels carry it
     };
     Result read(const std::string& path, const _Size<int>& size, int32_t flags, const ReadCancelFlag& cancel,
                 bool wantMetadata);

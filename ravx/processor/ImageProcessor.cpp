@@ -233,9 +233,15 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
     if (out.isEmpty())
         return false;
 
+    // A quick preview (while a control is dragged) renders a half-size proxy and scales it up:
+    // a quarter of the pixels through every effect, exact once the drag ends.
+    const bool proxy = settings.quickPreview && !settings.isExport
+        && int64_t(out.width) * out.height >= int64_t(quickPreviewMinPixels);
+    const _Size<int> renderSize = proxy ? _Size<int> { (out.width + 1) / 2, (out.height + 1) / 2 } : out;
+
     RenderJob job;
-    job.mapping = mappingFor(roi, out, settings.applyCrop);
-    job.outputSize = out;
+    job.mapping = mappingFor(roi, renderSize, settings.applyCrop);
+    job.outputSize = renderSize;
     job.orientation = m_orientation;
     job.quickPreview = settings.quickPreview;
     job.lowResolution = settings.lowResolution;
@@ -244,11 +250,13 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
     job.interruption = settings.interruption;
     job.tileSize = m_tileSize;
     job.adaptiveTiles = m_adaptiveTiles;
-    job.overlays = m_overlays;
+    // Overlays are for the screen: an export never carries them into the file.
+    if (!settings.isExport)
+        job.overlays = m_overlays;
 
     render::Hasher key;
     key.add(job.mapping.scale).add(job.mapping.roiX).add(job.mapping.roiY).add(job.mapping.cropToCanvas);
-    key.add(job.mapping.hasCrop).add(out).add(canvas);
+    key.add(job.mapping.hasCrop).add(out).add(canvas).add(proxy);
     const uint64_t mappingKey = key.value();
 
     // Layers' working masks and images follow the region shown (exports leave them).
@@ -268,6 +276,17 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
         }
     }
 
+    const auto tree = buildLayerTree(m_layers);
+    if (proxy) {
+        RGBImageData small(renderSize, ColorProfileWorking);
+        if (!m_renderer.render(tree, job, small))
+            return false;
+        m_lastResult = small.resize(out, RectZero, ResizeFilter::Bilinear);
+        m_lastThumbnail.reset();
+        m_lastMappingKey = mappingKey;
+        return true;
+    }
+
     const bool partial = !settings.updateRect.isEmpty() && m_lastResult && m_lastResult->size() == out
         && m_lastMappingKey == mappingKey;
     std::shared_ptr<RGBImageData> target;
@@ -282,7 +301,6 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
     } else {
         target = std::make_shared<RGBImageData>(out, ColorProfileWorking);
     }
-    const auto tree = buildLayerTree(m_layers);
     if (!m_renderer.render(tree, job, *target))
         return false;
     m_lastResult = std::move(target);

@@ -20,6 +20,8 @@ namespace ravx {
 class ImageProcessor {
 public:
     static constexpr size_t npos = size_t(-1);
+    // Below this many output pixels a quick preview renders at full size: the proxy would save little.
+    static constexpr int quickPreviewMinPixels = 512 * 512;
 
     ImageProcessor();
     // A deep copy: layers, effects and masks are copied (immutable pixels shared), so

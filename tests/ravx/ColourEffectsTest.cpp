@@ -308,3 +308,42 @@ TEST(ColourEffects, SpatialEffectsDoNotShowTheTiles)
         EXPECT_GT(ravxtest::maxDifference(*whole, *image), 1e-3f) << id;
     }
 }
+
+TEST(ColourEffects, SkinSoftenerFollowsThePickedColours)
+{
+    // Skin-toned texture on the left, blue texture on the right.
+    std::mt19937 rng(11);
+    std::normal_distribution<float> n(0, 0.03f);
+    auto image = filled(64, 48, [&](int x, int) {
+        const float l = n(rng);
+        return x < 32 ? PixelRGB<float> { 0.55f + l, 0.32f + l * 0.6f, 0.22f + l * 0.4f }
+                      : PixelRGB<float> { 0.1f + l * 0.3f, 0.2f + l * 0.6f, 0.6f + l };
+    });
+    auto half = [](const RGBImageData& img, bool left) {
+        RGBImageData part(_Size<int> { 28, 48 });
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 28; ++x)
+                part.at(x, y) = img.at(left ? x + 2 : x + 34, y);
+        return stats(part).highFrequency;
+    };
+    auto soften = [&](const EffectNamedPoints& samples) { return apply(image, make("RAVXSkinSoftenerEffect", { { "Amount", 100 } }, samples)); };
+    auto point = [](const char* kind, float x, float y) { return std::pair<std::string, std::map<std::string, float>> { kind, { { "X", x }, { "Y", y } } }; };
+
+    // A picked blue makes blue the skin: the right side softens, the left no longer does.
+    auto blue = soften({ point("included_color", 48, 24) });
+    EXPECT_LT(half(*blue, false), half(*image, false) * 0.6);
+    EXPECT_GT(half(*blue, true), half(*image, true) * 0.9);
+    // Two included colours soften both; excluding the skin tone again takes the left out.
+    auto both = soften({ point("included_color", 48, 24), point("included_color", 16, 24) });
+    EXPECT_LT(half(*both, true), half(*image, true) * 0.6);
+    EXPECT_LT(half(*both, false), half(*image, false) * 0.6);
+    auto excluded = soften({ point("included_color", 48, 24), point("included_color", 16, 24), point("excluded_color", 16, 24) });
+    EXPECT_GT(half(*excluded, true), half(*image, true) * 0.9);
+    EXPECT_LT(half(*excluded, false), half(*image, false) * 0.6);
+    // Points off the canvas, other kinds and missing coordinates name no colour: the built-in model decides.
+    auto builtIn = soften({});
+    for (const EffectNamedPoints& junk : { EffectNamedPoints { point("included_color", -5, 24) }, EffectNamedPoints { point("included_color", 64, 10) },
+                                           EffectNamedPoints { point("other", 48, 24) }, EffectNamedPoints { { "included_color", { { "X", 48 } } } },
+                                           EffectNamedPoints { point("included_color", std::nanf(""), 3) } })
+        EXPECT_LT(ravxtest::maxDifference(*soften(junk), *builtIn), 1e-6f);
+}

@@ -5,8 +5,12 @@
 #include "ravx/effects/LutFile.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace ravx;
@@ -153,7 +157,7 @@ TEST_F(LutMapping, MalformedFilesGiveAClearErrorAndLeaveTheImage)
         EXPECT_NE(error.find(c.message), std::string::npos) << error << " / " << c.message;
     }
     std::string error;
-    EXPECT_FALSE(LutFile::read(write("look.3dl", "0 0 0"), &error));
+    EXPECT_FALSE(LutFile::read(write("look.lut", "0 0 0"), &error));
     EXPECT_NE(error.find("Unsupported LUT format"), std::string::npos) << error;
     EXPECT_FALSE(LutFile::read((m_folder / "missing.cube").string(), &error));
     EXPECT_EQ(error, "Cannot read the LUT file");
@@ -163,4 +167,191 @@ TEST_F(LutMapping, MalformedFilesGiveAClearErrorAndLeaveTheImage)
     const std::string broken = write("broken.cube", "LUT_3D_SIZE 2\n0 0 0\n");
     EXPECT_LT(ravxtest::maxDifference(*apply(image, make("RAVXLUTMappingEffect", {}, broken)), *image), 1e-6f);
     EXPECT_LT(ravxtest::maxDifference(*apply(image, make("RAVXLUTMappingEffect", {}, (m_folder / "none.cube").string())), *image), 1e-6f);
+}
+
+namespace {
+
+using Transform = std::function<void(float, float, float, float*)>;
+
+// The same table written in each of the other formats.
+std::string threeDl(int n, const Transform& f, int outputDepth = 4095)
+{
+    std::ostringstream s;
+    s << "3DMESH\nMesh 10 12\n";
+    for (int i = 0; i < n; ++i)
+        s << std::lround(1023.0 * i / (n - 1)) << (i + 1 < n ? ' ' : '\n');
+    for (int r = 0; r < n; ++r)
+        for (int g = 0; g < n; ++g)
+            for (int b = 0; b < n; ++b) { // blue fastest
+                float o[3];
+                f(float(r) / float(n - 1), float(g) / float(n - 1), float(b) / float(n - 1), o);
+                s << std::lround(o[0] * outputDepth) << ' ' << std::lround(o[1] * outputDepth) << ' ' << std::lround(o[2] * outputDepth) << "\n";
+            }
+    return s.str();
+}
+
+std::string csp(int n, const Transform& f, const std::string& prelut = "2\n0 1\n0 1\n")
+{
+    std::ostringstream s;
+    s << "CSPLUTV100\n3D\n\nBEGIN METADATA\nmade by the test\nEND METADATA\n\n" << prelut << prelut << prelut << "\n"
+      << n << ' ' << n << ' ' << n << "\n";
+    s.precision(9);
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                float o[3];
+                f(float(r) / float(n - 1), float(g) / float(n - 1), float(b) / float(n - 1), o);
+                s << o[0] << ' ' << o[1] << ' ' << o[2] << "\n";
+            }
+    return s.str();
+}
+
+std::string look(int n, const Transform& f)
+{
+    std::ostringstream s;
+    s << "<?xml version=\"1.0\" ?>\n<look>\n  <shaders>\n    <base><visible>\"1\"</visible></base>\n  </shaders>\n  <LUT>\n    <size>\"" << n
+      << "\"</size>\n    <data>\"\n";
+    char hex[9];
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                float o[3];
+                f(float(r) / float(n - 1), float(g) / float(n - 1), float(b) / float(n - 1), o);
+                for (float v : o) {
+                    uint32_t bits;
+                    std::memcpy(&bits, &v, 4);
+                    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", bits & 0xff, (bits >> 8) & 0xff, (bits >> 16) & 0xff, bits >> 24);
+                    s << hex;
+                }
+                s << "\n";
+            }
+    s << "\"</data>\n  </LUT>\n</look>\n";
+    return s.str();
+}
+
+const Transform kIdentity = [](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; };
+// Linear in the inputs, so any interpolation meets it exactly: inverted red, green and blue swapped.
+const Transform kKnown = [](float r, float g, float b, float* o) { o[0] = 1 - r; o[1] = b; o[2] = 0.25f + 0.5f * g; };
+
+} // namespace
+
+TEST_F(LutMapping, EveryFormatAppliesIdentityAndAKnownTransformExactly)
+{
+    struct Format {
+        const char* extension;
+        std::function<std::string(const Transform&)> write;
+        float tolerance; // integer files are exact to their step
+    };
+    const Format formats[] = {
+        { ".cube", [](const Transform& f) { return cube(5, f); }, 1e-6f },
+        { ".3dl", [](const Transform& f) { return threeDl(17, f); }, 0.6f / 4095 },
+        { ".csp", [](const Transform& f) { return csp(5, f); }, 1e-6f },
+        { ".look", [](const Transform& f) { return look(5, f); }, 1e-6f },
+    };
+    auto image = srgbFixture(24, 16);
+    for (const auto& format : formats) {
+        std::string error;
+        for (const auto* transform : { &kIdentity, &kKnown }) {
+            const std::string path = write(std::string("lut") + (transform == &kIdentity ? "-identity" : "-known") + format.extension, format.write(*transform));
+            auto lut = LutFile::read(path, &error);
+            ASSERT_TRUE(lut) << format.extension << ": " << error << "\n" << format.write(*transform).substr(0, 200);
+            EXPECT_TRUE(lut->is3D());
+            for (float r : { 0.0f, 0.13f, 0.5f, 0.77f, 1.0f })
+                for (float g : { 0.0f, 0.31f, 0.9f })
+                    for (float b : { 0.05f, 0.62f, 1.0f }) {
+                        float o[3], e[3];
+                        lut->apply(r, g, b, o);
+                        (*transform)(r, g, b, e);
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_NEAR(o[c], e[c], format.tolerance + 1e-6f) << format.extension << " at " << r << ' ' << g << ' ' << b;
+                    }
+            if (transform == &kIdentity) {
+                // Through the effect, an identity file of any format leaves the image as it is.
+                EXPECT_LT(ravxtest::maxDifference(*apply(image, make("RAVXLUTMappingEffect", {}, path)), *image), 2e-5f + format.tolerance)
+                    << format.extension;
+            }
+        }
+    }
+}
+
+TEST_F(LutMapping, ShapersPlaceTheGridWhereTheFileSays)
+{
+    // A .csp pre-LUT that spreads inputs 0…2 over the table; the table halves its input.
+    std::string error;
+    auto lut = LutFile::parseCsp(csp(3, [](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; }, "3\n0 1 2\n0 0.5 1\n"), &error);
+    ASSERT_TRUE(lut) << error;
+    float o[3];
+    lut->apply(1.5f, 0.5f, 2.0f, o);
+    EXPECT_NEAR(o[0], 0.75f, 1e-6f);
+    EXPECT_NEAR(o[1], 0.25f, 1e-6f);
+    EXPECT_NEAR(o[2], 1.0f, 1e-6f);
+    EXPECT_FALSE(lut->hasUnitGrid());
+    // A .3dl mesh whose last step is short (0, 64, … 960, 1023) still meets its grid points.
+    std::ostringstream s;
+    for (int i = 0; i < 17; ++i)
+        s << std::min(1023, i * 64) << (i < 16 ? ' ' : '\n');
+    for (int r = 0; r < 17; ++r)
+        for (int g = 0; g < 17; ++g)
+            for (int b = 0; b < 17; ++b)
+                s << std::min(1023, r * 64) << ' ' << std::min(1023, g * 64) << ' ' << std::min(1023, b * 64) << '\n';
+    auto mesh = LutFile::parse3dl(s.str(), &error);
+    ASSERT_TRUE(mesh) << error;
+    mesh->apply(960.0f / 1023, 0.5f, 1.0f, o);
+    EXPECT_NEAR(o[0], 960.0f / 1023, 1e-5f);
+    EXPECT_NEAR(o[1], 0.5f, 1e-3f);
+    EXPECT_NEAR(o[2], 1.0f, 1e-5f);
+}
+
+TEST_F(LutMapping, MalformedFilesOfEveryFormatGiveAClearError)
+{
+    const std::string goodLook = look(2, kIdentity);
+    struct Case {
+        std::shared_ptr<const LutFile> (*parse)(std::string_view, std::string*);
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        { LutFile::parse3dl, "", "0 entries" },
+        { LutFile::parse3dl, "0 0 0\n1 1 1\n", "not a cube" },
+        { LutFile::parse3dl, "0 341 682 1023\n0 0 0\n", "expected 64" },
+        { LutFile::parse3dl, "0 0 0\n0 0 0\n0 0\n", "expected three numbers" },
+        { LutFile::parse3dl, "0 x 1023\n", "expected numbers" },
+        { LutFile::parse3dl, "Mesh 10 40\n", "invalid mesh header" },
+        { LutFile::parse3dl, "0 600 500 1023\n0 0 0\n", "does not increase" },
+        { LutFile::parse3dl, "0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 99999\n", "exceed 16 bits" },
+        { LutFile::parseCsp, "CSPLUTV1\n3D\n", "not a CSPLUTV100 file" },
+        { LutFile::parseCsp, "CSPLUTV100\n2D\n", "expected 1D or 3D" },
+        { LutFile::parseCsp, "CSPLUTV100\n3D\nBEGIN METADATA\nforever\n", "without END METADATA" },
+        { LutFile::parseCsp, "CSPLUTV100\n3D\n2\n0 1\n0\n", "expected 2 pre-LUT outputs" },
+        { LutFile::parseCsp, "CSPLUTV100\n3D\n2\n1 0\n0 1\n2\n0 1\n0 1\n2\n0 1\n0 1\n2 2 2\n", "do not increase" },
+        { LutFile::parseCsp, "CSPLUTV100\n3D\n100000\n", "invalid pre-LUT size" },
+        { LutFile::parseCsp, "CSPLUTV100\n3D\n2\n0 1\n0 1\n2\n0 1\n0 1\n2\n0 1\n0 1\n2 3 2\n", "invalid or repeated table size" },
+        { LutFile::parseCsp, csp(2, kIdentity) + "1 1 1\n", "more entries than the table size" },
+        { LutFile::parseCsp, csp(2, kIdentity).substr(0, csp(2, kIdentity).size() - 6), "7 entries, expected 8" },
+        { LutFile::parseLook, "<look></look>", "no LUT element" },
+        { LutFile::parseLook, "<LUT><size>\"2\"</size></LUT>", "no size or no data" },
+        { LutFile::parseLook, "<LUT><size>\"999\"</size><data>\"\"</data></LUT>", "size is invalid" },
+        { LutFile::parseLook, "<LUT><size>\"2\"</size><data>\"0000803F\"</data></LUT>", "1 values, expected 24" },
+        { LutFile::parseLook, goodLook.substr(0, goodLook.find("<data>\"") + 8) + "ZZ" + goodLook.substr(goodLook.find("<data>\"") + 10), "not hexadecimal" },
+        { LutFile::parseLook, goodLook.substr(0, goodLook.find("<data>\"") + 8) + "0000C07F" + goodLook.substr(goodLook.find("<data>\"") + 16), "not a number" },
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(c.parse(c.text, &error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error << " / " << c.message;
+    }
+}
+
+TEST_F(LutMapping, TheBuiltInLutsReadAndChangeTheImage)
+{
+    const auto paths = LutFile::builtinLutPaths();
+    ASSERT_GE(paths.size(), 4u);
+    auto image = srgbFixture(24, 16);
+    for (const auto& path : paths) {
+        std::string error;
+        auto lut = LutFile::read(path, &error);
+        ASSERT_TRUE(lut) << path << ": " << error;
+        EXPECT_FALSE(lut->title().empty()) << path;
+        EXPECT_GT(ravxtest::maxDifference(*apply(image, make("RAVXLUTMappingEffect", {}, path)), *image), 0.01f) << path;
+    }
 }

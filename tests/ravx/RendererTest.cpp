@@ -50,7 +50,7 @@ std::unique_ptr<ImageProcessor> makeDocument(int w = 97, int h = 71)
     auto last = std::make_shared<AdjustmentLayer>();
     last->addEffect(effect("RAVXDenoiseEffect", { { "Luminance", 60 }, { "Color", 50 } }));
     last->addEffect(effect("RAVXDenoiseLaplacianEffect", { { "Amount", 70 } }));
-    last->addEffect(effect("RAVXLensCorrectionEffect", { { "Distortion", 30 }, { "Vignetting", 40 } }));
+    last->addEffect(effect("RAVXLensCorrectionEffect", { { "Distortion", 30 }, { "Vignette", 40 } }));
     last->setOpacity(0.9f);
     p->addLayer(last);
     return p;
@@ -92,8 +92,9 @@ TEST(Renderer, TiledRenderEqualsUntiledAtEveryScaleAndRegion)
             doc->setTileSize(tile);
             auto tiled = ravxtest::render(*doc, request(c.roi, c.fit));
             ASSERT_TRUE(tiled);
-            if (whole->width() > tile)
+            if (whole->width() > tile) {
                 EXPECT_GT(doc->renderer().lastTileCount(), 1);
+            }
             EXPECT_LT(ravxtest::maxDifference(*whole, *tiled), 1e-4f)
                 << "roi " << c.roi.x << "," << c.roi.y << " fit " << c.fit.width << " tile " << tile << " crop " << cropped;
         }
@@ -286,4 +287,41 @@ TEST(Renderer, ImageLayerWorkingImagesWithAndWithoutItsFilters)
     EXPECT_LT(ravxtest::maxDifference(*p.getLastResult(), *developed), 1e-5f);
     const auto coverage = image->processWorkingMask();
     EXPECT_FLOAT_EQ(coverage->at(5, 5), 1.0f);
+}
+
+// A quick preview renders a half-size proxy scaled up: the requested size, close to the exact
+// render on smooth content, and exact below the proxy threshold.
+TEST(Renderer, QuickPreviewIsAScaledProxyOfTheExactRender)
+{
+    auto p = std::make_unique<ImageProcessor>();
+    auto smooth = std::make_shared<RGBImageData>(_Size<int> { 900, 700 });
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 900; ++x)
+            smooth->at(x, y) = { float(x) / 899.0f, 0.5f + 0.3f * std::sin(float(x + y) / 80.0f), float(y) / 699.0f };
+    p->addLayer(std::make_shared<ImageLayer>(smooth));
+    auto adjust = std::make_shared<AdjustmentLayer>();
+    adjust->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 0.4f }, { "Contrast", 30 } }));
+    p->addLayer(adjust);
+
+    for (const _Size<int> fit : { _Size<int> { 900, 700 }, _Size<int> { 300, 233 } }) {
+        SCOPED_TRACE(fit.width);
+        auto exact = request({}, fit);
+        auto quick = exact;
+        quick.quickPreview = true;
+        const auto a = ravxtest::render(*p, exact);
+        const auto b = ravxtest::render(*p, quick);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(b->size(), a->size());
+        const bool proxied = int64_t(fit.width) * fit.height >= ImageProcessor::quickPreviewMinPixels;
+        double sum = 0;
+        for (size_t i = 0; i < a->pixelCount(); ++i)
+            sum += std::fabs(a->data()[i].g - b->data()[i].g);
+        const double mean = sum / double(a->pixelCount());
+        if (proxied) {
+            EXPECT_GT(mean, 0.0);
+            EXPECT_LT(mean, 0.01);
+        } else {
+            EXPECT_EQ(ravxtest::maxDifference(*a, *b), 0.0f);
+        }
+    }
 }

@@ -99,14 +99,7 @@ std::optional<QVariantMap> QXImageSource::properties() const
 
     QBuffer buffer;
     QImageReader reader;
-    if (m_path.isEmpty()) {
-        buffer.setData(m_data);
-        buffer.open(QIODevice::ReadOnly);
-        reader.setDevice(&buffer);
-    } else {
-        reader.setFileName(m_path);
-    }
-    reader.setDecideFormatFromContent(true);
+    openReader(reader, buffer);
     if (reader.canRead()) {
         const QSize size = reader.size();
         if (size.isValid()) {
@@ -127,12 +120,8 @@ std::optional<QVariantMap> QXImageSource::properties() const
     return properties;
 }
 
-QImage QXImageSource::thumbnail(int maxPixelSize, bool applyTransform) const
+void QXImageSource::openReader(QImageReader& reader, QBuffer& buffer) const
 {
-    if (maxPixelSize <= 0)
-        return {};
-    QBuffer buffer;
-    QImageReader reader;
     if (m_path.isEmpty()) {
         buffer.setData(m_data);
         buffer.open(QIODevice::ReadOnly);
@@ -141,6 +130,15 @@ QImage QXImageSource::thumbnail(int maxPixelSize, bool applyTransform) const
         reader.setFileName(m_path);
     }
     reader.setDecideFormatFromContent(true);
+}
+
+QImage QXImageSource::thumbnail(int maxPixelSize, bool applyTransform) const
+{
+    if (maxPixelSize <= 0)
+        return {};
+    QBuffer buffer;
+    QImageReader reader;
+    openReader(reader, buffer);
     reader.setAutoTransform(applyTransform);
     QImage image = reader.read();
     if (image.isNull())

@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 
+class QBuffer;
+class QImageReader;
+
 // The desktop's own image decoder over one file or one block of data: the
 // properties of its first image (pixel size, orientation, "{Exif}" and "{TIFF}"
 // dictionaries, keys in QXImagePropertyKeys.h; read through Exiv2) and
@@ -27,6 +30,8 @@ public:
 
 private:
     QXImageSource() = default;
+    // Points the reader at the file or at the data (through `buffer`, which must outlive it).
+    void openReader(QImageReader& reader, QBuffer& buffer) const;
     QString m_path;
     QByteArray m_data;
 };

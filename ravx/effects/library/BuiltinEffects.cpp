@@ -36,6 +36,17 @@ std::vector<EffectDescriptor> builtinEffectDeclarations()
         declareBiColorEffect(),
         declareAdjustableGraduatedEffect(),
         declareSunLightRaysEffect(),
+        declareHSLEffect(),
+        declareDehazeEffect(),
+        declareRemoveColorCastEffect(),
+        declareColorBalanceEffect(),
+        declareChannelMixerEffect(),
+        declareGlowEffect(),
+        declareFilmGrainEffect(),
+        declareMatteLookEffect(),
+        declareFogEffect(),
+        declareHighKeyEffect(),
+        declareLowKeyEffect(),
     };
 }
 

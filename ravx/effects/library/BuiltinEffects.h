@@ -39,6 +39,17 @@ EffectDescriptor declareQuietmarkEffect();
 EffectDescriptor declareBiColorEffect();
 EffectDescriptor declareAdjustableGraduatedEffect();
 EffectDescriptor declareSunLightRaysEffect();
+EffectDescriptor declareHSLEffect();
+EffectDescriptor declareDehazeEffect();
+EffectDescriptor declareRemoveColorCastEffect();
+EffectDescriptor declareColorBalanceEffect();
+EffectDescriptor declareChannelMixerEffect();
+EffectDescriptor declareGlowEffect();
+EffectDescriptor declareFilmGrainEffect();
+EffectDescriptor declareMatteLookEffect();
+EffectDescriptor declareFogEffect();
+EffectDescriptor declareHighKeyEffect();
+EffectDescriptor declareLowKeyEffect();
 
 std::vector<EffectDescriptor> builtinEffectDeclarations();
 

@@ -1,8 +1,13 @@
 // White balance: temperature (blue–amber) and tint (green–magenta) as channel gains
 // normalised so that a neutral grey keeps its luminance. Bitmap images take the
-// temperature as −100 … 100; the RAW form takes the scene's light in kelvin, 6500 K
-// leaving the image as shot and a higher value warming it.
+// temperature as −100 … 100; the RAW form takes the scene's light in kelvin, measured
+// against the balance the RAW was developed with, so its as-shot values leave the image
+// as shot and a higher value warms it. The gains are the engine's one white-balance
+// science (ravx/color/WhiteBalance.h), which the temperature pickers invert.
 #include "ravx/effects/library/BuiltinEffects.h"
+#include "ravx/color/WhiteBalance.h"
+#include "ravx/core/Image.h"
+#include "ravx/effects/EffectParametersContext.h"
 #include "ravx/effects/library/ColourSupport.h"
 
 #include <cmath>
@@ -30,17 +35,27 @@ void whiteBalanceKernel(const void* prepared, const PointRow& row, const KernelC
     }
 }
 
-// Gains for a warmth w (stops of red over blue) and a tint n, normalised to luminance 1.
-std::shared_ptr<Prepared> gainsFor(float w, float n)
+std::shared_ptr<Prepared> prepared(const whitebalance::Gains& gains)
 {
     auto d = std::make_shared<Prepared>();
-    // Positive tint goes towards magenta.
-    const float r = std::exp2(0.6f * w + 0.15f * n), g = std::exp2(-0.3f * n), b = std::exp2(-0.6f * w + 0.15f * n);
-    const float y = kernels::kLumR * r + kernels::kLumG * g + kernels::kLumB * b;
-    d->gain[0] = r / y;
-    d->gain[1] = g / y;
-    d->gain[2] = b / y;
+    d->gain[0] = gains.r;
+    d->gain[1] = gains.g;
+    d->gain[2] = gains.b;
     return d;
+}
+
+// The balance the document's pixels carry (the RAW's as-shot one), 6500 K without a document.
+TemperatureTint referenceOf(const EffectParametersContext* context)
+{
+    if (context && context->image())
+        return whitebalance::referenceBalance(context->image()->metadata());
+    return { whitebalance::kDefaultTemperature, 0 };
+}
+
+whitebalance::Gains rawGains(const std::vector<EffectParameter>& p, const EffectParametersContext* context)
+{
+    return whitebalance::rawGainsFor(parameterValue(p, "Temperature", whitebalance::kDefaultTemperature),
+                                     parameterValue(p, "Tint"), referenceOf(context));
 }
 
 } // namespace
@@ -52,7 +67,7 @@ EffectDescriptor declareWhiteBalanceEffect()
     d.kind = EffectKind::Point;
     d.parameters = { { "Temperature", -100, 100, 0 }, { "Tint", -100, 100, 0 } };
     d.prepare = [](const std::vector<EffectParameter>& p, const PrepareContext&) -> PreparedEffect {
-        return gainsFor(parameterValue(p, "Temperature") / 100.0f, parameterValue(p, "Tint") / 100.0f);
+        return prepared(whitebalance::gainsFor(parameterValue(p, "Temperature") / 100.0f, parameterValue(p, "Tint") / 100.0f));
     };
     d.isIdentity = kernels::allAtDefaults;
     d.pointKernel = whiteBalanceKernel;
@@ -65,13 +80,14 @@ EffectDescriptor declareRawWhiteBalanceEffect()
     d.identifier = "RAVXRawWhiteBalanceEffect";
     d.kind = EffectKind::Point;
     d.parameters = { { "Temperature", 2000, 25000, 6500 }, { "Tint", -100, 100, 0 } };
-    d.prepare = [](const std::vector<EffectParameter>& p, const PrepareContext&) -> PreparedEffect {
-        // Even steps in mireds look even; 150 mireds is one unit of bitmap warmth.
-        const float kelvin = parameterValue(p, "Temperature", 6500);
-        const float warmth = (1e6f / 6500.0f - 1e6f / kelvin) / 150.0f;
-        return gainsFor(warmth, parameterValue(p, "Tint") / 100.0f);
+    d.prepare = [](const std::vector<EffectParameter>& p, const PrepareContext& c) -> PreparedEffect {
+        return prepared(rawGains(p, c.parameters));
     };
-    d.isIdentity = kernels::allAtDefaults;
+    // The as-shot values, not the defaults, leave a RAW as it was developed.
+    d.isIdentityInContext = [](const std::vector<EffectParameter>& p, const EffectParametersContext* context) {
+        const whitebalance::Gains g = rawGains(p, context);
+        return std::fabs(g.r - 1) < 1e-6f && std::fabs(g.g - 1) < 1e-6f && std::fabs(g.b - 1) < 1e-6f;
+    };
     d.pointKernel = whiteBalanceKernel;
     return d;
 }

@@ -74,3 +74,11 @@ TEST(QXRavxService, CompressesAnUncompressedTextureBesideIt)
 }
 
 } // namespace
+
+TEST(QXRavxService, TintPercentsAreTheEnginesMappingBothWays)
+{
+    // 150 engine units are the tint slider's full 100 %.
+    EXPECT_FLOAT_EQ(QXRavxService::percentsTint(150.0f, true), 100.0f);
+    EXPECT_FLOAT_EQ(QXRavxService::percentsTint(-30.0f, true), -20.0f);
+    EXPECT_FLOAT_EQ(QXRavxService::percentsTint(QXRavxService::percentsTint(42.0f, true), false), 42.0f);
+}

@@ -1,6 +1,8 @@
 #include "LayerTestSupport.h"
 #include "Platform/QXUUID.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -359,4 +361,55 @@ TEST_F(QXIPLayerTreeTest, TextureNameTravelsIntoTheNewHistory)
     a->setHistoryTextureName(QStringLiteral("../elsewhere"));
     a->setParent(parent);
     EXPECT_TRUE(a->historyTextureName().isEmpty());
+}
+
+namespace {
+
+class TreeProcessor : public QXRavxProcessor {
+public:
+    using QXRavxProcessor::doRavxLayersValidation;
+    void addTopLayer(const std::shared_ptr<QXIPLayer>& layer)
+    {
+        layer->setParent(std::static_pointer_cast<QXParentProtocol>(shared_from_this()));
+        layer->setProcessor(cppProcessor());
+        mutableLayers().append(layer);
+        doRavxLayersValidation();
+    }
+    std::vector<std::shared_ptr<ravx::BaseLayer>> engineLayers()
+    {
+        std::vector<std::shared_ptr<ravx::BaseLayer>> list;
+        performOnImageProcessingQueue([&] { list = cppProcessor()->layers(); }, true);
+        return list;
+    }
+};
+
+} // namespace
+
+// The real processor as the root: its climb validates after insertions, removals and moves.
+TEST(QXIPLayerProcessorMirrorTest, EngineListEqualsTheTreeUnderTheProcessor)
+{
+    auto engine = std::make_shared<ravx::ImageProcessor>();
+    ravx::RGBImageData pixels(ravx::_Size<int> { 4, 4 });
+    engine->addLayer(std::make_shared<ravx::ImageLayer>(std::make_shared<const ravx::RGBImageData>(pixels)));
+    const auto processor = QXRavxProcessor::createWithRavxProcessor<TreeProcessor>(engine);
+    ASSERT_TRUE(processor->initialLayer());
+    const auto top = namedLayer(QStringLiteral("Layer 1"));
+    processor->addTopLayer(top);
+    const auto expect = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(processor->engineLayers(),
+                  QXRavxLayersValidation::expectedEngineLayers(processor->initialLayer(), processor->layers()));
+    };
+    expect("top layer");
+    const auto a = namedLayer(QStringLiteral("A"));
+    const auto b = namedLayer(QStringLiteral("B"));
+    top->addLayers({ a, b });
+    a->addLayer(namedLayer(QStringLiteral("A1")));
+    expect("filters");
+    EXPECT_EQ(a->currentProcessor(), processor.get());
+    top->moveLayer(a, 1);
+    expect("move");
+    top->removeLayer(b);
+    expect("remove");
+    EXPECT_EQ(processor->engineLayers().size(), 4u) << "initial, top, A, A1";
 }

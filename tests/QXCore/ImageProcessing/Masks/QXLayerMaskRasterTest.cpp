@@ -152,7 +152,7 @@ TEST(QXLayerMaskRaster, SettingTheSameLogOrNothingReplaysNothing)
     parent->delegate->mask.reset();
     int posts = 0;
     const auto token = QXNotificationCenter::defaultCenter().addObserver(
-        QXLayerMask::kQXLayerMaskDidChangeNotification, parent->mask.get(), [&](const QXNotification&) { ++posts; });
+        kQXLayerMaskDidChangeNotification, parent->mask.get(), [&](const QXNotification&) { ++posts; });
     parent->mask->setBrushStack(std::nullopt);
     EXPECT_EQ(posts, 0);
     EXPECT_TRUE(parent->didChanges.empty());

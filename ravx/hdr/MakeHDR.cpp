@@ -1,6 +1,9 @@
 #include "ravx/hdr/MakeHDR.h"
 
 #include "ravx/core/MatView.h"
+#include "ravx/hdr/ColorNoiseReduction.h"
+#include "ravx/hdr/LateralChromaticAberration.h"
+#include "ravx/hdr/SingleImageToneMapping.h"
 #include "ravx/io/ImageReader.h"
 #include "ravx/metadata/ExposureSorting.h"
 #include "ravx/render/ParallelFor.h"
@@ -173,12 +176,28 @@ std::pair<ImagePtr, RGBImageDataPtr> make_HDR(const std::vector<std::string>& pa
                 }
             }
             radiance->at(x, y) = out;
-            rowMax[size_t(y)] = std::max(rowMax[size_t(y)], maxChannel(out));
         }
     });
+    report(0.8);
+
+    if (settings.chromaticAbberationReduction) {
+        // Measured where the picture is best exposed, undone on the merged radiance.
+        correctLateralChromaticAberration(*radiance, measureLateralChromaticAberration(*middleData));
+    }
+    report(0.85);
+    // Colour noise is a RAW matter: JPEG and TIFF brackets come already cleaned by the
+    // camera or converter, and the merge sheet offers the choice for RAW brackets only.
+    if (settings.colorDenoise && ImageReader::isRawImageFile(paths.front()))
+        reduceColorNoise(*radiance);
     report(0.9);
 
     if (!settings.radianceOutput) {
+        if (settings.singleImageToneMapping && brackets.size() == 1)
+            toneMapSingleImage(*radiance);
+        render::parallelFor(height, [&](int y) {
+            for (const auto* p = radiance->row(y); p != radiance->row(y) + width; ++p)
+                rowMax[size_t(y)] = std::max(rowMax[size_t(y)], maxChannel(*p));
+        });
         const Shoulder curve(*std::max_element(rowMax.begin(), rowMax.end()));
         render::parallelFor(height, [&](int y) {
             for (auto* p = radiance->row(y); p != radiance->row(y) + width; ++p) {

@@ -435,7 +435,7 @@ void QXLayerMask::clearMaskWithNextDelete(bool nextDelete)
     toMain([weak, group, nextDelete] {
         if (const auto self = weak.lock()) {
             if (const auto p = self->parent())
-                p->childDidChangeState(*self, { { kQXLayerMaskDidChangeNotification, false },
+                p->childDidChangeState(self.get(), { { kQXLayerMaskDidChangeNotification, false },
                                                 { kQXLayerMaskDeleted, nextDelete } });
             QXNotificationCenter::defaultCenter().post(kQXLayerMaskDidChangeNotification, self.get());
         }
@@ -538,7 +538,7 @@ void QXLayerMask::generatePolygon(const QPainterPath& path, const QSizeF& imageS
 void QXLayerMask::reportChanged(const QVariantMap& info, bool postNotification)
 {
     if (const auto p = parent())
-        p->childDidChangeState(*this, info);
+        p->childDidChangeState(this, info);
     if (postNotification)
         QXNotificationCenter::defaultCenter().postOnMainThread(kQXLayerMaskDidChangeNotification, this);
 }
@@ -551,7 +551,7 @@ void QXLayerMask::updateMaskWithInfo(const QVariantMap& info)
     report.insert(kQXLayerMaskDidChangeNotification, true);
     const auto p = parent();
     if (p)
-        p->childDidChangeState(*this, report);
+        p->childDidChangeState(this, report);
     auto& center = QXNotificationCenter::defaultCenter();
     center.postOnMainThread(kQXLayerMaskDidChangeNotification, this);
     if (p)

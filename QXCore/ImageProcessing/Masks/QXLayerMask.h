@@ -30,25 +30,19 @@ class QXOperation;
 // Called on the main thread; made shared (queued work holds it weakly).
 class QXLayerMask : public std::enable_shared_from_this<QXLayerMask> {
 public:
-    // Notifications (sender: the mask, or the layer where said).
-    static inline const QString kQXLayerMaskDidChangeNotification = QStringLiteral("kQXLayerMaskDidChangeNotification");
+    // Notifications (sender: the mask). "kQXLayerMaskDidChangeNotification" (QXIPChangeInfo.h)
+    // is posted with the mask, and with the layer as sender, and is also the change-info key.
     static inline const QString kQXLayerMaskDidCreateBrushController
         = QStringLiteral("kQXLayerMaskDidCreateBrushController");
     static inline const QString kQXLayerMaskDidInvert = QStringLiteral("kQXLayerMaskDidInvert");
     static inline const QString kQXLayerMaskPaintingStarted = QStringLiteral("kQXLayerMaskPaintingStarted");
 
-    // Change-info keys and values of the mask's reports to its layer.
-    static inline const QString kQXLayerMaskDeleted = QStringLiteral("kQXLayerMaskDeleted");
-    static inline const QString kQXLayerMaskSettingsDidChange = QStringLiteral("kQXLayerMaskSettingsDidChange");
+    // Change-info keys and values of the mask's own reports (the shared ones: QXIPChangeInfo.h).
     static inline const QString kQXLayerMaskChangeType = QStringLiteral("kQXLayerMaskChangeType");
     static inline const QString kQXLayerMaskStroke = QStringLiteral("kQXLayerMaskStroke");
     static inline const QString kQXLayerMaskEndStroke = QStringLiteral("kQXLayerMaskEndStroke");
     static inline const QString kQXLayerMaskApplyFeatherAndDensity
         = QStringLiteral("kQXLayerMaskApplyFeatherAndDensity");
-    // The announcement before a lengthy change (a raster load, a long replay).
-    static inline const QString kQXChangeTypeStateInfoKey = QStringLiteral("kQXChangeTypeStateInfoKey");
-    static inline const QString kQXLayerDidChangeStateNotification = QStringLiteral("QXLayerDidChangeStateNotification");
-    static inline const QString kQXLayerDidChangeStateNeedProgress = QStringLiteral("QXLayerDidChangeStateNeedProgress");
 
     // Stroke log ("HistoryBrushStack") entries.
     static inline const QString kIDKey = QStringLiteral("ID");
@@ -264,7 +258,8 @@ private:
     QVariantList m_strokeStack;
     // Where the running stroke's "BeginStroke" sits in the log, so a cancel can take it out.
     qsizetype m_strokeLogStart = -1;
-    bool m_strokeBatchPending = false;
+    // The batch of the live stroke that is queued or running.
+    std::shared_ptr<QXOperation> m_strokeOperation;
     std::shared_ptr<QXOperation> m_updateMaskSettingsOperation, m_obtainPreviewOperation, m_radialGradientOperation,
         m_gradientOperation;
     std::optional<QVariantMap> m_gradientDict;

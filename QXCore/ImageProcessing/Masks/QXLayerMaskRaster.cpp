@@ -187,7 +187,7 @@ bool QXLayerMask::setHistoryMaskName(const QString& name, QXError* error)
 
     m_historyMaskPtr.reset();
     if (p)
-        p->childDidChangeState(*this, { { kQXLayerMaskDidChangeNotification, true }, { kQXLayerMaskDeleted, true } });
+        p->childDidChangeState(this, { { kQXLayerMaskDidChangeNotification, true }, { kQXLayerMaskDeleted, true } });
     QXNotificationCenter::defaultCenter().postOnMainThread(kQXLayerMaskDidChangeNotification, this);
     m_historyMaskName.clear();
     if (brushController())
@@ -204,7 +204,7 @@ bool QXLayerMask::setHistoryMaskName(const QString& name, QXError* error)
 void QXLayerMask::announceLengthyChange()
 {
     if (const auto p = parent())
-        p->childWillChangeState(*this, { { kQXChangeTypeStateInfoKey, kQXLayerDidChangeStateNotification },
+        p->childWillChangeState(this, { { kQXChangeTypeStateInfoKey, kQXLayerDidChangeStateNotification },
                                          { kQXLayerDidChangeStateNeedProgress, true } });
 }
 
@@ -284,10 +284,10 @@ void QXLayerMask::setHistoryBrushStack(const std::optional<QVariantList>& stack)
     if (p) {
         if (m_historyBrushStack.isEmpty() && m_historyMaskName.isEmpty() && !m_gradientDict) {
             finishDrawing();
-            p->childDidChangeState(*this,
+            p->childDidChangeState(this,
                                    { { kQXLayerMaskDidChangeNotification, true }, { kQXLayerMaskDeleted, true } });
         } else {
-            p->childDidChangeState(*this, { { kQXLayerMaskDidChangeNotification, true } });
+            p->childDidChangeState(this, { { kQXLayerMaskDidChangeNotification, true } });
         }
     }
     QXNotificationCenter::defaultCenter().post(kQXLayerMaskDidChangeNotification, this);

@@ -46,7 +46,9 @@ QVariantList QXLayerMask::takeStrokeBatch(QVariantList& queue)
 
 void QXLayerMask::processStrokeStackIfNeeded()
 {
-    while (!m_strokeBatchPending) {
+    // A batch cancelled with the rest of the queue counts as finished, so the chain goes on.
+    while (!m_strokeOperation || m_strokeOperation->isFinished()) {
+        m_strokeOperation.reset();
         const QVariantList batch = takeStrokeBatch(m_strokeStack);
         if (batch.isEmpty())
             return;
@@ -56,17 +58,21 @@ void QXLayerMask::processStrokeStackIfNeeded()
             work(); // no queue: painted here, then the next batch
             continue;
         }
-        m_strokeBatchPending = true;
         const std::weak_ptr<QXLayerMask> weak = weak_from_this();
-        q->addOperation([work = std::move(work), weak] {
+        auto operation = std::make_shared<QXOperation>([work = std::move(work), weak](QXOperation& self) {
             work();
-            qxdispatch::asyncMain([weak] {
-                if (const auto self = weak.lock()) {
-                    self->m_strokeBatchPending = false;
-                    self->processStrokeStackIfNeeded();
-                }
+            qxdispatch::asyncMain([weak, finished = &self] {
+                const auto mask = weak.lock();
+                if (!mask)
+                    return;
+                // Done here, though the queue may not have marked it finished yet.
+                if (mask->m_strokeOperation.get() == finished)
+                    mask->m_strokeOperation.reset();
+                mask->processStrokeStackIfNeeded();
             });
         });
+        m_strokeOperation = operation;
+        q->addOperation(operation);
     }
 }
 

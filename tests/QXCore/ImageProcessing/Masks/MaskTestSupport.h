@@ -39,8 +39,10 @@ public:
     std::shared_ptr<ravx::ImageProcessor> processor() const override { return engine; }
     ravx::_Size<int> canvasSize() const override { return canvas; }
     const void* notificationSender() const override { return this; }
-    void childWillChangeState(QXLayerMask&, const QVariantMap& info) override { willChanges.push_back(info); }
-    void childDidChangeState(QXLayerMask&, const QVariantMap& info) override { didChanges.push_back(info); }
+    std::optional<QString> fullName() const override { return name(); }
+    void childWillChangeState(const void*, const QVariantMap& info) override { willChanges.push_back(info); }
+    void childDidChangeState(const void*, const QVariantMap& info) override { didChanges.push_back(info); }
+    void childInvalidated(const void*) override { }
 
     // Waits for the queued engine work and lets the main thread take the answers.
     void settle();

@@ -152,7 +152,7 @@ TEST(QXLayerMaskRaster, SettingTheSameLogOrNothingReplaysNothing)
     parent->delegate->mask.reset();
     int posts = 0;
     const auto token = QXNotificationCenter::defaultCenter().addObserver(
-        QXLayerMask::kQXLayerMaskDidChangeNotification, parent->mask.get(), [&](const QXNotification&) { ++posts; });
+        kQXLayerMaskDidChangeNotification, parent->mask.get(), [&](const QXNotification&) { ++posts; });
     parent->mask->setBrushStack(std::nullopt);
     EXPECT_EQ(posts, 0);
     EXPECT_TRUE(parent->didChanges.empty());
@@ -188,9 +188,8 @@ TEST(QXLayerMaskRaster, HostileNamesAndDamagedFilesChangeNothing)
 
     QTemporaryDir outside;
     const QString secret = outside.filePath(QStringLiteral("secret.ravxcompressedmaskdata"));
-    ASSERT_TRUE(writeBytes(secret, QByteArray(reinterpret_cast<const char*>(
-                                                  ravx::ImageCompressorProxy::compressMask(ravx::MaskImage({ 8, 8 }, 1.0f)).data()),
-                                              200)));
+    const std::vector<uint8_t> compressed = ravx::ImageCompressorProxy::compressMask(ravx::MaskImage({ 8, 8 }, 1.0f));
+    ASSERT_TRUE(writeBytes(secret, QByteArray(reinterpret_cast<const char*>(compressed.data()), qsizetype(compressed.size()))));
     const QString uuid = qxNewUUIDString();
     const QString linked = uuid + QStringLiteral(".ravxcompressedmaskdata");
     ASSERT_TRUE(QFile::link(secret, rasterPath(*parent, linked)));

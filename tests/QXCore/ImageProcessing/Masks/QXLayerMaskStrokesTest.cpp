@@ -176,3 +176,20 @@ TEST(QXLayerMaskPreviews, WithoutAnEngineMaskPreviewsHaveNoData)
     EXPECT_TRUE(rect.isNull());
     EXPECT_EQ(maskPreview->size(), QSizeF(30, 20));
 }
+
+TEST(QXLayerMaskBatching, ABatchCancelledWithTheQueueDoesNotStopTheStroke)
+{
+    const auto parent = makeParent();
+    parent->createEngineMask(0.0f);
+    QXLayerMask& mask = *parent->mask;
+    mask.beginStroke();
+    parent->queue->setSuspended(true);
+    mask.updateAtRelativePoint({ 0.2, 0.5 }, 0.05, 100, 0, 10.0);
+    parent->queue->cancelAllOperations(); // as the processor does when it drops its work
+    parent->queue->setSuspended(false);
+    mask.updateAtRelativePoint({ 0.8, 0.5 }, 0.05, 100, 0, 11.0);
+    mask.endStroke();
+    const auto engine = parent->engineMask();
+    ASSERT_TRUE(engine);
+    EXPECT_GT(engine->at(int(0.8 * 64), 24), 0.9f);
+}

@@ -162,9 +162,9 @@ TEST(QXLayerMaskReports, ChangesClimbToTheLayerAndAreAnnounced)
     int maskPosts = 0, layerPosts = 0;
     QVariantMap layerInfo;
     auto& center = QXNotificationCenter::defaultCenter();
-    const auto a = center.addObserver(QXLayerMask::kQXLayerMaskDidChangeNotification, &mask,
+    const auto a = center.addObserver(kQXLayerMaskDidChangeNotification, &mask,
                                       [&](const QXNotification&) { ++maskPosts; });
-    const auto b = center.addObserver(QXLayerMask::kQXLayerMaskDidChangeNotification, parent.get(),
+    const auto b = center.addObserver(kQXLayerMaskDidChangeNotification, parent.get(),
                                       [&](const QXNotification& n) {
                                           ++layerPosts;
                                           layerInfo = n.userInfo;

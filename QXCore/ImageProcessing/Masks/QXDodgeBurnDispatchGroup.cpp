@@ -25,8 +25,6 @@ void QXDodgeBurnDispatchGroup::notifyOnQueue(QXOperationQueue* queue, std::funct
         group()->notify(std::move(block));
         return;
     }
-    // The queue is owned elsewhere; the hop from the main thread is immediate, so the
-    // caller keeps it alive for as long as it expects the block to run.
     group()->notify([queue, block = std::move(block)] { queue->addOperation(block); });
 }
 

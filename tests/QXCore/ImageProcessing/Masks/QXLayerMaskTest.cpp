@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using masktest::ids;
 using masktest::makeParent;
 
@@ -254,4 +256,23 @@ TEST(QXIPMaskArithmetic, UnionAndIntersectClampAndRefuseOtherSizes)
     ASSERT_TRUE(fromNothing);
     EXPECT_EQ(*fromNothing->buffer(), (std::vector<float> { 0, 0, 0 }));
     EXPECT_EQ(*a.createEmptyMask()->buffer(), (std::vector<float> { 0, 0 }));
+}
+
+TEST(QXDodgeBurnDispatchGroupTest, NotifiesOnTheGivenQueueOnceTheWorkIsDone)
+{
+    QXDodgeBurnDispatchGroup group;
+    QXOperationQueue queue(QXOperationQueue::queueName(QStringLiteral("dodge-burn-test")));
+    std::atomic<bool> ran { false };
+    std::atomic<bool> onQueue { false };
+    group.enter();
+    group.notifyOnQueue(&queue, [&] {
+        onQueue = queue.isCurrent();
+        ran = true;
+    });
+    testsupport::spinEventLoop(20);
+    EXPECT_FALSE(ran); // still pending
+    group.leave();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ran.load(); }));
+    EXPECT_TRUE(onQueue);
+    EXPECT_EQ(&QXDodgeBurnDispatchGroup::shared(), &QXDodgeBurnDispatchGroup::shared());
 }

@@ -10,12 +10,17 @@ QXDodgeBurnDispatchGroup& QXDodgeBurnDispatchGroup::shared()
 
 QXDodgeBurnDispatchGroup::QXDodgeBurnDispatchGroup()
     : m_group(std::make_shared<QXDispatchGroup>())
+{ }
+
+void QXDodgeBurnDispatchGroup::enter()
 {
+    group()->enter();
 }
 
-void QXDodgeBurnDispatchGroup::enter() { group()->enter(); }
-
-void QXDodgeBurnDispatchGroup::leave() { group()->leave(); }
+void QXDodgeBurnDispatchGroup::leave()
+{
+    group()->leave();
+}
 
 void QXDodgeBurnDispatchGroup::notifyOnQueue(QXOperationQueue* queue, std::function<void()> block)
 {

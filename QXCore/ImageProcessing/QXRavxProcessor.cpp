@@ -1,6 +1,7 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
 #include "Frameworks/QXClasses/QXComputeUnitsManager.h"
+#include "Frameworks/QXClasses/QXDictionarySerialization.h"
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Platform/QXDispatch.h"
@@ -53,6 +54,8 @@ QXRavxProcessor::QXRavxProcessor()
 {
     for (QXRavxCache* cache : { &m_previewsCache, &m_thumbnailsCache, &m_originalRoiCache })
         cache->setCountLimit(kCacheCountLimit);
+    m_notificationQueue = std::make_shared<QXNotificationQueue>(kQXImageProcessorStateDidChange, this);
+    setNotify(true);
 }
 
 void QXRavxProcessor::setUp()
@@ -317,20 +320,166 @@ void QXRavxProcessor::updateCropRect(const QRectF& rect)
 
 // ---- state identity
 
-QString QXRavxProcessor::stateIDWithCropInfo(bool cropInfo) const
+QList<std::shared_ptr<QXIPLayer>> QXRavxProcessor::layers() const
 {
-    QString id = QStringLiteral("%1:%2").arg(quintptr(this), 0, 16).arg(m_stateRevision.load());
-    if (cropInfo) {
-        const auto crop = cropDescription();
-        if (isCropped(crop))
-            id += QLatin1Char(':') + rectText(crop->cropRect()) + QLatin1Char(':') + QString::number(crop->rotation());
-    }
-    return id;
+    return m_layers;
 }
 
-void QXRavxProcessor::setNeedsDisplay()
+QString QXRavxProcessor::stateHashOfLayer(const QXIPLayer& layer) const
+{
+    return QStringLiteral("%1.%2").arg(quintptr(&layer), 0, 16).arg(m_stateRevision.load());
+}
+
+QString QXRavxProcessor::stateHashFromParts(const QStringList& layerHashes, std::optional<quint64> activeLayerIndex,
+                                            const std::optional<QVariantMap>& cropDescriptionDictionary)
+{
+    QString hash = layerHashes.join(QLatin1Char(':'));
+    if (activeLayerIndex)
+        hash += QLatin1Char(':') + QString::number(*activeLayerIndex);
+    if (cropDescriptionDictionary)
+        hash += QLatin1Char(':') + md5(plistSerialization(*cropDescriptionDictionary));
+    return hash;
+}
+
+QString QXRavxProcessor::stateHashWithCropInfo(bool cropInfo) const
+{
+    QList<std::shared_ptr<QXIPLayer>> list = m_layers;
+    const auto initial = initialLayer();
+    // The initial layer always counts: appended unless it leads the list itself.
+    if (initial && !(useInitialLayerAsFirst() && list.contains(initial)))
+        list.append(initial);
+    QStringList hashes;
+    for (const auto& layer : list)
+        hashes.append(stateHashOfLayer(*layer));
+    std::optional<quint64> activeIndex;
+    if (m_activeLayer) {
+        // The active layer is held by its protocol: compare whole objects.
+        const void* active = dynamic_cast<const void*>(m_activeLayer.get());
+        for (qsizetype i = 0; i < m_layers.size(); ++i)
+            if (dynamic_cast<const void*>(m_layers[i].get()) == active)
+                activeIndex = quint64(i);
+    }
+    std::optional<QVariantMap> crop;
+    if (cropInfo)
+        if (const auto description = cropDescription())
+            crop = description->cropDescriptionDictionary();
+    return stateHashFromParts(hashes, activeIndex, crop);
+}
+
+QString QXRavxProcessor::stateIDWithCropInfo(bool cropInfo) const
+{
+    return stateHashWithCropInfo(cropInfo)
+        + QStringLiteral(":%1:%2").arg(int(m_showHotPixels.load())).arg(int(m_showColdPixels.load()));
+}
+
+void QXRavxProcessor::setShowHotPixels(bool show)
+{
+    if (show == m_showHotPixels)
+        return;
+    m_showHotPixels = show;
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    performOnImageProcessingQueue(
+        [weak, show] {
+            if (const auto self = weak.lock())
+                self->m_cppProcessor->setShowHotPixels(show);
+        },
+        false);
+}
+
+void QXRavxProcessor::setShowColdPixels(bool show)
+{
+    if (show == m_showColdPixels)
+        return;
+    m_showColdPixels = show;
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    performOnImageProcessingQueue(
+        [weak, show] {
+            if (const auto self = weak.lock())
+                self->m_cppProcessor->setShowColdPixels(show);
+        },
+        false);
+}
+
+// ---- change notifications
+
+void QXRavxProcessor::setNotify(bool notify)
+{
+    if (notify == m_notify)
+        return;
+    m_notify = notify;
+    m_notificationQueue->setAllowsSendingNotifications(notify);
+}
+
+void QXRavxProcessor::setNeedsDisplayWithInfo(const QXNotificationQueue::Info& info)
 {
     ++m_stateRevision;
+    m_notificationQueue->queueNotificationWithInfo(info);
+}
+
+void QXRavxProcessor::forcePostStateNotifications()
+{
+    m_notificationQueue->forcePostDefferedNotifications();
+}
+
+void QXRavxProcessor::setPostStateNotificationsSuspended(bool suspended)
+{
+    m_notificationQueue->setSuspended(suspended);
+}
+
+void QXRavxProcessor::childWillChangeState(const void*, const QVariantMap& info)
+{
+    if (info.value(kQXChangeTypeStateInfoKey).toString() != kQXLayerDidChangeStateNotification)
+        return;
+    if (!info.value(kQXLayerDidChangeStateNeedProgress).toBool() || m_needProgressForChangingState)
+        return;
+    const auto history = historyManager();
+    if (!history || !history->applyingHistoryLevel())
+        return;
+    m_needProgressForChangingState = true;
+    QXNotificationCenter::defaultCenter().post(kQXImageProcessorHardStateStartChangeNotification, this);
+}
+
+void QXRavxProcessor::childDidChangeState(const void* child, const QVariantMap& info)
+{
+    // Whatever changed below may change the render.
+    ++m_stateRevision;
+    const QString type = info.value(kQXChangeTypeStateInfoKey).toString();
+    const bool sublayers = type == kQXLayerDidChangeSublayersNotification;
+    if (sublayers) {
+        if (info.value(kQXRemoveLayerKey).toBool()) {
+            const auto removed = info.value(kQXModifyedLayer).value<std::shared_ptr<QXLayerProtocol>>();
+            if (removed && removed->identifier() == kDevelopAdjustmentLayerIdentifier)
+                clearMemory();
+        }
+    } else if (type == kQXImageLayerPositionDidChange) {
+        qint64 index = -1;
+        for (qsizetype i = 0; i < m_layers.size(); ++i)
+            if (m_layers[i].get() == child)
+                index = i;
+        QVariantMap userInfo;
+        QVariantList indexes;
+        if (index >= 0)
+            indexes.append(index);
+        userInfo.insert(kQXSublayersIndexes, indexes);
+        QXNotificationCenter::defaultCenter().postOnMainThread(kQXImageProcessorFiltersArrangementDidChange, this,
+                                                               userInfo);
+    }
+    if (info.contains(kQXLayerMaskSettingsDidChange))
+        m_previewsCache.removeAllObjects();
+    // A move changes the engine order as much as an insertion does.
+    if (sublayers || type == kQXImageLayerPositionDidChange)
+        doRavxLayersValidation();
+    if (m_notify) {
+        if (info.value(kQXProcessingSyncNotifyKey).toBool())
+            m_notificationQueue->forcePostNotificationWithInfo(info);
+        else
+            m_notificationQueue->queueNotificationWithInfo(info);
+    }
+}
+
+void QXRavxProcessor::childInvalidated(const void*)
+{
+    m_invalid = true;
 }
 
 // ---- requests
@@ -388,7 +537,8 @@ std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::buildOperation(const QXIP
     request->cachedRoi = m_originalRoiCache.cachedObjectForKey(request->roiKey);
     const bool needsRender = !request->cachedPreview || !request->cachedThumbnail
         || (params.obtainOriginalRoi && !request->cachedRoi);
-    request->stateHash = m_lowResMode ? std::nullopt : stateHashWithCropInfo(params.applyCrop);
+    if (!m_lowResMode)
+        request->stateHash = stateHashWithCropInfo(params.applyCrop);
     if (!needsRender) {
         if (completion)
             completion(request->cachedPreview, request->cachedThumbnail, request->cachedRoi, request->stateHash,

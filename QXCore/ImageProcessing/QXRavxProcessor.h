@@ -7,13 +7,18 @@
 #include "QXCore/ImageProcessing/QXIPProcessOperation.h"
 #include "QXCore/ImageProcessing/QXIPProcessParams.h"
 #include "QXCore/ImageProcessing/QXImageProcessorProtocol.h"
+#include "QXCore/ImageProcessing/QXNotificationQueue.h"
+#include "QXCore/ImageProcessing/QXParentProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxCache.h"
 #include "ravx/processor/ImageProcessor.h"
 
+#include <QList>
 #include <QMetaObject>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <functional>
@@ -32,6 +37,7 @@ class QXIPLayer;
 // renders run on the processing queue and deliver on the main thread unless a request
 // asks for the queue.
 class QXRavxProcessor : public QXImageProcessorProtocol,
+                        public QXParentProtocol,
                         public QXComputeUnitProtocol,
                         public std::enable_shared_from_this<QXRavxProcessor> {
 public:
@@ -45,6 +51,16 @@ public:
         = QStringLiteral("kQXImageProcessorIninitialLayerUpdated");
     static inline const QString kQXImageProcessorImageOrientationDidChange
         = QStringLiteral("kQXImageProcessorImageOrientationDidChange");
+    // The coalesced change notification (user info: the change info, or none).
+    static inline const QString kQXImageProcessorStateDidChange = QStringLiteral("kQXImageProcessorStateDidChange");
+    // User info kQXSublayersIndexes: the reporting top-level layer's index.
+    static inline const QString kQXImageProcessorFiltersArrangementDidChange
+        = QStringLiteral("kQXImageProcessorFiltersArrangementDidChange");
+    static inline const QString kQXImageProcessorHardStateStartChangeNotification
+        = QStringLiteral("kQXImageProcessorHardStateStartChangeNotification");
+    static inline const QString kDevelopAdjustmentLayerIdentifier = QStringLiteral("DevelopAdjustmentLayer");
+    static inline const QString kRavxLayersValidationFailedMessage = QStringLiteral("RAVX LAYERS VALIDATION FAILED");
+    static constexpr int kRavxLayersValidationRetryMs = 200;
     static inline const QString kChangeOrientationActionName = QStringLiteral("Change Orientation");
     static inline const QString kOrientationOutOfRangeMessage
         = QStringLiteral("Orientation should be integer in range 1..8");
@@ -128,7 +144,6 @@ public:
     // Sets the engine crop rectangle (pixels of the uncropped image, origin bottom left).
     void updateCropRect(const QRectF& rect);
 
-    std::weak_ptr<QXHistoryManagerProtocol> historyManager() const { return m_historyManager; }
     void setHistoryManager(std::weak_ptr<QXHistoryManagerProtocol> manager) { m_historyManager = std::move(manager); }
 
     // Modes passed with each request.
@@ -150,12 +165,46 @@ public:
     bool hasEditedLayer() const { return m_hasEditedLayer; }
     void setHasEditedLayer(bool edited) { m_hasEditedLayer = edited; }
 
-    // Identity of the rendered state (the layer states, orientation; with the crop when
-    // asked). Changes whenever the engine state may have changed.
+    // ---- change notifications and state identity
+    // QXParentProtocol: how the top-level layers report. Did-change turns the info into cache
+    // decisions and "kQXImageProcessorStateDidChange": coalesced on the main thread, or at
+    // once on the changing thread when the info has kQXProcessingSyncNotifyKey YES.
+    void childWillChangeState(const void* child, const QVariantMap& info) override;
+    void childDidChangeState(const void* child, const QVariantMap& info) override;
+    QXOperationQueue* parentProcessingQueue() const override { return m_imageProcessingQueue.get(); }
+    std::shared_ptr<QXHistoryManagerProtocol> historyManager() const override { return m_historyManager.lock(); }
+    std::optional<QString> fullName() const override { return std::nullopt; }
+    void childInvalidated(const void* child) override;
+
+    // Marks the rendered state as changed and queues `info` for the state notification.
+    void setNeedsDisplayWithInfo(const QXNotificationQueue::Info& info);
+    void setNeedsDisplay() { setNeedsDisplayWithInfo(std::nullopt); }
+    // Posts everything queued now.
+    void forcePostStateNotifications();
+    void setPostStateNotificationsSuspended(bool suspended);
+    // Off: no state notifications at all (changes still update caches and the engine).
+    bool notify() const { return m_notify; }
+    void setNotify(bool notify);
+    QXNotificationQueue& notificationQueue() const { return *m_notificationQueue; }
+    bool needProgressForChangingState() const { return m_needProgressForChangingState; }
+    void setNeedProgressForChangingState(bool need) { m_needProgressForChangingState = need; }
+
+    // The layer states in list order (the initial layer last unless it is in the list), then
+    // ":" and the active layer's index, then with `cropInfo` ":" and the MD5 of the crop
+    // description's property list. Stored with every history state.
+    QString stateHashWithCropInfo(bool cropInfo) const;
+    // The state hash, then ":<hot>:<cold>" (the overlay switches, 0 or 1). Keys the caches.
     QString stateIDWithCropInfo(bool cropInfo) const;
-    std::optional<QString> stateHashWithCropInfo(bool cropInfo) const { return stateIDWithCropInfo(cropInfo); }
-    // Marks the rendered state as changed (layer edits call it after their engine write).
-    void setNeedsDisplay();
+    // The text form of a state hash from its parts.
+    static QString stateHashFromParts(const QStringList& layerHashes, std::optional<quint64> activeLayerIndex,
+                                      const std::optional<QVariantMap>& cropDescriptionDictionary);
+
+    // Top-level layers, bottom first.
+    QList<std::shared_ptr<QXIPLayer>> layers() const;
+    bool showHotPixels() const { return m_showHotPixels; }
+    void setShowHotPixels(bool show);
+    bool showColdPixels() const { return m_showColdPixels; }
+    void setShowColdPixels(bool show);
 
     // Render requests.
     std::shared_ptr<QXIPProcessOperation> operationForProcessImageWithParams(const QXIPProcessParams& params,
@@ -222,6 +271,15 @@ protected:
     QXRavxProcessor();
     virtual void setUp();
     void adoptRavxProcessor(std::shared_ptr<ravx::ImageProcessor> engine);
+    // The hash of one layer's state. Until layers serialise their state, a layer's state
+    // counts as changed with every change that reached the processor.
+    virtual QString stateHashOfLayer(const QXIPLayer& layer) const;
+    // Checks the engine's flat list against the tree after sublayer changes.
+    // Brings the engine's flat list into line with the tree (queued; a gap in the tree is
+    // logged and retried kRavxLayersValidationRetryMs later on the main thread).
+    virtual void doRavxLayersValidation();
+    void scheduleRavxLayersValidation();
+    QList<std::shared_ptr<QXIPLayer>>& mutableLayers() { return m_layers; }
 
 private:
     struct Request;
@@ -253,6 +311,12 @@ private:
     std::optional<QXTCropDescription> m_cropDescription;
 
     std::shared_ptr<QXLayerProtocol> m_activeLayer;
+    QList<std::shared_ptr<QXIPLayer>> m_layers; // main thread
+    std::atomic<quint64> m_validationGeneration { 0 };
+    std::shared_ptr<QXNotificationQueue> m_notificationQueue;
+    std::atomic<bool> m_notify { false };
+    std::atomic<bool> m_needProgressForChangingState { false };
+    std::atomic<bool> m_showHotPixels { false }, m_showColdPixels { false };
     std::weak_ptr<QXHistoryManagerProtocol> m_historyManager;
     std::atomic<quint64> m_orientation { 1 };
     std::atomic<quint64> m_stateRevision { 0 };

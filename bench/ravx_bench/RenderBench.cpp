@@ -297,7 +297,7 @@ BENCHMARK_CAPTURE(BM_Effect, Sharpen, "RAVXSharpenEffect", { { "Amount", 40 } })
 BENCHMARK_CAPTURE(BM_Effect, Details, "RAVXDetailsEffect", { { "Small", 30 }, { "Medium", 20 }, { "Large", 10 } })->Name("Effect/RAVXDetailsEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Effect, Denoise, "RAVXDenoiseEffect", { { "Luminance", 50 }, { "Color", 50 } })->Name("Effect/RAVXDenoiseEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Effect, DenoiseLaplacian, "RAVXDenoiseLaplacianEffect", { { "Amount", 50 } })->Name("Effect/RAVXDenoiseLaplacianEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Effect, LensCorrection, "RAVXLensCorrectionEffect", { { "Distortion", 10 }, { "Vignetting", 30 } })->Name("Effect/RAVXLensCorrectionEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Effect, LensCorrection, "RAVXLensCorrectionEffect", { { "Distortion", 10 }, { "Vignette", 30 } })->Name("Effect/RAVXLensCorrectionEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The effect library, each effect alone.
 #define EFFECT_CASE(tag, id, ...) \

@@ -1,5 +1,7 @@
 #include "ravx/metadata/LensDatabase.h"
 
+#include "ravx/metadata/LensProfileData.h"
+
 #include <lensfun/lensfun.h>
 
 namespace ravx {
@@ -9,17 +11,27 @@ struct LensDatabase::Data {
     bool loaded = false;
 };
 
-LensDatabase::LensDatabase() : m_data(std::make_unique<Data>())
+LensDatabase::LensDatabase(bool system) : m_data(std::make_unique<Data>())
 {
-    m_data->loaded = m_data->db.Load() == LF_NO_ERROR;
+    if (system)
+        m_data->loaded = m_data->db.Load() == LF_NO_ERROR;
 }
 
 LensDatabase::~LensDatabase() = default;
 
 LensDatabase& LensDatabase::shared()
 {
-    static LensDatabase database;
+    static LensDatabase database(true);
     return database;
+}
+
+std::unique_ptr<LensDatabase> LensDatabase::load(const std::string& path)
+{
+    std::unique_ptr<LensDatabase> d(new LensDatabase(false));
+    if (path.empty() || d->m_data->db.Load(path.c_str()) != LF_NO_ERROR)
+        return nullptr;
+    d->m_data->loaded = true;
+    return d;
 }
 
 namespace {
@@ -43,6 +55,15 @@ std::shared_ptr<const LensMapperReference> LensDatabase::findLens(const std::str
                                                                   const std::string& cameraModel,
                                                                   const std::string& lensModel) const
 {
+    const auto profile = findProfile(cameraMaker, cameraModel, lensModel);
+    return profile ? std::make_shared<LensMapperReference>(LensMapperReference { profile->maker(), profile->model() })
+                   : nullptr;
+}
+
+std::shared_ptr<const LensProfile> LensDatabase::findProfile(const std::string& cameraMaker,
+                                                             const std::string& cameraModel,
+                                                             const std::string& lensModel) const
+{
     if (!m_data->loaded || lensModel.empty())
         return nullptr;
     const lfCamera** cameras = cameraMaker.empty() || cameraModel.empty()
@@ -50,9 +71,16 @@ std::shared_ptr<const LensMapperReference> LensDatabase::findLens(const std::str
         : m_data->db.FindCameras(cameraMaker.c_str(), cameraModel.c_str());
     const lfCamera* camera = cameras && cameras[0] ? cameras[0] : nullptr;
     const lfLens** lenses = m_data->db.FindLenses(camera, nullptr, lensModel.c_str());
-    std::shared_ptr<const LensMapperReference> found;
-    if (lenses && lenses[0])
-        found = std::make_shared<LensMapperReference>(LensMapperReference { text(lenses[0]->Maker), text(lenses[0]->Model) });
+    std::shared_ptr<const LensProfile> found;
+    if (lenses && lenses[0]) {
+        auto data = std::make_unique<LensProfile::Data>();
+        data->lens = *lenses[0];
+        data->cropFactor = camera && camera->CropFactor > 0 ? camera->CropFactor
+                                                            : (lenses[0]->CropFactor > 0 ? lenses[0]->CropFactor : 1.0f);
+        data->maker = text(lenses[0]->Maker);
+        data->model = text(lenses[0]->Model);
+        found.reset(new LensProfile(std::move(data)));
+    }
     lf_free(lenses);
     lf_free(cameras);
     return found;

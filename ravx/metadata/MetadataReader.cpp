@@ -2,6 +2,7 @@
 
 #include "ravx/io/ImageFormat.h"
 #include "ravx/metadata/LensDatabase.h"
+#include "ravx/metadata/LensProfile.h"
 
 #include <exiv2/exiv2.hpp>
 #include <libraw/libraw.h>
@@ -85,7 +86,10 @@ void finishRecord(QuorbeckExifData& r)
     if (!r.cameraName.empty() && !r.cameraModel.empty()) {
         const auto& lenses = LensDatabase::shared();
         r.cameraMapper = lenses.findCamera(r.cameraName, r.cameraModel);
-        r.lensMapper = lenses.findLens(r.cameraName, r.cameraModel, r.lensModel);
+        r.lensProfile = lenses.findProfile(r.cameraName, r.cameraModel, r.lensModel);
+        if (r.lensProfile)
+            r.lensMapper = std::make_shared<LensMapperReference>(
+                LensMapperReference { r.lensProfile->maker(), r.lensProfile->model() });
     }
 }
 

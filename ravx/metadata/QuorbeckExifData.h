@@ -5,6 +5,8 @@
 
 namespace ravx {
 
+class LensProfile;
+
 // A lens-correction profile the lens database holds for a camera or a lens: the
 // maker and model under which it is filed there.
 struct LensMapperReference {
@@ -42,8 +44,11 @@ struct QuorbeckExifData {
     int bitsPerSample = -1;
     std::shared_ptr<const LensMapperReference> cameraMapper;
     std::shared_ptr<const LensMapperReference> lensMapper;
+    // The lens's calibration, when the lens database knows the lens.
+    std::shared_ptr<const LensProfile> lensProfile;
 
-    bool hasLensProfile() const { return cameraMapper || lensMapper; }
+    // A known camera alone corrects nothing; only a known lens does.
+    bool hasLensProfile() const { return lensProfile != nullptr; }
 };
 
 } // namespace ravx

@@ -1,5 +1,7 @@
 #include "ravx/processor/BrushController.h"
 
+#include "ravx/processor/BrushDab.h"
+
 #include "ravx/render/ParallelFor.h"
 #include "ravx/render/PlanarImage.h"
 
@@ -39,7 +41,7 @@ LayerMask* BrushController::ensureMask(bool create)
 
 void BrushController::beginStroke()
 {
-    m_blocks.clear();
+    m_snapshot.clear();
     m_strokeBase.reset();
     m_strokeRect = {};
     m_inStroke = true;
@@ -47,7 +49,7 @@ void BrushController::beginStroke()
 
 void BrushController::endStroke()
 {
-    m_blocks.clear();
+    m_snapshot.clear();
     m_strokeBase.reset();
     m_strokeRect = {};
     m_inStroke = false;
@@ -57,44 +59,17 @@ bool BrushController::cancelStroke()
 {
     LayerMask* store = m_layer ? m_layer->maskStore() : nullptr;
     bool changed = false;
-    if (store && (m_strokeBase || !m_blocks.empty())) {
+    if (store && (m_strokeBase || !m_snapshot.isEmpty())) {
         MaskImage& mask = store->mutableRaster();
         if (m_strokeBase && m_strokeBase->size() == mask.size()) {
             changed = !(*m_strokeBase == mask);
             mask = *m_strokeBase;
         }
-        for (auto& [key, b] : m_blocks) {
-            const int bx = int(key % 100000), by = int(key / 100000);
-            const int x0 = bx * kBlock, y0 = by * kBlock;
-            const int w = std::min(kBlock, mask.width() - x0), h = std::min(kBlock, mask.height() - y0);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    float& v = mask.at(x0 + x, y0 + y);
-                    const float o = b.original[size_t(y * kBlock + x)];
-                    changed |= v != o;
-                    v = o;
-                }
-        }
+        changed |= m_snapshot.restore(mask);
         store->rasterChanged(m_strokeRect.isEmpty() ? _Rect<int> { 0, 0, mask.width(), mask.height() } : m_strokeRect);
     }
     endStroke();
     return changed;
-}
-
-BrushController::Block& BrushController::block(MaskImage& mask, int bx, int by)
-{
-    const long key = long(by) * 100000 + bx;
-    auto it = m_blocks.find(key);
-    if (it != m_blocks.end())
-        return it->second;
-    Block& b = m_blocks[key];
-    b.original.assign(size_t(kBlock * kBlock), 0.0f);
-    b.coverage.assign(size_t(kBlock * kBlock), 0.0f);
-    const int x0 = bx * kBlock, y0 = by * kBlock;
-    const int w = std::min(kBlock, mask.width() - x0), h = std::min(kBlock, mask.height() - y0);
-    for (int y = 0; y < h; ++y)
-        std::copy(mask.row(y0 + y) + x0, mask.row(y0 + y) + x0 + w, b.original.data() + y * kBlock);
-    return b;
 }
 
 bool BrushController::paint(const _Point<float>& p, const BrushSetting& setting)
@@ -106,34 +81,22 @@ bool BrushController::paint(const _Point<float>& p, const BrushSetting& setting)
     if (strokeOfItsOwn)
         beginStroke();
     MaskImage& mask = store->mutableRaster();
-    const int W = mask.width(), H = mask.height();
-    const float cx = p.x * float(W), cy = p.y * float(H);
-    const float r = std::max(0.5f, setting.radius * float(std::min(W, H)));
-    const float opacity = std::clamp(setting.opacity, 0.0f, 1.0f);
-    const float softness = std::clamp(setting.softness, 0.0f, 1.0f);
-    // Hard core out to (1 − softness) of the radius, then a smooth fall to the edge;
-    // a hard brush still softens its last pixel against aliasing.
-    const float inner = std::min(1.0f - softness, 1.0f - 1.0f / r);
-    const int x0 = std::max(0, int(std::floor(cx - r))), x1 = std::min(W, int(std::ceil(cx + r)) + 1);
-    const int y0 = std::max(0, int(std::floor(cy - r))), y1 = std::min(H, int(std::ceil(cy + r)) + 1);
+    const BrushDab dab = BrushDab::make(p, setting, mask.size());
     bool changed = false;
-    if (x1 > x0 && y1 > y0 && opacity > 0) {
+    if (!dab.isEmpty()) {
         const float target = targetOf(m_brushMode);
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const float dx = (float(x) + 0.5f - cx) / r, dy = (float(y) + 0.5f - cy) / r;
-                const float d = std::sqrt(dx * dx + dy * dy);
-                if (d >= 1.0f)
-                    continue;
-                const float a = opacity * (d <= inner ? 1.0f : 1.0f - smoothstep(inner, 1.0f, d));
+        const _Rect<int>& b = dab.bounds;
+        for (int y = b.y; y < b.bottom(); ++y) {
+            for (int x = b.x; x < b.right(); ++x) {
+                const float a = dab.alpha(x, y);
                 if (a <= 0)
                     continue;
-                Block& b = block(mask, x / kBlock, y / kBlock);
-                const size_t i = size_t((y % kBlock) * kBlock + (x % kBlock));
-                if (a <= b.coverage[i])
+                auto& block = m_snapshot.touch(mask, x, y);
+                float& coverage = block.coverageAt(x, y);
+                if (a <= coverage)
                     continue;
-                b.coverage[i] = a;
-                const float o = b.original[i];
+                coverage = a;
+                const float o = block.originalAt(x, y);
                 const float v = o + (target - o) * a;
                 float& m = mask.at(x, y);
                 changed |= m != v;
@@ -142,9 +105,8 @@ bool BrushController::paint(const _Point<float>& p, const BrushSetting& setting)
         }
     }
     if (changed) {
-        const _Rect<int> rect { x0, y0, x1 - x0, y1 - y0 };
-        m_strokeRect = render::unite(m_strokeRect, rect);
-        store->rasterChanged(rect);
+        m_strokeRect = render::unite(m_strokeRect, dab.bounds);
+        store->rasterChanged(dab.bounds);
     }
     if (strokeOfItsOwn)
         endStroke();

@@ -2,10 +2,9 @@
 
 #include "ravx/processor/BaseBrushController.h"
 #include "ravx/processor/BaseLayer.h"
+#include "ravx/processor/StrokeSnapshot.h"
 
-#include <map>
 #include <memory>
-#include <vector>
 
 namespace ravx {
 
@@ -42,19 +41,13 @@ public:
     const std::shared_ptr<BaseLayer>& layer() const { return m_layer; }
 
 private:
-    static constexpr int kBlock = 64;
-    struct Block {
-        std::vector<float> original;
-        std::vector<float> coverage;
-    };
     LayerMask* ensureMask(bool create);
-    Block& block(MaskImage& mask, int bx, int by);
     template <typename Shape> void applyWholeMask(Shape&& shape);
 
     std::shared_ptr<BaseLayer> m_layer;
     bool m_createMask = false;
     bool m_inStroke = false;
-    std::map<long, Block> m_blocks;        // stroke snapshot of touched blocks
+    StrokeSnapshot<float> m_snapshot;        // what the stroke's dabs painted over
     std::shared_ptr<MaskImage> m_strokeBase; // the whole mask before the stroke's first gradient
     _Rect<int> m_strokeRect {};
 };

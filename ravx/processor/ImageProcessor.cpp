@@ -250,7 +250,9 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
     job.interruption = settings.interruption;
     job.tileSize = m_tileSize;
     job.adaptiveTiles = m_adaptiveTiles;
-    job.overlays = m_overlays;
+    // Overlays are for the screen: an export never carries them into the file.
+    if (!settings.isExport)
+        job.overlays = m_overlays;
 
     render::Hasher key;
     key.add(job.mapping.scale).add(job.mapping.roiX).add(job.mapping.roiY).add(job.mapping.cropToCanvas);

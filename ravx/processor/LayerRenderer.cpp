@@ -1,9 +1,12 @@
 #include "ravx/processor/LayerRenderer.h"
 
+#include "ravx/render/ClippingOverlay.h"
+
 #include "ravx/effects/EffectParametersContext.h"
 #include "ravx/processor/AdjustmentLayer.h"
 #include "ravx/processor/ImageLayer.h"
 #include "ravx/render/BlendMode.h"
+#include "ravx/render/ClippingOverlay.h"
 #include "ravx/render/Hasher.h"
 #include "ravx/render/ParallelFor.h"
 #include "ravx/render/Sampler.h"
@@ -472,7 +475,8 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
                  RGBImageData& target)
 {
     const RenderOverlays& o = job.overlays;
-    if (!showMask && !o.hotPixels && !o.coldPixels && o.pixelsType == 0) {
+    const render::ClippingOverlay clipping { o.hotPixels, o.coldPixels, o.pixelsType };
+    if (!showMask && !clipping.isActive()) {
         for (int y = area.y; y < area.bottom(); ++y) {
             const float* __restrict r = final.at(0, area.x, y);
             const float* __restrict g = final.at(1, area.x, y);
@@ -493,24 +497,13 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
         const float* m = showMask ? showMask->at(0, area.x, y) : nullptr;
         PixelRGB<float>* dst = target.row(y) + area.x;
         for (int x = 0; x < area.width; ++x) {
-            PixelRGB<float> px { r[x], g[x], b[x] };
+            // Clipping is judged on the image, before the mask's tint.
+            PixelRGB<float> px = clipping.apply({ r[x], g[x], b[x] });
             if (m) {
                 // The shown mask tints the image red where it holds.
                 const float k = 0.5f * m[x];
                 px = { px.r + (1.0f - px.r) * k, px.g * (1 - k), px.b * (1 - k) };
             }
-            const float mx = std::max(px.r, std::max(px.g, px.b));
-            const float mn = std::min(px.r, std::min(px.g, px.b));
-            if (o.pixelsType == 1)
-                px = mx >= 1.0f ? PixelRGB<float> { std::min(px.r, 1.0f), std::min(px.g, 1.0f), std::min(px.b, 1.0f) }
-                                : PixelRGB<float> { 0, 0, 0 };
-            else if (o.pixelsType == 2)
-                px = mn <= 0.0f ? PixelRGB<float> { std::max(px.r, 0.0f), std::max(px.g, 0.0f), std::max(px.b, 0.0f) }
-                                : PixelRGB<float> { 1, 1, 1 };
-            if (o.hotPixels && mx >= 1.0f)
-                px = { 1, 0, 0 };
-            if (o.coldPixels && mx <= 0.0f)
-                px = { 0, 0, 1 };
             dst[x] = px;
         }
     }

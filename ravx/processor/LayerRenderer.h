@@ -32,7 +32,7 @@ struct RenderOverlays {
     std::shared_ptr<BaseLayer> showMaskLayer;
     bool hotPixels = false;
     bool coldPixels = false;
-    int pixelsType = 0; // 1 highlights, 2 shadows
+    int pixelsType = 0; // render::ClippingOverlay::PointType: 1 black point, 2 white point
 };
 
 // One render of a layer stack: the region and scale, the flags, the tile size.

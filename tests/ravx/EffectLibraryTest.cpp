@@ -105,7 +105,7 @@ TEST(EffectLibrary, MainParametersMovePixelsTheRightWay)
         { "RAVXSharpenEffect", { { "Amount", 100 }, { "Masking", 0 } }, [&](const Stats& s) { return s.highFrequency > base.highFrequency * 1.2; }, "sharper" },
         { "RAVXDetailsEffect", { { "Small", 100 } }, [&](const Stats& s) { return s.highFrequency > base.highFrequency * 1.2; }, "more detail" },
         { "RAVXDetailsEffect", { { "Small", -100 } }, [&](const Stats& s) { return s.highFrequency < base.highFrequency * 0.8; }, "softer" },
-        { "RAVXLensCorrectionEffect", { { "Vignetting", 100 } }, [&](const Stats& s) { return s.mean > base.mean * 1.05; }, "brighter corners" },
+        { "RAVXLensCorrectionEffect", { { "Vignette", 100 } }, [&](const Stats& s) { return s.mean > base.mean * 1.05; }, "brighter corners" },
     };
     for (const auto& c : cases) {
         auto out = apply(image, make(c.id, c.values));

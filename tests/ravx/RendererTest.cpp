@@ -50,7 +50,7 @@ std::unique_ptr<ImageProcessor> makeDocument(int w = 97, int h = 71)
     auto last = std::make_shared<AdjustmentLayer>();
     last->addEffect(effect("RAVXDenoiseEffect", { { "Luminance", 60 }, { "Color", 50 } }));
     last->addEffect(effect("RAVXDenoiseLaplacianEffect", { { "Amount", 70 } }));
-    last->addEffect(effect("RAVXLensCorrectionEffect", { { "Distortion", 30 }, { "Vignetting", 40 } }));
+    last->addEffect(effect("RAVXLensCorrectionEffect", { { "Distortion", 30 }, { "Vignette", 40 } }));
     last->setOpacity(0.9f);
     p->addLayer(last);
     return p;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "QXCore/Services/History/QXAsShotWhiteBalanceCache.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include <QMap>
 #include <QSet>
+#include <QVariantList>
 #include <QVariantMap>
+
+#include <memory>
 
 // The undo history of one document (or one tool mode), with its folder on disk:
 // "<application container>/History/<identificator>" holds the state files and "resources", the
@@ -103,6 +107,45 @@ public:
     void historySizeInBytesAllSteps(
         bool allSteps, bool withOriginalResources, const QXHistorySizeCompletion& completion) override;
 
+    using QXHistoryManagerProtocol::historyDictWithResourcesData;
+    QVariantMap historyDictWithResourcesData(bool resourcesData, bool fullHistory) override;
+    void applyHistoryDict(const QVariantMap& dictionary, bool restore) override;
+    // A new manager that has taken the dictionary back, its level waiting.
+    static std::unique_ptr<QXHistoryManager> initHistoryInfoDict(const QVariantMap& dictionary);
+    void addHistoryStepsFromInfoDict(const QVariantMap& dictionary) override;
+    void restoreHistory() override;
+    void unload() override;
+    // Copies a package's history folder (its "<UUID>.state" files and "resources/") into
+    // this history after applyHistoryDict() or addHistoryStepsFromInfoDict() took the
+    // package's dictionary: state files go under the UUIDs their steps were given here,
+    // only plain regular files are taken, and nothing of this history is overwritten.
+    // Answers the number of files that could not be taken.
+    int addHistoryFilesFromFolder(const QString& packageHistoryFolder);
+
+    void migrateToNormalizedTemperatureAndTint() override;
+    void migrateToNormalizedTemperatureAndTint(QXAsShotWhiteBalanceCache& textureTemperatureTintDicts);
+    QVariantMap addNormalizedValuesToLayerState(
+        const QVariantMap& layerState, QXAsShotWhiteBalanceCache& textureTemperatureTintDicts);
+    // Parameter identifiers and record keys of white balance inside a layer state.
+    static inline const QString kTemperatureParameterIdentifier = QStringLiteral("Temperature");
+    static inline const QString kTintParameterIdentifier = QStringLiteral("Tint");
+    static inline const QString kParameterValueKey = QStringLiteral("Value");
+    static inline const QString kParameterNormalizedValueKey = QStringLiteral("NormalizedValue");
+    // The ranges the slider positions are measured in.
+    static constexpr double kMinTemperature = 2000;
+    static constexpr double kMaxTemperature = 25000;
+    static constexpr double kMinTint = -100;
+    static constexpr double kMaxTint = 100;
+    // A layer state and all its sublayer states migrated against the image at `texturePath`;
+    // "SubLayersStates" and "EffectsArray" are always present in the answer.
+    static QVariantMap addNormalizedValuesToLayerState(const QVariantMap& layerState,
+        const QString& texturePath, QXAsShotWhiteBalanceCache& textureTemperatureTintDicts);
+    static QVariantList addNormalizedValuesToEffects(const QVariantList& effects, const QString& texturePath,
+        QXAsShotWhiteBalanceCache& textureTemperatureTintDicts);
+    // Sets "NormalizedValue" of each record that exists and lacks it.
+    static void addNormalizedTemperature(std::optional<double> temperature, std::optional<double> tint,
+        std::optional<QVariantMap>& temperatureDictionary, std::optional<QVariantMap>& tintDictionary);
+
     // The texture cache: source path -> bare file name of its copy in "resources", and
     // source path -> the path to reach the source again (the plain path: there are no
     // security-scoped bookmarks here). Both travel with the history dictionary.
@@ -115,6 +158,13 @@ public:
     void addCachedTexturesFromPackage(const QVariantMap& cachedTextures);
 
 private:
+    void updateLastStepNameTo(const QString& actionName);
+    // Old UUID -> UUID here of the states a dictionary brings; fresh ones where the old
+    // one is already taken in this history.
+    void mapIncomingUUIDs(const QList<QXHistoryStep>& steps, const QVariantMap& states, bool avoidOwn);
+    void writeIncomingStatesAndResources(const QVariantMap& dictionary);
+    bool writeIncomingResource(const QString& name, const QByteArray& bytes);
+    void takeCachedTexturesFromPackage(const QVariantMap& dictionary);
     qint64 stepCount() const { return m_historyDicts.size(); }
     // The current level as an index, never past the end (the level is unset while a
     // loaded history waits for its level).
@@ -153,6 +203,7 @@ private:
     QMap<QString, QString> m_cachedTexturesDict;
     QMap<QString, QString> m_cachedTexturesAccessoryBookmarks;
     QSet<QString> m_packageTextureSources; // entries never copied again from outside
+    QMap<QString, QString> m_incomingUUIDs; // of the last dictionary taken
     std::optional<QMap<QString, qint64>> m_cashedHistorySizes;
     quint64 m_historyGeneration = 0; // bumped by every change a cached size depends on
     int m_pendingOneStepMeasurements = 0;

@@ -3,6 +3,7 @@
 #include "QXCore/Services/History/QXHistoryStep.h"
 
 #include <QList>
+#include <QVariantMap>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,17 @@ inline const QString kQXHistoryLastSavedLevelDidChangeNotification
 // The action name of the step that holds the live state of the top level once the
 // history leaves it; it is never shown.
 inline const QString kQXHistoryForceSaveActionName = QStringLiteral("--FORCE SAVE--");
+
+// The step name that joins a history opened into a document behind the document's own.
+inline const QString kQXHistorySyncedActionName = QStringLiteral("Synced");
+
+// The history dictionary a project package carries (a property list, so a file format).
+inline const QString kQXHistoryDictsKey = QStringLiteral("historyDicts");
+inline const QString kQXHistoryCachedTexturesDictKey = QStringLiteral("cachedTexturesDict");
+inline const QString kQXHistoryCachedTexturesBookmarksDictKey = QStringLiteral("cachedTexturesBookmarksDict");
+inline const QString kQXHistoryStatesDictKey = QStringLiteral("statesDict");
+inline const QString kQXHistoryResourcesDictKey = QStringLiteral("resourcesDict");
+inline const QString kQXHistoryCurrentLevelKey = QStringLiteral("currentLevelOfHistory");
 
 // "No level to apply" and "no limit".
 inline constexpr quint64 kQXHistoryUnsetLevel = quint64(std::numeric_limits<qint64>::max());
@@ -133,4 +145,27 @@ public:
     {
         historySizeInBytesAllSteps(allSteps, true, completion);
     }
+
+    // Exchange with project packages. The dictionary holds every step (full form) or
+    // only the current one, the texture-cache maps, and with resources data the state
+    // files and resources inline.
+    virtual QVariantMap historyDictWithResourcesData(bool resourcesData, bool fullHistory) = 0;
+    QVariantMap historyDictWithResourcesData(bool resourcesData)
+    {
+        return historyDictWithResourcesData(resourcesData, true);
+    }
+    // Replaces this history by the dictionary's; its level then waits for restoreHistory()
+    // (run at once with `restore`).
+    virtual void applyHistoryDict(const QVariantMap& dictionary, bool restore) = 0;
+    // Appends the dictionary's history behind a "Synced" step; restoreHistory() then
+    // moves to the appended history's current level.
+    virtual void addHistoryStepsFromInfoDict(const QVariantMap& dictionary) = 0;
+    // Moves to the level waiting to be applied, if any; that level becomes the saved one.
+    virtual void restoreHistory() = 0;
+    // Keeps the live state and makes the current level the one a later restoreHistory()
+    // returns to.
+    virtual void unload() = 0;
+    // Adds the slider positions of white balance, measured against each image's as-shot
+    // values, to every state file that lacks them.
+    virtual void migrateToNormalizedTemperatureAndTint() = 0;
 };

@@ -3,7 +3,10 @@
 // camera profile ("Texture", an empty path meaning the built-in "Zevrane Default").
 #include "ravx/effects/KernelSupport.h"
 #include "ravx/effects/library/BuiltinEffects.h"
-#include "ravx/effects/library/CameraProfileHook.h"
+#include "ravx/color/CameraProfileCache.h"
+#include "ravx/color/WhiteBalance.h"
+#include "ravx/core/Image.h"
+#include "ravx/effects/EffectParametersContext.h"
 
 #include <algorithm>
 #include <array>
@@ -19,8 +22,7 @@ constexpr float kLutMax = 2.0f; // encoded domain: linear values up to 4
 
 struct Prepared {
     float gain[3];
-    float matrix[9]; // camera profile, identity for the built-in one
-    bool hasMatrix;
+    std::shared_ptr<const CameraProfileTransform> profile; // none for the built-in one
     float saturation, vibrance;
     bool tone;
     std::array<float, kLutSize + 2> ratio; // tone curve as output/input over encoded luminance
@@ -59,7 +61,7 @@ float toneCurve(float e, float contrast, float highlights, float shadows, float 
     return v;
 }
 
-PreparedEffect prepareDevelop(const std::vector<EffectParameter>& p, const PrepareContext&, bool raw)
+PreparedEffect prepareDevelop(const std::vector<EffectParameter>& p, const PrepareContext& c, bool raw)
 {
     auto d = std::make_shared<Prepared>();
     const float ev = parameterValue(p, "Exposure");
@@ -72,12 +74,14 @@ PreparedEffect prepareDevelop(const std::vector<EffectParameter>& p, const Prepa
     d->gain[2] = expo * std::exp2(-0.5f * temperature + 0.15f * tint);
     d->saturation = 1 + parameterValue(p, "Saturation") / 100.0f;
     d->vibrance = parameterValue(p, "Vibrance") / 100.0f;
-    d->hasMatrix = false;
     if (raw) {
+        // Profiles calibrated for two lights are mixed for the light the RAW was shot in.
         const EffectParameter* profile = findParameter(p, "Texture");
-        const CameraProfileMatrix m = cameraProfileMatrix(profile ? profile->optionalText() : std::string());
-        std::copy(m.begin(), m.end(), d->matrix);
-        d->hasMatrix = m != identityCameraProfile();
+        const double kelvin = c.parameters && c.parameters->image()
+            ? whitebalance::referenceBalance(c.parameters->image()->metadata()).temperature
+            : whitebalance::kDefaultTemperature;
+        if (profile)
+            d->profile = CameraProfileCache::instance().transform(profile->optionalText(), kelvin);
     }
     const float contrast = parameterValue(p, "Contrast") / 100.0f, highlights = parameterValue(p, "Highlights") / 100.0f;
     const float shadows = parameterValue(p, "Shadows") / 100.0f, whites = parameterValue(p, "Whites") / 100.0f;
@@ -102,15 +106,8 @@ void developKernel(const void* prepared, const PointRow& row, const KernelContex
     float* __restrict g = row.g;
     float* __restrict b = row.b;
     const int n = row.n;
-    if (d.hasMatrix) {
-        const float* m = d.matrix;
-        for (int i = 0; i < n; ++i) {
-            const float R = r[i], G = g[i], B = b[i];
-            r[i] = m[0] * R + m[1] * G + m[2] * B;
-            g[i] = m[3] * R + m[4] * G + m[5] * B;
-            b[i] = m[6] * R + m[7] * G + m[8] * B;
-        }
-    }
+    if (d.profile)
+        d.profile->apply(r, g, b, n);
     const float g0 = d.gain[0], g1 = d.gain[1], g2 = d.gain[2];
     for (int i = 0; i < n; ++i) {
         r[i] *= g0;
@@ -152,7 +149,7 @@ bool developIsIdentity(const std::vector<EffectParameter>& p, bool raw)
 {
     for (const auto& q : p) {
         if (q.name() == "Texture") {
-            if (raw && cameraProfileMatrix(q.optionalText()) != identityCameraProfile())
+            if (raw && CameraProfileCache::instance().transform(q.optionalText(), whitebalance::kDefaultTemperature))
                 return false;
             continue;
         }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// One value of an effect preset: the identifier of the effect parameter and its value in
+// engine units (none when the catalogue gave no "Value").
+class QXEffectPresetParameter {
+public:
+    QXEffectPresetParameter() = default;
+    QXEffectPresetParameter(const QString& identifier, std::optional<double> value)
+        : m_identifier(identifier)
+        , m_value(value)
+    {
+    }
+
+    QString identifier() const { return m_identifier; }
+    void setIdentifier(const QString& identifier) { m_identifier = identifier; }
+    std::optional<double> value() const { return m_value; }
+    void setValue(std::optional<double> value) { m_value = value; }
+
+private:
+    QString m_identifier;
+    std::optional<double> m_value;
+};

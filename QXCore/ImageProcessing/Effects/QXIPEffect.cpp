@@ -1,0 +1,458 @@
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+
+#include "Frameworks/QXServices/QXLogger.h"
+#include "Platform/QXDispatch.h"
+#include "Platform/QXNotificationCenter.h"
+#include "Platform/QXOperationQueue.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "ravx/effects/Effect.h"
+#include "ravx/effects/EffectFactory.h"
+#include "ravx/effects/EffectParametersContext.h"
+#include "ravx/render/Hasher.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kContextChangeOperationName = QStringLiteral("updateParametersContextWithOriginalImage:");
+
+// A path (types 4 and 5) the engine should read: the history's own copy when there is a
+// history, so the file travels with the document.
+std::optional<QString> enginePath(const QString& path, const std::shared_ptr<QXHistoryManagerProtocol>& history)
+{
+    if (!history || path.isEmpty())
+        return path;
+    std::optional<QString> cached;
+    // The history is main-thread only; a tree built elsewhere asks it there.
+    if (qxdispatch::isMainThread())
+        cached = history->updateCacheTextureWithPath(path);
+    else
+        qxdispatch::syncMain([&] { cached = history->updateCacheTextureWithPath(path); });
+    return cached;
+}
+
+} // namespace
+
+QXIPEffect::QXIPEffect() = default;
+QXIPEffect::~QXIPEffect() = default;
+
+// ---- construction
+
+std::shared_ptr<QXIPEffect> QXIPEffect::effectWithIdentifier(const QString& identifier,
+                                                             std::shared_ptr<ravx::Image> originalImage)
+{
+    return makeWithIdentifier<QXIPEffect>(identifier, std::move(originalImage));
+}
+
+std::shared_ptr<QXIPEffect> QXIPEffect::effectWithCppEffect(std::shared_ptr<ravx::Effect> cppEffect)
+{
+    return makeWithCppEffect<QXIPEffect>(std::move(cppEffect));
+}
+
+bool QXIPEffect::initWithIdentifier(const QString& identifier, std::shared_ptr<ravx::Image> originalImage)
+{
+    ravx::EffectFactory* factory = ravx::EffectFactory::instance();
+    QString used = identifier;
+    if (!factory->isSupported(identifier.toStdString()))
+        used.replace(kRawIdentifierPart, kPlainIdentifierPart);
+    m_identifier = used;
+    std::shared_ptr<ravx::EffectParametersContext> context;
+    if (originalImage)
+        context = std::make_shared<ravx::EffectParametersContext>(std::move(originalImage));
+    m_cppEffect = factory->makeEffectWithID(used.toStdString(), std::move(context));
+    if (!m_cppEffect)
+        return false;
+    makeParameters();
+    return true;
+}
+
+bool QXIPEffect::initWithCppEffect(std::shared_ptr<ravx::Effect> cppEffect)
+{
+    if (!cppEffect)
+        return false;
+    m_identifier = QString::fromStdString(cppEffect->id());
+    m_cppEffect = std::move(cppEffect);
+    makeParameters();
+    return true;
+}
+
+std::shared_ptr<QXIPParameter> QXIPEffect::makeParameter() const
+{
+    return std::make_shared<QXIPParameter>();
+}
+
+void QXIPEffect::makeParameters()
+{
+    QList<std::shared_ptr<QXIPParameter>> parameters;
+    for (const ravx::EffectParameter& engine : m_cppEffect->getCurrentParameters()) {
+        auto parameter = makeParameter();
+        parameter->setDefaultValue(engine.defaultValue());
+        parameter->setMinValue(engine.minValue());
+        parameter->setMaxValue(engine.maxValue());
+        // Before the parent: announced, but no undo step and no climb.
+        parameter->setValue(engine.value());
+        const QString identifier = QString::fromStdString(engine.name());
+        parameter->setIdentifier(identifier);
+        parameter->setName(identifier);
+        parameter->setParent(weak_from_this());
+        parameter->setHidden(engine.isHidden());
+        parameters.append(std::move(parameter));
+    }
+    m_parameters = parameters;
+}
+
+std::shared_ptr<QXIPParameter> QXIPEffect::parameterWithIdentifier(const QString& identifier) const
+{
+    for (const auto& parameter : m_parameters)
+        if (parameter->identifier() == identifier)
+            return parameter;
+    return nullptr;
+}
+
+// ---- engine pushes
+
+QXIPEffect::EngineValue QXIPEffect::engineValueOf(const QXIPParameter& parameter) const
+{
+    EngineValue v;
+    v.identifier = parameter.identifier().toStdString();
+    v.value = float(parameter.value());
+    v.type = parameter.optionalDataType();
+    v.data = parameter.optionalData();
+    if (v.data && (v.type == QXIPParameter::OptionalDataFilePath || v.type == QXIPParameter::OptionalDataFileInfo)) {
+        const QString path = v.type == QXIPParameter::OptionalDataFilePath
+            ? v.data->toString()
+            : v.data->toMap().value(QXIPParameter::kQXParameterOptionalDataPathKey).toString();
+        auto history = historyManager();
+        if (!history)
+            if (const auto twin = m_syncEffect.lock())
+                history = twin->historyManager();
+        v.path = enginePath(path, history);
+    }
+    return v;
+}
+
+void QXIPEffect::applyEngineValue(ravx::EffectParameter& parameter, const EngineValue& v)
+{
+    parameter.setValue(v.value);
+    parameter.setOptionalData(std::vector<float>());
+    if (!v.data)
+        return;
+    switch (v.type) {
+    case QXIPParameter::OptionalDataNumbers: {
+        std::vector<float> numbers;
+        for (const QVariant& n : v.data->toList())
+            numbers.push_back(n.toFloat());
+        parameter.setOptionalData(std::move(numbers));
+        break;
+    }
+    case QXIPParameter::OptionalDataText:
+        parameter.setOptionalData(v.data->toString().toStdString());
+        break;
+    case QXIPParameter::OptionalDataNamedPoints: {
+        if (v.data->typeId() != QMetaType::QVariantList && v.data->typeId() != QMetaType::QStringList)
+            break;
+        const QVariantList list = v.data->toList();
+        ravx::EffectNamedPoints points;
+        // Pairs of a name and a dictionary; an unpaired last entry is left out.
+        for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
+            std::map<std::string, float> values;
+            const QVariantMap map = list.at(i + 1).toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                values.emplace(it.key().toStdString(), it.value().toFloat());
+            points.emplace_back(list.at(i).toString().toStdString(), std::move(values));
+        }
+        parameter.setOptionalData(std::move(points));
+        break;
+    }
+    case QXIPParameter::OptionalDataFilePath:
+    case QXIPParameter::OptionalDataFileInfo:
+        if (v.path && !v.path->isEmpty())
+            parameter.setOptionalData(v.path->toStdString());
+        break;
+    default:
+        break;
+    }
+}
+
+void QXIPEffect::applyEngineValuesByIdentifier(std::vector<ravx::EffectParameter>& parameters,
+                                               const std::vector<EngineValue>& values)
+{
+    for (const EngineValue& v : values)
+        for (ravx::EffectParameter& p : parameters)
+            if (p.name() == v.identifier) {
+                applyEngineValue(p, v);
+                break;
+            }
+}
+
+void QXIPEffect::runEngineWork(std::function<void(QXIPEffect&)> work)
+{
+    const std::weak_ptr<QXIPEffect> weak = weak_from_this();
+    auto unit = [weak, work = std::move(work)] {
+        if (const auto self = weak.lock())
+            work(*self);
+    };
+    if (QXOperationQueue* queue = parentProcessingQueue())
+        queue->addOperation(std::move(unit));
+    else
+        unit();
+}
+
+void QXIPEffect::parameterUpdated(const QXIPParameter* parameter)
+{
+    const auto found = std::find_if(m_parameters.cbegin(), m_parameters.cend(),
+                                    [&](const auto& p) { return p.get() == parameter; });
+    if (found == m_parameters.cend())
+        return;
+    const size_t index = size_t(found - m_parameters.cbegin());
+    EngineValue value = engineValueOf(*parameter);
+    runEngineWork([index, value = std::move(value)](QXIPEffect& self) {
+        std::vector<ravx::EffectParameter> parameters = self.m_cppEffect->getCurrentParameters();
+        if (index >= parameters.size())
+            return;
+        applyEngineValue(parameters[index], value);
+        self.m_cppEffect->setParameters(parameters);
+    });
+}
+
+void QXIPEffect::updateParameters()
+{
+    for (const auto& parameter : m_parameters)
+        parameterUpdated(parameter.get());
+}
+
+void QXIPEffect::updateParametersContextWithOriginalImage(std::shared_ptr<ravx::Image> image)
+{
+    // The model's values, in case the new context changes the engine's parameter list.
+    std::vector<EngineValue> values;
+    for (const auto& parameter : m_parameters)
+        values.push_back(engineValueOf(*parameter));
+    runEngineWork([image = std::move(image), values = std::move(values)](QXIPEffect& self) {
+        const std::vector<ravx::EffectParameter> old = self.m_cppEffect->getCurrentParameters();
+        self.m_cppEffect->setParametersContext(std::make_shared<ravx::EffectParametersContext>(image));
+        std::vector<ravx::EffectParameter> current = self.m_cppEffect->getCurrentParameters();
+        if (current.size() == old.size()) {
+            for (size_t i = 0; i < current.size(); ++i) {
+                current[i].setValue(old[i].value());
+                current[i].setOptionalData(old[i].optionalData());
+            }
+        } else {
+            QXLOG(QStringLiteral("Error: %1").arg(kContextChangeOperationName));
+            // Positions moved: the model's values go back in by name, so the render and the
+            // model agree again.
+            applyEngineValuesByIdentifier(current, values);
+        }
+        self.m_cppEffect->setParameters(current);
+    });
+}
+
+// ---- climb
+
+void QXIPEffect::childDidChangeState(const void* child, const QVariantMap& info)
+{
+    std::shared_ptr<QXIPParameter> parameter;
+    for (const auto& p : m_parameters)
+        if (p.get() == child)
+            parameter = p;
+    parameterUpdated(static_cast<const QXIPParameter*>(parameter.get()));
+    if (const auto p = parent()) {
+        QVariantMap climbing = info;
+        climbing.insert(kQXEffectIDUserInfoKey, m_identifier);
+        p->childDidChangeState(this, climbing);
+    }
+    QVariantMap userInfo;
+    if (parameter)
+        userInfo.insert(kQXChangedParameterUserInfoKey, QVariant::fromValue(parameter));
+    QXNotificationCenter::defaultCenter().postOnMainThread(kQXEffectParameterDidChange, this, userInfo);
+}
+
+void QXIPEffect::childWillChangeState(const void* child, const QVariantMap& info)
+{
+    if (const auto p = parent())
+        p->childWillChangeState(child, info);
+}
+
+QXOperationQueue* QXIPEffect::parentProcessingQueue() const
+{
+    const auto p = parent();
+    return p ? p->parentProcessingQueue() : nullptr;
+}
+
+std::shared_ptr<QXHistoryManagerProtocol> QXIPEffect::historyManager() const
+{
+    const auto p = parent();
+    return p ? p->historyManager() : nullptr;
+}
+
+std::optional<QString> QXIPEffect::fullName() const
+{
+    if (const auto p = parent())
+        if (const auto name = p->fullName())
+            return name;
+    return m_name;
+}
+
+void QXIPEffect::childInvalidated(const void*)
+{
+    if (const auto p = parent())
+        p->childInvalidated(this);
+}
+
+// ---- values
+
+void QXIPEffect::resetParams()
+{
+    for (const auto& parameter : m_parameters)
+        parameter->reset();
+    QXNotificationCenter::defaultCenter().postOnMainThread(kQXEffectResetParams, this);
+}
+
+void QXIPEffect::resetParamsWithIdentifiers(const QStringList& identifiers)
+{
+    for (const auto& parameter : m_parameters)
+        if (identifiers.contains(parameter->identifier()))
+            parameter->reset();
+}
+
+void QXIPEffect::activatePreset(const std::shared_ptr<QXEffectPreset>& preset)
+{
+    if (!preset || !m_presets.contains(preset))
+        return;
+    if (const auto history = historyManager())
+        history->registerHistoryWithActionName(kPresetActivatedActionFormat.arg(fullName().value_or(QString())));
+    const QList<QXEffectPresetParameter> values = preset->parameters();
+    for (const auto& parameter : m_parameters) {
+        for (const QXEffectPresetParameter& entry : values) {
+            parameter->setValue(parameter->defaultValue());
+            if (entry.identifier() == parameter->identifier()) {
+                parameter->setValue(entry.value().value_or(0));
+                break;
+            }
+        }
+    }
+}
+
+void QXIPEffect::copyParamsFromEffect(const QXIPEffect& source, bool overrideNonDefault)
+{
+    if (m_tabGroups.size() == source.m_tabGroups.size())
+        for (qsizetype i = 0; i < m_tabGroups.size(); ++i)
+            m_tabGroups[i]->copyParamsFromTabGroup(*source.m_tabGroups[i], overrideNonDefault);
+    if (m_popupMenuGroups.size() == source.m_popupMenuGroups.size())
+        for (qsizetype i = 0; i < m_popupMenuGroups.size(); ++i)
+            m_popupMenuGroups[i]->copyParamsFromTabGroup(*source.m_popupMenuGroups[i], overrideNonDefault);
+    if (m_ungrouppedParameters.size() == source.m_ungrouppedParameters.size())
+        for (qsizetype i = 0; i < m_ungrouppedParameters.size(); ++i)
+            m_ungrouppedParameters[i]->copyValuesFromParameter(*source.m_ungrouppedParameters[i], overrideNonDefault);
+    if (m_parameters.size() == source.m_parameters.size())
+        for (qsizetype i = 0; i < m_parameters.size(); ++i) {
+            const auto& from = source.m_parameters[i];
+            if (from->fillFromPreset() && m_parameters[i]->doNotReset())
+                continue;
+            m_parameters[i]->copyValuesFromParameter(*from, overrideNonDefault);
+        }
+    m_selectedPresetId = source.m_selectedPresetId;
+}
+
+bool QXIPEffect::syncWithEffect(const std::shared_ptr<QXIPEffect>& twin)
+{
+    if (!twin) {
+        m_syncEffect.reset();
+        return false;
+    }
+    if (twin == m_syncEffect.lock())
+        return true;
+    m_syncEffect = twin;
+    if (twin->identifier() != m_identifier) {
+        QXLOG(QStringLiteral("Error: different identifiers."));
+        m_syncEffect.reset();
+        return false;
+    }
+    const auto theirs = twin->parameters();
+    if (theirs.size() != m_parameters.size()) {
+        QXLOG(QStringLiteral("Error: different parameters count."));
+        m_syncEffect.reset();
+        return false;
+    }
+    for (qsizetype i = 0; i < m_parameters.size(); ++i)
+        if (!m_parameters[i]->syncWithParameter(theirs[i])) {
+            m_syncEffect.reset();
+            return false;
+        }
+    return true;
+}
+
+bool QXIPEffect::hasChanges() const
+{
+    return std::any_of(m_parameters.cbegin(), m_parameters.cend(), [](const auto& p) {
+        return !(p->value() == p->defaultValue()) || p->optionalData() != nullptr;
+    });
+}
+
+quint64 QXIPEffect::hash() const
+{
+    if (m_parameters.isEmpty())
+        return 0;
+    ravx::render::Hasher h;
+    for (qsizetype i = 0; i < m_parameters.size(); ++i)
+        h.add(quint64(i)).add(m_parameters[i]->hash());
+    return h.value();
+}
+
+QString QXIPEffect::idForPreset() const
+{
+    if (!m_idForPreset) {
+        QString id = m_identifier;
+        if (id.startsWith(kRawIdentifierPart))
+            id.replace(kRawIdentifierPart, kPlainIdentifierPart);
+        m_idForPreset = id;
+    }
+    return *m_idForPreset;
+}
+
+QVariant QXIPEffect::valueForKeyPath(const QString& keyPath) const
+{
+    const qsizetype dot = keyPath.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString first = keyPath.left(dot), rest = keyPath.mid(dot + 1);
+        if (const auto p = parameterWithIdentifier(first)) {
+            QVariant answer;
+            if (rest == QLatin1String("value"))
+                answer = p->value();
+            else if (rest == QLatin1String("visibleValue"))
+                answer = p->visibleValue();
+            else if (rest == QLatin1String("defaultValue"))
+                answer = p->defaultValue();
+            else if (rest == QLatin1String("minValue"))
+                answer = p->minValue();
+            else if (rest == QLatin1String("maxValue"))
+                answer = p->maxValue();
+            else if (rest == QLatin1String("hidden"))
+                answer = p->hidden();
+            else if (rest == QLatin1String("identifier"))
+                answer = p->identifier();
+            else if (rest == QLatin1String("name"))
+                answer = p->name();
+            else if (rest == QLatin1String("optionalDataType"))
+                answer = p->optionalDataType();
+            if (answer.isValid())
+                return answer;
+        }
+    }
+    if (keyPath == QLatin1String("identifier"))
+        return m_identifier;
+    if (keyPath == QLatin1String("name"))
+        return m_name;
+    if (keyPath == QLatin1String("separatable"))
+        return m_separatable;
+    if (keyPath == QLatin1String("selectedPresetId"))
+        return m_selectedPresetId;
+    if (keyPath == QLatin1String("groupsPopupMenuName"))
+        return m_groupsPopupMenuName;
+    if (keyPath == QLatin1String("hasChanges"))
+        return hasChanges();
+    if (keyPath == QLatin1String("idForPreset"))
+        return idForPreset();
+    return QVariant();
+}

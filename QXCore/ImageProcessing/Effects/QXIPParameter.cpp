@@ -1,0 +1,298 @@
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+
+#include "Frameworks/QXClasses/QXScheduledOperation.h"
+#include "Frameworks/QXServices/QXLogger.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Platform/QXNotificationCenter.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "ravx/render/Hasher.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The key under which a parameter's open burst of continuous changes waits to close.
+const QString kContinuousChangeOperationName = QStringLiteral("QXIPParameterContinuousChange");
+
+QString textOrEmpty(const std::optional<QString>& text)
+{
+    return text.value_or(QString());
+}
+
+} // namespace
+
+QXIPParameter::~QXIPParameter()
+{
+    cancelScheduledOperations(this);
+}
+
+// ---- derived
+
+std::optional<QString> QXIPParameter::fullName() const
+{
+    if (const auto p = parent())
+        return p->fullName();
+    return std::nullopt;
+}
+
+std::shared_ptr<QXHistoryManagerProtocol> QXIPParameter::historyManager() const
+{
+    const auto p = parent();
+    return p ? p->historyManager() : nullptr;
+}
+
+// ---- values
+
+void QXIPParameter::setValue(double value)
+{
+    if (value == m_value) // false whenever either side is NaN
+        return;
+    // A plain change closes a burst of continuous changes: the next nudge is a step of its own.
+    cancelScheduledOperation(this, kContinuousChangeOperationName);
+    saveHistoryForValue(value);
+    m_value = value;
+    valueDidChange();
+}
+
+void QXIPParameter::setContinuousChangedValue(double value)
+{
+    if (value == m_value)
+        return;
+    // The first nudge registers the step before anything changes, so undo returns to the
+    // value from before the burst; the following nudges only keep the burst open.
+    if (!hasScheduledOperation(this, kContinuousChangeOperationName))
+        saveHistoryForValue(value);
+    scheduleOperation(this, kContinuousChangeOperationName, [] {}, kContinuousChangeDelay);
+    m_value = value;
+    valueDidChange();
+}
+
+QString QXIPParameter::historyActionName(const QString& namePart, const QString& suffixPart) const
+{
+    const QString prefixPart = m_historyPrefix.isEmpty() ? QString() : kHistoryPrefixFormat.arg(m_historyPrefix);
+    return kHistoryActionFormat.arg(textOrEmpty(fullName()), prefixPart, namePart, suffixPart);
+}
+
+void QXIPParameter::saveHistoryForValue(double value)
+{
+    const auto history = historyManager();
+    if (!history)
+        return;
+    const QString action = historyActionName(m_historyName.isEmpty() ? m_name : m_historyName, m_historySuffix);
+    history->registerHistoryWithActionName(action, QXSLocalization::localizedStringForKey(additionalInfoForValue(value)));
+}
+
+QString QXIPParameter::additionalInfoForValue(double value) const
+{
+    QString number;
+    if (m_discreteValues) {
+        const QStringList& keys = *m_discreteValues;
+        if (keys.size() == 1)
+            return QXSLocalization::localizedStringForKey(keys.first());
+        // Halves away from zero, in single precision; an index outside the list names nothing.
+        const float quotient = float(value / m_discreteValuesMultiplier);
+        if (!std::isfinite(quotient))
+            return QString();
+        const float index = std::round(quotient);
+        if (index < 0 || index >= float(keys.size()))
+            return QString();
+        return QXSLocalization::localizedStringForKey(keys.at(qsizetype(index)));
+    }
+    if (m_numberMultiplier) {
+        number = QString::asprintf("%.02f", double(float(*m_numberMultiplier)) * value);
+    } else if (!std::isfinite(value)) {
+        number = QString::number(value);
+    } else {
+        // Truncated towards zero, kept inside the range of the conversion.
+        const double t = std::trunc(value);
+        number = QString::number(qint64(std::clamp(t, double(std::numeric_limits<int>::min()),
+                                                   double(std::numeric_limits<int>::max()))));
+    }
+    return (value > 0 ? QStringLiteral("+") : QString()) + number;
+}
+
+QVariantMap QXIPParameter::changeInfo() const
+{
+    QVariantMap info;
+    info.insert(kQXChangeTypeStateInfoKey, kQXParameterStateInfoType);
+    if (!m_identifier.isEmpty())
+        info.insert(kQXParameterIDKey, m_identifier);
+    if (m_skipUpdateLowResOnChange.isValid())
+        info.insert(kQXParameterSkipUpdateLowResKey, m_skipUpdateLowResOnChange);
+    return info;
+}
+
+void QXIPParameter::valueDidChange()
+{
+    const bool continuous = m_inContinuousChange;
+    QXNotificationCenter::defaultCenter().postOnMainThread(kQXEffectParamDidChangeNotification, this);
+    QVariantMap info = changeInfo();
+    if (m_doNotReset)
+        info.insert(kQXParameterDoNotResetKey, true);
+    info.insert(kQXProcessingSyncNotifyKey, continuous);
+    if (const auto p = parent())
+        p->childDidChangeState(this, info);
+}
+
+// ---- optional data
+
+void QXIPParameter::setOptionalData(const QVariant& object, quint64 type)
+{
+    setOptionalData(object.isValid() ? std::make_shared<const QVariant>(object) : nullptr, type);
+}
+
+void QXIPParameter::setOptionalData(OptionalData object, quint64 type)
+{
+    if (type == m_optionalDataType && object == m_optionalData)
+        return;
+    if (const auto history = historyManager()) {
+        const bool file = type == OptionalDataFilePath || type == OptionalDataFileInfo;
+        const QString namePart = file ? QString() : (m_historyName.isEmpty() ? m_name : m_historyName);
+        const QString suffixPart = file ? QString()
+            : !m_historySuffix.isEmpty() ? m_historySuffix
+                                         : QStringLiteral(" %1").arg(kOptionalDataChangedSuffix);
+        std::optional<QString> info;
+        if (type == OptionalDataFilePath && object)
+            info = QXSLocalization::localizedStringForKey(QFileInfo(object->toString()).fileName());
+        else if (type == OptionalDataFileInfo && object)
+            info = QXSLocalization::localizedStringForKey(
+                object->toMap().value(kQXParameterOptionalDataOrigFileNameKey).toString());
+        history->registerHistoryWithActionName(historyActionName(namePart, suffixPart), info);
+    }
+    m_optionalDataType = type;
+    m_optionalData = std::move(object);
+    QVariantMap info = changeInfo();
+    info.insert(kQXParameterOptionalDataTypeKey, type);
+    if (const auto p = parent())
+        p->childDidChangeState(this, info);
+    QXNotificationCenter::defaultCenter().postOnMainThread(kQXEffectPramaDidChangeOptionalData, this);
+}
+
+// ---- reset and copy
+
+void QXIPParameter::reset()
+{
+    if (m_doNotReset)
+        return;
+    QXNotificationCenter::defaultCenter().postOnMainThread(kQXEffectParamResetNotification, this);
+    setValue(m_defaultValue);
+    setOptionalData(OptionalData(), OptionalDataNone);
+}
+
+void QXIPParameter::copyValuesFromParameter(const QXIPParameter& source, bool overrideNonDefault)
+{
+    m_identifier = source.m_identifier;
+    m_name = source.m_name;
+    m_historyName = source.m_historyName;
+    m_historyPrefix = source.m_historyPrefix;
+    m_historySuffix = source.m_historySuffix;
+    m_numberFormat = source.m_numberFormat;
+    m_numberMultiplier = source.m_numberMultiplier;
+
+    if (m_normalizedValueMapper && source.m_normalizedValueMapper) {
+        // The slider position survives a change of range.
+        const double position = overrideNonDefault ? source.m_normalizedValueMapper(true, source.m_value)
+                                                   : m_normalizedValueMapper(true, m_value);
+        m_defaultValue = source.m_defaultValue;
+        m_minValue = source.m_minValue;
+        m_maxValue = source.m_maxValue;
+        setValue(m_normalizedValueMapper(false, position));
+    } else {
+        const double oldDefault = m_defaultValue;
+        m_defaultValue = source.m_defaultValue;
+        if (overrideNonDefault || m_value == oldDefault)
+            setValue(source.m_value);
+        m_minValue = source.m_minValue;
+        m_maxValue = source.m_maxValue;
+    }
+
+    if (overrideNonDefault || !m_optionalData || m_optionalDataType == OptionalDataNone)
+        setOptionalData(source.m_optionalData ? std::make_shared<const QVariant>(*source.m_optionalData) : nullptr,
+                        source.m_optionalDataType);
+
+    m_discreteValues = source.m_discreteValues;
+    m_viewControllerType = source.m_viewControllerType;
+    m_skipUpdateLowResOnChange = source.m_skipUpdateLowResOnChange;
+    m_defaultGradientColors = source.m_defaultGradientColors;
+    m_rawGradientColors = source.m_rawGradientColors;
+    m_rawDefColorIdx = source.m_rawDefColorIdx;
+    m_fillNonDefaultValue = source.m_fillNonDefaultValue;
+    m_visibleMin = source.m_visibleMin;
+    m_visibleMax = source.m_visibleMax;
+}
+
+// ---- twin
+
+bool QXIPParameter::syncWithParameter(const std::shared_ptr<QXIPParameter>& twin)
+{
+    if (!twin)
+        return false;
+    if (twin == m_syncParameter.lock())
+        return true;
+    if (twin->identifier() != m_identifier) {
+        QXLOG(QStringLiteral("Error: different identifiers."));
+        return false;
+    }
+    stopObservingNotificationsFromParameter(m_syncParameter.lock().get());
+    m_syncParameter = twin;
+    observeNotificationsFromParameter(twin);
+    processSync();
+    return true;
+}
+
+void QXIPParameter::observeNotificationsFromParameter(const std::shared_ptr<QXIPParameter>& twin)
+{
+    const std::weak_ptr<QXIPParameter> weak = weak_from_this();
+    const auto follow = [weak](const QXNotification&) {
+        if (const auto self = weak.lock())
+            self->processSync();
+    };
+    m_syncValueObserver = QXNotificationObserver(kQXEffectParamDidChangeNotification, twin.get(), follow);
+    m_syncDataObserver = QXNotificationObserver(kQXEffectPramaDidChangeOptionalData, twin.get(), follow);
+}
+
+void QXIPParameter::stopObservingNotificationsFromParameter(const QXIPParameter* twin)
+{
+    if (!twin || twin != m_syncParameter.lock().get())
+        return;
+    m_syncValueObserver.reset();
+    m_syncDataObserver.reset();
+}
+
+void QXIPParameter::processSync()
+{
+    const auto twin = m_syncParameter.lock();
+    if (!twin)
+        return;
+    setValue(twin->value());
+    setOptionalData(twin->optionalData(), twin->optionalDataType());
+}
+
+// ---- hash
+
+quint64 QXIPParameter::hash() const
+{
+    ravx::render::Hasher h;
+    h.add(m_identifier.toStdString());
+    double value = m_value;
+    if (std::isnan(value))
+        value = std::numeric_limits<double>::quiet_NaN(); // one bit pattern for every NaN
+    else if (value == 0)
+        value = 0; // -0 and +0 are the same value
+    h.add(value);
+    h.add(m_optionalDataType);
+    if (m_optionalData) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_6_0);
+        stream << *m_optionalData;
+        h.add(bytes.size());
+        h.bytes(bytes.constData(), size_t(bytes.size()));
+    }
+    return h.value();
+}

@@ -1,0 +1,206 @@
+#pragma once
+
+#include "Platform/QXNotificationObserver.h"
+#include "QXCore/ImageProcessing/QXParentProtocol.h"
+
+#include <QColor>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One numeric control of an effect: a value in the engine's units with its range and
+// default, the presentation hints the catalogue lays over it, optional data for
+// parameters that carry more than a number, and the road every change takes: the undo
+// step is registered first (the history saves the state from before the change), then the
+// value is stored, announced, and handed to the parent effect, which pushes it into the
+// engine on the processor's queue.
+//
+// Made by its effect (one per engine parameter) with std::make_shared. Driven from the main
+// thread by panels and commands, and from the thread that builds or restores a tree (which
+// has no history then). Texts that are empty count as not set.
+class QXIPParameter : public std::enable_shared_from_this<QXIPParameter> {
+public:
+    // Posted on the main thread with the parameter as object.
+    static inline const QString kQXEffectParamDidChangeNotification = QStringLiteral("QXEffectParamDidChangeNotification");
+    static inline const QString kQXEffectPramaDidChangeOptionalData = QStringLiteral("QXEffectPramaDidChangeOptionalData");
+    static inline const QString kQXEffectParamResetNotification = QStringLiteral("QXEffectParamResetNotification");
+    // Entries of type-5 optional data.
+    static inline const QString kQXParameterOptionalDataPathKey = QStringLiteral("QXParameterOptionalDataPathKey");
+    static inline const QString kQXParameterOptionalDataOrigFileNameKey
+        = QStringLiteral("QXParameterOptionalDataOrigFileNameKey");
+    // Undo step names: full name, prefix part, name, suffix.
+    static inline const QString kHistoryActionFormat = QStringLiteral("%1: %2%3%4");
+    static inline const QString kHistoryPrefixFormat = QStringLiteral("%1: ");
+    static inline const QString kOptionalDataChangedSuffix = QStringLiteral("Changed");
+    // A burst of continuous changes is one undo step until it has rested this long.
+    static constexpr double kContinuousChangeDelay = 2.0;
+
+    // Kinds of optional data (what optionalData() holds and what the engine gets).
+    enum OptionalDataType : quint64 {
+        OptionalDataNone = 0,        // nothing: the engine's data is cleared
+        OptionalDataNumbers = 1,     // QVariantList of numbers (curve points)
+        OptionalDataText = 2,        // QString
+        OptionalDataNamedPoints = 3, // QVariantList alternating a name and a QVariantMap name → number
+        OptionalDataFilePath = 4,    // QString: path of a texture file
+        OptionalDataFileInfo = 5,    // QVariantMap: kQXParameterOptionalDataPathKey, kQXParameterOptionalDataOrigFileNameKey
+    };
+
+    // Maps an engine value to its mapped form (flag set) or back (flag clear).
+    using ValueMapper = std::function<double(bool forward, double value)>;
+    // Optional data is shared, not copied: setting the very object again is no change.
+    using OptionalData = std::shared_ptr<const QVariant>;
+
+    QXIPParameter() = default;
+    virtual ~QXIPParameter();
+    QXIPParameter(const QXIPParameter&) = delete;
+    QXIPParameter& operator=(const QXIPParameter&) = delete;
+
+    // ---- the change road
+    // Nothing when the value is unchanged (NaN always counts as a change); otherwise the
+    // undo step, then the new value, then the announcement.
+    void setValue(double value);
+    // For commands that nudge a value step by step: every step reaches the engine at once;
+    // the first step of a burst registers the undo step (holding the value from before the
+    // burst), and later steps within kContinuousChangeDelay of the previous one join it.
+    void setContinuousChangedValue(double value);
+    // Nothing when the type and the very object are already stored; otherwise the undo step,
+    // then the data, then the climb and "QXEffectPramaDidChangeOptionalData".
+    void setOptionalData(OptionalData object, quint64 type);
+    void setOptionalData(const QVariant& object, quint64 type);
+    // Back to the default and no optional data, unless doNotReset.
+    void reset();
+    // Takes names, range, value and presentation from `source` (layers and effects being
+    // duplicated or restored). Without `overrideNonDefault` a value the user changed stays.
+    void copyValuesFromParameter(const QXIPParameter& source, bool overrideNonDefault);
+    // Follows `twin` one-way: its value and optional data now and on every change.
+    bool syncWithParameter(const std::shared_ptr<QXIPParameter>& twin);
+    void stopObservingNotificationsFromParameter(const QXIPParameter* twin);
+    std::shared_ptr<QXIPParameter> syncParameter() const { return m_syncParameter.lock(); }
+
+    void saveHistoryForValue(double value);
+    QString additionalInfoForValue(double value) const;
+    void valueDidChange();
+    void processSync();
+
+    // Equal for equal identifier, value and optional-data content; every bit of the value
+    // counts, and NaN hashes as one value.
+    quint64 hash() const;
+
+    // ---- derived
+    std::optional<QString> fullName() const;
+    std::shared_ptr<QXHistoryManagerProtocol> historyManager() const;
+    virtual double visibleValue() const { return m_value; }
+
+    // ---- plain fields (setters store and do nothing else)
+    std::shared_ptr<QXParentProtocol> parent() const { return m_parent.lock(); }
+    void setParent(const std::weak_ptr<QXParentProtocol>& parent) { m_parent = parent; }
+    double value() const { return m_value; }
+    double minValue() const { return m_minValue; }
+    void setMinValue(double v) { m_minValue = v; }
+    double maxValue() const { return m_maxValue; }
+    void setMaxValue(double v) { m_maxValue = v; }
+    double defaultValue() const { return m_defaultValue; }
+    void setDefaultValue(double v) { m_defaultValue = v; }
+    OptionalData optionalData() const { return m_optionalData; }
+    quint64 optionalDataType() const { return m_optionalDataType; }
+
+    bool hidden() const { return m_hidden; }
+    void setHidden(bool v) { m_hidden = v; }
+    bool fillNonDefaultValue() const { return m_fillNonDefaultValue; }
+    void setFillNonDefaultValue(bool v) { m_fillNonDefaultValue = v; }
+    bool doNotReset() const { return m_doNotReset; }
+    void setDoNotReset(bool v) { m_doNotReset = v; }
+    bool fillFromPreset() const { return m_fillFromPreset; }
+    void setFillFromPreset(bool v) { m_fillFromPreset = v; }
+    bool inContinuousChange() const { return m_inContinuousChange; }
+    void setInContinuousChange(bool v) { m_inContinuousChange = v; }
+
+    QString identifier() const { return m_identifier; }
+    void setIdentifier(const QString& v) { m_identifier = v; }
+    QString name() const { return m_name; }
+    void setName(const QString& v) { m_name = v; }
+    QString historyName() const { return m_historyName; }
+    void setHistoryName(const QString& v) { m_historyName = v; }
+    QString historyPrefix() const { return m_historyPrefix; }
+    void setHistoryPrefix(const QString& v) { m_historyPrefix = v; }
+    QString historySuffix() const { return m_historySuffix; }
+    void setHistorySuffix(const QString& v) { m_historySuffix = v; }
+    QString numberFormat() const { return m_numberFormat; }
+    void setNumberFormat(const QString& v) { m_numberFormat = v; }
+    QString hiddenCondition() const { return m_hiddenCondition; }
+    void setHiddenCondition(const QString& v) { m_hiddenCondition = v; }
+    std::optional<double> numberMultiplier() const { return m_numberMultiplier; }
+    void setNumberMultiplier(std::optional<double> v) { m_numberMultiplier = v; }
+
+    std::optional<QStringList> discreteValues() const { return m_discreteValues; }
+    void setDiscreteValues(const std::optional<QStringList>& v) { m_discreteValues = v; }
+    double discreteValuesMultiplier() const { return m_discreteValuesMultiplier; }
+    void setDiscreteValuesMultiplier(double v) { m_discreteValuesMultiplier = v; }
+    QString viewControllerType() const { return m_viewControllerType; }
+    void setViewControllerType(const QString& v) { m_viewControllerType = v; }
+    // Passed on with every change when set (a flag: the low-resolution previews need no update).
+    QVariant skipUpdateLowResOnChange() const { return m_skipUpdateLowResOnChange; }
+    void setSkipUpdateLowResOnChange(const QVariant& v) { m_skipUpdateLowResOnChange = v; }
+    QList<QColor> defaultGradientColors() const { return m_defaultGradientColors; }
+    void setDefaultGradientColors(const QList<QColor>& v) { m_defaultGradientColors = v; }
+    QList<QColor> rawGradientColors() const { return m_rawGradientColors; }
+    void setRawGradientColors(const QList<QColor>& v) { m_rawGradientColors = v; }
+    qint64 rawDefColorIdx() const { return m_rawDefColorIdx; }
+    void setRawDefColorIdx(qint64 v) { m_rawDefColorIdx = v; }
+    ValueMapper valueMapper() const { return m_valueMapper; }
+    void setValueMapper(ValueMapper v) { m_valueMapper = std::move(v); }
+    ValueMapper normalizedValueMapper() const { return m_normalizedValueMapper; }
+    void setNormalizedValueMapper(ValueMapper v) { m_normalizedValueMapper = std::move(v); }
+    std::optional<double> visibleMax() const { return m_visibleMax; }
+    void setVisibleMax(std::optional<double> v) { m_visibleMax = v; }
+    std::optional<double> visibleMin() const { return m_visibleMin; }
+    void setVisibleMin(std::optional<double> v) { m_visibleMin = v; }
+
+private:
+    QString historyActionName(const QString& namePart, const QString& suffixPart) const;
+    QVariantMap changeInfo() const;
+    void observeNotificationsFromParameter(const std::shared_ptr<QXIPParameter>& twin);
+
+    bool m_hidden = false;
+    bool m_fillNonDefaultValue = true;
+    bool m_doNotReset = false;
+    bool m_fillFromPreset = false;
+    bool m_inContinuousChange = false;
+    std::weak_ptr<QXParentProtocol> m_parent;
+    double m_value = 0;
+    double m_maxValue = 0;
+    double m_minValue = 0;
+    QString m_numberFormat;
+    QString m_hiddenCondition;
+    std::optional<double> m_numberMultiplier;
+    double m_defaultValue = 0;
+    QString m_name;
+    QString m_historyName;
+    QString m_historyPrefix;
+    QString m_historySuffix;
+    QString m_identifier;
+    OptionalData m_optionalData;
+    quint64 m_optionalDataType = OptionalDataNone;
+    std::optional<QStringList> m_discreteValues;
+    double m_discreteValuesMultiplier = 10.0;
+    QString m_viewControllerType;
+    QVariant m_skipUpdateLowResOnChange;
+    QList<QColor> m_defaultGradientColors;
+    QList<QColor> m_rawGradientColors;
+    qint64 m_rawDefColorIdx = 0;
+    ValueMapper m_valueMapper;
+    ValueMapper m_normalizedValueMapper;
+    std::optional<double> m_visibleMax;
+    std::optional<double> m_visibleMin;
+    std::weak_ptr<QXIPParameter> m_syncParameter;
+    QXNotificationObserver m_syncValueObserver;
+    QXNotificationObserver m_syncDataObserver;
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<QXIPParameter>)

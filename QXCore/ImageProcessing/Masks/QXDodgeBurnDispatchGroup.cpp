@@ -1,0 +1,45 @@
+#include "QXCore/ImageProcessing/Masks/QXDodgeBurnDispatchGroup.h"
+
+#include "Platform/QXOperationQueue.h"
+
+QXDodgeBurnDispatchGroup& QXDodgeBurnDispatchGroup::shared()
+{
+    static QXDodgeBurnDispatchGroup instance; // thread-safe first use
+    return instance;
+}
+
+QXDodgeBurnDispatchGroup::QXDodgeBurnDispatchGroup()
+    : m_group(std::make_shared<QXDispatchGroup>())
+{
+}
+
+void QXDodgeBurnDispatchGroup::enter() { group()->enter(); }
+
+void QXDodgeBurnDispatchGroup::leave() { group()->leave(); }
+
+void QXDodgeBurnDispatchGroup::notifyOnQueue(QXOperationQueue* queue, std::function<void()> block)
+{
+    if (!block)
+        return;
+    if (!queue) {
+        group()->notify(std::move(block));
+        return;
+    }
+    // The queue is owned elsewhere; the hop from the main thread is immediate, so the
+    // caller keeps it alive for as long as it expects the block to run.
+    group()->notify([queue, block = std::move(block)] { queue->addOperation(block); });
+}
+
+std::shared_ptr<QXDispatchGroup> QXDodgeBurnDispatchGroup::group() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_group;
+}
+
+void QXDodgeBurnDispatchGroup::setGroup(std::shared_ptr<QXDispatchGroup> group)
+{
+    if (!group)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_group = std::move(group);
+}

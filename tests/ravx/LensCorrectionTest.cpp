@@ -257,3 +257,31 @@ TEST(LensCorrection, TheSystemDatabaseKnowsLensesFromTheirExif)
         EXPECT_EQ(grid->at(3.5f, 7.5f).rx, reference->at(3.5f, 7.5f).rx);
     }
 }
+
+TEST(LensCorrection, AnEffectWithoutContextKnowsTheImageItWorksOn)
+{
+    fixtures::TempFolder folder;
+    const auto profile = testDatabase(folder)->findProfile("Testmaker", "Testcam 1", "Testmaker 20mm f/2.8");
+    ASSERT_TRUE(profile);
+    auto exif = std::make_shared<QuorbeckExifData>();
+    exif->focalLength = 20;
+    exif->fNumber = 2.8f;
+    exif->lensProfile = profile;
+    ImageMetadata metadata;
+    metadata.setExif(exif);
+    const auto photo = photographedLines(true, 1.0f);
+    // The image layer's own filter (level 1 below it) and a top-level adjustment layer over it.
+    for (const unsigned long level : { 1ul, 0ul }) {
+        ImageProcessor p;
+        p.addLayer(std::make_shared<ImageLayer>(Image::create(photo, metadata)));
+        auto layer = std::make_shared<AdjustmentLayer>();
+        layer->setLevel(level);
+        layer->addEffect(make("RAVXLensCorrectionEffect", { { "AutoLensCorrectionOn", 1 } }));
+        p.addLayer(layer);
+        ImageProcessorSettings s;
+        s.useCache = false;
+        const auto result = ravxtest::render(p, s);
+        ASSERT_TRUE(result);
+        EXPECT_LT(bow(*result), 0.6f) << "level " << level;
+    }
+}

@@ -1,27 +1,20 @@
 #pragma once
 
+#include "QXCore/ImageProcessing/QXParentProtocol.h"
 #include "ravx/processor/BaseLayer.h"
 #include "ravx/processor/ImageProcessor.h"
 
 #include <QString>
-#include <QVariantMap>
 
 #include <memory>
 
-class QXHistoryManagerProtocol;
-class QXLayerMask;
-class QXOperationQueue;
-
-// What a layer mask needs of the layer that owns it: the processing queue its engine work
-// runs on, the history it registers steps with, the engine objects it paints, and the road
-// its change reports take up the tree. The accessors may be called from the processing queue.
-class QXLayerMaskParent {
+// What a layer mask needs of the layer that owns it, beyond the parent services every node
+// of the model uses (queue, history, the change climb): the engine objects it paints, the
+// canvas and the layer's name and identity. The engine accessors may be called from the
+// processing queue.
+class QXLayerMaskParent : public QXParentProtocol {
 public:
-    virtual ~QXLayerMaskParent() = default;
-
-    // The processor's serial queue; null when the layer has none (steps then run inline).
-    virtual QXOperationQueue* parentProcessingQueue() const = 0;
-    virtual std::shared_ptr<QXHistoryManagerProtocol> historyManager() const = 0;
+    // The layer's own name, which the mask's history steps start with.
     virtual QString name() const = 0;
     virtual std::shared_ptr<ravx::BaseLayer> cppLayer() const = 0;
     virtual std::shared_ptr<ravx::ImageProcessor> processor() const = 0;
@@ -29,9 +22,4 @@ public:
     virtual ravx::_Size<int> canvasSize() const = 0;
     // The object notifications about the layer are posted with.
     virtual const void* notificationSender() const = 0;
-
-    // Change reports of the mask, climbing to the processor (announcements before lengthy
-    // changes, reports after changes).
-    virtual void childWillChangeState(QXLayerMask& mask, const QVariantMap& info) = 0;
-    virtual void childDidChangeState(QXLayerMask& mask, const QVariantMap& info) = 0;
 };

@@ -11,7 +11,10 @@ using masktest::makeParent;
 
 namespace {
 
-QVariantMap dated(double date) { return { { QXLayerMask::kIDKey, QXLayerMask::kBrushAtPointID }, { "date", date } }; }
+QVariantMap dated(double date)
+{
+    return { { QXLayerMask::kIDKey, QXLayerMask::kBrushAtPointID }, { "date", date } };
+}
 
 // What the preview closures of one stroke received, in order.
 struct Previews {
@@ -24,8 +27,12 @@ struct Previews {
 
     void install(QXLayerMask& mask)
     {
-        mask.setUpdateMaskPreviewCallback([this](auto image, QRectF, QSizeF, QRectF r) { calls.push_back({ 'm', image, r }); });
-        mask.setUpdatePreviewCallback([this](auto image, QRectF, QSizeF, QRectF r) { calls.push_back({ 'i', image, r }); });
+        mask.setUpdateMaskPreviewCallback([this](auto image, QRectF, QSizeF, QRectF r) {
+            calls.push_back({ 'm', image, r });
+        });
+        mask.setUpdatePreviewCallback([this](auto image, QRectF, QSizeF, QRectF r) {
+            calls.push_back({ 'i', image, r });
+        });
     }
     const Call* last(char kind) const
     {
@@ -175,4 +182,21 @@ TEST(QXLayerMaskPreviews, WithoutAnEngineMaskPreviewsHaveNoData)
     EXPECT_EQ(lowRes->size(), QSizeF(500, 500));
     EXPECT_TRUE(rect.isNull());
     EXPECT_EQ(maskPreview->size(), QSizeF(30, 20));
+}
+
+TEST(QXLayerMaskBatching, ABatchCancelledWithTheQueueDoesNotStopTheStroke)
+{
+    const auto parent = makeParent();
+    parent->createEngineMask(0.0f);
+    QXLayerMask& mask = *parent->mask;
+    mask.beginStroke();
+    parent->queue->setSuspended(true);
+    mask.updateAtRelativePoint({ 0.2, 0.5 }, 0.05, 100, 0, 10.0);
+    parent->queue->cancelAllOperations(); // as the processor does when it drops its work
+    parent->queue->setSuspended(false);
+    mask.updateAtRelativePoint({ 0.8, 0.5 }, 0.05, 100, 0, 11.0);
+    mask.endStroke();
+    const auto engine = parent->engineMask();
+    ASSERT_TRUE(engine);
+    EXPECT_GT(engine->at(int(0.8 * 64), 24), 0.9f);
 }

@@ -7,7 +7,10 @@
 #include "ravx/processor/BaseLayer.h"
 #include "ravx/processor/ImageProcessor.h"
 
+#include <QColor>
 #include <QList>
+#include <QRectF>
+#include <QSizeF>
 #include <QMetaType>
 #include <QString>
 #include <QVariantMap>
@@ -18,6 +21,12 @@
 #include <vector>
 
 class QXBlendMode;
+class QXIPImage;
+class QXIPMask;
+class QXLayerMask;
+class QXLayerMaskParent;
+class QXOperation;
+struct QXNotification;
 class QXIPEffect;
 class QXLayerStateModelProtocol;
 class QXRavxProcessor;
@@ -165,6 +174,48 @@ public:
     void setHasMask(bool hasMask) { m_hasMask = hasMask; }
     bool deleteMaskOnReset() const { return m_deleteMaskOnReset; }
     void setDeleteMaskOnReset(bool deleteMask) { m_deleteMaskOnReset = deleteMask; }
+
+    // Mask (QXIPLayerMaskAccess.cpp).
+    static inline const QString kQXLayerMaskDidChangeEnabledStateNotification
+        = QStringLiteral("QXLayerMaskDidChangeEnabledStateNotification");
+    static inline const QString kQXMaskEnabledActionFormat = QStringLiteral("%1: Mask Enabled");
+    static inline const QString kQXMaskDisabledActionFormat = QStringLiteral("%1: Mask Disabled");
+    // (mask image, fitted preview, roi, size); images are null when the request was dropped.
+    using MaskPreviewCompletion
+        = std::function<void(std::shared_ptr<QXIPImage>, std::shared_ptr<QXIPImage>, QRectF, QSizeF)>;
+    // Made on first read, with this layer as its parent.
+    std::shared_ptr<QXLayerMask> mask();
+    // Registers "%1: Mask Enabled" / "%1: Mask Disabled" when the flag changes.
+    void setMaskEnabled(bool enabled);
+    void createMask() { createMaskAndFillWith(0.0, true); }
+    void createMaskAndFillWith(double value, bool sync);
+    // Replaces the engine mask by the buffer (resampled to the canvas when of another size),
+    // or removes it when there is no buffer. A buffer that does not hold exactly width ×
+    // height values is refused (false) and nothing changes; the callback is not called then.
+    bool applyMask(const std::shared_ptr<QXIPMask>& mask, const std::function<void()>& callback);
+    std::shared_ptr<QXIPMask> getMask();
+    bool isMaskEmpty();
+    void markMaskDidChange();
+    void layerMaskDidChange(const QXNotification& notification);
+    void resetHistoryForMask();
+    bool migrateBrushStackToMask();
+    // Roi in canvas pixels (origin bottom left), size in preview pixels.
+    void obtainMaskPreviewAtRoi(const QRectF& roi, const QSizeF& size, MaskPreviewCompletion completion,
+                                bool returnFilledIfMaskAbsent = true);
+    std::shared_ptr<QXOperation> obtainMaskPreviewOperation() const { return m_obtainMaskPreviewOperation; }
+    void setObtainMaskPreviewOperation(std::shared_ptr<QXOperation> operation)
+    {
+        m_obtainMaskPreviewOperation = std::move(operation);
+    }
+    ravx::ImageTransformSettings transformSettinsForFitSize(const QSizeF& fitSize,
+                                                            const std::shared_ptr<ravx::ImageProcessor>& processor);
+    std::shared_ptr<const ravx::MaskImage> maskPreviewFittedToSize(const QSizeF& size,
+                                                                   const std::shared_ptr<ravx::ImageProcessor>& processor);
+    QSizeF maskFittedSize(const QSizeF& size);
+    // The completion runs on the processing queue.
+    void getMaskFittedToSize(const QSizeF& size, std::function<void(QSizeF)> completion);
+    std::shared_ptr<QXIPImage> getMaskImageWithBackgroundColor(const QColor& background, const QColor& foreground,
+                                                               const QSizeF& size);
     bool readImageCanceled() const { return m_readImageCanceled; }
     void setReadImageCanceled(bool canceled) { m_readImageCanceled = canceled; }
 
@@ -254,13 +305,9 @@ protected:
     void climb(const QVariantMap& info);
 
     // True when `child` is this layer's own mask (the mask access answers it).
-    virtual bool isMaskChild(const void* child) const
-    {
-        (void)child;
-        return false;
-    }
+    virtual bool isMaskChild(const void* child) const;
     // Removes the mask when a reset asks for it (the mask access does the work).
-    virtual void deleteMaskForReset() { }
+    virtual void deleteMaskForReset();
     // Called when the engine state of the switches may have to follow (enabled, hidden).
     virtual void enabledStateDidChange() { updateCppLayerEnabledState(); }
 
@@ -292,6 +339,9 @@ private:
     QString m_layerUUID;
     QString m_name;
     std::weak_ptr<QXParentProtocol> m_parent;
+    std::shared_ptr<QXLayerMask> m_mask;
+    std::shared_ptr<QXLayerMaskParent> m_maskParent; // the mask's view of this layer
+    std::shared_ptr<QXOperation> m_obtainMaskPreviewOperation;
     std::shared_ptr<QXLayerStateModelProtocol> m_state;
     std::shared_ptr<QXWorkspace> m_workspace;
     double m_amount = 1.0;

@@ -466,7 +466,8 @@ void QXRavxProcessor::childDidChangeState(const void* child, const QVariantMap& 
     }
     if (info.contains(kQXLayerMaskSettingsDidChange))
         m_previewsCache.removeAllObjects();
-    if (sublayers)
+    // A move changes the engine order as much as an insertion does.
+    if (sublayers || type == kQXImageLayerPositionDidChange)
         doRavxLayersValidation();
     if (m_notify) {
         if (info.value(kQXProcessingSyncNotifyKey).toBool())

@@ -59,6 +59,8 @@ public:
     static inline const QString kQXImageProcessorHardStateStartChangeNotification
         = QStringLiteral("kQXImageProcessorHardStateStartChangeNotification");
     static inline const QString kDevelopAdjustmentLayerIdentifier = QStringLiteral("DevelopAdjustmentLayer");
+    static inline const QString kRavxLayersValidationFailedMessage = QStringLiteral("RAVX LAYERS VALIDATION FAILED");
+    static constexpr int kRavxLayersValidationRetryMs = 200;
     static inline const QString kChangeOrientationActionName = QStringLiteral("Change Orientation");
     static inline const QString kOrientationOutOfRangeMessage
         = QStringLiteral("Orientation should be integer in range 1..8");
@@ -273,7 +275,10 @@ protected:
     // counts as changed with every change that reached the processor.
     virtual QString stateHashOfLayer(const QXIPLayer& layer) const;
     // Checks the engine's flat list against the tree after sublayer changes.
-    virtual void doRavxLayersValidation() { }
+    // Brings the engine's flat list into line with the tree (queued; a gap in the tree is
+    // logged and retried kRavxLayersValidationRetryMs later on the main thread).
+    virtual void doRavxLayersValidation();
+    void scheduleRavxLayersValidation();
     QList<std::shared_ptr<QXIPLayer>>& mutableLayers() { return m_layers; }
 
 private:
@@ -307,6 +312,7 @@ private:
 
     std::shared_ptr<QXLayerProtocol> m_activeLayer;
     QList<std::shared_ptr<QXIPLayer>> m_layers; // main thread
+    std::atomic<quint64> m_validationGeneration { 0 };
     std::shared_ptr<QXNotificationQueue> m_notificationQueue;
     std::atomic<bool> m_notify { false };
     std::atomic<bool> m_needProgressForChangingState { false };

@@ -152,6 +152,122 @@ static void BM_Preview_TopLayerChange(benchmark::State& state)
 }
 BENCHMARK(BM_Preview_TopLayerChange)->Name("Preview/TopLayerChange")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+namespace {
+
+// The light chain's tone curve and the bench's warm look, shared by the cases below.
+std::shared_ptr<Effect> toneCurve()
+{
+    auto e = EffectFactory::instance()->makeEffectWithID("RAVXCurveEffect");
+    auto p = e->getCurrentParameters();
+    // (0,0), (64,48), (192,208), (255,255) on 8-bit values.
+    p[0].setOptionalData(std::vector<float> { 0.5f, 0, 0, 64 / 255.f, 48 / 255.f, 192 / 255.f, 208 / 255.f, 1, 1 });
+    e->setParameters(p);
+    return e;
+}
+
+std::shared_ptr<Effect> warmLook()
+{
+    // A 33³ warm look written once into the bench data folder.
+    const std::string path = bench::dataFolder() + "/warm33.cube";
+    if (!std::ifstream(path)) {
+        std::ofstream out(path);
+        out << "LUT_3D_SIZE 33\n";
+        for (int b = 0; b < 33; ++b)
+            for (int g = 0; g < 33; ++g)
+                for (int r = 0; r < 33; ++r)
+                    out << std::min(1.0f, r / 32.f * 1.05f) << ' ' << g / 32.f << ' ' << b / 32.f * 0.92f << '\n';
+    }
+    auto e = EffectFactory::instance()->makeEffectWithID("RAVXLUTMappingEffect");
+    auto p = e->getCurrentParameters();
+    for (auto& q : p)
+        if (q.name() == "Texture")
+            q.setOptionalData(path);
+    e->setParameters(p);
+    return e;
+}
+
+// The standard editing stack: ten adjustments on one adjustment layer over the image.
+std::vector<std::shared_ptr<Effect>> standardEffects()
+{
+    return { effect("RAVXExposureEffect", { { "Exposure", 0.5f } }),
+             effect("RAVXContrastEffect", { { "Contrast", 20 } }),
+             effect("RAVXHighlightsEffect", { { "Highlights", -30 }, { "Shadows", 25 }, { "Whites", 10 }, { "Blacks", -10 } }),
+             effect("RAVXSaturationEffect", { { "Saturation", 20 }, { "Vibrance", 15 } }),
+             effect("RAVXWhiteBalanceEffect", { { "Temperature", 15 }, { "Tint", 5 } }),
+             toneCurve(),
+             effect("RAVXStructureEffect", { { "Amount", 30 } }),
+             effect("RAVXVignetteEffect", { { "Amount", 30 } }),
+             sharpen(),
+             warmLook() };
+}
+
+std::unique_ptr<ImageProcessor> standardStack()
+{
+    auto p = std::make_unique<ImageProcessor>();
+    p->addLayer(std::make_shared<ImageLayer>(source24()));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    for (auto& e : standardEffects())
+        layer->addEffect(e);
+    p->addLayer(layer);
+    return p;
+}
+
+} // namespace
+
+static void BM_FullRender_StandardStack(benchmark::State& state)
+{
+    auto p = standardStack();
+    ImageProcessorSettings s;
+    s.isExport = true;
+    s.useCache = false;
+    {
+        CpuCounter cpu { state };
+        for (auto _ : state)
+            benchmark::DoNotOptimize(p->startProcessing(s));
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    peakMemory(state);
+}
+BENCHMARK(BM_FullRender_StandardStack)->Name("FullRender/StandardStack")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+static void BM_Preview_StandardStack(benchmark::State& state)
+{
+    auto p = standardStack();
+    ImageProcessorSettings s = preview();
+    s.useCache = false;
+    p->startProcessing(s); // the source's pyramid is made once, as for a loaded image
+    CpuCounter cpu { state };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p->startProcessing(s));
+}
+BENCHMARK(BM_Preview_StandardStack)->Name("Preview/StandardStack")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The standard stack, one adjustment per layer; the top one (the LUT's amount) changes every time.
+static void BM_Preview_StandardStackTopLayerChange(benchmark::State& state)
+{
+    auto p = std::make_unique<ImageProcessor>();
+    p->addLayer(std::make_shared<ImageLayer>(source24()));
+    for (auto& e : standardEffects()) {
+        auto layer = std::make_shared<AdjustmentLayer>();
+        layer->addEffect(e);
+        p->addLayer(layer);
+    }
+    auto top = std::static_pointer_cast<AdjustmentLayer>(p->layerAtIndex(p->getLayersCount() - 1))->effectAtIndex(0);
+    const ImageProcessorSettings s = preview();
+    p->startProcessing(s);
+    float v = 50;
+    CpuCounter cpu { state };
+    for (auto _ : state) {
+        auto params = top->getCurrentParameters();
+        v = v >= 100 ? 50 : v + 1;
+        params[0].setValue(v);
+        top->setParameters(params);
+        benchmark::DoNotOptimize(p->startProcessing(s));
+    }
+    state.counters["cachedLayers"] = p->renderer().lastCachedLayers();
+}
+BENCHMARK(BM_Preview_StandardStackTopLayerChange)->Name("Preview/StandardStackTopLayerChange")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 static void BM_EffectWith(benchmark::State& state, std::shared_ptr<Effect> e)
 {
     auto p = std::make_unique<ImageProcessor>();
@@ -207,36 +323,20 @@ EFFECT_CASE(BiColor, "RAVXBiColorEffect", { { "TopColorEnabled", 1 }, { "BottomC
 EFFECT_CASE(AdjustableGraduated, "RAVXAdjustableGraduatedEffect", { { "Exposure", -30 }, { "Saturation", 20 } });
 EFFECT_CASE(SunLightRays, "RAVXSunLightRaysEffect", { { "Amount", 50 } });
 EFFECT_CASE(Quietmark, "RAVXQuietmarkEffect", { { "DullParameter", 50 } });
+EFFECT_CASE(HSL, "RAVXHSLEffect", { { "RedHue", 20 }, { "BlueSaturation", 30 }, { "GreenLuminance", -20 } });
+EFFECT_CASE(Dehaze, "RAVXDehazeEffect", { { "Amount", 40 } });
+EFFECT_CASE(RemoveColorCast, "RAVXRemoveColorCastEffect", { { "Amount", 100 } });
+EFFECT_CASE(ColorBalance, "RAVXColorBalanceEffect", { { "ShadowsCyanRed", -20 }, { "HighlightsYellowBlue", -20 } });
+EFFECT_CASE(ChannelMixer, "RAVXChannelMixerEffect", { { "RedFromGreen", 20 }, { "BlueFromBlue", 90 } });
+EFFECT_CASE(Glow, "RAVXGlowEffect", { { "Amount", 40 } });
+EFFECT_CASE(FilmGrain, "RAVXFilmGrainEffect", { { "Amount", 40 } });
+EFFECT_CASE(MatteLook, "RAVXMatteLookEffect", { { "Amount", 50 }, { "Saturation", -20 } });
+EFFECT_CASE(Fog, "RAVXFogEffect", { { "Amount", 40 } });
+EFFECT_CASE(HighKey, "RAVXHighKeyEffect", { { "Amount", 50 } });
+EFFECT_CASE(LowKey, "RAVXLowKeyEffect", { { "Amount", 50 } });
 
-static void BM_EffectCurve(benchmark::State& state)
-{
-    auto e = EffectFactory::instance()->makeEffectWithID("RAVXCurveEffect");
-    auto p = e->getCurrentParameters();
-    // The light chain's curve: (0,0), (64,48), (192,208), (255,255) on 8-bit values.
-    p[0].setOptionalData(std::vector<float> { 0.5f, 0, 0, 64 / 255.f, 48 / 255.f, 192 / 255.f, 208 / 255.f, 1, 1 });
-    e->setParameters(p);
-    BM_EffectWith(state, e);
-}
+static void BM_EffectCurve(benchmark::State& state) { BM_EffectWith(state, toneCurve()); }
 BENCHMARK(BM_EffectCurve)->Name("Effect/RAVXCurveEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_EffectLUT(benchmark::State& state)
-{
-    // A 33³ warm look written once into the bench data folder.
-    const std::string path = bench::dataFolder() + "/warm33.cube";
-    if (!std::ifstream(path)) {
-        std::ofstream out(path);
-        out << "LUT_3D_SIZE 33\n";
-        for (int b = 0; b < 33; ++b)
-            for (int g = 0; g < 33; ++g)
-                for (int r = 0; r < 33; ++r)
-                    out << std::min(1.0f, r / 32.f * 1.05f) << ' ' << g / 32.f << ' ' << b / 32.f * 0.92f << '\n';
-    }
-    auto e = EffectFactory::instance()->makeEffectWithID("RAVXLUTMappingEffect");
-    auto p = e->getCurrentParameters();
-    for (auto& q : p)
-        if (q.name() == "Texture")
-            q.setOptionalData(path);
-    e->setParameters(p);
-    BM_EffectWith(state, e);
-}
+static void BM_EffectLUT(benchmark::State& state) { BM_EffectWith(state, warmLook()); }
 BENCHMARK(BM_EffectLUT)->Name("Effect/RAVXLUTMappingEffect")->Unit(benchmark::kMillisecond)->UseRealTime();

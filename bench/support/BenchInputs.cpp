@@ -54,6 +54,31 @@ std::string ensure(const std::string& name, bool (*write)(const std::string&))
     return path;
 }
 
+float linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+float encoded(float v)
+{
+    v = std::clamp(v, 0.0f, 1.0f);
+    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f;
+}
+
+bool writeBracket(const std::string& path, int ev)
+{
+    const float gain = std::exp2(float(ev));
+    fixtures::Exif exif;
+    exif.iso = 100;
+    exif.fNumber = 8;
+    exif.exposureTime = std::exp2(double(ev)) / 60.0;
+    return fixtures::writeJpeg(
+        path, kInputWidth, kInputHeight,
+        [gain](int x, int y) {
+            float v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = encoded(linear(inputValue(x, y, c) / 255.0f) * gain);
+            return ravx::PixelRGB<float> { v[0], v[1], v[2] };
+        },
+        exif, 90);
+}
+
 } // namespace
 
 int inputValue(int x, int y, int c)
@@ -91,6 +116,15 @@ std::string in24Dng()
         options.uniqueCameraModel = "Zevbench Mosaic 24";
         return fixtures::writeDng(p, kInputWidth, kInputHeight, pattern(), options);
     });
+}
+
+std::string in24Bracket(int ev)
+{
+    if (ev == -2)
+        return ensure("in24_ev-2.jpg", [](const std::string& p) { return writeBracket(p, -2); });
+    if (ev == 2)
+        return ensure("in24_ev+2.jpg", [](const std::string& p) { return writeBracket(p, 2); });
+    return ensure("in24_ev0.jpg", [](const std::string& p) { return writeBracket(p, 0); });
 }
 
 } // namespace bench

@@ -14,6 +14,10 @@ namespace bench {
 std::string in24Tiff();
 std::string in24Jpeg();
 std::string in24Dng();
+// in24_ev-2.jpg, in24_ev0.jpg, in24_ev+2.jpg  brackets of the same picture for the HDR
+//           merge: its linear values times 2^ev, clipped, JPEG quality 90, with EXIF
+//           (ISO 100, f/8, 2^ev / 60 s). `ev` is -2, 0 or 2.
+std::string in24Bracket(int ev);
 
 inline constexpr int kInputWidth = 6000;
 inline constexpr int kInputHeight = 4000;

@@ -2,7 +2,7 @@
 // in the same run (benchmark only, never part of the application):
 //   light_chain_vips IN.tif OUT.tif
 // The same six steps: exposure +0.5 EV in linear light; contrast +20 around mid grey,
-// gamma-encoded; chroma × 1.2; the tone curve through (0,0) (64,48) (192,208) (255,255)
+// gamma-encoded; chroma × 1.2 about the luminance in linear light; the tone curve through (0,0) (64,48) (192,208) (255,255)
 // as a natural cubic spline; unsharp mask sigma 1 amount 1; 50 % with Lanczos-3; 8-bit TIFF.
 #include <vips/vips8>
 
@@ -64,9 +64,15 @@ int main(int argc, char** argv)
         // 2. Contrast on gamma-encoded values around mid grey.
         x = x.colourspace(VIPS_INTERPRETATION_sRGB).cast(VIPS_FORMAT_FLOAT);
         x = (x * 1.2 + 255 * (0.5 - 0.6)).cast(VIPS_FORMAT_UCHAR);
-        // 3. Saturation: chroma × 1.2.
-        x = x.colourspace(VIPS_INTERPRETATION_LCH) * std::vector<double> { 1, 1.2, 1 };
-        x = x.colourspace(VIPS_INTERPRETATION_sRGB);
+        // 3. Saturation: chroma × 1.2 about the luminance in linear light, as the engine does
+        //    it: one 3 × 3 matrix (the road through LCh would time colour conversions instead).
+        const double k = 1.2, wr = 0.2126, wg = 0.7152, wb = 0.0722;
+        std::vector<double> saturation { wr + k * (1 - wr), wg * (1 - k),      wb * (1 - k),
+                                         wr * (1 - k),      wg + k * (1 - wg), wb * (1 - k),
+                                         wr * (1 - k),      wg * (1 - k),      wb + k * (1 - wb) };
+        VImage matrix = VImage::new_from_memory(saturation.data(), saturation.size() * sizeof(double), 3, 3, 1,
+                                                VIPS_FORMAT_DOUBLE);
+        x = x.colourspace(VIPS_INTERPRETATION_scRGB).recomb(matrix).colourspace(VIPS_INTERPRETATION_sRGB);
         // 4. Tone curve on 8-bit values.
         const auto table = curveTable();
         VImage lut = VImage::new_from_memory(const_cast<unsigned char*>(table.data()), table.size(), 256, 1, 1,

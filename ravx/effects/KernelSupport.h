@@ -45,6 +45,28 @@ inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 inline float minf(float a, float b) { return b < a ? b : a; }
 inline float maxf(float a, float b) { return a < b ? b : a; }
 
+// Four floats as one SSE value, for tables whose entries are read as one load.
+using Float4 = float __attribute__((vector_size(16)));
+inline Float4 load4(const float* p)
+{
+    Float4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// atan2 to about 0.01°, branch-free so that loops calling it vectorise.
+inline float atan2Approx(float y, float x)
+{
+    const float ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+    const float mx = maxf(ax, ay), mn = minf(ax, ay);
+    const float a = mn / maxf(mx, 1e-20f);
+    const float s = a * a;
+    float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+    r = ay > ax ? 1.57079637f - r : r;
+    r = x < 0 ? 3.14159274f - r : r;
+    return y < 0 ? -r : r;
+}
+
 // Carries a change of encoded luminance `from` → `to` onto the colour: the linear channels
 // scale by the luminance ratio, and where there was no luminance the new one is added.
 inline void transferLuminance(float from, float to, float r, float g, float b, float& outR, float& outG, float& outB)

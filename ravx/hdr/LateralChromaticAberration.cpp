@@ -38,22 +38,22 @@ inline void cubicWeights(float t, float w[4])
 }
 
 // Bicubic, so that the moved channels stay as sharp as green (bilinear would soften them
-// by up to half a pixel, itself a fringe).
-float sampleCubic(const RGBImageData& image, int c, float x, float y)
+// by up to half a pixel, itself a fringe), over one plane of floats.
+float sampleCubic(const std::vector<float>& plane, int width, int height, float x, float y)
 {
-    x = std::clamp(x - 0.5f, 0.0f, float(image.width() - 1));
-    y = std::clamp(y - 0.5f, 0.0f, float(image.height() - 1));
+    x = std::clamp(x - 0.5f, 0.0f, float(width - 1));
+    y = std::clamp(y - 0.5f, 0.0f, float(height - 1));
     const int x0 = int(x), y0 = int(y);
     float wx[4], wy[4];
     cubicWeights(x - float(x0), wx);
     cubicWeights(y - float(y0), wy);
+    int columns[4];
+    for (int i = 0; i < 4; ++i)
+        columns[i] = std::clamp(x0 - 1 + i, 0, width - 1);
     float sum = 0;
     for (int j = 0; j < 4; ++j) {
-        const auto* row = image.row(std::clamp(y0 - 1 + j, 0, image.height() - 1));
-        float line = 0;
-        for (int i = 0; i < 4; ++i)
-            line += wx[i] * channel(row[std::clamp(x0 - 1 + i, 0, image.width() - 1)], c);
-        sum += wy[j] * line;
+        const float* row = plane.data() + size_t(std::clamp(y0 - 1 + j, 0, height - 1)) * size_t(width);
+        sum += wy[j] * (wx[0] * row[columns[0]] + wx[1] * row[columns[1]] + wx[2] * row[columns[2]] + wx[3] * row[columns[3]]);
     }
     return sum;
 }
@@ -70,14 +70,17 @@ std::vector<EdgeSample> edgeSamples(const RGBImageData& image)
     const int w = image.width(), h = image.height();
     const float cx = 0.5f * float(w), cy = 0.5f * float(h);
     const float halfDiagonal = 0.5f * std::hypot(float(w), float(h));
-    std::vector<float> strength;
     struct Candidate {
         float x, y, g, s;
     };
-    std::vector<Candidate> candidates;
-    // At most about a million pixels are looked at, evenly spread.
+    // At most about a million pixels are looked at, evenly spread, rows side by side.
     const int stride = std::max(1, int(std::sqrt(double(w) * h / 1.0e6)));
-    for (int y = 1; y + 1 < h; y += stride)
+    const int rows = (h - 2 + stride - 1) / stride;
+    std::vector<std::vector<Candidate>> perRow(size_t(std::max(rows, 0)));
+    render::parallelFor(rows, [&](int index) {
+        const int y = 1 + index * stride;
+        if (y + 1 >= h)
+            return;
         for (int x = 1; x + 1 < w; x += stride) {
             const float px = float(x) + 0.5f - cx, py = float(y) + 0.5f - cy;
             const float r = std::hypot(px, py);
@@ -88,10 +91,14 @@ std::vector<EdgeSample> edgeSamples(const RGBImageData& image)
             const float g = std::hypot(gx, gy);
             if (g < 0.05f || std::fabs(gx * px + gy * py) < 0.7f * g * r)
                 continue;
-            candidates.push_back({ float(x) + 0.5f, float(y) + 0.5f, perceptual(image.at(x, y).g), g });
+            perRow[size_t(index)].push_back({ float(x) + 0.5f, float(y) + 0.5f, perceptual(image.at(x, y).g), g });
         }
-    // The strongest edges, at most 200 000 of them.
-    const size_t keep = std::min<size_t>(candidates.size(), 200000);
+    });
+    std::vector<Candidate> candidates;
+    for (auto& row : perRow)
+        candidates.insert(candidates.end(), row.begin(), row.end());
+    // The strongest edges, at most 100 000 of them.
+    const size_t keep = std::min<size_t>(candidates.size(), 100000);
     std::nth_element(candidates.begin(), candidates.begin() + ptrdiff_t(keep ? keep - 1 : 0), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.s > b.s; });
     std::vector<EdgeSample> out;
@@ -159,15 +166,24 @@ void correctLateralChromaticAberration(RGBImageData& image, const LateralChromat
         return;
     const int w = image.width(), h = image.height();
     const float cx = 0.5f * float(w), cy = 0.5f * float(h);
-    // Red and blue are read from a copy of the picture while the picture is rewritten.
-    const RGBImageData source(image);
+    // Red and blue are read from copies of their planes while the picture is rewritten.
+    const size_t n = image.pixelCount();
+    std::vector<float> red(n), blue(n);
+    render::parallelFor(h, [&](int y) {
+        const auto* row = image.row(y);
+        const size_t o = size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            red[o + size_t(x)] = row[x].r;
+            blue[o + size_t(x)] = row[x].b;
+        }
+    });
     render::parallelFor(h, [&](int y) {
         auto* row = image.row(y);
         const float py = float(y) + 0.5f - cy;
         for (int x = 0; x < w; ++x) {
             const float px = float(x) + 0.5f - cx;
-            row[x].r = sampleCubic(source, 0, cx + px * aberration.redScale, cy + py * aberration.redScale);
-            row[x].b = sampleCubic(source, 2, cx + px * aberration.blueScale, cy + py * aberration.blueScale);
+            row[x].r = sampleCubic(red, w, h, cx + px * aberration.redScale, cy + py * aberration.redScale);
+            row[x].b = sampleCubic(blue, w, h, cx + px * aberration.blueScale, cy + py * aberration.blueScale);
         }
     });
 }

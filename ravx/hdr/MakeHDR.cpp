@@ -12,7 +12,9 @@
 #include <opencv2/photo.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <future>
 
 namespace ravx {
 
@@ -39,13 +41,20 @@ float hat(float linear)
 // An 8-bit perceptual view of a bracket's green channel, what the bitmaps need.
 cv::Mat grey8(const RGBImageData& image)
 {
+    // The curve through a table of 4096 linear steps: exact enough for 8 bits.
+    static const std::array<uint8_t, 4097> curve = [] {
+        std::array<uint8_t, 4097> t {};
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = uint8_t(std::pow(double(i) / 4096.0, 1.0 / 2.2) * 255 + 0.5);
+        return t;
+    }();
     cv::Mat out(image.height(), image.width(), CV_8U);
-    for (int y = 0; y < image.height(); ++y) {
+    render::parallelFor(image.height(), [&](int y) {
         const auto* row = image.row(y);
         auto* o = out.ptr<uint8_t>(y);
         for (int x = 0; x < image.width(); ++x)
-            o[x] = uint8_t(std::clamp(std::pow(std::max(row[x].g, 0.0f), 1.0f / 2.2f), 0.0f, 1.0f) * 255 + 0.5f);
-    }
+            o[x] = curve[size_t(std::clamp(row[x].g, 0.0f, 1.0f) * 4096.0f + 0.5f)];
+    });
     return out;
 }
 
@@ -54,19 +63,25 @@ void align(std::vector<Bracket>& brackets, size_t reference)
     // Each bitmap level halves the picture; stop while the smallest still has a few pixels.
     const int side = std::min(brackets[reference].pixels->width(), brackets[reference].pixels->height());
     const int levels = std::clamp(int(std::floor(std::log2(std::max(side, 1)))) - 2, 0, 6);
-    auto mtb = cv::createAlignMTB(levels);
     const cv::Mat ref = grey8(*brackets[reference].pixels);
+    // The search is mostly serial inside OpenCV; the brackets are searched side by side.
+    std::vector<std::future<void>> searches;
     for (size_t i = 0; i < brackets.size(); ++i) {
         if (i == reference)
             continue;
-        const cv::Point shift = mtb->calculateShift(ref, grey8(*brackets[i].pixels));
-        if (shift == cv::Point(0, 0))
-            continue;
-        auto shifted = std::make_shared<RGBImageData>(brackets[i].pixels->size(), brackets[i].pixels->colorProfile());
-        cv::Mat out = matView(*shifted);
-        mtb->shiftMat(matView(*brackets[i].pixels), out, shift);
-        brackets[i].pixels = shifted;
+        searches.push_back(std::async(std::launch::async, [&, i] {
+            auto mtb = cv::createAlignMTB(levels);
+            const cv::Point shift = mtb->calculateShift(ref, grey8(*brackets[i].pixels));
+            if (shift == cv::Point(0, 0))
+                return;
+            auto shifted = std::make_shared<RGBImageData>(brackets[i].pixels->size(), brackets[i].pixels->colorProfile());
+            cv::Mat out = matView(*shifted);
+            mtb->shiftMat(matView(*brackets[i].pixels), out, shift);
+            brackets[i].pixels = shifted;
+        }));
     }
+    for (auto& search : searches)
+        search.get();
 }
 
 // Highlights above a knee roll off logarithmically so that the brightest radiance
@@ -109,17 +124,29 @@ std::pair<ImagePtr, RGBImageDataPtr> make_HDR(const std::vector<std::string>& pa
     if (paths.empty())
         return {};
     const auto sorted = getSortedPathsAndEVsFromPaths(paths);
+    for (const auto& entry : sorted)
+        if (std::isnan(entry.second))
+            return {};
+    // The brackets are decoded side by side: reading is most of a merge's time and each
+    // read is mostly serial.
+    std::vector<std::future<RGBImageDataPtr>> reads;
+    for (const auto& entry : sorted)
+        reads.push_back(std::async(std::launch::async, [path = entry.first, size] {
+            return ImageReader::instance()->readImageData(path, size,
+                                                          ImageReader::ReadFlagsBase | ImageReader::ReadFlagNewOpenMethod);
+        }));
     std::vector<Bracket> brackets;
-    for (const auto& [path, ev] : sorted) {
-        if (std::isnan(ev))
-            return {};
-        auto pixels = ImageReader::instance()->readImageData(path, size, ImageReader::ReadFlagsBase
-                                                                              | ImageReader::ReadFlagNewOpenMethod);
+    bool complete = true;
+    for (size_t i = 0; i < reads.size(); ++i) {
+        auto pixels = reads[i].get();
         if (!pixels || pixels->isEmpty() || (!brackets.empty() && pixels->size() != brackets[0].pixels->size()))
-            return {};
-        brackets.push_back({ std::move(pixels), std::exp2(ev) });
-        report(0.4 * double(brackets.size()) / double(sorted.size()));
+            complete = false;
+        if (complete)
+            brackets.push_back({ std::move(pixels), std::exp2(sorted[i].second) });
+        report(0.4 * double(i + 1) / double(sorted.size()));
     }
+    if (!complete)
+        return {};
     const size_t middle = brackets.size() / 2;
     const RGBImageDataPtr middleData = brackets[middle].pixels;
 

@@ -1,6 +1,7 @@
 #include "ravx/inpaint/InpaintImage.h"
 
 #include "ravx/core/MatView.h"
+#include "ravx/render/ParallelFor.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
@@ -39,7 +40,7 @@ void downsample(const cv::Mat& image, const cv::Mat& hole, bool anyHole, cv::Mat
     const int cw = (image.cols + 1) / 2, ch = (image.rows + 1) / 2;
     coarse = cv::Mat(ch, cw, CV_32FC3, cv::Scalar::all(0));
     coarseHole = cv::Mat(ch, cw, CV_8U, cv::Scalar(0));
-    for (int y = 0; y < ch; ++y)
+    render::parallelFor(ch, [&](int y) {
         for (int x = 0; x < cw; ++x) {
             Vec sum(0, 0, 0);
             int known = 0, total = 0;
@@ -56,6 +57,7 @@ void downsample(const cv::Mat& image, const cv::Mat& hole, bool anyHole, cv::Mat
             if (known == 0 || (anyHole && known < total))
                 coarseHole.at<uint8_t>(y, x) = 255;
         }
+    });
 }
 
 // The smoothest surface through the border (Laplace's equation over the hole),
@@ -114,12 +116,23 @@ void findSources(Level& level)
     cv::Mat grown;
     cv::dilate(level.hole, grown, cv::getStructuringElement(cv::MORPH_RECT, { 2 * r + 1, 2 * r + 1 }));
     level.valid = cv::Mat(level.hole.size(), CV_8U, cv::Scalar(0));
-    for (int y = r; y < level.hole.rows - r; ++y)
+    // Rows side by side, gathered in row order so the list is the same on every run.
+    const int rows = std::max(0, level.hole.rows - 2 * r);
+    std::vector<std::vector<cv::Point>> perRow(static_cast<size_t>(rows));
+    render::parallelFor(rows, [&](int i) {
+        const int y = r + i;
         for (int x = r; x < level.hole.cols - r; ++x)
             if (!grown.at<uint8_t>(y, x)) {
                 level.valid.at<uint8_t>(y, x) = 255;
-                level.sources.emplace_back(x, y);
+                perRow[size_t(i)].emplace_back(x, y);
             }
+    });
+    size_t total = 0;
+    for (const auto& row : perRow)
+        total += row.size();
+    level.sources.reserve(total);
+    for (const auto& row : perRow)
+        level.sources.insert(level.sources.end(), row.begin(), row.end());
 }
 
 class PatchSearch {
@@ -133,6 +146,11 @@ public:
             m_index.at<int>(m_targets[i]) = int(i);
         m_nnf.resize(m_targets.size());
         m_cost.resize(m_targets.size());
+        // Votes land only near the hole: their sums need no full-size buffers.
+        const int r = kPatchRadius;
+        m_box = m_targets.empty() ? cv::Rect() : cv::boundingRect(m_targets);
+        m_box = cv::Rect(m_box.x - r, m_box.y - r, m_box.width + 2 * r, m_box.height + 2 * r)
+            & cv::Rect(0, 0, level.hole.cols, level.hole.rows);
     }
 
     // Starts from the coarser level's matches, doubled, where they still point at a
@@ -184,8 +202,9 @@ public:
     void vote()
     {
         const int r = kPatchRadius;
-        cv::Mat sum(m_estimate.size(), CV_32FC3, cv::Scalar::all(0));
-        cv::Mat weight(m_estimate.size(), CV_32F, cv::Scalar(0));
+        const cv::Point origin = m_box.tl();
+        cv::Mat sum(m_box.size(), CV_32FC3, cv::Scalar::all(0));
+        cv::Mat weight(m_box.size(), CV_32F, cv::Scalar(0));
         for (size_t i = 0; i < m_targets.size(); ++i) {
             const cv::Point p = m_targets[i], q = m_nnf[i];
             for (int dy = -r; dy <= r; ++dy)
@@ -194,12 +213,12 @@ public:
                     if (x.x < 0 || x.y < 0 || x.x >= m_estimate.cols || x.y >= m_estimate.rows
                         || !m_level.hole.at<uint8_t>(x))
                         continue;
-                    sum.at<Vec>(x) += m_level.image.at<Vec>(q + cv::Point(dx, dy));
-                    weight.at<float>(x) += 1;
+                    sum.at<Vec>(x - origin) += m_level.image.at<Vec>(q + cv::Point(dx, dy));
+                    weight.at<float>(x - origin) += 1;
                 }
         }
         for (const auto& p : m_targets)
-            m_estimate.at<Vec>(p) = sum.at<Vec>(p) / weight.at<float>(p);
+            m_estimate.at<Vec>(p) = sum.at<Vec>(p - origin) / weight.at<float>(p - origin);
         for (size_t i = 0; i < m_targets.size(); ++i)
             m_cost[i] = distance(m_targets[i], m_nnf[i], std::numeric_limits<float>::max());
     }
@@ -257,6 +276,7 @@ private:
     cv::Mat m_index;
     std::vector<cv::Point> m_nnf;
     std::vector<float> m_cost;
+    cv::Rect m_box; // the hole's bounding box, grown by a patch radius
 };
 
 // Fills the hole of `image` from its best-matching known patches, coarse to fine.
@@ -317,10 +337,11 @@ bool patchFill(cv::Mat& image, const cv::Mat& hole, float effort, const Run& run
         if (size_t(l) + 2 < searches.size())
             searches[size_t(l) + 2].reset(); // only the next coarser level's matches are needed
     }
-    for (int y = 0; y < image.rows; ++y)
+    render::parallelFor(image.rows, [&](int y) {
         for (int x = 0; x < image.cols; ++x)
             if (hole.at<uint8_t>(y, x))
                 image.at<Vec>(y, x) = estimates[0].at<Vec>(y, x);
+    });
     return true;
 }
 
@@ -355,12 +376,13 @@ bool structureAndTextureFill(const cv::Mat& image, const cv::Mat& hole, float ef
     cv::GaussianBlur(image.mul(known3), numerator, { 0, 0 }, 3);
     cv::GaussianBlur(known, denominator, { 0, 0 }, 3);
     cv::Mat base(image.size(), CV_32FC3, cv::Scalar::all(0));
-    for (int y = 0; y < image.rows; ++y)
+    render::parallelFor(image.rows, [&](int y) {
         for (int x = 0; x < image.cols; ++x) {
             const float d = denominator.at<float>(y, x);
             if (d > 1e-3f && !hole.at<uint8_t>(y, x))
                 base.at<Vec>(y, x) = numerator.at<Vec>(y, x) / d;
         }
+    });
     cv::Mat detail = image - base;
     detail.setTo(cv::Scalar::all(0), hole);
     run.report(0.05);
@@ -422,7 +444,7 @@ int inpaint_image(const std::shared_ptr<const RGBImageData>& source, const RGBIm
         return finish(InpaintResultCancelled, status);
 
     // A soft edge of the mask blends the fill into the source.
-    for (int y = 0; y < source->height(); ++y) {
+    render::parallelFor(source->height(), [&](int y) {
         const auto* s = source->row(y);
         const float* m = mask->row(y);
         const Vec* f = filled.ptr<Vec>(y);
@@ -431,7 +453,7 @@ int inpaint_image(const std::shared_ptr<const RGBImageData>& source, const RGBIm
             const float a = m[x] > kHoleThreshold ? std::min(m[x], 1.0f) : 0.0f;
             d[x] = { s[x].r + a * (f[x][0] - s[x].r), s[x].g + a * (f[x][1] - s[x].g), s[x].b + a * (f[x][2] - s[x].b) };
         }
-    }
+    });
     run.report(1);
     return finish(InpaintResultSuccess, status);
 }

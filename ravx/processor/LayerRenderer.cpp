@@ -121,6 +121,12 @@ public:
         // cached boundary names the boundaries above it as a full render does.
         uint64_t chain = startHash;
         m_tree = &tree;
+        // The document's source image: what effects of top-level adjustment layers know.
+        for (const auto& top : tree)
+            if (top.layer && top.layer->kind() == LayerKindImage) {
+                m_documentContext = contextOf(static_cast<ImageLayer*>(top.layer.get()));
+                break;
+            }
         for (size_t k = first; k < tree.size(); ++k) {
             m_topLevel = k;
             if (k >= 1) {
@@ -166,8 +172,12 @@ private:
             const int source = src.out;
             p.stages.push_back(std::move(src));
             int content = source;
+            // The image layer's own filters (develop, lens) know its image.
+            const EffectParametersContext* outer = m_imageContext;
+            m_imageContext = contextOf(image);
             for (const auto& child : n.children)
                 content = node(child, content, depth + 1);
+            m_imageContext = outer;
             // The bottom layer covering the canvas in full needs no composite.
             if (input < 0 && !mask && layer->opacity() == 1.0f && layer->blendMode() == BlendModeNormal
                 && image->transformSettings().transformMode != 1)
@@ -209,7 +219,9 @@ private:
                 continue;
             const EffectDescriptor& d = effect->descriptor();
             PrepareContext context = m_prepare;
-            context.parameters = effect->getParametersContext().get();
+            // An effect given no context of its own knows the image it works on.
+            context.parameters = effect->getParametersContext() ? effect->getParametersContext().get()
+                                                                : (m_imageContext ? m_imageContext : m_documentContext);
             EffectStep step;
             step.descriptor = &d;
             if (d.kind == EffectKind::Global && d.analyse && m_renderer && m_tree)
@@ -264,6 +276,18 @@ private:
     const std::vector<LayerNode>* m_tree = nullptr;
     size_t m_topLevel = 0;
     PrepareContext m_prepare;
+
+    const EffectParametersContext* contextOf(ImageLayer* image)
+    {
+        if (!image->getSourceImage())
+            return nullptr;
+        m_contexts.push_back(std::make_shared<EffectParametersContext>(image->getSourceImage()));
+        return m_contexts.back().get();
+    }
+    // Alive while the effects are prepared, which is all they are used for.
+    std::vector<std::shared_ptr<EffectParametersContext>> m_contexts;
+    const EffectParametersContext* m_documentContext = nullptr;
+    const EffectParametersContext* m_imageContext = nullptr;
 };
 
 // A point run whose input nobody else reads works on that buffer in place.

@@ -257,3 +257,62 @@ TEST(LensCorrection, TheSystemDatabaseKnowsLensesFromTheirExif)
         EXPECT_EQ(grid->at(3.5f, 7.5f).rx, reference->at(3.5f, 7.5f).rx);
     }
 }
+
+TEST(LensCorrection, AnEffectWithoutContextKnowsTheImageItWorksOn)
+{
+    fixtures::TempFolder folder;
+    const auto profile = testDatabase(folder)->findProfile("Testmaker", "Testcam 1", "Testmaker 20mm f/2.8");
+    ASSERT_TRUE(profile);
+    auto exif = std::make_shared<QuorbeckExifData>();
+    exif->focalLength = 20;
+    exif->fNumber = 2.8f;
+    exif->lensProfile = profile;
+    ImageMetadata metadata;
+    metadata.setExif(exif);
+    const auto photo = photographedLines(true, 1.0f);
+    // The image layer's own filter (level 1 below it) and a top-level adjustment layer over it.
+    for (const unsigned long level : { 1ul, 0ul }) {
+        ImageProcessor p;
+        p.addLayer(std::make_shared<ImageLayer>(Image::create(photo, metadata)));
+        auto layer = std::make_shared<AdjustmentLayer>();
+        layer->setLevel(level);
+        layer->addEffect(make("RAVXLensCorrectionEffect", { { "AutoLensCorrectionOn", 1 } }));
+        p.addLayer(layer);
+        ImageProcessorSettings s;
+        s.useCache = false;
+        const auto result = ravxtest::render(p, s);
+        ASSERT_TRUE(result);
+        EXPECT_LT(bow(*result), 0.6f) << "level " << level;
+    }
+}
+
+TEST(LensCorrection, ACropShowsTheCorrectedCanvasUnderIt)
+{
+    // The lens's geometry belongs to the whole canvas: a crop only chooses what is shown.
+    fixtures::TempFolder folder;
+    const auto profile = testDatabase(folder)->findProfile("Testmaker", "Testcam 1", "Testmaker 20mm f/2.8");
+    const auto photo = photographedLines(true, kRedScale);
+    ImageProcessor p;
+    p.addLayer(std::make_shared<ImageLayer>(photo));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(lensEffect({ { "AutoLensCorrectionOn", 1 }, { "ChromaticAberrationOn", 1 }, { "Distortion", 20 },
+                                  { "Vignette", 30 } },
+                                profile, photo));
+    p.addLayer(layer);
+    p.setCropDescription({ 0.0f, { 200, 20, 150, 100 } });
+    ImageProcessorSettings s;
+    s.useCache = false;
+    const auto cropped = ravxtest::render(p, s);
+    s.applyCrop = false;
+    const auto whole = ravxtest::render(p, s);
+    ASSERT_TRUE(cropped && whole);
+    ASSERT_EQ(cropped->size(), (_Size<int> { 150, 100 }));
+    float worst = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 150; ++x) {
+            const auto& a = cropped->at(x, y);
+            const auto& b = whole->at(x + 200, y + 20);
+            worst = std::max({ worst, std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b) });
+        }
+    EXPECT_LT(worst, 1e-4f);
+}

@@ -54,14 +54,17 @@ bool QXRavxProcessorConfigManager::loadFromFile(const QString& path, QXImageRead
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return fail(error, NotJSON,
-            QStringLiteral("%1 is not JSON (%2 at offset %3)").arg(path, parseError.errorString()).arg(parseError.offset));
+            QStringLiteral("%1 is not JSON (%2 at offset %3)")
+                .arg(path, parseError.errorString())
+                .arg(parseError.offset));
     if (!document.isObject())
         return fail(error, NotSwitches, QStringLiteral("%1 holds no JSON object").arg(path));
     const QJsonObject top = document.object();
     if (!top.contains(kRavxFlagsKey))
         return true;
     if (!top.value(kRavxFlagsKey).isObject())
-        return fail(error, NotSwitches, QStringLiteral("\"%1\" of %2 is not an object").arg(kRavxFlagsKey, path));
+        return fail(
+            error, NotSwitches, QStringLiteral("\"%1\" of %2 is not an object").arg(kRavxFlagsKey, path));
 
     const QList<std::pair<QString, std::function<void(bool)>>> switches {
         { kImageReaderAppliesRAWDevelop, [&](bool on) { reader.setApplyRawDevelop(on); } },
@@ -77,7 +80,8 @@ bool QXRavxProcessorConfigManager::loadFromFile(const QString& path, QXImageRead
         if (const std::optional<bool> on = switchValue(flags.value(name)))
             set(*on);
         else
-            QXLOG(QStringLiteral("Processor switch %1 of %2 is not a boolean; left as it is").arg(name, path));
+            QXLOG(
+                QStringLiteral("Processor switch %1 of %2 is not a boolean; left as it is").arg(name, path));
     }
     return true;
 }

@@ -14,7 +14,8 @@ public:
     enum ErrorCode : qint64 { CannotRead = 1, NotJSON = 2, NotSwitches = 3 };
 
     static inline const QString kRavxFlagsKey = QStringLiteral("RavxFlags");
-    static inline const QString kImageReaderAppliesRAWDevelop = QStringLiteral("ImageReaderAppliesRAWDevelop");
+    static inline const QString kImageReaderAppliesRAWDevelop
+        = QStringLiteral("ImageReaderAppliesRAWDevelop");
     static inline const QString kReplaceEffectIDIntoRawID = QStringLiteral("ReplaceEffectIDIntoRawID");
     static inline const QString kImageReaderNewOpenMethod = QStringLiteral("ImageReaderNewOpenMethod");
     static inline const QString kImageReaderFineDenoise = QStringLiteral("ImageReaderFineDenoise");

@@ -1,34 +1,357 @@
 #pragma once
 
+#include "QXCore/ImageProcessing/Layers/QXParentLayerProtocol.h"
+#include "QXCore/ImageProcessing/QXIPChangeInfo.h"
+#include "QXCore/ImageProcessing/QXLayerProtocol.h"
+#include "QXCore/ImageProcessing/QXProcessorChildProtocol.h"
 #include "ravx/processor/BaseLayer.h"
+#include "ravx/processor/ImageProcessor.h"
 
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QMetaType>
 #include <QString>
+#include <QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
-// A node of a document's layer tree, mirroring one engine layer. This is the part the
-// processor relies on (the engine layer it wraps, its name and orientation); the tree,
-// its settings and effects grow here.
-class QXIPLayer {
+class QXBlendMode;
+class QXIPImage;
+class QXIPMask;
+class QXLayerMask;
+class QXLayerMaskParent;
+class QXOperation;
+struct QXNotification;
+class QXIPEffect;
+class QXLayerStateModelProtocol;
+class QXRavxProcessor;
+
+// A node of a document's layer tree. It mirrors one engine layer (kept for its life) and
+// owns its filters (sublayers), its effects and its blend mode; its parent (a layer, or the
+// processor for a top-level layer) is held weakly. The engine keeps the tree as one flat
+// pre-order list with levels; ravxWaySublayers() is this layer's stretch of it. Every
+// engine write goes through performOnParentProcessingQueueBlock(), on the processor's
+// serial queue. One thread at a time changes a tree; notifications go to the main thread.
+class QXIPLayer : public QXLayerProtocol,
+                  public QXParentLayerProtocol,
+                  public QXProcessorChildProtocol,
+                  public std::enable_shared_from_this<QXIPLayer> {
 public:
-    explicit QXIPLayer(std::shared_ptr<ravx::BaseLayer> cppLayer)
-        : m_cppLayer(std::move(cppLayer))
-    {
-    }
-    virtual ~QXIPLayer() = default;
+    // Notification names (object: the layer, unless said otherwise).
+    static inline const QString kQXLayerEffectDidChanged = QStringLiteral("kQXLayerEffectDidChanged");
+    static inline const QString kQXLayerDidChangeNameNotification = QStringLiteral("kQXLayerDidChangeNameNotification");
+    static inline const QString kQXLayerPresetDidSet = QStringLiteral("QXLayerPresetDidSet");
+    static inline const QString kQXLayerPresetDidReset = QStringLiteral("QXLayerPresetDidReset");
+    static inline const QString kQXEffectListDidChangeSublayersNotification
+        = QStringLiteral("QXEffectListDidChangeSublayersNotification");
+
+    // Change-info and user-info keys beyond the shared ones (QXIPChangeInfo.h).
+    static inline const QString kQXLensTransformDidChanged = QStringLiteral("kQXLensTransformDidChanged");
+    static inline const QString kQXBlendUserInfoKey = QStringLiteral("blend");
+    static inline const QString kQXAdjustmentLayerUserInfoKey = QStringLiteral("adjustment layer");
+
+    // History action formats (%1: the layer's name).
+    static inline const QString kQXAddedFilterActionFormat = QStringLiteral("%1: Added Filter");
+    static inline const QString kQXDeletedActionFormat = QStringLiteral("%1: Deleted");
+    static inline const QString kQXPositionChangedActionFormat = QStringLiteral("%1: Position Changed");
+    static inline const QString kQXEnabledActionFormat = QStringLiteral("%1: Enabled");
+    static inline const QString kQXDisabledActionFormat = QStringLiteral("%1: Disabled");
+    static inline const QString kQXOpacityActionFormat = QStringLiteral("%1: Opacity");
+    static inline const QString kQXAmountActionFormat = QStringLiteral("%1: Amount");
+    static inline const QString kQXFiltersAmountActionFormat = QStringLiteral("%1: Filters Amount");
+    static inline const QString kQXBlendActionFormat = QStringLiteral("%1: Blend");
+    static inline const QString kQXRenameActionFormat = QStringLiteral("%1: Rename");
+    static inline const QString kQXFiltersResetActionFormat = QStringLiteral("%1: Filters Reset");
+    static inline const QString kQXResetActionFormat = QStringLiteral("%1: Reset");
+
+    // Catalogue identifiers the layer recognises.
+    static inline const QString kQXDevelopLayerIdentifier = QStringLiteral("DevelopAdjustmentLayer");
+    static inline const QString kQXDodgeBurnLayerIdentifier = QStringLiteral("DodgeBurnAdjustmentLayer");
+    static inline const QString kQXDodgeBurnOverlayLayerIdentifier = QStringLiteral("DodgeBurnOverlayLayer");
+
+    using Layers = QList<std::shared_ptr<QXIPLayer>>;
+    using Effects = QList<std::shared_ptr<QXIPEffect>>;
+
+    // A new layer over a new engine adjustment layer: enabled, active, mask enabled, both
+    // amounts 1, a fresh UUID; nothing is pushed and nothing posted.
+    QXIPLayer();
+    // A layer over `cppLayer` with default settings; initWithCPPLayer() then reads the
+    // engine's values and wraps its sublayers (the factory does both).
+    explicit QXIPLayer(std::shared_ptr<ravx::BaseLayer> cppLayer);
+    ~QXIPLayer() override;
     QXIPLayer(const QXIPLayer&) = delete;
     QXIPLayer& operator=(const QXIPLayer&) = delete;
 
+    // Reads switches, amounts and effects from the engine layer and wraps the engine layers
+    // that follow it one level deeper as its sublayers. Waits for the processing queue
+    // (runs inline when already on it).
+    void initWithCPPLayer(const std::shared_ptr<QXParentProtocol>& parent,
+                          const std::shared_ptr<ravx::ImageProcessor>& cppProcessor);
+
     const std::shared_ptr<ravx::BaseLayer>& cppLayer() const { return m_cppLayer; }
-    QString name() const { return m_name; }
-    void setName(const QString& name) { m_name = name; }
+    std::shared_ptr<ravx::ImageProcessor> processor() const { return m_processor; }
+    void setProcessor(std::shared_ptr<ravx::ImageProcessor> processor) { m_processor = std::move(processor); }
+
+    // Identity.
+    QString identifier() const override { return m_identifier; }
+    void setIdentifier(const QString& identifier) override { m_identifier = identifier; }
+    QString layerUUID() const { return m_layerUUID; }
+    void setLayerUUID(const QString& uuid) { m_layerUUID = uuid; }
+    QString name() const override { return m_name; }
+    // Registers "%1: Rename" (old name, new name as info) unless it is the very same text.
+    void setName(const QString& name) override;
+    void updateNameWithPrefix(const QString& prefix);
+    // 0 here; QXIgnoreDisablingLayer answers 1.
+    virtual quint64 layerType() const { return 0; }
+    virtual bool isRaw() const { return false; }
+
+    // Tree.
+    std::shared_ptr<QXParentProtocol> parent() const { return m_parent.lock(); }
+    void setParent(const std::shared_ptr<QXParentProtocol>& parent);
+    quint64 level() const { return m_level; }
+    // Stores the level and sets the engine layer's level on the processing queue.
+    void setLevel(quint64 level);
+    // A snapshot of the sublayers, as the protocol hands them out.
+    QList<std::shared_ptr<QXLayerProtocol>> subLayers() const override;
+    // The live list (the layer's own operations keep levels, parents and the engine right;
+    // changing this list directly does not).
+    Layers& mutableSubLayers() { return m_subLayers; }
+    const Layers& layers() const { return m_subLayers; }
+    // The layer and its descendants in pre-order: exactly the engine's order.
+    Layers ravxWaySublayers();
+    quint64 cppSublayersCount() const;
+
+    void addLayer(const std::shared_ptr<QXIPLayer>& layer);
+    void addLayer(const std::shared_ptr<QXIPLayer>& layer, const std::shared_ptr<QXIPLayer>& afterLayer);
+    void addLayer(const std::shared_ptr<QXIPLayer>& layer, const std::shared_ptr<QXIPLayer>& afterLayer,
+                  bool postDidChangeNotification);
+    void addLayers(const Layers& layers);
+    void insertLayer(const std::shared_ptr<QXIPLayer>& layer, quint64 index, bool postDidChangeNotification = true);
+    void setLayers(const Layers& layers);
+    void removeLayer(const std::shared_ptr<QXIPLayer>& layer);
+    void removeLastLayer();
+    void removeAllLayers() { removeAllLayersExceptDevelop(false); }
+    void removeAllLayersExceptDevelop(bool exceptDevelop);
+    // Moves a sublayer to `index` (a position of the list); false when refused.
+    bool moveLayer(const std::shared_ptr<QXIPLayer>& layer, qint64 index);
+    void validateSublayersForLayer(const std::shared_ptr<QXIPLayer>& layer);
+
+    // Parent services, found by climbing.
+    QXOperationQueue* parentProcessingQueue() const override;
+    std::shared_ptr<QXHistoryManagerProtocol> historyManager() const override;
+    // The processor at the root of the tree, or nullptr.
+    std::shared_ptr<QXParentProtocol> parentProcessor() const;
+    QXRavxProcessor* currentProcessor() const;
+    // Inline when there is no queue or the caller already runs on it; otherwise queued, and
+    // waited for when `sync`.
+    void performOnParentProcessingQueueBlock(const std::function<void()>& block, bool sync) const;
+
+    // The change climb.
+    void childWillChangeState(const void* child, const QVariantMap& info) override;
+    void childDidChangeState(const void* child, const QVariantMap& info) override;
+    void childInvalidated(const void* child) override;
+
+    // Switches.
+    bool isEnabled() const { return m_enabled; }
+    virtual void setEnabled(bool enabled);
+    bool isActive() const { return m_active; }
+    void setActive(bool active) { setActive(active, false); }
+    void setActive(bool active, bool skipStateDidChangeNotification);
+    virtual bool shouldUpdateCppLayerEnabledState() const { return true; }
+    void updateCppLayerEnabledState();
+    bool hidden() const override { return m_hidden; }
+    void setHidden(bool hidden);
+    bool isAdjustmentLayer() const { return m_isAdjustmentLayer; }
+    void setIsAdjustmentLayer(bool adjustment) { m_isAdjustmentLayer = adjustment; }
+    bool maskEnabled() const { return m_maskEnabled; }
+    bool hasMask() const { return m_hasMask; }
+    void setHasMask(bool hasMask) { m_hasMask = hasMask; }
+    bool deleteMaskOnReset() const { return m_deleteMaskOnReset; }
+    void setDeleteMaskOnReset(bool deleteMask) { m_deleteMaskOnReset = deleteMask; }
+
+    // Mask (QXIPLayerMaskAccess.cpp).
+    static inline const QString kQXLayerMaskDidChangeEnabledStateNotification
+        = QStringLiteral("QXLayerMaskDidChangeEnabledStateNotification");
+    static inline const QString kQXMaskEnabledActionFormat = QStringLiteral("%1: Mask Enabled");
+    static inline const QString kQXMaskDisabledActionFormat = QStringLiteral("%1: Mask Disabled");
+    // (mask image, fitted preview, roi, size); images are null when the request was dropped.
+    using MaskPreviewCompletion
+        = std::function<void(std::shared_ptr<QXIPImage>, std::shared_ptr<QXIPImage>, QRectF, QSizeF)>;
+    // Made on first read, with this layer as its parent.
+    std::shared_ptr<QXLayerMask> mask();
+    // Registers "%1: Mask Enabled" / "%1: Mask Disabled" when the flag changes.
+    void setMaskEnabled(bool enabled);
+    void createMask() { createMaskAndFillWith(0.0, true); }
+    void createMaskAndFillWith(double value, bool sync);
+    // Replaces the engine mask by the buffer (resampled to the canvas when of another size),
+    // or removes it when there is no buffer. A buffer that does not hold exactly width ×
+    // height values is refused (false) and nothing changes; the callback is not called then.
+    bool applyMask(const std::shared_ptr<QXIPMask>& mask, const std::function<void()>& callback);
+    std::shared_ptr<QXIPMask> getMask();
+    bool isMaskEmpty();
+    void markMaskDidChange();
+    void layerMaskDidChange(const QXNotification& notification);
+    void resetHistoryForMask();
+    bool migrateBrushStackToMask();
+    // Roi in canvas pixels (origin bottom left), size in preview pixels.
+    void obtainMaskPreviewAtRoi(const QRectF& roi, const QSizeF& size, MaskPreviewCompletion completion,
+                                bool returnFilledIfMaskAbsent = true);
+    std::shared_ptr<QXOperation> obtainMaskPreviewOperation() const { return m_obtainMaskPreviewOperation; }
+    void setObtainMaskPreviewOperation(std::shared_ptr<QXOperation> operation)
+    {
+        m_obtainMaskPreviewOperation = std::move(operation);
+    }
+    ravx::ImageTransformSettings transformSettinsForFitSize(const QSizeF& fitSize,
+                                                            const std::shared_ptr<ravx::ImageProcessor>& processor);
+    std::shared_ptr<const ravx::MaskImage> maskPreviewFittedToSize(const QSizeF& size,
+                                                                   const std::shared_ptr<ravx::ImageProcessor>& processor);
+    QSizeF maskFittedSize(const QSizeF& size);
+    // The completion runs on the processing queue.
+    void getMaskFittedToSize(const QSizeF& size, std::function<void(QSizeF)> completion);
+    std::shared_ptr<QXIPImage> getMaskImageWithBackgroundColor(const QColor& background, const QColor& foreground,
+                                                               const QSizeF& size);
+    bool readImageCanceled() const { return m_readImageCanceled; }
+    void setReadImageCanceled(bool canceled) { m_readImageCanceled = canceled; }
+
+    // Amounts and blend mode.
+    double amount() const { return m_amount; }
+    void setAmount(double amount);
+    double effectsAmount() const { return m_effectsAmount; }
+    void setEffectsAmount(double amount);
+    // A "Normal" mode is made on first read when none was set.
+    std::shared_ptr<QXBlendMode> blendMode();
+    void setBlendMode(const std::shared_ptr<QXBlendMode>& blendMode);
+    bool blendModeModified() const { return m_blendModeModified; }
+    void setBlendModeModified(bool modified);
+    std::shared_ptr<QXBlendMode> defaultBlendMode() const { return m_defaultBlendMode; }
+    void setDefaultBlendMode(std::shared_ptr<QXBlendMode> blendMode) { m_defaultBlendMode = std::move(blendMode); }
+
+    // Associations and the cached state.
+    QString presetUUID() const { return m_presetUUID; }
+    // The preset association; a null text means none.
+    void setPresetUUID(const QString& uuid);
+    std::shared_ptr<QXWorkspace> workspace() const override { return m_workspace; }
+    void setWorkspace(std::shared_ptr<QXWorkspace> workspace) override;
+    bool changingWorkspace() const { return m_changingWorkspace; }
+    void setChangingWorkspace(bool changing) { m_changingWorkspace = changing; }
+    std::shared_ptr<QXLayerStateModelProtocol> state() const { return m_state; }
+    virtual void setState(const std::shared_ptr<QXLayerStateModelProtocol>& state);
+    void resetState() { resetState(true); }
+    void resetState(bool resetPreset);
+    void resetStateAscending();
+
+    // Effects: the list exists once an effect was added or wrapped. Only layers over an
+    // engine adjustment layer take effects; an index beyond the end appends.
+    bool hasEffectsList() const { return m_hasEffectsList; }
+    const Effects& effects() const { return m_effects; }
+    void addEffect(const std::shared_ptr<QXIPEffect>& effect);
+    void addEffect(const std::shared_ptr<QXIPEffect>& effect, quint64 index);
+    void addEffects(const Effects& effects);
+    void addEffects(const Effects& effects, quint64 fromIndex);
+    void removeEffect(const std::shared_ptr<QXIPEffect>& effect);
+    void removeAllEffects();
+
+    // Reset (each setter on the way registers its own step when it changes something).
+    virtual void resetAdjustmentLayers();
+    void resetEffects();
+    void resetEffectsAndBlendMode();
+    void resetAll();
+    // Copies effect values, sublayers' values and the amount from a layer of the same shape.
+    void applyParamsFromLayer(const QXIPLayer& layer);
+
+
+    // Queries.
+    // Changes with any value of any effect at any position, in the layer or its filters.
+    quint64 effectsHash() const;
+    bool hasChanges() const;
+    virtual Layers visibleLayers() const;
+    // None without an effects list; else the name, followed by the parent's full name.
+    std::optional<QString> fullName() const override;
+    bool hasSky() const;
+    bool containsDevelop() const;
+    virtual std::shared_ptr<QXIPLayer> developLayer() const;
+    bool belongsTo(const std::shared_ptr<QXIPLayer>& layer) const;
+    bool isEqualToLayerOrItsAncestors(const std::shared_ptr<QXIPLayer>& layer) const;
+    bool isDevelopLayer() const { return m_identifier == kQXDevelopLayerIdentifier; }
+    bool isDevelopLayerOrDescendant() const;
+    bool isDodgeBurnLayer() const { return m_identifier == kQXDodgeBurnLayerIdentifier; }
+    bool isDodgeBurnOverlayLayer() const { return m_identifier == kQXDodgeBurnOverlayLayerIdentifier; }
+
+    // Pixel content (image and texture layers).
+    qint32 width() const { return m_width; }
+    qint32 height() const { return m_height; }
+    quint64 textureScaleMode() const { return m_textureScaleMode; }
+    QString historyTextureName() const { return m_historyTextureName; }
+    void setHistoryTextureName(const QString& name) { m_historyTextureName = name; }
     quint64 imageOrientation() const { return m_imageOrientation; }
     virtual void setImageOrientation(quint64 orientation) { m_imageOrientation = orientation; }
     // The engine's load state of the layer's pixels (0 for a layer without pixels of its own).
     virtual quint32 loadState() const { return 0; }
 
+    // Detaches the tree from its engine processor (before the processor goes away).
+    void reset();
+
+protected:
+    // Posts on the main thread through the default centre.
+    void post(const QString& name, const void* sender, const QVariantMap& userInfo = {}) const;
+    void registerHistory(const QString& actionName, const std::optional<QString>& additionalInfo = std::nullopt) const;
+    // Tells the parent, with this layer as the child.
+    void climb(const QVariantMap& info);
+
+    // True when `child` is this layer's own mask (the mask access answers it).
+    virtual bool isMaskChild(const void* child) const;
+    // Removes the mask when a reset asks for it (the mask access does the work).
+    virtual void deleteMaskForReset();
+    // Called when the engine state of the switches may have to follow (enabled, hidden).
+    virtual void enabledStateDidChange() { updateCppLayerEnabledState(); }
+
 private:
+    // Wraps the engine adjustment layer's effects (when it has any) into the effects list.
+    void wrapEffectsFromEngine();
+    void addLayerQuietly(const std::shared_ptr<QXIPLayer>& layer, const std::shared_ptr<QXIPLayer>& afterLayer,
+                         bool postDidChangeNotification);
+    void adopt(const std::shared_ptr<QXIPLayer>& layer);
+    void postSublayersAdded(const QList<qint64>& indexes, bool withIndexesInClimb);
+    void pushBlendModeToEngine();
+
     std::shared_ptr<ravx::BaseLayer> m_cppLayer;
+    Layers m_subLayers;
+    Effects m_effects;
+    bool m_hasEffectsList = false;
+    qint32 m_width = 0, m_height = 0;
+    bool m_hasMask = false;
+    bool m_enabled = true;
+    bool m_active = true;
+    bool m_blendModeModified = false;
+    bool m_deleteMaskOnReset = false;
+    bool m_maskEnabled = true;
+    bool m_isAdjustmentLayer = true;
+    bool m_hidden = false;
+    bool m_readImageCanceled = false;
+    bool m_changingWorkspace = false;
+    QString m_identifier;
+    QString m_layerUUID;
     QString m_name;
+    std::weak_ptr<QXParentProtocol> m_parent;
+    std::shared_ptr<QXLayerMask> m_mask;
+    std::shared_ptr<QXLayerMaskParent> m_maskParent; // the mask's view of this layer
+    std::shared_ptr<QXOperation> m_obtainMaskPreviewOperation;
+    std::shared_ptr<QXLayerStateModelProtocol> m_state;
+    std::shared_ptr<QXWorkspace> m_workspace;
+    double m_amount = 1.0;
+    double m_effectsAmount = 1.0;
+    std::shared_ptr<QXBlendMode> m_blendMode;
+    std::shared_ptr<QXBlendMode> m_defaultBlendMode;
+    quint64 m_textureScaleMode = 0;
+    QString m_historyTextureName;
     quint64 m_imageOrientation = 1;
+    QString m_presetUUID;
+    quint64 m_level = 0;
+    std::shared_ptr<ravx::ImageProcessor> m_processor;
 };
+

@@ -133,15 +133,31 @@ PreparedEffect prepareCurves(const std::vector<EffectParameter>& p, const Prepar
 }
 
 // Values above white keep their distance from it, so highlights beyond 1 are not clipped.
-inline void applyTable(float* __restrict v, int n, const float* __restrict lut)
+// In chunks of a fixed length, so that the arithmetic before and after the table reads
+// runs as loops the compiler vectorises.
+void applyTable(float* __restrict v, int n, const float* __restrict lut)
 {
-    for (int i = 0; i < n; ++i) {
-        const float e = kernels::encode(v[i]);
-        const float pos = kernels::minf(e, 1.0f) * kTable;
-        const int k = int(pos);
-        const float f = pos - float(k);
-        const float out = lut[k] + (lut[k + 1] - lut[k]) * f + kernels::maxf(e - 1.0f, 0.0f);
-        v[i] = out * out;
+    constexpr int kChunk = 256;
+    alignas(64) float e[kChunk], f[kChunk], out[kChunk];
+    alignas(64) int k[kChunk];
+    for (int start = 0; start < n; start += kChunk) {
+        const int m = std::min(kChunk, n - start);
+        float* __restrict p = v + start;
+        std::copy(p, p + m, e);
+        std::fill(e + m, e + kChunk, 0.0f);
+        for (int i = 0; i < kChunk; ++i) {
+            e[i] = kernels::encode(e[i]);
+            const float pos = kernels::minf(e[i], 1.0f) * kTable;
+            k[i] = int(pos);
+            f[i] = pos - float(k[i]);
+        }
+        for (int i = 0; i < kChunk; ++i)
+            out[i] = lut[k[i]] + (lut[k[i] + 1] - lut[k[i]]) * f[i];
+        for (int i = 0; i < kChunk; ++i) {
+            const float o = out[i] + kernels::maxf(e[i] - 1.0f, 0.0f);
+            out[i] = o * o;
+        }
+        std::copy(out, out + m, p);
     }
 }
 

@@ -10,11 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace ravx {
 
@@ -33,6 +36,42 @@ float srgbEncode(float v)
 float srgbDecode(float e)
 {
     return e <= 0.04045f ? e / 12.92f : std::pow((e + 0.055f) / 1.055f, 2.4f);
+}
+
+// The sRGB curve for values in 0…1 without tables or branches: log2 and exp2 by their
+// bit patterns and short series (relative error below 1e-6), so that loops over a row
+// vectorise. Values outside 0…1 take the exact curve.
+inline float log2Unit(float x)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    int exponent = int((bits >> 23) & 0xffu) - 127;
+    float m = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u); // 1 ≤ m < 2
+    const bool high = m > 1.41421356f;
+    m = high ? m * 0.5f : m;
+    exponent += high ? 1 : 0;
+    const float y = (m - 1) / (m + 1), y2 = y * y;
+    const float ln = 2 * y * (1 + y2 * (1.0f / 3 + y2 * (1.0f / 5 + y2 * (1.0f / 7 + y2 * (1.0f / 9)))));
+    return float(exponent) + ln * 1.44269504f;
+}
+
+inline float exp2Negative(float z) // z ≤ 0, above −126
+{
+    const int whole = int(z - 0.5f); // rounds to nearest for z ≤ 0: −0.5 < f ≤ 0.5
+    const float f = (z - float(whole)) * 0.693147181f;
+    const float p = 1 + f * (1 + f * (0.5f + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720))))));
+    return p * std::bit_cast<float>(uint32_t(whole + 127) << 23);
+}
+
+inline float srgbEncodeUnit(float v)
+{
+    const float curved = 1.055f * exp2Negative(kernels::maxf(log2Unit(kernels::maxf(v, 1e-30f)) * (1 / 2.4f), -125.0f)) - 0.055f;
+    return v <= 0.0031308f ? 12.92f * v : curved;
+}
+
+inline float srgbDecodeUnit(float e)
+{
+    const float curved = exp2Negative(kernels::maxf(2.4f * log2Unit((e + 0.055f) * (1 / 1.055f)), -125.0f));
+    return e <= 0.04045f ? e * (1 / 12.92f) : curved;
 }
 
 // The sRGB curve through tables on smooth axes (encode over √v, decode giving √v), so
@@ -107,10 +146,50 @@ std::shared_ptr<const LutFile> loadLut(const std::string& path)
     return lut;
 }
 
+// The look's adjustments after the table (zoom, saturation, contrast) are affine in the
+// table's output and in the input, so a 3D table on a plain unit grid is baked with them:
+// every grid point holds the finished encoded colour, and the lookup is exact wherever
+// the file's own interpolation is. Inputs outside the cube add A·(e − c), the linear part
+// of those adjustments applied to their distance from the cube.
 struct Prepared {
     std::shared_ptr<const LutFile> lut;
     float amount, zoom, contrast, saturation;
+    int size = 0;              // baked grid points per axis; 0: the general road
+    std::vector<float> baked;  // rgb and a spare float per grid point (one vector load), red fastest
 };
+
+// out = A·x for the linear part of saturation then contrast (luminance weights w).
+inline void adjustLinear(const Prepared& d, const float x[3], float out[3])
+{
+    using namespace kernels;
+    const float y = kLumR * x[0] + kLumG * x[1] + kLumB * x[2];
+    for (int k = 0; k < 3; ++k)
+        out[k] = (y + (x[k] - y) * d.saturation) * d.contrast;
+}
+
+void bake(Prepared& d)
+{
+    const LutFile& lut = *d.lut;
+    if (!lut.is3D() || !lut.hasUnitGrid())
+        return;
+    const int n = lut.size();
+    const float mid = srgbEncode(0.18f);
+    d.size = n;
+    d.baked.assign(size_t(n) * n * n * 4, 0.0f);
+    float* out = d.baked.data();
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r, out += 4) {
+                const float c[3] = { float(r) / float(n - 1), float(g) / float(n - 1), float(b) / float(n - 1) };
+                const float* looked = lut.entry(r, g, b);
+                float o[3];
+                for (int k = 0; k < 3; ++k)
+                    o[k] = c[k] + (looked[k] - c[k]) * d.zoom;
+                adjustLinear(d, o, out);
+                for (int k = 0; k < 3; ++k)
+                    out[k] += mid * (1 - d.contrast);
+            }
+}
 
 PreparedEffect prepareLut(const std::vector<EffectParameter>& p, const PrepareContext&)
 {
@@ -125,15 +204,48 @@ PreparedEffect prepareLut(const std::vector<EffectParameter>& p, const PrepareCo
     d->zoom = parameterValue(p, "Zoom", 100) / 100.0f;
     d->contrast = 1 + parameterValue(p, "Contrast") / 100.0f;
     d->saturation = 1 + parameterValue(p, "Saturation") / 100.0f;
+    bake(*d);
     return d;
 }
 
-void lutKernel(const void* prepared, const PointRow& row, const KernelContext&)
+// Tetrahedral interpolation in the baked grid at c (each in 0…1): four entries instead of
+// eight, and exact for tables that are linear in the input. The tetrahedron is chosen by
+// the order of the fractions (it walks from the cell's first corner along the axis of the
+// largest fraction, then the next), found by a sorting network of selects, as noisy
+// images make branches mispredict.
+inline kernels::Float4 tetrahedral(const float* __restrict table, int n, float cr, float cg, float cb)
 {
-    if (!prepared)
-        return; // no file, or one that could not be read: the image stays as it is
+    const float last = float(n - 1);
+    const float pr = cr * last, pg = cg * last, pb = cb * last;
+    int ir = int(pr), ig = int(pg), ib = int(pb);
+    ir = ir < n - 1 ? ir : n - 2;
+    ig = ig < n - 1 ? ig : n - 2;
+    ib = ib < n - 1 ? ib : n - 2;
+    float a = pr - float(ir), bf = pg - float(ig), cf = pb - float(ib);
+    const size_t sr = 4, sg = size_t(n) * 4, sb = size_t(n) * size_t(n) * 4;
+    size_t sa = sr, sbb = sg, sc = sb;
+    auto order = [](float& hi, size_t& shi, float& lo, size_t& slo) {
+        const bool swap = hi < lo;
+        const float h = swap ? lo : hi, l = swap ? hi : lo;
+        const size_t sh = swap ? slo : shi, sl = swap ? shi : slo;
+        hi = h;
+        lo = l;
+        shi = sh;
+        slo = sl;
+    };
+    order(a, sa, bf, sbb);
+    order(bf, sbb, cf, sc);
+    order(a, sa, bf, sbb);
+    const float* base = table + size_t(ir) * sr + size_t(ig) * sg + size_t(ib) * sb;
+    using kernels::load4;
+    return load4(base) * (1 - a) + load4(base + sa) * (a - bf) + load4(base + sa + sbb) * (bf - cf)
+        + load4(base + sr + sg + sb) * cf;
+}
+
+// The general road: any table, shaper or domain, looked up by the file's own rule.
+void lutGeneral(const Prepared& d, const PointRow& row)
+{
     using namespace kernels;
-    const auto& d = *static_cast<const Prepared*>(prepared);
     const LutFile& lut = *d.lut;
     const float* m = kToSrgb;
     const float* w = kFromSrgb;
@@ -164,6 +276,99 @@ void lutKernel(const void* prepared, const PointRow& row, const KernelContext&)
         row.g[i] = G + (out[1] - G) * d.amount;
         row.b[i] = B + (out[2] - B) * d.amount;
     }
+}
+
+// The baked road, in chunks of a fixed size: the conversions run as plain loops of a
+// known length over local arrays, which the compiler vectorises; the table lookups run
+// between them. The few values outside 0…1 (out of the sRGB gamut, above white) are
+// then mended one by one with the exact curve, and keep their distance from the cube.
+void lutBaked(const Prepared& d, const PointRow& row)
+{
+    using namespace kernels;
+    constexpr int kChunk = 256;
+    const float* m = kToSrgb;
+    const float* w = kFromSrgb;
+    const SrgbTables& curve = srgb();
+    const float* table = d.baked.data();
+    alignas(64) float in[3][kChunk], l[3][kChunk], e[3][kChunk];
+    alignas(64) int flags[kChunk];
+    for (int start = 0; start < row.n; start += kChunk) {
+        const int n = std::min(kChunk, row.n - start);
+        float* planes[3] = { row.r + start, row.g + start, row.b + start };
+        for (int k = 0; k < 3; ++k) {
+            std::copy(planes[k], planes[k] + n, in[k]);
+            std::fill(in[k] + n, in[k] + kChunk, 0.5f);
+        }
+        int outside = 0;
+        for (int i = 0; i < kChunk; ++i) {
+            const float r = m[0] * in[0][i] + m[1] * in[1][i] + m[2] * in[2][i];
+            const float g = m[3] * in[0][i] + m[4] * in[1][i] + m[5] * in[2][i];
+            const float b = m[6] * in[0][i] + m[7] * in[1][i] + m[8] * in[2][i];
+            l[0][i] = r;
+            l[1][i] = g;
+            l[2][i] = b;
+            flags[i] = (minf(r, minf(g, b)) < 0.0f) | (maxf(r, maxf(g, b)) > 1.0f);
+        }
+        for (int i = 0; i < kChunk; ++i)
+            outside |= flags[i];
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < kChunk; ++i)
+                e[k][i] = srgbEncodeUnit(clamp01(l[k][i]));
+        for (int i = 0; i < n; ++i) {
+            const kernels::Float4 o = tetrahedral(table, d.size, e[0][i], e[1][i], e[2][i]);
+            e[0][i] = o[0];
+            e[1][i] = o[1];
+            e[2][i] = o[2];
+        }
+        if (outside)
+            for (int i = 0; i < n; ++i) {
+                if (!flags[i])
+                    continue;
+                float beyond[3], extra[3];
+                for (int k = 0; k < 3; ++k) {
+                    const float exact = curve.encode(l[k][i]);
+                    beyond[k] = exact - clamp01(exact);
+                }
+                adjustLinear(d, beyond, extra);
+                for (int k = 0; k < 3; ++k)
+                    e[k][i] += extra[k];
+            }
+        // Back to linear: the fast curve, then the exact one where a result left 0…1.
+        int beyondUnit = 0;
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < kChunk; ++i) {
+                const float v = e[k][i];
+                beyondUnit |= (v < 0.0f) | (v > 1.0f);
+                l[k][i] = srgbDecodeUnit(clamp01(v));
+            }
+        if (beyondUnit)
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < n; ++i)
+                    if (e[k][i] < 0.0f || e[k][i] > 1.0f)
+                        l[k][i] = curve.decode(e[k][i]);
+        const float a = d.amount;
+        for (int i = 0; i < kChunk; ++i) {
+            const float o0 = w[0] * l[0][i] + w[1] * l[1][i] + w[2] * l[2][i];
+            const float o1 = w[3] * l[0][i] + w[4] * l[1][i] + w[5] * l[2][i];
+            const float o2 = w[6] * l[0][i] + w[7] * l[1][i] + w[8] * l[2][i];
+            e[0][i] = in[0][i] + (o0 - in[0][i]) * a;
+            e[1][i] = in[1][i] + (o1 - in[1][i]) * a;
+            e[2][i] = in[2][i] + (o2 - in[2][i]) * a;
+        }
+        for (int k = 0; k < 3; ++k)
+            std::copy(e[k], e[k] + n, planes[k]);
+    }
+}
+
+void lutKernel(const void* prepared, const PointRow& row, const KernelContext&)
+{
+    if (!prepared)
+        return; // no file, or one that could not be read: the image stays as it is
+    const auto& d = *static_cast<const Prepared*>(prepared);
+    if (d.size > 0)
+        lutBaked(d, row);
+    else
+        lutGeneral(d, row);
 }
 
 } // namespace

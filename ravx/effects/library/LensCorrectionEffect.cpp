@@ -147,7 +147,9 @@ void lensKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, c
                 const _Point<float> s = m.domainOfCropPoint(m.hasCrop ? toCrop.apply(canvas) : canvas);
                 v[c] = sampleBilinear(in, c, s.x - 0.5f, s.y - 0.5f);
             }
-            const float gain = n.gain * (1.0f + d.vignette * std::pow(r2, 0.5f * d.vignetteExponent));
+            const float gain = d.vignette == 0.0f
+                ? n.gain
+                : n.gain * (1.0f + d.vignette * std::pow(r2, 0.5f * d.vignetteExponent));
             orr[x] = v[0] * gain;
             og[x] = v[1] * gain;
             ob[x] = v[2] * gain;

@@ -1,11 +1,13 @@
 // Sun rays: warm light streaming from a sun at (X, Y), fractions of the image with (0, 0)
 // at the lower left (it may sit off the image, −0.5 … 1.5). Rays are an angular pattern
-// of whole-number frequencies (so it closes around the sun), fading with distance; the
-// light is screened onto the image so highlights do not blow out.
+// of whole-number frequencies (so it closes around the sun), tabulated over the angle,
+// fading with distance; the light is screened onto the image so highlights do not blow out.
 #include "ravx/effects/library/BuiltinEffects.h"
 #include "ravx/effects/library/ColourSupport.h"
 #include "ravx/effects/library/PositionSupport.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -15,8 +17,10 @@ namespace {
 
 struct Prepared {
     float amount, x, y, length;
-    float frequency[3], phase[3];
     float colour[3];
+    // The ray pattern over the angle around the sun, one full turn, cubed as it is used.
+    static constexpr int kSteps = 8192;
+    std::array<float, kSteps + 1> rays;
 };
 
 void sunKernel(const void* prepared, const PointRow& row, const KernelContext& context)
@@ -27,20 +31,37 @@ void sunKernel(const void* prepared, const PointRow& row, const KernelContext& c
     const _Size<float> size = positionSpaceSize(context, false);
     const float sx = d.x * size.width, sy = (1 - d.y) * size.height;
     const float inv = 1.0f / (d.length * std::sqrt(size.width * size.width + size.height * size.height));
-    for (int i = 0; i < row.n; ++i) {
-        const float dx = (p.x0 + p.dx * float(i) - sx) * inv, dy = (p.y0 + p.dy * float(i) - sy) * inv;
-        const float r2 = dx * dx + dy * dy;
-        const float angle = std::atan2(dy, dx);
-        float rays = 0.5f * std::sin(d.frequency[0] * angle + d.phase[0]) + 0.3f * std::sin(d.frequency[1] * angle + d.phase[1])
-            + 0.2f * std::sin(d.frequency[2] * angle + d.phase[2]);
-        rays = 0.5f + 0.5f * rays;
-        rays = rays * rays * rays;
-        // A soft core at the sun, rays beyond it, both fading with distance.
-        const float light = d.amount * (0.6f / (1 + 40 * r2) + (0.25f + 0.75f * rays) / (1 + 4 * r2) * minf(1.0f, 8 * r2 + 0.2f));
-        float* planes[3] = { row.r, row.g, row.b };
-        for (int c = 0; c < 3; ++c) {
-            const float v = planes[c][i];
-            planes[c][i] = v + light * d.colour[c] * (1 - clamp01(v));
+    const float cr = d.colour[0], cg = d.colour[1], cb = d.colour[2];
+    // In chunks of a fixed length: the arithmetic runs as loops the compiler vectorises,
+    // the pattern reads between them.
+    constexpr int kChunk = 256;
+    alignas(64) float r2[kChunk], f[kChunk], light[kChunk];
+    alignas(64) int k[kChunk];
+    for (int start = 0; start < row.n; start += kChunk) {
+        const int n = std::min(kChunk, row.n - start);
+        const float x0 = p.x0 + p.dx * float(start), y0 = p.y0 + p.dy * float(start);
+        for (int i = 0; i < kChunk; ++i) {
+            const float dx = (x0 + p.dx * float(i) - sx) * inv, dy = (y0 + p.dy * float(i) - sy) * inv;
+            r2[i] = dx * dx + dy * dy;
+            float pos = (atan2Approx(dy, dx) + 3.14159265f) * (float(Prepared::kSteps) / 6.28318531f);
+            pos = minf(maxf(pos, 0.0f), float(Prepared::kSteps) - 1e-3f);
+            k[i] = int(pos);
+            f[i] = pos - float(k[i]);
+        }
+        for (int i = 0; i < kChunk; ++i)
+            light[i] = d.rays[size_t(k[i])] + (d.rays[size_t(k[i]) + 1] - d.rays[size_t(k[i])]) * f[i];
+        for (int i = 0; i < kChunk; ++i) {
+            const float q = r2[i];
+            // A soft core at the sun, rays beyond it, both fading with distance.
+            light[i] = d.amount * (0.6f / (1 + 40 * q) + (0.25f + 0.75f * light[i]) / (1 + 4 * q) * minf(1.0f, 8 * q + 0.2f));
+        }
+        float* __restrict r = row.r + start;
+        float* __restrict g = row.g + start;
+        float* __restrict b = row.b + start;
+        for (int i = 0; i < n; ++i) {
+            r[i] += light[i] * cr * (1 - clamp01(r[i]));
+            g[i] += light[i] * cg * (1 - clamp01(g[i]));
+            b[i] += light[i] * cb * (1 - clamp01(b[i]));
         }
     }
 }
@@ -62,12 +83,15 @@ EffectDescriptor declareSunLightRaysEffect()
         d->length = parameterValue(p, "Length", 50) / 100.0f;
         const float rays = parameterValue(p, "Rays", 50) / 100.0f;
         const float base = std::round(6 + rays * 30);
-        d->frequency[0] = base;
-        d->frequency[1] = std::round(base * 1.7f + 3);
-        d->frequency[2] = std::round(base * 3.1f + 1);
-        d->phase[0] = 0.3f;
-        d->phase[1] = 1.9f;
-        d->phase[2] = 4.1f;
+        const float frequency[3] = { base, std::round(base * 1.7f + 3), std::round(base * 3.1f + 1) };
+        const float phase[3] = { 0.3f, 1.9f, 4.1f };
+        for (int i = 0; i <= Prepared::kSteps; ++i) {
+            const float angle = float(i) * (6.28318531f / float(Prepared::kSteps)) - 3.14159265f;
+            float v = 0.5f * std::sin(frequency[0] * angle + phase[0]) + 0.3f * std::sin(frequency[1] * angle + phase[1])
+                + 0.2f * std::sin(frequency[2] * angle + phase[2]);
+            v = 0.5f + 0.5f * v;
+            d->rays[size_t(i)] = v * v * v;
+        }
         const auto tint = kernels::unitLuminanceTint(42, parameterValue(p, "Warmth", 50) / 100.0f * 0.7f);
         for (int c = 0; c < 3; ++c)
             d->colour[c] = tint[size_t(c)];

@@ -19,7 +19,8 @@ struct Switches {
 
 Switches switchesOf(const QXImageReader& reader)
 {
-    return { reader.isApplyRawDevelop(), reader.isUseNewOpenMethod(), reader.isFineDenoise(), reader.isFastRawPreview() };
+    return { reader.isApplyRawDevelop(), reader.isUseNewOpenMethod(), reader.isFineDenoise(),
+        reader.isFastRawPreview() };
 }
 
 class ProcessorSwitches : public ::testing::Test {
@@ -71,7 +72,8 @@ TEST_F(ProcessorSwitches, ABadFileChangesNothing)
     const Case cases[] {
         { R"({"RavxFlags": {"ImageReaderFineDenoise": false)", QXRavxProcessorConfigManager::NotJSON },
         { "not json", QXRavxProcessorConfigManager::NotJSON },
-        { R"([{"RavxFlags": {"ImageReaderFineDenoise": false}}])", QXRavxProcessorConfigManager::NotSwitches },
+        { R"([{"RavxFlags": {"ImageReaderFineDenoise": false}}])",
+            QXRavxProcessorConfigManager::NotSwitches },
         { R"({"RavxFlags": ["ImageReaderFineDenoise"]})", QXRavxProcessorConfigManager::NotSwitches },
     };
     for (const Case& c : cases) {
@@ -83,6 +85,7 @@ TEST_F(ProcessorSwitches, ABadFileChangesNothing)
         EXPECT_EQ(switchesOf(*reader), (Switches { true, true, true, true }));
     }
     QXError error;
-    EXPECT_FALSE(QXRavxProcessorConfigManager::loadFromFile(folder.filePath(QStringLiteral("missing.json")), *reader, &error));
+    EXPECT_FALSE(QXRavxProcessorConfigManager::loadFromFile(
+        folder.filePath(QStringLiteral("missing.json")), *reader, &error));
     EXPECT_EQ(error.code(), QXRavxProcessorConfigManager::CannotRead);
 }

@@ -1,6 +1,7 @@
 #include "QXCore/ImageProcessing/HDR/QXRavxProcessorConfigManager.h"
 
 #include "Frameworks/QXServices/QXLogger.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/Services/ImageIO/QXImageReader.h"
 
 #include <QFile>
@@ -8,13 +9,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
 namespace {
-
-std::atomic<bool> g_replaceEffectIDIntoRawID { false };
 
 // A value read as a boolean the way the switches were always written: numbers by being
 // non-zero, text by its first sign ("YES", "true", a non-zero digit). Anything else is none.
@@ -68,7 +66,7 @@ bool QXRavxProcessorConfigManager::loadFromFile(const QString& path, QXImageRead
 
     const QList<std::pair<QString, std::function<void(bool)>>> switches {
         { kImageReaderAppliesRAWDevelop, [&](bool on) { reader.setApplyRawDevelop(on); } },
-        { kReplaceEffectIDIntoRawID, [](bool on) { g_replaceEffectIDIntoRawID = on; } },
+        { kReplaceEffectIDIntoRawID, [](bool on) { QXIPEffectsProvider::setReplaceEffectIDIntoRawID(on); } },
         { kImageReaderNewOpenMethod, [&](bool on) { reader.setUseNewOpenMethod(on); } },
         { kImageReaderFineDenoise, [&](bool on) { reader.setFineDenoise(on); } },
         { kImageReaderFastRawPreview, [&](bool on) { reader.setFastRawPreview(on); } },
@@ -84,9 +82,4 @@ bool QXRavxProcessorConfigManager::loadFromFile(const QString& path, QXImageRead
                 QStringLiteral("Processor switch %1 of %2 is not a boolean; left as it is").arg(name, path));
     }
     return true;
-}
-
-bool QXRavxProcessorConfigManager::replaceEffectIDIntoRawID()
-{
-    return g_replaceEffectIDIntoRawID;
 }

@@ -1,5 +1,6 @@
 #include "QXCore/ImageProcessing/HDR/QXRavxProcessorConfigManager.h"
 
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/Services/ImageIO/QXImageReader.h"
 
 #include <QFile>
@@ -50,7 +51,7 @@ TEST_F(ProcessorSwitches, NamedSwitchesAreSetAndOthersIgnored)
                  "Other": 1})"),
         *reader));
     EXPECT_EQ(switchesOf(*reader), (Switches { false, true, false, false }));
-    EXPECT_TRUE(QXRavxProcessorConfigManager::replaceEffectIDIntoRawID());
+    EXPECT_TRUE(QXIPEffectsProvider::replaceEffectIDIntoRawID());
 
     EXPECT_TRUE(QXRavxProcessorConfigManager::loadFromFile(
         file(R"({"RavxFlags": {"ImageReaderFineDenoise": "true", "ImageReaderNewOpenMethod": null,
@@ -58,7 +59,7 @@ TEST_F(ProcessorSwitches, NamedSwitchesAreSetAndOthersIgnored)
         *reader));
     // A switch whose value is no boolean stays as it was.
     EXPECT_EQ(switchesOf(*reader), (Switches { true, true, true, false }));
-    EXPECT_FALSE(QXRavxProcessorConfigManager::replaceEffectIDIntoRawID());
+    EXPECT_FALSE(QXIPEffectsProvider::replaceEffectIDIntoRawID());
     // No "RavxFlags": nothing to do, and that is fine.
     EXPECT_TRUE(QXRavxProcessorConfigManager::loadFromFile(file("{}"), *reader));
 }

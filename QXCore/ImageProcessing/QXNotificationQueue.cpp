@@ -97,9 +97,12 @@ void QXNotificationQueue::postDefferedNotifications()
 
 void QXNotificationQueue::forcePostDefferedNotifications()
 {
+    {
+        // The timer goes first: an info an observer queues while these are posted arms a new one.
+        std::lock_guard lock(m_mutex);
+        m_timerGeneration = 0;
+    }
     postDefferedNotifications();
-    std::lock_guard lock(m_mutex);
-    m_timerGeneration = 0;
 }
 
 void QXNotificationQueue::postInfo(const Info& info)

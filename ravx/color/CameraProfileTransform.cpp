@@ -84,8 +84,33 @@ double weightOfFirst(const DcpProfile& p, double sceneKelvin)
     return t1 < t2 ? wLow : 1 - wLow;
 }
 
-inline float srgbEncode(float v) { return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f; }
-inline float srgbDecode(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+// The sRGB curve over 0..1 as tables read with linear interpolation: a power per pixel
+// and table would cost more than the rest of the profile together.
+struct SrgbTables {
+    static constexpr int kSize = 4096;
+    std::array<float, kSize + 2> encode {}, decode {};
+    SrgbTables()
+    {
+        for (int i = 0; i <= kSize + 1; ++i) {
+            const double v = std::min(1.0, double(i) / kSize);
+            encode[size_t(i)] = float(v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
+            decode[size_t(i)] = float(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+    }
+    static float read(const std::array<float, kSize + 2>& t, float v) // v in 0..1
+    {
+        const float x = v * kSize;
+        const int i = int(x);
+        return t[size_t(i)] + (t[size_t(i) + 1] - t[size_t(i)]) * (x - float(i));
+    }
+};
+const SrgbTables& srgb()
+{
+    static const SrgbTables tables;
+    return tables;
+}
+inline float srgbEncode(float v) { return SrgbTables::read(srgb().encode, std::clamp(v, 0.0f, 1.0f)); }
+inline float srgbDecode(float v) { return SrgbTables::read(srgb().decode, std::clamp(v, 0.0f, 1.0f)); }
 
 void rgbToHsv(float r, float g, float b, float& h, float& s, float& v)
 {
@@ -174,17 +199,13 @@ CameraProfileTransform::Table CameraProfileTransform::tableOf(const DcpProfile::
     return t;
 }
 
-void CameraProfileTransform::applyTable(const Table& t, float& r, float& g, float& b)
+void CameraProfileTransform::applyTable(const Table& t, float& h, float& s, float& v)
 {
-    // Non-finite pixels have no hue to look up; they pass as they are.
-    if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b))
-        return;
-    float h, s, v;
-    rgbToHsv(r, g, b, h, s, v);
-    if (!(v > 0))
-        return;
     const uint32_t hueDivisions = t.dims[0], satDivisions = t.dims[1], valDivisions = t.dims[2];
     // Hue wraps around; saturation and value run from 0 to 1 over their divisions.
+    h -= 6.0f * std::floor(h / 6.0f);
+    if (!(h >= 0.0f && h < 6.0f)) // hues shifted beyond float precision by a hostile table
+        h = 0;
     const float hueScaled = h * float(hueDivisions) / 6.0f;
     const int h0 = std::min(int(hueDivisions) - 1, int(hueScaled));
     const int h1 = (h0 + 1) % int(hueDivisions);
@@ -193,7 +214,7 @@ void CameraProfileTransform::applyTable(const Table& t, float& r, float& g, floa
     const int s0 = std::min(int(satDivisions) - 1, int(satScaled));
     const int s1 = std::min(int(satDivisions) - 1, s0 + 1);
     const float sf = satScaled - float(s0);
-    float encoded = t.srgbValues ? srgbEncode(std::min(v, 1.0f)) : std::min(v, 1.0f);
+    const float encoded = t.srgbValues ? srgbEncode(v) : std::min(v, 1.0f);
     const float valScaled = encoded * float(valDivisions - 1);
     const int v0 = std::min(int(valDivisions) - 1, int(valScaled));
     const int v1 = std::min(int(valDivisions) - 1, v0 + 1);
@@ -213,12 +234,10 @@ void CameraProfileTransform::applyTable(const Table& t, float& r, float& g, floa
     }
     h += out[0] * 6.0f / 360.0f;
     s = std::clamp(s * out[1], 0.0f, 1.0f);
-    if (t.srgbValues && v <= 1) {
-        v = srgbDecode(std::clamp(encoded * out[2], 0.0f, 1.0f));
-    } else {
+    if (t.srgbValues && v <= 1)
+        v = srgbDecode(encoded * out[2]);
+    else
         v *= out[2];
-    }
-    hsvToRgb(h, s, v, r, g, b);
 }
 
 float CameraProfileTransform::tone(float v) const
@@ -302,7 +321,8 @@ std::shared_ptr<const CameraProfileTransform> CameraProfileTransform::create(con
         if (straight)
             t->m_toneTable.clear();
     }
-    t->m_tables = !t->m_hueSat.isEmpty() || !t->m_look.isEmpty() || !t->m_toneTable.empty();
+    t->m_hasTables = !t->m_hueSat.isEmpty() || !t->m_look.isEmpty();
+    t->m_tables = t->m_hasTables || !t->m_toneTable.empty();
     bool identityMatrix = true;
     for (int i = 0; i < 9; ++i)
         identityMatrix = identityMatrix && std::fabs(t->m_matrix[i] - (i % 4 == 0 ? 1.0f : 0.0f)) < 1e-6f;
@@ -330,20 +350,27 @@ void CameraProfileTransform::apply(float* __restrict r, float* __restrict g, flo
         float R = float(a[0] * r[i] + a[1] * g[i] + a[2] * b[i]);
         float G = float(a[3] * r[i] + a[4] * g[i] + a[5] * b[i]);
         float B = float(a[6] * r[i] + a[7] * g[i] + a[8] * b[i]);
-        if (!m_hueSat.isEmpty())
-            applyTable(m_hueSat, R, G, B);
-        if (!m_look.isEmpty())
-            applyTable(m_look, R, G, B);
+        // Both tables work on hue, saturation and value: one conversion there and back.
+        // Non-finite pixels have no hue to look up; they pass as they are.
+        if (m_hasTables && std::isfinite(R) && std::isfinite(G) && std::isfinite(B)) {
+            float h, sat, v;
+            rgbToHsv(R, G, B, h, sat, v);
+            if (v > 0) {
+                if (!m_hueSat.isEmpty())
+                    applyTable(m_hueSat, h, sat, v);
+                if (!m_look.isEmpty())
+                    applyTable(m_look, h, sat, v);
+                hsvToRgb(h, sat, v, R, G, B);
+            }
+        }
         if (!m_toneTable.empty()) {
             // The largest and smallest channel through the curve, the middle one in proportion.
-            float* ch[3] = { &R, &G, &B };
-            std::sort(ch, ch + 3, [](const float* x, const float* y) { return *x > *y; });
-            const float hi = *ch[0], mid = *ch[1], lo = *ch[2];
+            const float hi = std::max({ R, G, B }), lo = std::min({ R, G, B });
             const float hi2 = tone(hi), lo2 = tone(lo);
-            const float mid2 = hi > lo ? lo2 + (hi2 - lo2) * (mid - lo) / (hi - lo) : hi2;
-            *ch[0] = hi2;
-            *ch[1] = mid2;
-            *ch[2] = lo2;
+            const float k = hi > lo ? (hi2 - lo2) / (hi - lo) : 0.0f;
+            R = lo2 + (R - lo) * k;
+            G = lo2 + (G - lo) * k;
+            B = lo2 + (B - lo) * k;
         }
         r[i] = float(c[0] * R + c[1] * G + c[2] * B);
         g[i] = float(c[3] * R + c[4] * G + c[5] * B);

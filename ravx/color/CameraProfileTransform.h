@@ -45,7 +45,8 @@ private:
         bool isEmpty() const { return data.empty(); }
     };
     static Table tableOf(const DcpProfile::HueSatTable& table, uint32_t encoding);
-    static void applyTable(const Table& table, float& r, float& g, float& b);
+    // Looks up hue, saturation and value (hue 0..6, saturation 0..1, value > 0) and changes them.
+    static void applyTable(const Table& table, float& h, float& s, float& v);
     float tone(float v) const;
 
     std::array<double, 9> m_toProPhoto {};
@@ -54,7 +55,8 @@ private:
     Table m_hueSat;
     Table m_look;
     std::vector<float> m_toneTable; // tone curve over 0..1, empty for none
-    bool m_tables = false;
+    bool m_hasTables = false; // a hue/saturation map or a look table
+    bool m_tables = false;    // those or a tone curve
     bool m_identity = true;
 };
 

@@ -6,8 +6,7 @@ namespace ravx {
 
 ImageComputeUnit::ImageComputeUnit(std::shared_ptr<Image> image)
     : ImageDataComputeUnit(std::move(image))
-{
-}
+{ }
 
 ImageComputeUnit::ImageComputeUnit(const ImageComputeUnit& other)
     : ImageDataComputeUnit(other)
@@ -21,11 +20,12 @@ bool ImageComputeUnit::needProcessMaskForTransformSettings(const ImageTransformS
         return false;
     const float w = float(settings.canvasSize.width), h = float(settings.canvasSize.height);
     const _Rect<int> r = _image->rect();
-    for (const _Point<float>& corner : { _Point<float> { 0, 0 }, _Point<float> { 0, h }, _Point<float> { w, h },
-                                         _Point<float> { w, 0 } }) {
+    for (const _Point<float>& corner :
+        { _Point<float> { 0, 0 }, _Point<float> { 0, h }, _Point<float> { w, h }, _Point<float> { w, 0 } }) {
         const _Point<float> p = settings.transformPointToImageCoordinateSystem(corner);
         // Written so that a corner mapped to NaN counts as outside.
-        const bool inside = p.x >= float(r.x) && p.x <= float(r.right()) && p.y >= float(r.y) && p.y <= float(r.bottom());
+        const bool inside
+            = p.x >= float(r.x) && p.x <= float(r.right()) && p.y >= float(r.y) && p.y <= float(r.bottom());
         if (!inside)
             return true;
     }

@@ -23,8 +23,8 @@ _Size<int> previewSizeForExtent(const _Size<int>& extent)
     return { roundToInt(w * s), roundToInt(h * s) };
 }
 
-_Rect<int> imageRectForRect(const _Rect<int>& rect, const _Rect<float>& roi, const _Size<int>& size,
-                            const CropDescription& crop)
+_Rect<int> imageRectForRect(
+    const _Rect<int>& rect, const _Rect<float>& roi, const _Size<int>& size, const CropDescription& crop)
 {
     _Rect<float> f { float(rect.x), float(rect.y), float(rect.width), float(rect.height) };
     if (crop != CropDescriptionNone)

@@ -16,11 +16,18 @@ namespace ravx {
 namespace computeunits {
 
 // Halves away from zero, as the size rules want (std::round does exactly that).
-inline int roundToInt(float value) { return std::isfinite(value) ? int(std::round(value)) : 0; }
-inline _Rect<int> truncated(const _Rect<float>& r) { return { int(r.x), int(r.y), int(r.width), int(r.height) }; }
+inline int roundToInt(float value)
+{
+    return std::isfinite(value) ? int(std::round(value)) : 0;
+}
+inline _Rect<int> truncated(const _Rect<float>& r)
+{
+    return { int(r.x), int(r.y), int(r.width), int(r.height) };
+}
 inline bool sameRoi(const _Rect<float>& a, const _Rect<float>& b)
 {
-    return floatEqual(a.x, b.x) && floatEqual(a.y, b.y) && floatEqual(a.width, b.width) && floatEqual(a.height, b.height);
+    return floatEqual(a.x, b.x) && floatEqual(a.y, b.y) && floatEqual(a.width, b.width)
+        && floatEqual(a.height, b.height);
 }
 // The bounding box of a pending rectangle and a new one; the zero rectangle means none pending.
 inline _Rect<int> grown(const _Rect<int>& pending, const _Rect<int>& r)
@@ -40,8 +47,8 @@ _Size<int> thumbnailSizeForExtent(const _Size<int>& extent);
 _Size<int> previewSizeForExtent(const _Size<int>& extent);
 // The rectangle of an output of `size` showing `roi` that a change of `rect` (source pixels,
 // grown by one pixel for the resampling reach) touches; RectZero when none.
-_Rect<int> imageRectForRect(const _Rect<int>& rect, const _Rect<float>& roi, const _Size<int>& size,
-                            const CropDescription& crop);
+_Rect<int> imageRectForRect(
+    const _Rect<int>& rect, const _Rect<float>& roi, const _Size<int>& size, const CropDescription& crop);
 
 } // namespace computeunits
 
@@ -58,9 +65,13 @@ public:
     using RenditionPtr = std::shared_ptr<T>;
     using SourcePtr = std::shared_ptr<U>;
 
-    explicit ImageDataComputeUnit(SourcePtr image = nullptr) : _image(std::move(image)) { }
+    explicit ImageDataComputeUnit(SourcePtr image = nullptr)
+        : _image(std::move(image))
+    { }
     // Takes the transform settings only: source, renditions and pending rectangles start empty.
-    ImageDataComputeUnit(const ImageDataComputeUnit& other) : m_settings(other.m_settings) { }
+    ImageDataComputeUnit(const ImageDataComputeUnit& other)
+        : m_settings(other.m_settings)
+    { }
     ImageDataComputeUnit& operator=(const ImageDataComputeUnit&) = delete;
     virtual ~ImageDataComputeUnit() = default;
 
@@ -133,8 +144,9 @@ public:
             updateFinalSize();
         }
         // The canvas decides the preview's size and content as much as the geometry does.
-        if (settings.transformMode != m_settings.transformMode || !(settings.transform == m_settings.transform)
-            || settings.crop != m_settings.crop || settings.canvasSize != m_settings.canvasSize) {
+        if (settings.transformMode != m_settings.transformMode
+            || !(settings.transform == m_settings.transform) || settings.crop != m_settings.crop
+            || settings.canvasSize != m_settings.canvasSize) {
             m_preview.reset();
             m_previewUpdateRect = RectZero;
         }
@@ -192,8 +204,8 @@ public:
     {
         if (!_image || size.isEmpty())
             return nullptr;
-        if (m_settings.crop == CropDescriptionNone && m_settings.transformMode == 0 && roi.width >= float(size.width)
-            && roi.height >= float(size.height))
+        if (m_settings.crop == CropDescriptionNone && m_settings.transformMode == 0
+            && roi.width >= float(size.width) && roi.height >= float(size.height))
             return _image->resize(size, computeunits::truncated(roi), true);
         auto rendition = std::make_shared<T>(size, _image->colorProfile());
         updateTransformedRoi(rendition, roi, RectZero);
@@ -201,7 +213,8 @@ public:
     }
     // Renders `roi` into `targetRect` of `target` (RectZero: all of it). Transform modes
     // other than 0 and 1 leave the target as it is.
-    void updateTransformedRoi(const RenditionPtr& target, const _Rect<float>& roi, const _Rect<int>& targetRect) const
+    void updateTransformedRoi(
+        const RenditionPtr& target, const _Rect<float>& roi, const _Rect<int>& targetRect) const
     {
         if (!_image || !target)
             return;
@@ -220,9 +233,10 @@ public:
     void createTransformedImage()
     {
         const _Size<int> canvas = m_settings.canvasSize;
-        if (canvas.width == 0 || canvas.height == 0 || !_image || _image->width() == 0 || _image->height() == 0) {
-            std::cerr << __PRETTY_FUNCTION__ << " Can't create transformed image with these canvas and/or image sizes!"
-                      << std::endl;
+        if (canvas.width == 0 || canvas.height == 0 || !_image || _image->width() == 0
+            || _image->height() == 0) {
+            std::cerr << __PRETTY_FUNCTION__
+                      << " Can't create transformed image with these canvas and/or image sizes!" << std::endl;
             return;
         }
         if (m_settings.transformMode != 0 || m_settings.crop != CropDescriptionNone) {
@@ -237,19 +251,22 @@ public:
                 m_transformedImage = _image->copy(RectZero);
             return;
         }
-        const float s = std::max(float(canvas.width) / float(_image->width()),
-                                 float(canvas.height) / float(_image->height()));
+        const float s = std::max(
+            float(canvas.width) / float(_image->width()), float(canvas.height) / float(_image->height()));
         const int w = int(float(_image->width()) * s), h = int(float(_image->height()) * s);
         const auto scaled = _image->resize({ w, h }, RectZero, true);
-        m_transformedImage = scaled->copy(
-            { int(float(w - canvas.width) * 0.5f), int(float(h - canvas.height) * 0.5f), canvas.width, canvas.height });
+        m_transformedImage = scaled->copy({ int(float(w - canvas.width) * 0.5f),
+            int(float(h - canvas.height) * 0.5f), canvas.width, canvas.height });
     }
 
     void markWorkingImageUpdatedInRect(const _Rect<int>& r)
     {
         m_workingImageUpdateRect = computeunits::grown(m_workingImageUpdateRect, r);
     }
-    void markPreviewUpdatedInRect(const _Rect<int>& r) { m_previewUpdateRect = computeunits::grown(m_previewUpdateRect, r); }
+    void markPreviewUpdatedInRect(const _Rect<int>& r)
+    {
+        m_previewUpdateRect = computeunits::grown(m_previewUpdateRect, r);
+    }
     // Hand out the pending rectangle once; the next call answers RectZero until more changes.
     _Rect<int> getWorkingImageUpdateRect() { return std::exchange(m_workingImageUpdateRect, RectZero); }
     _Rect<int> getPreviewUpdateRect() { return std::exchange(m_previewUpdateRect, RectZero); }
@@ -277,8 +294,8 @@ protected:
             _image = image->copy(RectZero);
             return false;
         }
-        return image->size() == _image->size() && rect.x >= 0 && rect.y >= 0 && rect.right() <= _image->width()
-            && rect.bottom() <= _image->height();
+        return image->size() == _image->size() && rect.x >= 0 && rect.y >= 0
+            && rect.right() <= _image->width() && rect.bottom() <= _image->height();
     }
 
     SourcePtr _image;

@@ -4,13 +4,11 @@ namespace ravx {
 
 MaskComputeUnit::MaskComputeUnit(const _Size<int>& size)
     : ImageDataComputeUnit(std::make_shared<MaskImage>(size, 1.0f))
-{
-}
+{ }
 
 MaskComputeUnit::MaskComputeUnit(std::shared_ptr<MaskImage> mask)
     : ImageDataComputeUnit(std::move(mask))
-{
-}
+{ }
 
 MaskComputeUnit::MaskComputeUnit(const MaskComputeUnit& other)
     : ImageDataComputeUnit(other)

@@ -256,7 +256,7 @@ void QXIPEffect::childDidChangeState(const void* child, const QVariantMap& info)
     for (const auto& p : m_parameters)
         if (p.get() == child)
             parameter = p;
-    parameterUpdated(static_cast<const QXIPParameter*>(parameter.get()));
+    parameterUpdated(parameter.get());
     if (const auto p = parent()) {
         QVariantMap climbing = info;
         climbing.insert(kQXEffectIDUserInfoKey, m_identifier);
@@ -320,8 +320,8 @@ void QXIPEffect::activatePreset(const std::shared_ptr<QXEffectPreset>& preset)
 {
     if (!preset || !m_presets.contains(preset))
         return;
-    if (const auto history = historyManager())
-        history->registerHistoryWithActionName(kPresetActivatedActionFormat.arg(fullName().value_or(QString())));
+    QXIPParameter::registerHistory(historyManager(), kPresetActivatedActionFormat.arg(fullName().value_or(QString())),
+                                   std::nullopt);
     const QList<QXEffectPresetParameter> values = preset->parameters();
     for (const auto& parameter : m_parameters) {
         for (const QXEffectPresetParameter& entry : values) {

@@ -3,6 +3,7 @@
 #include "Frameworks/QXClasses/QXScheduledOperation.h"
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "ravx/render/Hasher.h"
@@ -78,13 +79,24 @@ QString QXIPParameter::historyActionName(const QString& namePart, const QString&
     return kHistoryActionFormat.arg(textOrEmpty(fullName()), prefixPart, namePart, suffixPart);
 }
 
+void QXIPParameter::registerHistory(const std::shared_ptr<QXHistoryManagerProtocol>& history,
+                                    const QString& actionName, const std::optional<QString>& additionalInfo)
+{
+    if (!history)
+        return;
+    if (qxdispatch::isMainThread())
+        history->registerHistoryWithActionName(actionName, additionalInfo);
+    else
+        qxdispatch::syncMain([&] { history->registerHistoryWithActionName(actionName, additionalInfo); });
+}
+
 void QXIPParameter::saveHistoryForValue(double value)
 {
     const auto history = historyManager();
     if (!history)
         return;
     const QString action = historyActionName(m_historyName.isEmpty() ? m_name : m_historyName, m_historySuffix);
-    history->registerHistoryWithActionName(action, QXSLocalization::localizedStringForKey(additionalInfoForValue(value)));
+    registerHistory(history, action, QXSLocalization::localizedStringForKey(additionalInfoForValue(value)));
 }
 
 QString QXIPParameter::additionalInfoForValue(double value) const
@@ -162,7 +174,7 @@ void QXIPParameter::setOptionalData(OptionalData object, quint64 type)
         else if (type == OptionalDataFileInfo && object)
             info = QXSLocalization::localizedStringForKey(
                 object->toMap().value(kQXParameterOptionalDataOrigFileNameKey).toString());
-        history->registerHistoryWithActionName(historyActionName(namePart, suffixPart), info);
+        registerHistory(history, historyActionName(namePart, suffixPart), info);
     }
     m_optionalDataType = type;
     m_optionalData = std::move(object);

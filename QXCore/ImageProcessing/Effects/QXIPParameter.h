@@ -84,6 +84,10 @@ public:
     std::shared_ptr<QXIPParameter> syncParameter() const { return m_syncParameter.lock(); }
 
     void saveHistoryForValue(double value);
+    // Registers on the main thread (the history lives there), waiting for it when called from
+    // another thread, so the step still comes before the change.
+    static void registerHistory(const std::shared_ptr<QXHistoryManagerProtocol>& history, const QString& actionName,
+                                const std::optional<QString>& additionalInfo);
     QString additionalInfoForValue(double value) const;
     void valueDidChange();
     void processSync();

@@ -37,7 +37,8 @@ qint64 integerFrom(const QVariantMap& dictionary, const QString& key)
         return value.toLongLong();
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
+        return qint64(
+            std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
     case QMetaType::Double: {
         const double number = value.toDouble();
         if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) < 9.0e18)
@@ -51,7 +52,8 @@ qint64 integerFrom(const QVariantMap& dictionary, const QString& key)
 
 int32_t narrowed(qint64 value)
 {
-    return int32_t(std::clamp<qint64>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<qint64>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
@@ -83,7 +85,8 @@ QXHDRSettings QXHDRSettings::storedSettings()
     return initWithCoder(coded->toMap());
 }
 
-QXHDRSettings QXHDRSettings::hdrSettingsFromDictionaryRepresentation(const std::optional<QVariantMap>& dictionary)
+QXHDRSettings QXHDRSettings::hdrSettingsFromDictionaryRepresentation(
+    const std::optional<QVariantMap>& dictionary)
 {
     QXHDRSettings settings;
     settings.setupWithDictionaryRepresentation(dictionary);
@@ -96,7 +99,8 @@ bool QXHDRSettings::store(QXError* error) const
     QXHDRSettings stored;
     stored.setSingleImageToneMapping(m_singleImageToneMapping);
     QXError writeError;
-    if (!QXPropertyList::writeFile(filePath(), stored.encodeWithCoder(), QXPropertyList::Format::Xml, &writeError)) {
+    if (!QXPropertyList::writeFile(
+            filePath(), stored.encodeWithCoder(), QXPropertyList::Format::Xml, &writeError)) {
         QXLOG(QStringLiteral("Can't store the HDR settings: %1").arg(writeError.localizedDescription()));
         QXError::assign(error, writeError);
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QXCore/ImageProcessing/HDR/QXHDRSettingsProtocol.h"
 #include "Platform/QXError.h"
+#include "QXCore/ImageProcessing/HDR/QXHDRSettingsProtocol.h"
 #include "ravx/hdr/HDRSettings.h"
 
 #include <QString>
@@ -22,7 +22,8 @@ public:
     static inline const QString kGhostRefImageIdxKey = QStringLiteral("_ghostRefImageIdx");
     static inline const QString kGhostAmountKey = QStringLiteral("_ghostAmount");
     static inline const QString kColorDenoiseKey = QStringLiteral("_colorDenoise");
-    static inline const QString kChromaticAbberationReductionKey = QStringLiteral("_chromaticAbberationReduction");
+    static inline const QString kChromaticAbberationReductionKey
+        = QStringLiteral("_chromaticAbberationReduction");
     static inline const QString kSingleImageToneMappingKey = QStringLiteral("_singleImageToneMapping");
     static inline const QString kFullOpenKey = QStringLiteral("_fullOpen");
 
@@ -31,7 +32,8 @@ public:
     static QXHDRSettings defaultSettings() { return {}; }
     // The stored file's settings; the defaults when it is missing or unreadable.
     static QXHDRSettings storedSettings();
-    static QXHDRSettings hdrSettingsFromDictionaryRepresentation(const std::optional<QVariantMap>& dictionary);
+    static QXHDRSettings hdrSettingsFromDictionaryRepresentation(
+        const std::optional<QVariantMap>& dictionary);
     static QString filePath();
 
     // Writes the defaults with this object's single-image tone-mapping choice, atomically.

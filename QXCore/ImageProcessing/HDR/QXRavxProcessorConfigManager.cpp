@@ -1,6 +1,7 @@
 #include "QXCore/ImageProcessing/HDR/QXRavxProcessorConfigManager.h"
 
 #include "Frameworks/QXServices/QXLogger.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/Services/ImageIO/QXImageReader.h"
 
 #include <QFile>
@@ -8,13 +9,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
 namespace {
-
-std::atomic<bool> g_replaceEffectIDIntoRawID { false };
 
 // A value read as a boolean the way the switches were always written: numbers by being
 // non-zero, text by its first sign ("YES", "true", a non-zero digit). Anything else is none.
@@ -54,18 +52,21 @@ bool QXRavxProcessorConfigManager::loadFromFile(const QString& path, QXImageRead
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return fail(error, NotJSON,
-            QStringLiteral("%1 is not JSON (%2 at offset %3)").arg(path, parseError.errorString()).arg(parseError.offset));
+            QStringLiteral("%1 is not JSON (%2 at offset %3)")
+                .arg(path, parseError.errorString())
+                .arg(parseError.offset));
     if (!document.isObject())
         return fail(error, NotSwitches, QStringLiteral("%1 holds no JSON object").arg(path));
     const QJsonObject top = document.object();
     if (!top.contains(kRavxFlagsKey))
         return true;
     if (!top.value(kRavxFlagsKey).isObject())
-        return fail(error, NotSwitches, QStringLiteral("\"%1\" of %2 is not an object").arg(kRavxFlagsKey, path));
+        return fail(
+            error, NotSwitches, QStringLiteral("\"%1\" of %2 is not an object").arg(kRavxFlagsKey, path));
 
     const QList<std::pair<QString, std::function<void(bool)>>> switches {
         { kImageReaderAppliesRAWDevelop, [&](bool on) { reader.setApplyRawDevelop(on); } },
-        { kReplaceEffectIDIntoRawID, [](bool on) { g_replaceEffectIDIntoRawID = on; } },
+        { kReplaceEffectIDIntoRawID, [](bool on) { QXIPEffectsProvider::setReplaceEffectIDIntoRawID(on); } },
         { kImageReaderNewOpenMethod, [&](bool on) { reader.setUseNewOpenMethod(on); } },
         { kImageReaderFineDenoise, [&](bool on) { reader.setFineDenoise(on); } },
         { kImageReaderFastRawPreview, [&](bool on) { reader.setFastRawPreview(on); } },
@@ -77,12 +78,8 @@ bool QXRavxProcessorConfigManager::loadFromFile(const QString& path, QXImageRead
         if (const std::optional<bool> on = switchValue(flags.value(name)))
             set(*on);
         else
-            QXLOG(QStringLiteral("Processor switch %1 of %2 is not a boolean; left as it is").arg(name, path));
+            QXLOG(
+                QStringLiteral("Processor switch %1 of %2 is not a boolean; left as it is").arg(name, path));
     }
     return true;
-}
-
-bool QXRavxProcessorConfigManager::replaceEffectIDIntoRawID()
-{
-    return g_replaceEffectIDIntoRawID;
 }

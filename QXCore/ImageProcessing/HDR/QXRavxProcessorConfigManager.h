@@ -6,7 +6,8 @@
 
 class QXImageReader;
 
-// Process-wide processor switches from a JSON file: {"RavxFlags": {"<switch>": <boolean>}}.
+// Process-wide processor switches from a JSON file: {"RavxFlags": {"<switch>": <boolean>}},
+// for the shared image reader and the effect catalogue.
 // Run it before any processor reads the switches; it takes no locks of its own.
 class QXRavxProcessorConfigManager {
 public:
@@ -14,7 +15,8 @@ public:
     enum ErrorCode : qint64 { CannotRead = 1, NotJSON = 2, NotSwitches = 3 };
 
     static inline const QString kRavxFlagsKey = QStringLiteral("RavxFlags");
-    static inline const QString kImageReaderAppliesRAWDevelop = QStringLiteral("ImageReaderAppliesRAWDevelop");
+    static inline const QString kImageReaderAppliesRAWDevelop
+        = QStringLiteral("ImageReaderAppliesRAWDevelop");
     static inline const QString kReplaceEffectIDIntoRawID = QStringLiteral("ReplaceEffectIDIntoRawID");
     static inline const QString kImageReaderNewOpenMethod = QStringLiteral("ImageReaderNewOpenMethod");
     static inline const QString kImageReaderFineDenoise = QStringLiteral("ImageReaderFineDenoise");
@@ -25,8 +27,4 @@ public:
     // is logged, and answers false with the reason.
     static bool loadFromFile(const QString& path, QXError* error = nullptr);
     static bool loadFromFile(const QString& path, QXImageReader& reader, QXError* error = nullptr);
-
-    // The catalogue switch as last loaded (off until a file sets it); the effect catalogue
-    // asks for it when it swaps effect identifiers for their RAW forms.
-    static bool replaceEffectIDIntoRawID();
 };

@@ -226,7 +226,8 @@ void QXIPLayer::addLayer(const std::shared_ptr<QXIPLayer>& layer, const std::sha
 
 void QXIPLayer::addLayer(const std::shared_ptr<QXIPLayer>& layer, const std::shared_ptr<QXIPLayer>& afterLayer)
 {
-    if (!layer)
+    // A refused layer registers no step.
+    if (!canTakeLayer(*this, layer))
         return;
     registerHistory(kQXAddedFilterActionFormat.arg(layer->name()));
     resetState();
@@ -236,7 +237,7 @@ void QXIPLayer::addLayer(const std::shared_ptr<QXIPLayer>& layer, const std::sha
 
 void QXIPLayer::addLayer(const std::shared_ptr<QXIPLayer>& layer)
 {
-    if (!layer)
+    if (!canTakeLayer(*this, layer))
         return;
     registerHistory(kQXAddedFilterActionFormat.arg(layer->name()));
     resetState();

@@ -52,6 +52,7 @@ enum QXTextureScaleMode : quint64 {
 // pre-order list with levels; ravxWaySublayers() is this layer's stretch of it. Every
 // engine write goes through performOnParentProcessingQueueBlock(), on the processor's
 // serial queue. One thread at a time changes a tree; notifications go to the main thread.
+// Layers live in std::shared_ptr (the factory makes them so): the tree hands itself out.
 class QXIPLayer : public QXLayerProtocol,
                   public QXParentLayerProtocol,
                   public QXProcessorChildProtocol,

@@ -27,6 +27,13 @@ QXIPLayer::Layers QXIPLayerFirst::visibleLayers() const
     return layers;
 }
 
+void QXIPLayerFirst::resetAdjustmentLayers()
+{
+    QXIPLayer::resetAdjustmentLayers();
+    if (const auto develop = developLayer())
+        develop->resetEffects();
+}
+
 void QXIPLayerFirst::setState(const std::shared_ptr<QXLayerStateModelProtocol>& state)
 {
     if (state && state->migrateForLayer(*this))

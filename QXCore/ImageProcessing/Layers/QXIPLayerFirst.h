@@ -19,6 +19,8 @@ public:
     // The develop filter first, then the visible filters; without a develop filter to find
     // (no processor yet), the visible filters alone.
     Layers visibleLayers() const override;
+    // The inherited reset, then the borrowed develop filter's effects.
+    void resetAdjustmentLayers() override;
     // A snapshot is first offered the layer for migration.
     void setState(const std::shared_ptr<QXLayerStateModelProtocol>& state) override;
 };

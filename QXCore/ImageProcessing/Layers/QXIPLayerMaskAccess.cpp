@@ -26,7 +26,9 @@ namespace {
 // The layer as its mask sees it. Held by the layer; holds the layer weakly.
 class LayerMaskParent : public QXLayerMaskParent {
 public:
-    explicit LayerMaskParent(std::weak_ptr<QXIPLayer> layer) : m_layer(std::move(layer)) { }
+    explicit LayerMaskParent(std::weak_ptr<QXIPLayer> layer)
+        : m_layer(std::move(layer))
+    { }
 
     void childWillChangeState(const void* child, const QVariantMap& info) override
     {
@@ -99,7 +101,8 @@ void toMain(std::function<void()> work)
         qxdispatch::asyncMain(std::move(work));
 }
 
-std::shared_ptr<QXIPImage> maskImageOf(const std::shared_ptr<const ravx::MaskImage>& raster, const QSizeF& size)
+std::shared_ptr<QXIPImage> maskImageOf(
+    const std::shared_ptr<const ravx::MaskImage>& raster, const QSizeF& size)
 {
     return QXIPImage::imageWithMaskData(raster ? raster->copy() : nullptr, size);
 }
@@ -117,7 +120,10 @@ std::shared_ptr<QXLayerMask> QXIPLayer::mask()
     return m_mask;
 }
 
-bool QXIPLayer::isMaskChild(const void* child) const { return child && child == m_mask.get(); }
+bool QXIPLayer::isMaskChild(const void* child) const
+{
+    return child && child == m_mask.get();
+}
 
 void QXIPLayer::deleteMaskForReset()
 {
@@ -147,7 +153,8 @@ void QXIPLayer::setMaskEnabled(bool enabled)
                     return;
                 if (const auto parent = self->parent())
                     parent->childDidChangeState(self.get(), {});
-                QXNotificationCenter::defaultCenter().post(kQXLayerMaskDidChangeEnabledStateNotification, self.get());
+                QXNotificationCenter::defaultCenter().post(
+                    kQXLayerMaskDidChangeEnabledStateNotification, self.get());
             });
         },
         false);
@@ -193,7 +200,8 @@ bool QXIPLayer::applyMask(const std::shared_ptr<QXIPMask>& plainMask, const std:
                 const auto engine = layer->processor();
                 std::shared_ptr<ravx::MaskImage> installed = raster;
                 // A buffer of another size is resampled to the canvas the engine mask covers.
-                if (installed && engine && !engine->canvasSize().isEmpty() && installed->size() != engine->canvasSize()) {
+                if (installed && engine && !engine->canvasSize().isEmpty()
+                    && installed->size() != engine->canvasSize()) {
                     ravx::MaskComputeUnit unit(installed);
                     ravx::ImageTransformSettings settings;
                     settings.canvasSize = installed->size();
@@ -214,8 +222,8 @@ bool QXIPLayer::applyMask(const std::shared_ptr<QXIPMask>& plainMask, const std:
                         layer->mask()->updateMask();
                     } else {
                         layer->climb({ { kQXLayerMaskDidChangeNotification, true } });
-                        QXNotificationCenter::defaultCenter().postOnMainThread(kQXLayerMaskDidChangeNotification,
-                                                                               layer->mask().get());
+                        QXNotificationCenter::defaultCenter().postOnMainThread(
+                            kQXLayerMaskDidChangeNotification, layer->mask().get());
                     }
                 }
                 if (callback)
@@ -240,7 +248,7 @@ std::shared_ptr<QXIPMask> QXIPLayer::getMask()
                 return;
             }
             answer = std::make_shared<QXIPMask>(QSizeF(raster->width(), raster->height()),
-                                                std::vector<float>(raster->data(), raster->data() + raster->pixelCount()));
+                std::vector<float>(raster->data(), raster->data() + raster->pixelCount()));
         },
         true);
     return answer;
@@ -277,7 +285,10 @@ void QXIPLayer::markMaskDidChange()
         false);
 }
 
-void QXIPLayer::layerMaskDidChange(const QXNotification&) { markMaskDidChange(); }
+void QXIPLayer::layerMaskDidChange(const QXNotification&)
+{
+    markMaskDidChange();
+}
 
 void QXIPLayer::resetHistoryForMask()
 {
@@ -299,8 +310,8 @@ bool QXIPLayer::migrateBrushStackToMask()
     return migrated;
 }
 
-ravx::ImageTransformSettings QXIPLayer::transformSettinsForFitSize(const QSizeF& fitSize,
-                                                                   const std::shared_ptr<ravx::ImageProcessor>& processor)
+ravx::ImageTransformSettings QXIPLayer::transformSettinsForFitSize(
+    const QSizeF& fitSize, const std::shared_ptr<ravx::ImageProcessor>& processor)
 {
     QXOperationQueue* queue = parentProcessingQueue();
     if (queue && !queue->isCurrent()) {
@@ -317,7 +328,8 @@ ravx::ImageTransformSettings QXIPLayer::transformSettinsForFitSize(const QSizeF&
     // A layer not rendered yet has no canvas in its settings: the processor's is the one.
     if (settings.canvasSize.isEmpty())
         settings.canvasSize = processor->canvasSize();
-    const ravx::_Size<int> reference = crop != ravx::CropDescriptionNone ? crop.rect.size() : settings.canvasSize;
+    const ravx::_Size<int> reference
+        = crop != ravx::CropDescriptionNone ? crop.rect.size() : settings.canvasSize;
     if (reference.isEmpty())
         return {};
     const float w = float(reference.width), h = float(reference.height);
@@ -330,12 +342,13 @@ ravx::ImageTransformSettings QXIPLayer::transformSettinsForFitSize(const QSizeF&
     return settings;
 }
 
-std::shared_ptr<const ravx::MaskImage> QXIPLayer::maskPreviewFittedToSize(const QSizeF& size,
-                                                                          const std::shared_ptr<ravx::ImageProcessor>& processor)
+std::shared_ptr<const ravx::MaskImage> QXIPLayer::maskPreviewFittedToSize(
+    const QSizeF& size, const std::shared_ptr<ravx::ImageProcessor>& processor)
 {
     const ravx::ImageTransformSettings settings = transformSettinsForFitSize(size, processor);
     std::shared_ptr<const ravx::MaskImage> preview;
-    performOnParentProcessingQueueBlock([&] { preview = m_cppLayer->maskPreviewForTransform(settings); }, true);
+    performOnParentProcessingQueueBlock(
+        [&] { preview = m_cppLayer->maskPreviewForTransform(settings); }, true);
     return preview;
 }
 
@@ -357,8 +370,8 @@ void QXIPLayer::getMaskFittedToSize(const QSizeF& size, std::function<void(QSize
         false);
 }
 
-std::shared_ptr<QXIPImage> QXIPLayer::getMaskImageWithBackgroundColor(const QColor& background, const QColor& foreground,
-                                                                      const QSizeF& size)
+std::shared_ptr<QXIPImage> QXIPLayer::getMaskImageWithBackgroundColor(
+    const QColor& background, const QColor& foreground, const QSizeF& size)
 {
     if (size.width() == 0 || size.height() == 0)
         return nullptr;
@@ -384,25 +397,27 @@ std::shared_ptr<QXIPImage> QXIPLayer::getMaskImageWithBackgroundColor(const QCol
             // The mask's 8-bit alpha, as the bitmap of it would hold it.
             const float a = float(int(std::clamp(raster->at(x, y) * 255.0f, 0.0f, 255.0f))) / 255.0f;
             const float fa = fgc[3] * a, ba = bgc[3] * (1.0f - fa);
-            const auto channel = [&](int i) { return int(std::lround((fgc[i] * fa + bgc[i] * ba) * 255.0f)); };
+            const auto channel
+                = [&](int i) { return int(std::lround((fgc[i] * fa + bgc[i] * ba) * 255.0f)); };
             line[x] = qRgba(channel(0), channel(1), channel(2), int(std::lround((fa + ba) * 255.0f)));
         }
     }
     return std::make_shared<QXIPImage>(picture);
 }
 
-void QXIPLayer::obtainMaskPreviewAtRoi(const QRectF& roi, const QSizeF& size, MaskPreviewCompletion completion,
-                                       bool returnFilledIfMaskAbsent)
+void QXIPLayer::obtainMaskPreviewAtRoi(
+    const QRectF& roi, const QSizeF& size, MaskPreviewCompletion completion, bool returnFilledIfMaskAbsent)
 {
     (void)returnFilledIfMaskAbsent; // both answers are the same: a layer without mask gives filled images
     if (m_obtainMaskPreviewOperation)
         m_obtainMaskPreviewOperation->cancel();
     const bool hadMask = m_hasMask;
     const std::weak_ptr<QXIPLayer> weak = weak_from_this();
-    const auto answer = [completion, roi, size](std::shared_ptr<QXIPImage> maskImage, std::shared_ptr<QXIPImage> preview) {
-        if (completion)
-            qxdispatch::asyncMain([=] { completion(maskImage, preview, roi, size); });
-    };
+    const auto answer
+        = [completion, roi, size](std::shared_ptr<QXIPImage> maskImage, std::shared_ptr<QXIPImage> preview) {
+              if (completion)
+                  qxdispatch::asyncMain([=] { completion(maskImage, preview, roi, size); });
+          };
     auto work = [weak, roi, size, hadMask, answer](const std::function<bool()>& cancelled) {
         const auto layer = weak.lock();
         const auto engine = layer ? layer->processor() : nullptr;
@@ -415,8 +430,8 @@ void QXIPLayer::obtainMaskPreviewAtRoi(const QRectF& roi, const QSizeF& size, Ma
         const ravx::_Size<int> reference = crop != ravx::CropDescriptionNone ? crop.rect.size() : canvas;
         if (!reference.isEmpty()) {
             const double w = reference.width, h = reference.height;
-            ravx::_Rect<float> region
-                = ravx::rectRoiFromCGRect({ roi.x() / w, roi.y() / h, roi.width() / w, roi.height() / h }, reference);
+            ravx::_Rect<float> region = ravx::rectRoiFromCGRect(
+                { roi.x() / w, roi.y() / h, roi.width() / w, roi.height() / h }, reference);
             const float left = std::max(0.0f, region.x), top = std::max(0.0f, region.y);
             const float right = std::min(float(canvas.width), region.right());
             const float bottom = std::min(float(canvas.height), region.bottom());
@@ -432,8 +447,9 @@ void QXIPLayer::obtainMaskPreviewAtRoi(const QRectF& roi, const QSizeF& size, Ma
         cppLayer->getWorkingMaskUpdateRect();
         if (cancelled())
             return answer(nullptr, nullptr);
-        const auto fitted
-            = working ? layer->maskPreviewFittedToSize(QSizeF(kFittedPreviewSide, kFittedPreviewSide), engine) : nullptr;
+        const auto fitted = working
+            ? layer->maskPreviewFittedToSize(QSizeF(kFittedPreviewSide, kFittedPreviewSide), engine)
+            : nullptr;
         if (cancelled())
             return answer(nullptr, nullptr);
         const auto maskImage = maskImageOf(working, size);
@@ -447,6 +463,6 @@ void QXIPLayer::obtainMaskPreviewAtRoi(const QRectF& roi, const QSizeF& size, Ma
         work([] { return false; });
         return;
     }
-    m_obtainMaskPreviewOperation
-        = queue->addOperation([work](QXOperation& operation) { work([&operation] { return operation.isCancelled(); }); });
+    m_obtainMaskPreviewOperation = queue->addOperation(
+        [work](QXOperation& operation) { work([&operation] { return operation.isCancelled(); }); });
 }

@@ -185,7 +185,7 @@ void QXIPLayer::setBlendMode(const std::shared_ptr<QXBlendMode>& blendMode)
             { kQXImageLayerBlendModeDidChange, QVariant::fromValue(blendMode) } });
     post(kQXImageLayerBlendModeDidChange, this,
          { { kQXBlendUserInfoKey, QVariant::fromValue(blendMode) },
-           { kQXAdjustmentLayerUserInfoKey, QVariant::fromValue(std::shared_ptr<QXLayerProtocol>(shared_from_this())) } });
+           { kQXAdjustmentLayerUserInfoKey, QVariant::fromValue(std::shared_ptr<QXLayerProtocol>(weak_from_this().lock())) } });
 }
 
 void QXIPLayer::setBlendModeModified(bool modified)
@@ -198,7 +198,7 @@ void QXIPLayer::setBlendModeModified(bool modified)
             { kQXImageLayerBlendModeDidChange, QVariant::fromValue(mode) } });
     post(kQXImageLayerBlendModeDidChange, this,
          { { kQXBlendUserInfoKey, QVariant::fromValue(mode) },
-           { kQXAdjustmentLayerUserInfoKey, QVariant::fromValue(std::shared_ptr<QXLayerProtocol>(shared_from_this())) } });
+           { kQXAdjustmentLayerUserInfoKey, QVariant::fromValue(std::shared_ptr<QXLayerProtocol>(weak_from_this().lock())) } });
 }
 
 // ---- name and associations

@@ -10,12 +10,17 @@ QXDodgeBurnDispatchGroup& QXDodgeBurnDispatchGroup::shared()
 
 QXDodgeBurnDispatchGroup::QXDodgeBurnDispatchGroup()
     : m_group(std::make_shared<QXDispatchGroup>())
+{ }
+
+void QXDodgeBurnDispatchGroup::enter()
 {
+    group()->enter();
 }
 
-void QXDodgeBurnDispatchGroup::enter() { group()->enter(); }
-
-void QXDodgeBurnDispatchGroup::leave() { group()->leave(); }
+void QXDodgeBurnDispatchGroup::leave()
+{
+    group()->leave();
+}
 
 void QXDodgeBurnDispatchGroup::notifyOnQueue(QXOperationQueue* queue, std::function<void()> block)
 {
@@ -25,8 +30,6 @@ void QXDodgeBurnDispatchGroup::notifyOnQueue(QXOperationQueue* queue, std::funct
         group()->notify(std::move(block));
         return;
     }
-    // The queue is owned elsewhere; the hop from the main thread is immediate, so the
-    // caller keeps it alive for as long as it expects the block to run.
     group()->notify([queue, block = std::move(block)] { queue->addOperation(block); });
 }
 

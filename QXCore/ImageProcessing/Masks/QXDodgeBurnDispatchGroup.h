@@ -23,11 +23,12 @@ public:
     void enter();
     void leave();
     // Runs `block` on `queue` (the main thread when null) once no work is pending; later,
-    // never inline, also when nothing is pending now.
+    // never inline, also when nothing is pending now. The queue must outlive the wait.
     void notifyOnQueue(QXOperationQueue* queue, std::function<void()> block);
 
+    // The group itself. Work that may outlive a setGroup holds the group it entered and
+    // leaves that one (the masks do).
     std::shared_ptr<QXDispatchGroup> group() const;
-    // A new group for later enters; work already entered leaves the group it entered.
     void setGroup(std::shared_ptr<QXDispatchGroup> group);
 
 private:

@@ -12,15 +12,27 @@ qint64 side(double value)
     return std::isfinite(value) && value >= 1.0 && value <= kMaxSide ? qint64(value) : 0;
 }
 
-bool sameSize(const QXIPMask& a, const QXIPMask& b) { return a.width() == b.width() && a.height() == b.height(); }
+bool sameSize(const QXIPMask& a, const QXIPMask& b)
+{
+    return a.width() == b.width() && a.height() == b.height();
+}
 
-float clamped(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+float clamped(float v)
+{
+    return std::min(1.0f, std::max(0.0f, v));
+}
 
 } // namespace
 
-qint64 QXIPMask::width() const { return side(m_size.width()); }
+qint64 QXIPMask::width() const
+{
+    return side(m_size.width());
+}
 
-qint64 QXIPMask::height() const { return side(m_size.height()); }
+qint64 QXIPMask::height() const
+{
+    return side(m_size.height());
+}
 
 std::shared_ptr<QXIPMask> QXIPMask::createEmptyMask() const
 {

@@ -12,9 +12,9 @@ class QXIPMask {
 public:
     QXIPMask() = default;
     QXIPMask(const QSizeF& size, std::optional<std::vector<float>> buffer)
-        : m_size(size), m_buffer(std::move(buffer))
-    {
-    }
+        : m_size(size)
+        , m_buffer(std::move(buffer))
+    { }
 
     const std::optional<std::vector<float>>& buffer() const { return m_buffer; }
     void setBuffer(std::optional<std::vector<float>> buffer) { m_buffer = std::move(buffer); }

@@ -17,11 +17,17 @@ namespace {
 
 // Log values are single-precision numbers kept as doubles, so a log read back from a
 // property list compares equal to the one written.
-double single(double value) { return double(float(value)); }
+double single(double value)
+{
+    return double(float(value));
+}
 
 // The engine's y runs downwards. Narrowed first, as the log keeps it, so a replayed entry
 // reaches the engine with exactly the live call's values.
-ravx::_Point<float> engineRelativePoint(const QPointF& point) { return { float(point.x()), 1.0f - float(point.y()) }; }
+ravx::_Point<float> engineRelativePoint(const QPointF& point)
+{
+    return { float(point.x()), 1.0f - float(point.y()) };
+}
 
 // Main-thread work: inline when already there.
 void toMain(std::function<void()> work)
@@ -41,8 +47,7 @@ std::shared_ptr<QXLayerMask> QXLayerMask::create(std::weak_ptr<QXLayerMaskParent
 
 QXLayerMask::QXLayerMask(std::weak_ptr<QXLayerMaskParent> parent)
     : m_parent(std::move(parent))
-{
-}
+{ }
 
 QXLayerMask::~QXLayerMask() = default;
 
@@ -186,8 +191,9 @@ void QXLayerMask::updateMaskSetting()
         if (const auto controller = mask.brushController())
             controller->setMaskSetting(setting);
         mask.onMain([](QXLayerMask& m) {
-            m.reportChanged({ { kQXLayerMaskDidChangeNotification, true }, { kQXLayerMaskSettingsDidChange, true } },
-                            true);
+            m.reportChanged(
+                { { kQXLayerMaskDidChangeNotification, true }, { kQXLayerMaskSettingsDidChange, true } },
+                true);
         });
     });
 }
@@ -213,8 +219,8 @@ void QXLayerMask::beginStrokeUpdatePreview(bool update)
     endStrokeIfNeeded();
     if (!m_paintingStarted) {
         m_paintingStarted = true;
-        QXNotificationCenter::defaultCenter().post(kQXLayerMaskDidChangeNotification, this,
-                                                   { { kQXLayerMaskPaintingStarted, true } });
+        QXNotificationCenter::defaultCenter().post(
+            kQXLayerMaskDidChangeNotification, this, { { kQXLayerMaskPaintingStarted, true } });
     }
     registerHistory(kBrushStrokeActionFormat);
     createBrushController();
@@ -243,24 +249,22 @@ void QXLayerMask::beginStrokeUpdatePreview(bool update)
     }
 }
 
-QVariantMap QXLayerMask::brushPointEntry(const QPointF& point, double radius, double opacity, double softness) const
+QVariantMap QXLayerMask::brushPointEntry(
+    const QPointF& point, double radius, double opacity, double softness) const
 {
-    return { { kIDKey, kBrushAtPointID },
-             { kRelativePointXKey, single(point.x()) },
-             { kRelativePointYKey, single(point.y()) },
-             { kRelativeBrushRadiusKey, single(radius) },
-             { kOpacityKey, single(opacity) },
-             { kSoftnessKey, single(softness) } };
+    return { { kIDKey, kBrushAtPointID }, { kRelativePointXKey, single(point.x()) },
+        { kRelativePointYKey, single(point.y()) }, { kRelativeBrushRadiusKey, single(radius) },
+        { kOpacityKey, single(opacity) }, { kSoftnessKey, single(softness) } };
 }
 
-void QXLayerMask::updateAtRelativePoint(const QPointF& point, double relativeBrushRadius, double opacity,
-                                        double softness)
+void QXLayerMask::updateAtRelativePoint(
+    const QPointF& point, double relativeBrushRadius, double opacity, double softness)
 {
     updateAtRelativePoint(point, relativeBrushRadius, opacity, softness, now());
 }
 
-void QXLayerMask::updateAtRelativePoint(const QPointF& point, double relativeBrushRadius, double opacity,
-                                        double softness, double date)
+void QXLayerMask::updateAtRelativePoint(
+    const QPointF& point, double relativeBrushRadius, double opacity, double softness, double date)
 {
     QVariantMap entry = brushPointEntry(point, relativeBrushRadius, opacity, softness);
     appendToLog(entry);
@@ -269,8 +273,8 @@ void QXLayerMask::updateAtRelativePoint(const QPointF& point, double relativeBru
     processStrokeStackIfNeeded();
 }
 
-void QXLayerMask::saveBrushAtRelativePoint(const QPointF& point, double relativeBrushRadius, double opacity,
-                                           double softness)
+void QXLayerMask::saveBrushAtRelativePoint(
+    const QPointF& point, double relativeBrushRadius, double opacity, double softness)
 {
     appendToLog(brushPointEntry(point, relativeBrushRadius, opacity, softness));
 }
@@ -325,8 +329,8 @@ void QXLayerMask::cancelStroke()
 
 // ---- gradients
 
-void QXLayerMask::generateGradientWithBlend(double blend, const QPointF& point, double rotation, bool applyToPreview,
-                                            bool subtract)
+void QXLayerMask::generateGradientWithBlend(
+    double blend, const QPointF& point, double rotation, bool applyToPreview, bool subtract)
 {
     createBrushController();
     // A replay draws every logged gradient; a drag supersedes its own earlier calls.
@@ -338,12 +342,9 @@ void QXLayerMask::generateGradientWithBlend(double blend, const QPointF& point, 
         m_gradientStroke = true;
     }
     if (!applyToPreview && m_gradientStroke)
-        m_gradientDict = QVariantMap { { kIDKey, kDrawGradientID },
-                                       { kRelativePointXKey, single(point.x()) },
-                                       { kRelativePointYKey, single(point.y()) },
-                                       { kGradientRotationKey, single(rotation) },
-                                       { kGradientBlendKey, single(blend) },
-                                       { kGradientSubtractKey, subtract } };
+        m_gradientDict = QVariantMap { { kIDKey, kDrawGradientID }, { kRelativePointXKey, single(point.x()) },
+            { kRelativePointYKey, single(point.y()) }, { kGradientRotationKey, single(rotation) },
+            { kGradientBlendKey, single(blend) }, { kGradientSubtractKey, subtract } };
     const ravx::_Point<float> enginePoint = engineRelativePoint(point);
     m_gradientOperation = enqueue([=](QXLayerMask& mask) {
         const auto controller = mask.brushController();
@@ -356,8 +357,7 @@ void QXLayerMask::generateGradientWithBlend(double blend, const QPointF& point, 
 }
 
 void QXLayerMask::generateRadialGradientWithPoint(const QPointF& point, double rotation, double innerRadius,
-                                                  double outerRadius, double aspectRatio, bool invert,
-                                                  bool applyToPreview)
+    double outerRadius, double aspectRatio, bool invert, bool applyToPreview)
 {
     createBrushController();
     if (m_radialGradientOperation && !m_replaying)
@@ -369,20 +369,17 @@ void QXLayerMask::generateRadialGradientWithPoint(const QPointF& point, double r
     }
     if (!applyToPreview && m_gradientStroke)
         m_gradientDict = QVariantMap { { kIDKey, kDrawRadialGradientID },
-                                       { kRelativePointXKey, single(point.x()) },
-                                       { kRelativePointYKey, single(point.y()) },
-                                       { kGradientRotationKey, single(rotation) },
-                                       { kGradientInnerRadiusKey, single(innerRadius) },
-                                       { kGradientOuterRadiusKey, single(outerRadius) },
-                                       { kGradientAspectRatioKey, single(aspectRatio) },
-                                       { kGradientIsInvertKey, invert } };
+            { kRelativePointXKey, single(point.x()) }, { kRelativePointYKey, single(point.y()) },
+            { kGradientRotationKey, single(rotation) }, { kGradientInnerRadiusKey, single(innerRadius) },
+            { kGradientOuterRadiusKey, single(outerRadius) },
+            { kGradientAspectRatioKey, single(aspectRatio) }, { kGradientIsInvertKey, invert } };
     const ravx::_Point<float> enginePoint = engineRelativePoint(point);
     m_radialGradientOperation = enqueue([=](QXLayerMask& mask) {
         const auto controller = mask.brushController();
         if (!controller)
             return;
         controller->appendRadialGradient(enginePoint, float(rotation), float(innerRadius), float(outerRadius),
-                                         float(aspectRatio), invert, applyToPreview);
+            float(aspectRatio), invert, applyToPreview);
         mask.onMain([](QXLayerMask& m) { m.updateMask(); });
     });
 }
@@ -405,12 +402,11 @@ void QXLayerMask::applyGradienFromDict(const QVariantMap& entry)
     const float rotation = entry.value(kGradientRotationKey).toFloat();
     if (id == kDrawRadialGradientID)
         generateRadialGradientWithPoint(point, rotation, entry.value(kGradientInnerRadiusKey).toFloat(),
-                                        entry.value(kGradientOuterRadiusKey).toFloat(),
-                                        entry.value(kGradientAspectRatioKey).toFloat(),
-                                        entry.value(kGradientIsInvertKey).toBool(), false);
+            entry.value(kGradientOuterRadiusKey).toFloat(), entry.value(kGradientAspectRatioKey).toFloat(),
+            entry.value(kGradientIsInvertKey).toBool(), false);
     else if (id == kDrawGradientID)
         generateGradientWithBlend(entry.value(kGradientBlendKey).toFloat(), point, rotation, false,
-                                  entry.value(kGradientSubtractKey).toBool());
+            entry.value(kGradientSubtractKey).toBool());
 }
 
 // ---- whole mask
@@ -435,8 +431,8 @@ void QXLayerMask::clearMaskWithNextDelete(bool nextDelete)
     toMain([weak, group, nextDelete] {
         if (const auto self = weak.lock()) {
             if (const auto p = self->parent())
-                p->childDidChangeState(self.get(), { { kQXLayerMaskDidChangeNotification, false },
-                                                { kQXLayerMaskDeleted, nextDelete } });
+                p->childDidChangeState(self.get(),
+                    { { kQXLayerMaskDidChangeNotification, false }, { kQXLayerMaskDeleted, nextDelete } });
             QXNotificationCenter::defaultCenter().post(kQXLayerMaskDidChangeNotification, self.get());
         }
         group->leave(); // whatever happened to the mask, the group must empty
@@ -459,7 +455,9 @@ void QXLayerMask::fillMask()
     enqueue([](QXLayerMask& mask) {
         if (const auto controller = mask.brushController())
             controller->setFill();
-        mask.onMain([](QXLayerMask& m) { m.reportChanged({ { kQXLayerMaskDidChangeNotification, true } }, true); });
+        mask.onMain([](QXLayerMask& m) {
+            m.reportChanged({ { kQXLayerMaskDidChangeNotification, true } }, true);
+        });
     });
     if (!hadController)
         setBrushController(nullptr);
@@ -486,8 +484,8 @@ void QXLayerMask::invertMask()
         setBrushController(nullptr);
 }
 
-void QXLayerMask::generatePolygon(const QPainterPath& path, const QSizeF& imageSize, const QRectF&,
-                                  const PolygonCallback& callback)
+void QXLayerMask::generatePolygon(
+    const QPainterPath& path, const QSizeF& imageSize, const QRectF&, const PolygonCallback& callback)
 {
     auto mask = std::make_shared<QXIPMask>(imageSize, std::nullopt);
     const qint64 w = mask->width(), h = mask->height();
@@ -521,7 +519,8 @@ void QXLayerMask::generatePolygon(const QPainterPath& path, const QSizeF& imageS
                 if (!inside || k + 1 == crossings.size())
                     continue;
                 // Half-open spans, as the rows are: a column on a left edge is inside, on a right edge not.
-                const double from = std::ceil(crossings[k].first), to = std::ceil(crossings[k + 1].first) - 1.0;
+                const double from = std::ceil(crossings[k].first),
+                             to = std::ceil(crossings[k + 1].first) - 1.0;
                 const qint64 c0 = qint64(std::max(0.0, from)), c1 = qint64(std::min(double(w - 1), to));
                 for (qint64 c = c0; c <= c1; ++c)
                     row[c] = 1.0f;
@@ -543,7 +542,10 @@ void QXLayerMask::reportChanged(const QVariantMap& info, bool postNotification)
         QXNotificationCenter::defaultCenter().postOnMainThread(kQXLayerMaskDidChangeNotification, this);
 }
 
-void QXLayerMask::updateMaskDeleted(bool deleted) { updateMaskWithInfo({ { kQXLayerMaskDeleted, deleted } }); }
+void QXLayerMask::updateMaskDeleted(bool deleted)
+{
+    updateMaskWithInfo({ { kQXLayerMaskDeleted, deleted } });
+}
 
 void QXLayerMask::updateMaskWithInfo(const QVariantMap& info)
 {

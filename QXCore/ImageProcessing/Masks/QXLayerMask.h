@@ -91,7 +91,8 @@ public:
     // Mask previews of the low-resolution road without data have this size.
     static constexpr double kLowResPreviewSide = 500.0;
 
-    // (image or null, roi, size, update rectangle: empty for all, else preview pixels with the origin at the bottom left)
+    // (image or null, roi, size, update rectangle: empty for all, else preview pixels with the origin at the
+    // bottom left)
     using PreviewCallback = std::function<void(std::shared_ptr<QXIPImage>, QRectF, QSizeF, QRectF)>;
     using PolygonCallback = std::function<bool(std::shared_ptr<QXIPMask>)>;
 
@@ -130,18 +131,20 @@ public:
     // fraction of the shorter side, opacity and softness percentages.
     void beginStroke() { beginStrokeUpdatePreview(false); }
     void beginStrokeUpdatePreview(bool update);
-    void updateAtRelativePoint(const QPointF& point, double relativeBrushRadius, double opacity, double softness);
-    void saveBrushAtRelativePoint(const QPointF& point, double relativeBrushRadius, double opacity, double softness);
+    void updateAtRelativePoint(
+        const QPointF& point, double relativeBrushRadius, double opacity, double softness);
+    void saveBrushAtRelativePoint(
+        const QPointF& point, double relativeBrushRadius, double opacity, double softness);
     void endStroke();
     void endStrokeIfNeeded();
     // Undoes the stroke in the engine and takes it out of the log and the stroke queue.
     void cancelStroke();
 
     // Gradients: repeated calls while dragging supersede each other; applyGradient commits.
-    void generateGradientWithBlend(double blend, const QPointF& point, double rotation, bool applyToPreview,
-                                   bool subtract);
-    void generateRadialGradientWithPoint(const QPointF& point, double rotation, double innerRadius, double outerRadius,
-                                         double aspectRatio, bool invert, bool applyToPreview);
+    void generateGradientWithBlend(
+        double blend, const QPointF& point, double rotation, bool applyToPreview, bool subtract);
+    void generateRadialGradientWithPoint(const QPointF& point, double rotation, double innerRadius,
+        double outerRadius, double aspectRatio, bool invert, bool applyToPreview);
     void applyGradient();
     void applyGradienFromDict(const QVariantMap& entry);
 
@@ -152,7 +155,7 @@ public:
     // Rasterises a closed path (pixel positions of an image of `imageSize`) into a new plain
     // mask and hands it to `callback`; a YES answer reports a change.
     void generatePolygon(const QPainterPath& path, const QSizeF& imageSize, const QRectF& polygonRect,
-                         const PolygonCallback& callback);
+        const PolygonCallback& callback);
 
     // Change reports.
     void updateMask() { updateMaskDeleted(false); }
@@ -172,11 +175,17 @@ public:
     // refused and changes nothing.
     bool setHistoryMaskName(const QString& name, QXError* error = nullptr);
     std::shared_ptr<const ravx::MaskImage> historyMaskPtr() const { return m_historyMaskPtr; }
-    void setHistoryMaskPtr(std::shared_ptr<const ravx::MaskImage> raster) { m_historyMaskPtr = std::move(raster); }
+    void setHistoryMaskPtr(std::shared_ptr<const ravx::MaskImage> raster)
+    {
+        m_historyMaskPtr = std::move(raster);
+    }
     // Each answers whether it wrote a raster.
     bool saveMask() { return saveMaskForce(false, std::nullopt, false); }
     bool saveMaskForce(bool force) { return saveMaskForce(force, std::nullopt, false); }
-    bool saveMaskForce(bool force, const std::optional<QString>& uuid) { return saveMaskForce(force, uuid, false); }
+    bool saveMaskForce(bool force, const std::optional<QString>& uuid)
+    {
+        return saveMaskForce(force, uuid, false);
+    }
     bool saveMaskForceWithIgnoreHistoryMaskName() { return saveMaskForce(true, std::nullopt, true); }
     // Writes the engine mask as a new raster and only then names it and drops the log; a
     // failed write keeps the previous name and log. The write is done before the call returns.
@@ -191,7 +200,10 @@ public:
     QSizeF size() const { return m_size; }
     void setSize(const QSizeF& size) { m_size = size; }
     void setUpdatePreviewCallback(PreviewCallback callback) { m_updatePreviewCallback = std::move(callback); }
-    void setUpdateMaskPreviewCallback(PreviewCallback callback) { m_updateMaskPreviewCallback = std::move(callback); }
+    void setUpdateMaskPreviewCallback(PreviewCallback callback)
+    {
+        m_updateMaskPreviewCallback = std::move(callback);
+    }
     void setUpdateLowResMaskPreviewCallback(PreviewCallback callback)
     {
         m_updateLowResMaskPreviewCallback = std::move(callback);
@@ -201,7 +213,8 @@ public:
     void processStrokeStackIfNeeded();
     void processStrokeStack();
     void processStrokePoints(const QVariantList& points, bool updatePreview);
-    std::shared_ptr<QXOperation> strokeOperationForProcessingStrokePoints(const QVariantList& points, bool updatePreview);
+    std::shared_ptr<QXOperation> strokeOperationForProcessingStrokePoints(
+        const QVariantList& points, bool updatePreview);
     // Takes the next batch off the front of a stroke queue: the first point and every later
     // one that arrived at most 0.1 s after it.
     static QVariantList takeStrokeBatch(QVariantList& queue);
@@ -209,15 +222,17 @@ public:
     ravx::_Rect<float> ravxRoiFromRoi(const QRectF& roi) const;
     static ravx::_Size<int> ravxSizeFromSize(const QSizeF& size);
     // Renders on the calling thread: call them on the processing queue.
-    std::shared_ptr<QXIPImage> processImageForRoi(const QRectF& roi, const QSizeF& size, const QRectF& updateRect);
-    std::shared_ptr<QXIPImage> obtainMaskPreviewForRoi(const QRectF& roi, const QSizeF& size, const QRectF& updateRect);
+    std::shared_ptr<QXIPImage> processImageForRoi(
+        const QRectF& roi, const QSizeF& size, const QRectF& updateRect);
+    std::shared_ptr<QXIPImage> obtainMaskPreviewForRoi(
+        const QRectF& roi, const QSizeF& size, const QRectF& updateRect);
     std::shared_ptr<QXIPImage> obtainLowResMaskPreviewUpdate(QRectF* updateRect);
     void processPreviewIfNeeded();
 
     // The stroke queue's clock (seconds); tests date points themselves.
     static double now();
-    void updateAtRelativePoint(const QPointF& point, double relativeBrushRadius, double opacity, double softness,
-                               double date);
+    void updateAtRelativePoint(
+        const QPointF& point, double relativeBrushRadius, double opacity, double softness, double date);
 
 private:
     explicit QXLayerMask(std::weak_ptr<QXLayerMaskParent> parent);
@@ -234,12 +249,13 @@ private:
     void updateMaskSetting();
     void reportChanged(const QVariantMap& info, bool postNotification);
     void paintBatch(const QVariantList& points, bool updatePreview, const QRectF& roi, const QSizeF& size,
-                    const PreviewCallback& imageCallback, const PreviewCallback& maskCallback,
-                    const PreviewCallback& lowResCallback);
+        const PreviewCallback& imageCallback, const PreviewCallback& maskCallback,
+        const PreviewCallback& lowResCallback);
     std::function<void()> strokeWorkFor(const QVariantList& points, bool updatePreview);
     QString resourcesPath() const;
     // The decoded raster of `name`: null when the file is missing, an error when it is there but unreadable.
-    std::shared_ptr<ravx::MaskImage> readRaster(const QString& path, const QString& name, QXError* error) const;
+    std::shared_ptr<ravx::MaskImage> readRaster(
+        const QString& path, const QString& name, QXError* error) const;
     bool writeRaster(const ravx::MaskImage& raster, const QString& path) const;
     void announceLengthyChange();
 
@@ -260,8 +276,8 @@ private:
     qsizetype m_strokeLogStart = -1;
     // The batch of the live stroke that is queued or running.
     std::shared_ptr<QXOperation> m_strokeOperation;
-    std::shared_ptr<QXOperation> m_updateMaskSettingsOperation, m_obtainPreviewOperation, m_radialGradientOperation,
-        m_gradientOperation;
+    std::shared_ptr<QXOperation> m_updateMaskSettingsOperation, m_obtainPreviewOperation,
+        m_radialGradientOperation, m_gradientOperation;
     std::optional<QVariantMap> m_gradientDict;
     mutable std::mutex m_controllerMutex; // the controller is written on the queue, read anywhere
     std::shared_ptr<ravx::BrushController> m_brushController;

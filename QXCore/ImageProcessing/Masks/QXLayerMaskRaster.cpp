@@ -27,16 +27,22 @@ namespace {
 // No raster file is larger than the older raw form of the largest raster the engine reads.
 constexpr qint64 kMaxRasterFileBytes = 8 + 4 * qint64(ravx::ImageCompressorProxy::kMaxPixels);
 
-QString fileStem(const QString& name) { return name.section(QLatin1Char('.'), 0, 0); }
-QString fileExtension(const QString& name) { return name.section(QLatin1Char('.'), 1); }
+QString fileStem(const QString& name)
+{
+    return name.section(QLatin1Char('.'), 0, 0);
+}
+QString fileExtension(const QString& name)
+{
+    return name.section(QLatin1Char('.'), 1);
+}
 
 } // namespace
 
 bool QXLayerMask::isValidRasterName(const QString& name)
 {
     static const QRegularExpression extension(QStringLiteral("\\A[A-Za-z0-9]{1,32}\\z"));
-    return qxfile::isPlainFileName(name) && name.count(QLatin1Char('.')) == 1 && qxIsCanonicalUUID(fileStem(name))
-        && extension.match(fileExtension(name)).hasMatch();
+    return qxfile::isPlainFileName(name) && name.count(QLatin1Char('.')) == 1
+        && qxIsCanonicalUUID(fileStem(name)) && extension.match(fileExtension(name)).hasMatch();
 }
 
 QString QXLayerMask::resourcesPath() const
@@ -60,8 +66,8 @@ bool QXLayerMask::writeRaster(const ravx::MaskImage& raster, const QString& path
     return true;
 }
 
-std::shared_ptr<ravx::MaskImage> QXLayerMask::readRaster(const QString& path, const QString& name,
-                                                         QXError* error) const
+std::shared_ptr<ravx::MaskImage> QXLayerMask::readRaster(
+    const QString& path, const QString& name, QXError* error) const
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -71,7 +77,8 @@ std::shared_ptr<ravx::MaskImage> QXLayerMask::readRaster(const QString& path, co
         return nullptr;
     };
     if (QXClearHistoryHelper::resourceNameForPath(path, resourcesPath()) != name || !info.isFile())
-        return refuse(ErrorInvalidRasterName, QStringLiteral("The mask raster is not in the history folder."));
+        return refuse(
+            ErrorInvalidRasterName, QStringLiteral("The mask raster is not in the history folder."));
     if (info.size() < 8 || info.size() > kMaxRasterFileBytes)
         return refuse(ErrorUnreadableRaster, QStringLiteral("The mask raster file has an impossible size."));
     QFile file(path);
@@ -133,8 +140,9 @@ bool QXLayerMask::setHistoryMaskName(const QString& name, QXError* error)
     std::shared_ptr<ravx::MaskImage> raster;
     if (!name.isEmpty()) {
         if (!isValidRasterName(name)) {
-            QXError::assign(error, QXError(kErrorDomain, ErrorInvalidRasterName,
-                                           QStringLiteral("The mask raster name is not valid.")));
+            QXError::assign(error,
+                QXError(kErrorDomain, ErrorInvalidRasterName,
+                    QStringLiteral("The mask raster name is not valid.")));
             return false;
         }
         announceLengthyChange();
@@ -187,7 +195,8 @@ bool QXLayerMask::setHistoryMaskName(const QString& name, QXError* error)
 
     m_historyMaskPtr.reset();
     if (p)
-        p->childDidChangeState(this, { { kQXLayerMaskDidChangeNotification, true }, { kQXLayerMaskDeleted, true } });
+        p->childDidChangeState(
+            this, { { kQXLayerMaskDidChangeNotification, true }, { kQXLayerMaskDeleted, true } });
     QXNotificationCenter::defaultCenter().postOnMainThread(kQXLayerMaskDidChangeNotification, this);
     m_historyMaskName.clear();
     if (brushController())
@@ -204,8 +213,9 @@ bool QXLayerMask::setHistoryMaskName(const QString& name, QXError* error)
 void QXLayerMask::announceLengthyChange()
 {
     if (const auto p = parent())
-        p->childWillChangeState(this, { { kQXChangeTypeStateInfoKey, kQXLayerDidChangeStateNotification },
-                                         { kQXLayerDidChangeStateNeedProgress, true } });
+        p->childWillChangeState(this,
+            { { kQXChangeTypeStateInfoKey, kQXLayerDidChangeStateNotification },
+                { kQXLayerDidChangeStateNeedProgress, true } });
 }
 
 void QXLayerMask::setHistoryBrushStack(const std::optional<QVariantList>& stack)
@@ -220,14 +230,16 @@ void QXLayerMask::setHistoryBrushStack(const std::optional<QVariantList>& stack)
         endStrokeIfNeeded();
 
         // The base the log paints on: the saved raster, or nothing.
-        const std::shared_ptr<const ravx::MaskImage> base = m_historyMaskName.isEmpty() ? nullptr : m_historyMaskPtr;
+        const std::shared_ptr<const ravx::MaskImage> base
+            = m_historyMaskName.isEmpty() ? nullptr : m_historyMaskPtr;
         enqueue([base](QXLayerMask& mask) {
             const auto owner = mask.parent();
             const auto layer = owner ? owner->cppLayer() : nullptr;
             if (!layer)
                 return;
             if (base)
-                layer->setMask(std::const_pointer_cast<ravx::MaskImage>(base)); // copied by the engine on write
+                layer->setMask(
+                    std::const_pointer_cast<ravx::MaskImage>(base)); // copied by the engine on write
             else
                 layer->removeMask();
         });
@@ -284,8 +296,8 @@ void QXLayerMask::setHistoryBrushStack(const std::optional<QVariantList>& stack)
     if (p) {
         if (m_historyBrushStack.isEmpty() && m_historyMaskName.isEmpty() && !m_gradientDict) {
             finishDrawing();
-            p->childDidChangeState(this,
-                                   { { kQXLayerMaskDidChangeNotification, true }, { kQXLayerMaskDeleted, true } });
+            p->childDidChangeState(
+                this, { { kQXLayerMaskDidChangeNotification, true }, { kQXLayerMaskDeleted, true } });
         } else {
             p->childDidChangeState(this, { { kQXLayerMaskDidChangeNotification, true } });
         }

@@ -15,11 +15,20 @@
 namespace {
 
 // A rectangle between top-left and bottom-left origins of an image `height` pixels high.
-QRectF flipped(const ravx::_Rect<int>& r, int height) { return QRectF(r.x, height - r.y - r.height, r.width, r.height); }
+QRectF flipped(const ravx::_Rect<int>& r, int height)
+{
+    return QRectF(r.x, height - r.y - r.height, r.width, r.height);
+}
 
-ravx::_Rect<int> wholeOf(const ravx::_Size<int>& size) { return { 0, 0, size.width, size.height }; }
+ravx::_Rect<int> wholeOf(const ravx::_Size<int>& size)
+{
+    return { 0, 0, size.width, size.height };
+}
 
-int truncatedSide(double value) { return std::isfinite(value) && std::fabs(value) < double(1 << 30) ? int(value) : 0; }
+int truncatedSide(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < double(1 << 30) ? int(value) : 0;
+}
 
 } // namespace
 
@@ -36,7 +45,8 @@ QVariantList QXLayerMask::takeStrokeBatch(QVariantList& queue)
         return batch;
     const double first = queue.first().toMap().value(kDateKey).toDouble();
     qsizetype count = 0;
-    while (count < queue.size() && queue.at(count).toMap().value(kDateKey).toDouble() - first <= kStrokeBatchInterval)
+    while (count < queue.size()
+        && queue.at(count).toMap().value(kDateKey).toDouble() - first <= kStrokeBatchInterval)
         ++count;
     count = std::max<qsizetype>(count, 1);
     batch = queue.mid(0, count);
@@ -95,8 +105,8 @@ void QXLayerMask::processStrokePoints(const QVariantList& points, bool updatePre
         work();
 }
 
-std::shared_ptr<QXOperation> QXLayerMask::strokeOperationForProcessingStrokePoints(const QVariantList& points,
-                                                                                   bool updatePreview)
+std::shared_ptr<QXOperation> QXLayerMask::strokeOperationForProcessingStrokePoints(
+    const QVariantList& points, bool updatePreview)
 {
     std::function<void()> work = strokeWorkFor(points, updatePreview);
     if (!work)
@@ -110,15 +120,15 @@ std::function<void()> QXLayerMask::strokeWorkFor(const QVariantList& points, boo
         return {};
     const std::weak_ptr<QXLayerMask> weak = weak_from_this();
     return [weak, points, updatePreview, roi = m_roi, size = m_size, image = m_updatePreviewCallback,
-            maskPreview = m_updateMaskPreviewCallback, lowRes = m_updateLowResMaskPreviewCallback] {
+               maskPreview = m_updateMaskPreviewCallback, lowRes = m_updateLowResMaskPreviewCallback] {
         if (const auto self = weak.lock())
             self->paintBatch(points, updatePreview, roi, size, image, maskPreview, lowRes);
     };
 }
 
-void QXLayerMask::paintBatch(const QVariantList& points, bool updatePreview, const QRectF& roi, const QSizeF& size,
-                             const PreviewCallback& imageCallback, const PreviewCallback& maskCallback,
-                             const PreviewCallback& lowResCallback)
+void QXLayerMask::paintBatch(const QVariantList& points, bool updatePreview, const QRectF& roi,
+    const QSizeF& size, const PreviewCallback& imageCallback, const PreviewCallback& maskCallback,
+    const PreviewCallback& lowResCallback)
 {
     const auto p = parent();
     const auto controller = brushController();
@@ -130,21 +140,21 @@ void QXLayerMask::paintBatch(const QVariantList& points, bool updatePreview, con
     for (const QVariant& value : points) {
         const QVariantMap entry = value.toMap();
         const ravx::_Point<float> point { entry.value(kRelativePointXKey).toFloat(),
-                                          1.0f - entry.value(kRelativePointYKey).toFloat() };
+            1.0f - entry.value(kRelativePointYKey).toFloat() };
         const ravx::BrushSetting setting { entry.value(kRelativeBrushRadiusKey).toFloat(),
-                                           entry.value(kOpacityKey).toFloat() / 100.0f,
-                                           entry.value(kSoftnessKey).toFloat() / 100.0f };
+            entry.value(kOpacityKey).toFloat() / 100.0f, entry.value(kSoftnessKey).toFloat() / 100.0f };
         changed = controller->paint(point, setting) || changed;
     }
     const auto processor = p->processor();
-    if (!changed || (!imageCallback && !maskCallback) || roi.isEmpty() || !(size.width() > 0) || !(size.height() > 0)
-        || !updatePreview || !processor)
+    if (!changed || (!imageCallback && !maskCallback) || roi.isEmpty() || !(size.width() > 0)
+        || !(size.height() > 0) || !updatePreview || !processor)
         return;
 
     const ravx::_Rect<int> working = layer->getWorkingMaskUpdateRect();
     const ravx::_Rect<float> engineRoi = ravxRoiFromRoi(roi);
     const ravx::_Size<int> fit = ravxSizeFromSize(size);
-    const ravx::_Rect<int> result = processor->getResultImageUpdateRectForUpdateRectInLayer(layer, working, engineRoi, fit);
+    const ravx::_Rect<int> result
+        = processor->getResultImageUpdateRectForUpdateRectInLayer(layer, working, engineRoi, fit);
     if (result == ravx::RectZero)
         return;
 
@@ -183,12 +193,14 @@ ravx::_Rect<float> QXLayerMask::ravxRoiFromRoi(const QRectF& roi) const
     if (!processor)
         return {};
     const ravx::CropDescription& crop = processor->getCropDescription();
-    const ravx::_Size<int> reference = crop != ravx::CropDescriptionNone ? crop.rect.size() : processor->canvasSize();
+    const ravx::_Size<int> reference
+        = crop != ravx::CropDescriptionNone ? crop.rect.size() : processor->canvasSize();
     if (reference.isEmpty())
         return {};
     // The same road as the processor's requests, so equal regions compare equal.
     const double w = reference.width, h = reference.height;
-    return ravx::rectRoiFromCGRect({ roi.x() / w, roi.y() / h, roi.width() / w, roi.height() / h }, reference);
+    return ravx::rectRoiFromCGRect(
+        { roi.x() / w, roi.y() / h, roi.width() / w, roi.height() / h }, reference);
 }
 
 ravx::_Size<int> QXLayerMask::ravxSizeFromSize(const QSizeF& size)
@@ -196,8 +208,8 @@ ravx::_Size<int> QXLayerMask::ravxSizeFromSize(const QSizeF& size)
     return { truncatedSide(size.width()), truncatedSide(size.height()) };
 }
 
-std::shared_ptr<QXIPImage> QXLayerMask::processImageForRoi(const QRectF& roi, const QSizeF& size,
-                                                           const QRectF& updateRect)
+std::shared_ptr<QXIPImage> QXLayerMask::processImageForRoi(
+    const QRectF& roi, const QSizeF& size, const QRectF& updateRect)
 {
     const auto p = parent();
     const auto processor = p ? p->processor() : nullptr;
@@ -210,8 +222,8 @@ std::shared_ptr<QXIPImage> QXLayerMask::processImageForRoi(const QRectF& roi, co
         settings.updateRect = wholeOf(settings.fitSize);
     else
         settings.updateRect = { truncatedSide(updateRect.x()),
-                                truncatedSide(size.height() - updateRect.y() - updateRect.height()),
-                                truncatedSide(updateRect.width()), truncatedSide(updateRect.height()) };
+            truncatedSide(size.height() - updateRect.y() - updateRect.height()),
+            truncatedSide(updateRect.width()), truncatedSide(updateRect.height()) };
     if (settings.updateRect == ravx::RectZero)
         return nullptr;
     settings.applyCrop = true;
@@ -221,8 +233,8 @@ std::shared_ptr<QXIPImage> QXLayerMask::processImageForRoi(const QRectF& roi, co
     return QXIPImage::imageWithImageData(processor->getLastResult());
 }
 
-std::shared_ptr<QXIPImage> QXLayerMask::obtainMaskPreviewForRoi(const QRectF&, const QSizeF& size,
-                                                                const QRectF& updateRect)
+std::shared_ptr<QXIPImage> QXLayerMask::obtainMaskPreviewForRoi(
+    const QRectF&, const QSizeF& size, const QRectF& updateRect)
 {
     const auto p = parent();
     const auto layer = p ? p->cppLayer() : nullptr;
@@ -231,8 +243,9 @@ std::shared_ptr<QXIPImage> QXLayerMask::obtainMaskPreviewForRoi(const QRectF&, c
         return QXIPImage::imageWithMaskData(nullptr, size);
     const QRectF whole(0, 0, working->width(), working->height());
     const QRectF part = updateRect.isEmpty() ? whole : updateRect.intersected(whole);
-    const ravx::_Rect<int> topLeft { truncatedSide(part.x()), truncatedSide(size.height() - part.y() - part.height()),
-                                     truncatedSide(part.width()), truncatedSide(part.height()) };
+    const ravx::_Rect<int> topLeft { truncatedSide(part.x()),
+        truncatedSide(size.height() - part.y() - part.height()), truncatedSide(part.width()),
+        truncatedSide(part.height()) };
     return QXIPImage::imageWithMaskData(working->copy(topLeft), size);
 }
 

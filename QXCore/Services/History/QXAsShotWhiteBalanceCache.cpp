@@ -9,13 +9,11 @@ QXAsShotWhiteBalanceCache::QXAsShotWhiteBalanceCache()
             return std::nullopt;
         return values;
     })
-{
-}
+{ }
 
 QXAsShotWhiteBalanceCache::QXAsShotWhiteBalanceCache(Measure measure)
     : m_measure(std::move(measure))
-{
-}
+{ }
 
 std::optional<QXAsShotWhiteBalanceCache::Values> QXAsShotWhiteBalanceCache::valuesForImageAtPath(
     const QString& imagePath)

@@ -88,9 +88,9 @@ QVariantMap QXHistoryManager::historyDictWithResourcesData(bool resourcesData, b
     Q_ASSERT(qxdispatch::isMainThread());
     saveCurrentSatateIfNeaded();
     // While a loaded history waits, its level is the one waiting.
-    const quint64 level = std::min<quint64>(
-        m_levelOfHistoryNeededToApply != kQXHistoryUnsetLevel ? m_levelOfHistoryNeededToApply
-                                                              : m_currentLevelOfHistory,
+    const quint64 level = std::min<quint64>(m_levelOfHistoryNeededToApply != kQXHistoryUnsetLevel
+            ? m_levelOfHistoryNeededToApply
+            : m_currentLevelOfHistory,
         quint64(stepCount()));
 
     QVariantMap dictionary;
@@ -117,7 +117,8 @@ QVariantMap QXHistoryManager::historyDictWithResourcesData(bool resourcesData, b
             dictionary.insert(kQXHistoryStatesDictKey, states);
 
         QVariantMap resources;
-        const QFileInfoList items = QDir(resourcesPath()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QFileInfoList items
+            = QDir(resourcesPath()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo& item : items) {
             if (const std::optional<QByteArray> bytes = readRegularFile(item))
                 resources.insert(item.fileName(), *bytes);
@@ -151,9 +152,10 @@ void QXHistoryManager::applyHistoryDict(const QVariantMap& dictionary, bool rest
     takeCachedTexturesFromPackage(dictionary);
 
     const std::optional<quint64> level = levelFrom(dictionary.value(kQXHistoryCurrentLevelKey));
-    m_levelOfHistoryNeededToApply = level && !steps.isEmpty() ? std::min<quint64>(*level, quint64(steps.size()))
-                                                              : kQXHistoryUnsetLevel;
-    m_lastSavedLevel = m_levelOfHistoryNeededToApply != kQXHistoryUnsetLevel ? m_levelOfHistoryNeededToApply : 0;
+    m_levelOfHistoryNeededToApply
+        = level && !steps.isEmpty() ? std::min<quint64>(*level, quint64(steps.size())) : kQXHistoryUnsetLevel;
+    m_lastSavedLevel
+        = m_levelOfHistoryNeededToApply != kQXHistoryUnsetLevel ? m_levelOfHistoryNeededToApply : 0;
 
     writeIncomingStatesAndResources(dictionary);
     m_currentLevelOfHistory = 0;
@@ -238,7 +240,8 @@ void QXHistoryManager::updateLastStepNameTo(const QString& actionName)
     m_historyDicts.insert(currentIndex(), renamed);
 }
 
-void QXHistoryManager::mapIncomingUUIDs(const QList<QXHistoryStep>& steps, const QVariantMap& states, bool avoidOwn)
+void QXHistoryManager::mapIncomingUUIDs(
+    const QList<QXHistoryStep>& steps, const QVariantMap& states, bool avoidOwn)
 {
     m_incomingUUIDs.clear();
     QSet<QString> own;
@@ -290,7 +293,8 @@ void QXHistoryManager::writeIncomingStatesAndResources(const QVariantMap& dictio
         const QString uuid = m_incomingUUIDs.value(entry.key(), entry.key());
         QXError error;
         if (!QXHistoryStateFile::write(historyPath(), uuid, entry.value().toMap(), &error))
-            QXLOG(QStringLiteral("Can't write the history state %1: %2").arg(uuid, error.localizedDescription()));
+            QXLOG(QStringLiteral("Can't write the history state %1: %2")
+                      .arg(uuid, error.localizedDescription()));
     }
     const QVariantMap resources = dictionary.value(kQXHistoryResourcesDictKey).toMap();
     for (auto entry = resources.begin(); entry != resources.end(); ++entry) {
@@ -325,7 +329,8 @@ bool QXHistoryManager::writeIncomingResource(const QString& name, const QByteArr
     }
     QXError error;
     if (!qxfile::atomicWrite(path, bytes, &error)) {
-        QXLOG(QStringLiteral("Can't write the history resource %1: %2").arg(name, error.localizedDescription()));
+        QXLOG(QStringLiteral("Can't write the history resource %1: %2")
+                  .arg(name, error.localizedDescription()));
         return false;
     }
     return true;
@@ -351,18 +356,20 @@ int QXHistoryManager::addHistoryFilesFromFolder(const QString& packageHistoryFol
         }
         QXError error;
         if (!qxfile::atomicWrite(QXHistoryStateFile::path(historyPath(), *mapped), *bytes, &error)) {
-            QXLOG(QStringLiteral("Can't write the history state %1: %2").arg(*mapped, error.localizedDescription()));
+            QXLOG(QStringLiteral("Can't write the history state %1: %2")
+                      .arg(*mapped, error.localizedDescription()));
             ++refused;
         }
     }
-    const QFileInfoList resources = QDir(folder.filePath(kResourcesFolderName))
-                                        .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                | QDir::NoDotAndDotDot,
-                                            QDir::Name);
+    const QFileInfoList resources
+        = QDir(folder.filePath(kResourcesFolderName))
+              .entryInfoList(
+                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& item : resources) {
         const std::optional<QByteArray> bytes = readRegularFile(item);
         if (!bytes) {
-            QXLOG(QStringLiteral("Ignoring \"%1\" of a package's resources: not a plain file").arg(item.fileName()));
+            QXLOG(QStringLiteral("Ignoring \"%1\" of a package's resources: not a plain file")
+                      .arg(item.fileName()));
             ++refused;
             continue;
         }

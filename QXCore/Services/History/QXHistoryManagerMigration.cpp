@@ -60,10 +60,10 @@ std::optional<double> normalized(const std::optional<QVariantMap>& record, bool 
     if (!value)
         return std::nullopt;
     const double position = temperature
-        ? QXIPEffectsProvider::nonlinearNormalizeValue(*value, QXHistoryManager::kMinTemperature,
-              QXHistoryManager::kMaxTemperature, asShot, true)
+        ? QXIPEffectsProvider::nonlinearNormalizeValue(
+            *value, QXHistoryManager::kMinTemperature, QXHistoryManager::kMaxTemperature, asShot, true)
         : QXIPEffectsProvider::linearNormalizeValue(
-              *value, QXHistoryManager::kMinTint, QXHistoryManager::kMaxTint, asShot, true);
+            *value, QXHistoryManager::kMinTint, QXHistoryManager::kMaxTint, asShot, true);
     if (!std::isfinite(position))
         return std::nullopt;
     return position;
@@ -85,7 +85,8 @@ void QXHistoryManager::migrateToNormalizedTemperatureAndTint()
     migrateToNormalizedTemperatureAndTint(textureTemperatureTintDicts);
 }
 
-void QXHistoryManager::migrateToNormalizedTemperatureAndTint(QXAsShotWhiteBalanceCache& textureTemperatureTintDicts)
+void QXHistoryManager::migrateToNormalizedTemperatureAndTint(
+    QXAsShotWhiteBalanceCache& textureTemperatureTintDicts)
 {
     Q_ASSERT(qxdispatch::isMainThread());
     const QString folder = historyFolderPath();
@@ -155,7 +156,8 @@ QVariantList QXHistoryManager::addNormalizedValuesToEffects(const QVariantList& 
     QVariantList migrated;
     for (const QVariant& effectValue : effects) {
         const QVariant parametersValue = effectValue.toMap().value(Keys::kParametersKey);
-        if (effectValue.typeId() != QMetaType::QVariantMap || parametersValue.typeId() != QMetaType::QVariantMap) {
+        if (effectValue.typeId() != QMetaType::QVariantMap
+            || parametersValue.typeId() != QMetaType::QVariantMap) {
             migrated.append(effectValue);
             continue;
         }

@@ -3,9 +3,9 @@
 #include "QXCore/Services/History/QXHistoryStep.h"
 
 #include <QList>
-#include <QVariantMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <limits>

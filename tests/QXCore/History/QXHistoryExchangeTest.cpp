@@ -47,7 +47,8 @@ QStringList uuids(const QXHistoryManager& manager)
 
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -225,7 +226,8 @@ TEST_F(HistoryExchange, TheSamePackageTwiceGetsFreshUUIDs)
     const auto firstStatesAreWhole = [&] {
         const QMap<QString, QByteArray> files = snapshot(history->historyPath());
         for (auto state = firstStates.begin(); state != firstStates.end(); ++state)
-            EXPECT_EQ(files.value(state.key() + QStringLiteral(".state")), state.value()) << state.key().toStdString();
+            EXPECT_EQ(files.value(state.key() + QStringLiteral(".state")), state.value())
+                << state.key().toStdString();
     };
     firstStatesAreWhole();
 
@@ -314,7 +316,8 @@ TEST_F(HistoryExchange, HostileNamesAreRefused)
     writeFile(secret, "secret");
     const QString uuid = qxNewUUIDString();
     const QVariantMap state { { QStringLiteral("Value"), 5 } };
-    const QString escape = QDir(history->historyPath()).relativeFilePath(outside.filePath(QStringLiteral("x")));
+    const QString escape
+        = QDir(history->historyPath()).relativeFilePath(outside.filePath(QStringLiteral("x")));
 
     QVariantMap states;
     states.insert(uuid, state);
@@ -322,8 +325,8 @@ TEST_F(HistoryExchange, HostileNamesAreRefused)
     states.insert(QStringLiteral("not-a-uuid"), state);
     states.insert(qxNewUUIDString(), QStringLiteral("not a dictionary"));
     QVariantMap resources;
-    for (const QString& name : { QStringLiteral("../evil.png"), QStringLiteral(".hidden"), QStringLiteral("a/b.png"),
-             QStringLiteral(".."), QString(), QStringLiteral("a\\b.png"), escape })
+    for (const QString& name : { QStringLiteral("../evil.png"), QStringLiteral(".hidden"),
+             QStringLiteral("a/b.png"), QStringLiteral(".."), QString(), QStringLiteral("a\\b.png"), escape })
         resources.insert(name, QByteArray("evil"));
     resources.insert(QStringLiteral("text.png"), QStringLiteral("no bytes"));
     resources.insert(QStringLiteral("ok.png"), QByteArray("fine"));
@@ -342,20 +345,23 @@ TEST_F(HistoryExchange, HostileNamesAreRefused)
     };
 
     history->applyHistoryDict(dictionary, false);
-    EXPECT_EQ(entries(history->historyPath()), (QStringList { uuid + QStringLiteral(".state"), QStringLiteral("resources") }));
+    EXPECT_EQ(entries(history->historyPath()),
+        (QStringList { uuid + QStringLiteral(".state"), QStringLiteral("resources") }));
     EXPECT_EQ(entries(history->resourcesPath()), (QStringList { QStringLiteral("ok.png") }));
     EXPECT_EQ(entries(outside.path()), (QStringList { QStringLiteral("secret.txt") }));
     EXPECT_EQ(history->cachedTexturesDict(), (QVariantMap { { source, QStringLiteral("ok.png") } }));
     EXPECT_EQ(history->cachedTexturesAccessoryBookmarks(), (QVariantMap { { source, source } }));
     EXPECT_EQ(history->cachedPathForTextureWithPath(secret), std::nullopt);
-    EXPECT_EQ(history->cachedPathForTextureWithPath(source), history->resourcesPath() + QStringLiteral("/ok.png"));
+    EXPECT_EQ(
+        history->cachedPathForTextureWithPath(source), history->resourcesPath() + QStringLiteral("/ok.png"));
 
     // A package folder with links and foreign names gives nothing either.
     QTemporaryDir package;
     ASSERT_TRUE(package.isValid());
     ASSERT_TRUE(QDir(package.path()).mkdir(QStringLiteral("resources")));
     ASSERT_TRUE(QFile::link(secret, QXHistoryStateFile::path(package.path(), uuid)));
-    writeFile(package.filePath(qxNewUUIDString() + QStringLiteral(".state")), "<plist/>"); // not one of its steps
+    writeFile(
+        package.filePath(qxNewUUIDString() + QStringLiteral(".state")), "<plist/>"); // not one of its steps
     writeFile(package.filePath(QStringLiteral("evil.state")), "<plist/>");
     ASSERT_TRUE(QFile::link(secret, package.filePath(QStringLiteral("resources/link.png"))));
     ASSERT_TRUE(QDir(package.path()).mkpath(QStringLiteral("resources/folder")));

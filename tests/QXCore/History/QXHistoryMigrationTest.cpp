@@ -26,7 +26,8 @@ QVariantMap whiteBalance(std::optional<QVariantMap> temperature, std::optional<Q
         parameters.insert(M::kTemperatureParameterIdentifier, *temperature);
     if (tint)
         parameters.insert(M::kTintParameterIdentifier, *tint);
-    return { { QStringLiteral("Identifier"), QStringLiteral("WhiteBalance") }, { Keys::kParametersKey, parameters } };
+    return { { QStringLiteral("Identifier"), QStringLiteral("WhiteBalance") },
+        { Keys::kParametersKey, parameters } };
 }
 
 QVariantMap record(double value)
@@ -153,11 +154,14 @@ TEST_F(HistoryMigration, WhatIsThereOrCannotBeMeasuredStaysAsItIs)
     kept.insert(M::kParameterNormalizedValueKey, 12.5);
     const QVariantMap adjustment = layer({}, { whiteBalance(record(4000), record(5)) },
         { layer({}, { whiteBalance(record(4000), std::nullopt) }) });
-    const QVariantMap uncached = layer(outside.filePath(QStringLiteral("elsewhere.dng")),
-        { whiteBalance(record(4000), record(5)) });
+    const QVariantMap uncached
+        = layer(outside.filePath(QStringLiteral("elsewhere.dng")), { whiteBalance(record(4000), record(5)) });
     const QVariantMap noValue = layer(source, { whiteBalance(QVariantMap {}, record(-20)) });
-    const QString uuid = writeState(layer(source, { whiteBalance(kept, record(30)), QVariantMap { { QStringLiteral("Identifier"), QStringLiteral("Other") } } }),
-        { adjustment, uncached, noValue });
+    const QString uuid
+        = writeState(layer(source,
+                         { whiteBalance(kept, record(30)),
+                             QVariantMap { { QStringLiteral("Identifier"), QStringLiteral("Other") } } }),
+            { adjustment, uncached, noValue });
 
     QXAsShotWhiteBalanceCache cache = countingCache(QXAsShotWhiteBalanceCache::Values { 5000, 0 });
     history->migrateToNormalizedTemperatureAndTint(cache);
@@ -200,17 +204,18 @@ TEST_F(HistoryMigration, AFailedMeasurementAddsNothingAndIsNotRepeated)
 TEST_F(HistoryMigration, EdgeAsShotValuesGiveNoNaN)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const QXAsShotWhiteBalanceCache::Values cases[] { { 13500, 100 }, { 2000, -100 }, { 25000, 0 }, { 0, 1000 },
-        { 1e9f, nan }, { nan, -1e9f } };
+    const QXAsShotWhiteBalanceCache::Values cases[] { { 13500, 100 }, { 2000, -100 }, { 25000, 0 },
+        { 0, 1000 }, { 1e9f, nan }, { nan, -1e9f } };
     for (const auto& asShot : cases) {
         SCOPED_TRACE(testing::Message() << asShot.temperature << " / " << asShot.tint);
-        const QString uuid
-            = writeState(layer(source, { whiteBalance(record(4500), record(20)), whiteBalance(record(0), record(-100)) }));
+        const QString uuid = writeState(
+            layer(source, { whiteBalance(record(4500), record(20)), whiteBalance(record(0), record(-100)) }));
         QXAsShotWhiteBalanceCache cache = countingCache(asShot);
         history->migrateToNormalizedTemperatureAndTint(cache);
         const QVariantMap initial = initialOf(uuid);
         for (int effect : { 0, 1 }) {
-            for (const QString& identifier : { M::kTemperatureParameterIdentifier, M::kTintParameterIdentifier }) {
+            for (const QString& identifier :
+                { M::kTemperatureParameterIdentifier, M::kTintParameterIdentifier }) {
                 const QVariant position = normalizedOf(initial, effect, identifier);
                 ASSERT_TRUE(position.isValid()) << identifier.toStdString();
                 EXPECT_TRUE(std::isfinite(position.toDouble())) << identifier.toStdString();

@@ -51,15 +51,16 @@ TEST(SliderMappings, EdgeValuesGiveFiniteNumbers)
         double asShot;
     };
     // The midpoint (a flat curve), both ends, outside them, and numbers that are none.
-    const Case temperatures[] { { 4500, 13500 }, { 13500, 13500 }, { 4500, 2000 }, { 4500, 25000 }, { 4500, 1000 },
-        { 4500, 1e9 }, { 0, 6500 }, { -5, 6500 }, { 1e12, 6500 }, { kNaN, 6500 }, { 4500, kNaN }, { kInf, 6500 },
-        { 4500, -kInf } };
+    const Case temperatures[] { { 4500, 13500 }, { 13500, 13500 }, { 4500, 2000 }, { 4500, 25000 },
+        { 4500, 1000 }, { 4500, 1e9 }, { 0, 6500 }, { -5, 6500 }, { 1e12, 6500 }, { kNaN, 6500 },
+        { 4500, kNaN }, { kInf, 6500 }, { 4500, -kInf } };
     for (const Case& c : temperatures) {
         SCOPED_TRACE(testing::Message() << c.value << " against " << c.asShot);
         const double position = temperaturePosition(c.value, c.asShot);
         EXPECT_TRUE(std::isfinite(position));
         EXPECT_LE(std::abs(position), 100.0 + 1e-9);
-        EXPECT_TRUE(std::isfinite(QXIPEffectsProvider::nonlinearNormalizeValue(c.value, 2000, 25000, c.asShot, false)));
+        EXPECT_TRUE(std::isfinite(
+            QXIPEffectsProvider::nonlinearNormalizeValue(c.value, 2000, 25000, c.asShot, false)));
     }
     const Case tints[] { { 50, 100 }, { 50, -100 }, { -100, -100 }, { 100, 100 }, { 0, 500 }, { kNaN, 0 },
         { 10, kNaN }, { 1e9, 0 } };
@@ -68,7 +69,8 @@ TEST(SliderMappings, EdgeValuesGiveFiniteNumbers)
         const double position = tintPosition(c.value, c.asShot);
         EXPECT_TRUE(std::isfinite(position));
         EXPECT_LE(std::abs(position), 100.0 + 1e-9);
-        EXPECT_TRUE(std::isfinite(QXIPEffectsProvider::linearNormalizeValue(c.value, -100, 100, c.asShot, false)));
+        EXPECT_TRUE(
+            std::isfinite(QXIPEffectsProvider::linearNormalizeValue(c.value, -100, 100, c.asShot, false)));
     }
     // A range that is none.
     EXPECT_TRUE(std::isfinite(QXIPEffectsProvider::nonlinearNormalizeValue(10, 5, 5, 5, true)));

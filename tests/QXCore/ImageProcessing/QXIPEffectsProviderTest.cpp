@@ -315,3 +315,85 @@ TEST_F(QXIPEffectsProviderTest, BuiltEffectsReachTheEngineLayer)
         [&] { engineEffects = std::static_pointer_cast<ravx::AdjustmentLayer>(light->cppLayer())->effectsCount(); });
     EXPECT_EQ(engineEffects, size_t(light->effects().size()));
 }
+
+// Positions past the 64th count, and a parameter that is not a number hashes without harm.
+TEST_F(QXIPEffectsProviderTest, EffectsHashSeesEveryPosition)
+{
+    const QXIPEffectsProvider provider(QVariantMap {});
+    const auto layer = std::make_shared<QXIPLayer>();
+    QXIPLayer::Effects effects;
+    for (int i = 0; i < 70; ++i)
+        effects.append(provider.makeEffectWithEffectInfo(effectEntry(QStringLiteral("RAVXVignetteEffect"))));
+    layer->addEffects(effects);
+    ASSERT_EQ(layer->effects().size(), 70);
+    const quint64 before = layer->effectsHash();
+    const auto parameter = layer->effects()[66]->parameters()[1];
+    parameter->setValue(parameter->value() + 1.0);
+    EXPECT_NE(layer->effectsHash(), before);
+    parameter->setValue(std::nan(""));
+    EXPECT_EQ(layer->effectsHash(), layer->effectsHash());
+    // The same values in the same places give the same hash; filters count too.
+    const auto other = std::make_shared<QXIPLayer>();
+    other->addEffect(provider.makeEffectWithEffectInfo(effectEntry(QStringLiteral("RAVXVignetteEffect"))));
+    const auto same = std::make_shared<QXIPLayer>();
+    same->addEffect(provider.makeEffectWithEffectInfo(effectEntry(QStringLiteral("RAVXVignetteEffect"))));
+    EXPECT_EQ(other->effectsHash(), same->effectsHash());
+    same->addLayer(std::make_shared<QXIPLayer>());
+    EXPECT_NE(other->effectsHash(), same->effectsHash());
+}
+
+TEST_F(QXIPEffectsProviderTest, EffectsListAndResetFamily)
+{
+    const auto parent = std::make_shared<TestParent>();
+    const auto top = namedLayer(QStringLiteral("Layer 1"));
+    parent->addTopLayer(top);
+    const QXIPEffectsProvider provider(QVariantMap {});
+    const auto vignette = provider.makeEffectWithEffectInfo(effectEntry(QStringLiteral("RAVXVignetteEffect")));
+    const auto other = provider.makeEffectWithEffectInfo(effectEntry(QStringLiteral("RAVXVignetteEffect")));
+    NotificationRecorder recorder({ QXIPLayer::kQXEffectListDidChangeSublayersNotification });
+    parent->didInfos.clear();
+    top->addEffect(vignette);
+    top->addEffect(other, 0);
+    EXPECT_EQ(top->effects(), QXIPLayer::Effects({ other, vignette }));
+    EXPECT_EQ(recorder.entries.size(), 2);
+    ASSERT_EQ(parent->didInfos.size(), 2);
+    EXPECT_TRUE(parent->didInfos[0].second.isEmpty()) << "the list climbs with an empty dictionary";
+    EXPECT_EQ(vignette->parent(), top);
+    std::vector<std::shared_ptr<ravx::Effect>> engineEffects;
+    parent->queue.addOperationAndWait(
+        [&] { engineEffects = std::static_pointer_cast<ravx::AdjustmentLayer>(top->cppLayer())->effects(); });
+    EXPECT_EQ(engineEffects, std::vector<std::shared_ptr<ravx::Effect>>({ other->cppEffect(), vignette->cppEffect() }));
+    EXPECT_EQ(top->fullName(), std::optional<QString>(QStringLiteral("Layer 1")));
+
+    // Reset: blend mode back to the default, amounts to 1, values to defaults, filters too.
+    const auto filter = namedLayer(QStringLiteral("Tone"));
+    top->addLayer(filter);
+    filter->addEffect(provider.makeEffectWithEffectInfo(effectEntry(QStringLiteral("RAVXVignetteEffect"))));
+    EXPECT_EQ(filter->fullName(), std::optional<QString>(QStringLiteral("Tone Layer 1")));
+    const auto screen = std::make_shared<QXBlendMode>(QStringLiteral("Screen"), QStringLiteral("Screen"));
+    top->setBlendMode(screen);
+    top->setAmount(0.5);
+    top->setEffectsAmount(0.4);
+    vignette->parameters()[1]->setValue(40);
+    filter->effects()[0]->parameters()[1]->setValue(30);
+    filter->setAmount(0.2);
+    ASSERT_TRUE(top->hasChanges());
+    parent->history->steps.clear();
+    top->resetAll();
+    EXPECT_EQ(top->blendMode()->identifier(), QStringLiteral("Normal"));
+    EXPECT_FALSE(top->blendModeModified());
+    EXPECT_EQ(top->amount(), 1.0);
+    EXPECT_EQ(top->effectsAmount(), 1.0);
+    EXPECT_FALSE(top->hasChanges());
+    EXPECT_EQ(filter->amount(), 1.0) << "filters are reset whole";
+    EXPECT_TRUE(parent->history->steps.contains(QStringLiteral("Layer 1: Reset")));
+    parent->history->steps.clear();
+    top->resetAdjustmentLayers();
+    EXPECT_EQ(parent->history->steps.mid(0, 2), QStringList({ "Layer 1: Filters Reset", "Layer 1: Reset" }));
+
+    top->removeAllEffects();
+    parent->queue.addOperationAndWait(
+        [&] { engineEffects = std::static_pointer_cast<ravx::AdjustmentLayer>(top->cppLayer())->effects(); });
+    EXPECT_TRUE(engineEffects.empty());
+    EXPECT_TRUE(top->effects().isEmpty());
+}

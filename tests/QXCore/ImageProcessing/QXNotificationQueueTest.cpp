@@ -176,3 +176,24 @@ TEST_F(NotificationQueueTest, AQueueReleasedWhileWaitingPostsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// An observer that queues again while deferred infos are being posted gets its info posted too.
+TEST_F(NotificationQueueTest, InfosQueuedWhilePostingAreNotStranded)
+{
+    bool requeued = false;
+    const auto again = QXNotificationCenter::defaultCenter().addObserver(kName, &sender, [&](const QXNotification&) {
+        if (!requeued) {
+            requeued = true;
+            queue->queueNotificationWithInfo(info(9));
+        }
+    });
+    queue->queueNotificationWithInfo(info(1));
+    queue->forcePostDefferedNotifications();
+    drain();
+    QXNotificationCenter::defaultCenter().removeObserver(again);
+    EXPECT_EQ(numbers(), (QList<int> { 1, 9 }));
+}
+
+} // namespace

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 using effecttest::kTestEffectID;
@@ -115,10 +117,16 @@ TEST_F(StateChangeTest, ADragPostsAtOnceOnTheChangingThread)
     drain();
     EXPECT_EQ(posted.size(), 2);
 
-    // A change made by work on another thread posts there.
+    // A change made by work on another thread posts there; its undo step is registered on
+    // the main thread (the worker waits for that, so the main loop keeps turning here).
     const auto p = param(0);
-    QThread* worker = QThread::create([p] { p->setValue(22); });
+    std::atomic<bool> done { false };
+    QThread* worker = QThread::create([p, &done] {
+        p->setValue(22);
+        done = true;
+    });
     worker->start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done.load(); }));
     worker->wait();
     delete worker;
     ASSERT_EQ(posted.size(), 3);
@@ -222,6 +230,76 @@ TEST_F(StateChangeTest, TheStateHashFollowsChangesAndTheCrop)
     EXPECT_TRUE(cropped.endsWith(":" + md5(plistSerialization(crop.cropDescriptionDictionary()))));
     EXPECT_EQ(processor->stateIDWithCropInfo(true), cropped + ":0:0");
     processor->imageProcessingQueue().waitUntilAllOperationsAreFinished();
+}
+
+} // namespace
+
+namespace {
+
+// A lengthy change announced while the history restores a level starts the progress once.
+TEST_F(StateChangeTest, ALengthyChangeDuringARestoreStartsTheProgressOnce)
+{
+    int started = 0;
+    const auto observer = QXNotificationCenter::defaultCenter().addObserver(
+        QXRavxProcessor::kQXImageProcessorHardStateStartChangeNotification, processor.get(),
+        [&](const QXNotification&) { ++started; });
+    const QVariantMap lengthy { { kQXChangeTypeStateInfoKey, kQXLayerDidChangeStateNotification },
+                                { kQXLayerDidChangeStateNeedProgress, true } };
+    processor->childWillChangeState(this, lengthy); // not restoring: nothing
+    EXPECT_EQ(started, 0);
+    historyProcessor->onRestore = [&] {
+        processor->childWillChangeState(this, lengthy);
+        processor->childWillChangeState(this, lengthy);
+    };
+    history->registerHistoryWithActionName("Edit");
+    nextPass();
+    history->undo();
+    nextPass();
+    QXNotificationCenter::defaultCenter().removeObserver(observer);
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(processor->needProgressForChangingState());
+}
+
+} // namespace
+
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "ravx/processor/AdjustmentLayer.h"
+
+namespace {
+
+// Through a real layer: parameter → effect → layer → processor, and into the layer's engine effect.
+TEST_F(StateChangeTest, TheChangeClimbsThroughALayer)
+{
+    const auto layer = std::make_shared<QXIPLayer>();
+    layer->setParent(processor);
+    const auto layerEffect = QXIPEffect::effectWithIdentifier(kTestEffectID);
+    ASSERT_TRUE(layerEffect);
+    layer->addEffect(layerEffect);
+    processor->imageProcessingQueue().waitUntilAllOperationsAreFinished();
+    drain();
+    nextPass();
+    posted.clear();
+
+    layerEffect->parameters()[0]->setValue(64);
+    processor->imageProcessingQueue().waitUntilAllOperationsAreFinished();
+    const auto engineLayer = std::dynamic_pointer_cast<ravx::AdjustmentLayer>(layer->cppLayer());
+    ASSERT_TRUE(engineLayer);
+    bool found = false;
+    processor->performOnImageProcessingQueue(
+        [&] {
+            for (const auto& e : engineLayer->effects())
+                if (e == layerEffect->cppEffect())
+                    found = e->getCurrentParameters()[0].value() == 64.0f;
+        },
+        true);
+    EXPECT_TRUE(found);
+    drain();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].value(kQXEffectIDUserInfoKey).toString(), kTestEffectID);
+    EXPECT_EQ(posted[0].value(kQXParameterIDKey).toString(), "Amount");
+    ASSERT_FALSE(steps().isEmpty());
+    EXPECT_TRUE(steps().last().first.endsWith(": Amount"));
+    EXPECT_EQ(steps().last().second, "+64");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "QXCore/ImageProcessing/ComputeUnits/ImageComputeUnit.h"
 #include "QXCore/ImageProcessing/ComputeUnits/ImageDataComputeUnit.h"
+#include "QXCore/ImageProcessing/ComputeUnits/ImageComputeUnit.h"
 #include "QXCore/ImageProcessing/ComputeUnits/MaskComputeUnit.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ TEST(ImageDataComputeUnitSizes, ThumbnailAndPreviewFollowTheCanvasOrItsCrop)
     const Case cases[] = {
         { { 4000, 3000 }, {}, { 120, 90 }, { 500, 375 } },
         { { 100, 50 }, {}, { 25, 13 }, { 500, 250 } }, // 12.5 rounds up; small canvases scale up
-        { { 3, 3 }, {}, { 0, 0 }, { 500, 500 } },      // a quarter of 3 is 0: no thumbnail
+        { { 3, 3 }, {}, { 0, 0 }, { 500, 500 } }, // a quarter of 3 is 0: no thumbnail
         { { 479, 100 }, {}, { 119, 25 }, { 500, 104 } }, // a quarter, below the cap
         { { 484, 100 }, {}, { 120, 25 }, { 500, 103 } }, // capped at 120, never 121
         { { 4000, 3000 }, { 100, 100, 800, 600 }, { 120, 90 }, { 500, 375 } },
@@ -81,7 +81,8 @@ TEST(ImageDataComputeUnitSizes, ImageRectForRectGrowsByAPixelAndClipsToTheOutput
     const Case cases[] = {
         { { 10, 10, 20, 20 }, { 0, 0, 1000, 1000 }, { 500, 500 }, { 4, 4, 11, 11 } },
         { { 2000, 2000, 10, 10 }, { 0, 0, 1000, 1000 }, { 500, 500 }, RectZero }, // outside the region
-        { { 990, 500, 50, 10 }, { 0, 0, 1000, 1000 }, { 500, 500 }, { 494, 249, 6, 6 } }, // at the right border
+        { { 990, 500, 50, 10 }, { 0, 0, 1000, 1000 }, { 500, 500 },
+            { 494, 249, 6, 6 } }, // at the right border
         { { 0, 0, 10, 10 }, { 100, 100, 200, 200 }, { 200, 200 }, RectZero },
         { { 150, 150, 10, 10 }, { 100, 100, 200, 200 }, { 100, 100 }, { 24, 24, 6, 6 } },
     };
@@ -224,7 +225,8 @@ TEST(ImageDataComputeUnitTransformedImage, FillsTheCanvasAndCutsTheCentre)
     testing::internal::CaptureStderr();
     zero.createTransformedImage();
     EXPECT_FALSE(zero.transformedImage());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Can't create transformed image"), std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("Can't create transformed image"), std::string::npos);
 }
 
 TEST(ImageDataComputeUnitMasks, MaskUnitsStartFilledAndShareTheirSource)
@@ -265,7 +267,7 @@ TEST(ImageComputeUnitProcessMask, OnlyWhileTheCanvasReachesOutsideTheImage)
     ASSERT_TRUE(processMask);
     EXPECT_EQ(processMask->size(), (_Size<int> { 50, 50 }));
     EXPECT_NEAR(processMask->at(25, 25), 1.0f, 1e-5f); // the centre is covered
-    EXPECT_EQ(processMask->at(49, 0), 0.0f);           // the turned-away corner is not
+    EXPECT_EQ(processMask->at(49, 0), 0.0f); // the turned-away corner is not
     EXPECT_TRUE(unit.getProcessMaskPreview());
 
     s.transform = AffineTransform::makeIdentity();

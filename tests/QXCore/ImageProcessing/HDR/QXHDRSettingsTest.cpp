@@ -64,15 +64,17 @@ TEST_F(HDRSettings, DefaultsAndTheDictionaryForm)
     const QXHDRSettings changed = everythingChanged();
     const QVariantMap dictionary = changed.dictionaryRepresentation();
     EXPECT_EQ(dictionary.keys(),
-        (QStringList { "_alignment", "_chromaticAbberationReduction", "_colorDenoise", "_fullOpen", "_ghostAmount",
-            "_ghostReduction", "_ghostRefImageIdx", "_singleImageToneMapping" }));
+        (QStringList { "_alignment", "_chromaticAbberationReduction", "_colorDenoise", "_fullOpen",
+            "_ghostAmount", "_ghostReduction", "_ghostRefImageIdx", "_singleImageToneMapping" }));
     EXPECT_EQ(QXHDRSettings::hdrSettingsFromDictionaryRepresentation(dictionary), changed);
     // No dictionary: the defaults. An empty one: everything off, defaults included.
     EXPECT_EQ(QXHDRSettings::hdrSettingsFromDictionaryRepresentation(std::nullopt), defaults);
     const QXHDRSettings empty = QXHDRSettings::hdrSettingsFromDictionaryRepresentation(QVariantMap {});
     EXPECT_FALSE(empty.colorDenoise());
     EXPECT_FALSE(empty.singleImageToneMapping());
-    EXPECT_EQ(empty.dictionaryRepresentation(), (QXHDRSettings::hdrSettingsFromDictionaryRepresentation(QVariantMap { { "_x", true } }).dictionaryRepresentation()));
+    EXPECT_EQ(empty.dictionaryRepresentation(),
+        (QXHDRSettings::hdrSettingsFromDictionaryRepresentation(QVariantMap { { "_x", true } })
+                .dictionaryRepresentation()));
     // Values of the wrong type count as missing.
     const QXHDRSettings wrong = QXHDRSettings::hdrSettingsFromDictionaryRepresentation(
         QVariantMap { { "_colorDenoise", QStringLiteral("YES") }, { "_ghostAmount", QStringLiteral("50") },
@@ -99,7 +101,8 @@ TEST_F(HDRSettings, TheStoreKeepsOnlyTheToneMappingChoice)
     const std::optional<QVariant> file = QXPropertyList::readFile(QXHDRSettings::filePath());
     ASSERT_TRUE(file);
     EXPECT_EQ(file->toMap().keys(), QStringList { QXHDRSettings::kDictionaryRepresentationKey });
-    EXPECT_EQ(file->toMap().value(QXHDRSettings::kDictionaryRepresentationKey).toMap(), expected.dictionaryRepresentation());
+    EXPECT_EQ(file->toMap().value(QXHDRSettings::kDictionaryRepresentationKey).toMap(),
+        expected.dictionaryRepresentation());
 }
 
 TEST_F(HDRSettings, ABadStoredFileGivesTheDefaults)
@@ -108,7 +111,8 @@ TEST_F(HDRSettings, ABadStoredFileGivesTheDefaults)
         "garbage",
         QXPropertyList::write(QVariantList { 1, 2 }),
         QXPropertyList::write(QVariantMap { { "other", true } }),
-        QXPropertyList::write(QVariantMap { { QXHDRSettings::kDictionaryRepresentationKey, QStringLiteral("text") } }),
+        QXPropertyList::write(
+            QVariantMap { { QXHDRSettings::kDictionaryRepresentationKey, QStringLiteral("text") } }),
     };
     for (const QByteArray& content : cases) {
         SCOPED_TRACE(content.left(60).toStdString());

@@ -1,5 +1,6 @@
 #include "QXCore/ImageProcessing/HDR/QXRavxProcessorConfigManager.h"
 
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/Services/ImageIO/QXImageReader.h"
 
 #include <QFile>
@@ -19,7 +20,8 @@ struct Switches {
 
 Switches switchesOf(const QXImageReader& reader)
 {
-    return { reader.isApplyRawDevelop(), reader.isUseNewOpenMethod(), reader.isFineDenoise(), reader.isFastRawPreview() };
+    return { reader.isApplyRawDevelop(), reader.isUseNewOpenMethod(), reader.isFineDenoise(),
+        reader.isFastRawPreview() };
 }
 
 class ProcessorSwitches : public ::testing::Test {
@@ -49,7 +51,7 @@ TEST_F(ProcessorSwitches, NamedSwitchesAreSetAndOthersIgnored)
                  "Other": 1})"),
         *reader));
     EXPECT_EQ(switchesOf(*reader), (Switches { false, true, false, false }));
-    EXPECT_TRUE(QXRavxProcessorConfigManager::replaceEffectIDIntoRawID());
+    EXPECT_TRUE(QXIPEffectsProvider::replaceEffectIDIntoRawID());
 
     EXPECT_TRUE(QXRavxProcessorConfigManager::loadFromFile(
         file(R"({"RavxFlags": {"ImageReaderFineDenoise": "true", "ImageReaderNewOpenMethod": null,
@@ -57,7 +59,7 @@ TEST_F(ProcessorSwitches, NamedSwitchesAreSetAndOthersIgnored)
         *reader));
     // A switch whose value is no boolean stays as it was.
     EXPECT_EQ(switchesOf(*reader), (Switches { true, true, true, false }));
-    EXPECT_FALSE(QXRavxProcessorConfigManager::replaceEffectIDIntoRawID());
+    EXPECT_FALSE(QXIPEffectsProvider::replaceEffectIDIntoRawID());
     // No "RavxFlags": nothing to do, and that is fine.
     EXPECT_TRUE(QXRavxProcessorConfigManager::loadFromFile(file("{}"), *reader));
 }
@@ -71,7 +73,8 @@ TEST_F(ProcessorSwitches, ABadFileChangesNothing)
     const Case cases[] {
         { R"({"RavxFlags": {"ImageReaderFineDenoise": false)", QXRavxProcessorConfigManager::NotJSON },
         { "not json", QXRavxProcessorConfigManager::NotJSON },
-        { R"([{"RavxFlags": {"ImageReaderFineDenoise": false}}])", QXRavxProcessorConfigManager::NotSwitches },
+        { R"([{"RavxFlags": {"ImageReaderFineDenoise": false}}])",
+            QXRavxProcessorConfigManager::NotSwitches },
         { R"({"RavxFlags": ["ImageReaderFineDenoise"]})", QXRavxProcessorConfigManager::NotSwitches },
     };
     for (const Case& c : cases) {
@@ -83,6 +86,7 @@ TEST_F(ProcessorSwitches, ABadFileChangesNothing)
         EXPECT_EQ(switchesOf(*reader), (Switches { true, true, true, true }));
     }
     QXError error;
-    EXPECT_FALSE(QXRavxProcessorConfigManager::loadFromFile(folder.filePath(QStringLiteral("missing.json")), *reader, &error));
+    EXPECT_FALSE(QXRavxProcessorConfigManager::loadFromFile(
+        folder.filePath(QStringLiteral("missing.json")), *reader, &error));
     EXPECT_EQ(error.code(), QXRavxProcessorConfigManager::CannotRead);
 }

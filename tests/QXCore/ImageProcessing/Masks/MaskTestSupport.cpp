@@ -8,8 +8,8 @@
 
 namespace masktest {
 
-void SavingDelegate::historyManagerSaveStateForHistoryWithUUID(QXHistoryManagerProtocol&, const QString& uuid,
-                                                               const QXHistoryStateCompletion& completion)
+void SavingDelegate::historyManagerSaveStateForHistoryWithUUID(
+    QXHistoryManagerProtocol&, const QString& uuid, const QXHistoryStateCompletion& completion)
 {
     if (const auto m = mask.lock())
         m->saveMask();
@@ -17,8 +17,8 @@ void SavingDelegate::historyManagerSaveStateForHistoryWithUUID(QXHistoryManagerP
         completion(QVariantMap { { kQXHistoryStateHashKey, uuid } });
 }
 
-void SavingDelegate::historyManagerRestoreStateForUUID(QXHistoryManagerProtocol&, const std::optional<QString>&,
-                                                       const QXHistoryStateCompletion& completion)
+void SavingDelegate::historyManagerRestoreStateForUUID(
+    QXHistoryManagerProtocol&, const std::optional<QString>&, const QXHistoryStateCompletion& completion)
 {
     if (completion)
         completion(std::nullopt);

@@ -18,10 +18,10 @@ namespace masktest {
 class SavingDelegate : public QXHistoryManagerDelegate {
 public:
     std::weak_ptr<QXLayerMask> mask;
-    void historyManagerSaveStateForHistoryWithUUID(QXHistoryManagerProtocol&, const QString& uuid,
-                                                   const QXHistoryStateCompletion& completion) override;
+    void historyManagerSaveStateForHistoryWithUUID(
+        QXHistoryManagerProtocol&, const QString& uuid, const QXHistoryStateCompletion& completion) override;
     void historyManagerRestoreStateForUUID(QXHistoryManagerProtocol&, const std::optional<QString>&,
-                                           const QXHistoryStateCompletion& completion) override;
+        const QXHistoryStateCompletion& completion) override;
     void historyManagerRemoveStateForUUID(QXHistoryManagerProtocol&, const QString&) override { }
 };
 
@@ -29,7 +29,8 @@ public:
 // processor, a serial processing queue and a real history with its resources folder.
 class TestMaskParent : public QXLayerMaskParent {
 public:
-    explicit TestMaskParent(ravx::_Size<int> canvas = { 64, 48 }, bool withQueue = true, bool withHistory = true);
+    explicit TestMaskParent(
+        ravx::_Size<int> canvas = { 64, 48 }, bool withQueue = true, bool withHistory = true);
     ~TestMaskParent() override;
 
     QXOperationQueue* parentProcessingQueue() const override { return queue.get(); }
@@ -65,8 +66,8 @@ public:
 };
 
 // A parent with its mask made (the delegate saves that mask's raster).
-std::shared_ptr<TestMaskParent> makeParent(ravx::_Size<int> canvas = { 64, 48 }, bool withQueue = true,
-                                           bool withHistory = true);
+std::shared_ptr<TestMaskParent> makeParent(
+    ravx::_Size<int> canvas = { 64, 48 }, bool withQueue = true, bool withHistory = true);
 
 // The "ID" of every log entry.
 QStringList ids(const QVariantList& log);

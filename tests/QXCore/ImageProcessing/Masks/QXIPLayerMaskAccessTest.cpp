@@ -114,7 +114,8 @@ TEST_F(QXIPLayerMaskAccessTest, ApplyingReplacesOrRemovesTheMaskAndRefusesShortB
     EXPECT_NEAR(engine->at(20, 15), 1.0f, 1e-5f);
 
     // No buffer: the mask goes, and the callback still comes.
-    ASSERT_TRUE(layer->applyMask(std::make_shared<QXIPMask>(QSizeF(40, 30), std::nullopt), [&] { ++callbacks; }));
+    ASSERT_TRUE(
+        layer->applyMask(std::make_shared<QXIPMask>(QSizeF(40, 30), std::nullopt), [&] { ++callbacks; }));
     drain();
     EXPECT_EQ(callbacks, 2);
     EXPECT_FALSE(layer->hasMask());
@@ -144,13 +145,15 @@ TEST_F(QXIPLayerMaskAccessTest, APreviewRequestSupersedesTheOneBefore)
     int firstCalls = 0, secondCalls = 0;
     std::shared_ptr<QXIPImage> maskImage, fitted;
     parent->queue.setSuspended(true);
-    layer->obtainMaskPreviewAtRoi(QRectF(0, 0, 40, 30), QSizeF(20, 15), [&](auto, auto, QRectF, QSizeF) { ++firstCalls; });
-    layer->obtainMaskPreviewAtRoi(QRectF(0, 0, 40, 30), QSizeF(20, 15), [&](auto m, auto f, QRectF, QSizeF size) {
-        ++secondCalls;
-        maskImage = m;
-        fitted = f;
-        EXPECT_EQ(size, QSizeF(20, 15));
-    });
+    layer->obtainMaskPreviewAtRoi(
+        QRectF(0, 0, 40, 30), QSizeF(20, 15), [&](auto, auto, QRectF, QSizeF) { ++firstCalls; });
+    layer->obtainMaskPreviewAtRoi(
+        QRectF(0, 0, 40, 30), QSizeF(20, 15), [&](auto m, auto f, QRectF, QSizeF size) {
+            ++secondCalls;
+            maskImage = m;
+            fitted = f;
+            EXPECT_EQ(size, QSizeF(20, 15));
+        });
     parent->queue.setSuspended(false);
     ASSERT_TRUE(testsupport::waitUntil([&] { return secondCalls == 1; }));
     drain();
@@ -168,7 +171,8 @@ TEST_F(QXIPLayerMaskAccessTest, FittedSettingsAndPictures)
         big.canvasSize = { 4000, 3000 };
         layer->cppLayer()->setTransformSettings(big);
     });
-    const auto settings = layer->transformSettinsForFitSize(QSizeF(100, 100), parent->engine); // hops to the queue
+    const auto settings
+        = layer->transformSettinsForFitSize(QSizeF(100, 100), parent->engine); // hops to the queue
     EXPECT_EQ(settings.roi, (ravx::_Rect<float> { 0, 0, 4000, 3000 }));
     EXPECT_EQ(settings.outputSize, (ravx::_Size<int> { 100, 75 }));
     EXPECT_EQ(layer->transformSettinsForFitSize(QSizeF(100, 100), nullptr).outputSize, ravx::SizeZero);

@@ -28,7 +28,8 @@ std::shared_ptr<TestMaskParent> sibling(const TestMaskParent& of, ravx::_Size<in
     return parent;
 }
 
-void stroke(QXLayerMask& mask, std::initializer_list<QPointF> points, double radius = 0.08, double opacity = 100)
+void stroke(
+    QXLayerMask& mask, std::initializer_list<QPointF> points, double radius = 0.08, double opacity = 100)
 {
     mask.beginStroke();
     double date = 100.0;
@@ -85,7 +86,8 @@ TEST(QXLayerMaskRaster, ASavedRasterLoadsBackEqualAndResamplesToTheCanvas)
     const auto resampled = small->engineMask();
     ASSERT_TRUE(resampled);
     EXPECT_EQ(resampled->size(), (ravx::_Size<int> { 32, 24 }));
-    EXPECT_NEAR(resampled->at(int(0.3 * 32), int(0.7 * 24)), painted->at(int(0.3 * 64), int(0.7 * 48)), 0.05f);
+    EXPECT_NEAR(
+        resampled->at(int(0.3 * 32), int(0.7 * 24)), painted->at(int(0.3 * 64), int(0.7 * 48)), 0.05f);
 
     // No name: the engine mask goes and the report says deleted.
     small->didChanges.clear();
@@ -136,8 +138,9 @@ TEST(QXLayerMaskRaster, ReplaysAboveTwoHundredFiftyEntriesAskForProgress)
         const auto parent = makeParent();
         QVariantList log { QVariantMap { { "ID", "BeginStroke" }, { "eraseMode", true } } };
         while (log.size() < count - 1)
-            log.append(QVariantMap { { "ID", "BrushAtPoint" }, { "relativePointX", 0.5 }, { "relativePointY", 0.5 },
-                                     { "relativeBrushRadius", 0.01 }, { "opacity", 100.0 }, { "softness", 0.0 } });
+            log.append(
+                QVariantMap { { "ID", "BrushAtPoint" }, { "relativePointX", 0.5 }, { "relativePointY", 0.5 },
+                    { "relativeBrushRadius", 0.01 }, { "opacity", 100.0 }, { "softness", 0.0 } });
         log.append(QVariantMap { { "ID", "EndStroke" } });
         parent->mask->setBrushStack(log);
         EXPECT_EQ(parent->willChanges.size(), count > 250 ? 1u : 0u) << count;
@@ -188,8 +191,10 @@ TEST(QXLayerMaskRaster, HostileNamesAndDamagedFilesChangeNothing)
 
     QTemporaryDir outside;
     const QString secret = outside.filePath(QStringLiteral("secret.ravxcompressedmaskdata"));
-    const std::vector<uint8_t> compressed = ravx::ImageCompressorProxy::compressMask(ravx::MaskImage({ 8, 8 }, 1.0f));
-    ASSERT_TRUE(writeBytes(secret, QByteArray(reinterpret_cast<const char*>(compressed.data()), qsizetype(compressed.size()))));
+    const std::vector<uint8_t> compressed
+        = ravx::ImageCompressorProxy::compressMask(ravx::MaskImage({ 8, 8 }, 1.0f));
+    ASSERT_TRUE(writeBytes(
+        secret, QByteArray(reinterpret_cast<const char*>(compressed.data()), qsizetype(compressed.size()))));
     const QString uuid = qxNewUUIDString();
     const QString linked = uuid + QStringLiteral(".ravxcompressedmaskdata");
     ASSERT_TRUE(QFile::link(secret, rasterPath(*parent, linked)));
@@ -205,17 +210,14 @@ TEST(QXLayerMaskRaster, HostileNamesAndDamagedFilesChangeNothing)
     ASSERT_TRUE(QDir().mkpath(rasterPath(*parent, folder)));
 
     const QString hostile[] = {
-        QStringLiteral("../") + name,
-        rasterPath(*parent, name), // a path, not a name
-        secret,
-        QStringLiteral("secret.ravxcompressedmaskdata"),
-        uuid,
+        QStringLiteral("../") + name, rasterPath(*parent, name), // a path, not a name
+        secret, QStringLiteral("secret.ravxcompressedmaskdata"), uuid,
         uuid + QStringLiteral(".ravxcompressedmaskdata/../") + name,
         uuid + QStringLiteral(".a.ravxcompressedmaskdata"),
-        linked,      // leads outside the folder
-        shortName,   // cut short
+        linked, // leads outside the folder
+        shortName, // cut short
         legacyShort, // claims a million values, holds one
-        folder,      // not a file
+        folder, // not a file
     };
     for (const QString& candidate : hostile) {
         QXError error;
@@ -260,7 +262,8 @@ TEST(QXLayerMaskRaster, AFailedWriteKeepsTheNameAndTheLog)
     mask.finishDrawing();
     const QVariantList log = mask.brushStack();
     const QString uuid = qxNewUUIDString();
-    ASSERT_TRUE(QDir().mkpath(rasterPath(*parent, uuid + QStringLiteral(".ravxcompressedmaskdata")))); // in the way
+    ASSERT_TRUE(
+        QDir().mkpath(rasterPath(*parent, uuid + QStringLiteral(".ravxcompressedmaskdata")))); // in the way
 
     EXPECT_FALSE(mask.saveMaskForce(true, uuid, true));
     EXPECT_EQ(mask.historyMaskName(), name);
@@ -294,8 +297,8 @@ TEST(QXLayerMaskRaster, AMissingRasterIsWrittenAgainFromTheRasterItNames)
     QFile file(rasterPath(*parent, first));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    const auto rewritten
-        = ravx::ImageCompressorProxy::uncompressMask(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    const auto rewritten = ravx::ImageCompressorProxy::uncompressMask(
+        reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     ASSERT_TRUE(rewritten && raster);
     EXPECT_EQ(*rewritten, *raster); // the named raster, without the strokes painted over it
 }

@@ -11,7 +11,10 @@ using masktest::makeParent;
 
 namespace {
 
-QVariantMap dated(double date) { return { { QXLayerMask::kIDKey, QXLayerMask::kBrushAtPointID }, { "date", date } }; }
+QVariantMap dated(double date)
+{
+    return { { QXLayerMask::kIDKey, QXLayerMask::kBrushAtPointID }, { "date", date } };
+}
 
 // What the preview closures of one stroke received, in order.
 struct Previews {
@@ -24,8 +27,12 @@ struct Previews {
 
     void install(QXLayerMask& mask)
     {
-        mask.setUpdateMaskPreviewCallback([this](auto image, QRectF, QSizeF, QRectF r) { calls.push_back({ 'm', image, r }); });
-        mask.setUpdatePreviewCallback([this](auto image, QRectF, QSizeF, QRectF r) { calls.push_back({ 'i', image, r }); });
+        mask.setUpdateMaskPreviewCallback([this](auto image, QRectF, QSizeF, QRectF r) {
+            calls.push_back({ 'm', image, r });
+        });
+        mask.setUpdatePreviewCallback([this](auto image, QRectF, QSizeF, QRectF r) {
+            calls.push_back({ 'i', image, r });
+        });
     }
     const Call* last(char kind) const
     {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using masktest::ids;
 using masktest::makeParent;
 
@@ -77,7 +79,8 @@ TEST(QXLayerMaskLog, ACancelledStrokeLeavesNeitherLogNorQueueNorPixels)
     mask.beginStroke();
     mask.updateAtRelativePoint({ 0.5, 0.5 }, 0.1, 100, 0);
     mask.endStroke();
-    EXPECT_EQ(ids(mask.historyBrushStack()).mid(before.size()), L({ "BeginStroke", "BrushAtPoint", "EndStroke" }));
+    EXPECT_EQ(
+        ids(mask.historyBrushStack()).mid(before.size()), L({ "BeginStroke", "BrushAtPoint", "EndStroke" }));
 }
 
 TEST(QXLayerMaskLog, ADraggedGradientLogsOnlyItsCommittedCall)
@@ -106,7 +109,8 @@ TEST(QXLayerMaskLog, ADraggedGradientLogsOnlyItsCommittedCall)
     mask.generateRadialGradientWithPoint({ 0.5, 0.5 }, 10, 0.1, 0.3, 1.5, true, true);
     mask.generateRadialGradientWithPoint({ 0.5, 0.5 }, 10, 0.1, 0.3, 1.5, true, false);
     mask.applyGradient();
-    EXPECT_EQ(ids(mask.historyBrushStack()).mid(3), L({ "BeginStroke", "DrawRadialGradientID", "EndStroke" }));
+    EXPECT_EQ(
+        ids(mask.historyBrushStack()).mid(3), L({ "BeginStroke", "DrawRadialGradientID", "EndStroke" }));
     EXPECT_EQ(mask.historyBrushStack()[4].toMap().value("gradientIsInvert").toBool(), true);
 }
 
@@ -151,7 +155,8 @@ TEST(QXLayerMaskLog, ClearAndFillStartTheLogAfreshInvertAppends)
     ASSERT_TRUE(engine);
     EXPECT_EQ(engine->at(60, 40), 1.0f);
     parent->nextPass();
-    EXPECT_EQ(parent->stepNames(), L({ "Layer: Mask Inverted", "Layer: Mask Cleared", "Layer: Mask Filled" }));
+    EXPECT_EQ(
+        parent->stepNames(), L({ "Layer: Mask Inverted", "Layer: Mask Cleared", "Layer: Mask Filled" }));
 }
 
 TEST(QXLayerMaskReports, ChangesClimbToTheLayerAndAreAnnounced)
@@ -162,13 +167,13 @@ TEST(QXLayerMaskReports, ChangesClimbToTheLayerAndAreAnnounced)
     int maskPosts = 0, layerPosts = 0;
     QVariantMap layerInfo;
     auto& center = QXNotificationCenter::defaultCenter();
-    const auto a = center.addObserver(kQXLayerMaskDidChangeNotification, &mask,
-                                      [&](const QXNotification&) { ++maskPosts; });
-    const auto b = center.addObserver(kQXLayerMaskDidChangeNotification, parent.get(),
-                                      [&](const QXNotification& n) {
-                                          ++layerPosts;
-                                          layerInfo = n.userInfo;
-                                      });
+    const auto a = center.addObserver(
+        kQXLayerMaskDidChangeNotification, &mask, [&](const QXNotification&) { ++maskPosts; });
+    const auto b
+        = center.addObserver(kQXLayerMaskDidChangeNotification, parent.get(), [&](const QXNotification& n) {
+              ++layerPosts;
+              layerInfo = n.userInfo;
+          });
     mask.updateMaskDeleted(true);
     parent->settle();
     EXPECT_EQ(maskPosts, 1);
@@ -176,7 +181,7 @@ TEST(QXLayerMaskReports, ChangesClimbToTheLayerAndAreAnnounced)
     EXPECT_EQ(layerInfo, (QVariantMap { { "kQXLayerMaskDeleted", true } })); // the caller's info alone
     ASSERT_FALSE(parent->didChanges.empty());
     EXPECT_EQ(parent->didChanges.back(),
-              (QVariantMap { { "kQXLayerMaskDeleted", true }, { "kQXLayerMaskDidChangeNotification", true } }));
+        (QVariantMap { { "kQXLayerMaskDeleted", true }, { "kQXLayerMaskDidChangeNotification", true } }));
 
     parent->didChanges.clear();
     mask.setDensity(50);
@@ -254,4 +259,23 @@ TEST(QXIPMaskArithmetic, UnionAndIntersectClampAndRefuseOtherSizes)
     ASSERT_TRUE(fromNothing);
     EXPECT_EQ(*fromNothing->buffer(), (std::vector<float> { 0, 0, 0 }));
     EXPECT_EQ(*a.createEmptyMask()->buffer(), (std::vector<float> { 0, 0 }));
+}
+
+TEST(QXDodgeBurnDispatchGroupTest, NotifiesOnTheGivenQueueOnceTheWorkIsDone)
+{
+    QXDodgeBurnDispatchGroup group;
+    QXOperationQueue queue(QXOperationQueue::queueName(QStringLiteral("dodge-burn-test")));
+    std::atomic<bool> ran { false };
+    std::atomic<bool> onQueue { false };
+    group.enter();
+    group.notifyOnQueue(&queue, [&] {
+        onQueue = queue.isCurrent();
+        ran = true;
+    });
+    testsupport::spinEventLoop(20);
+    EXPECT_FALSE(ran); // still pending
+    group.leave();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ran.load(); }));
+    EXPECT_TRUE(onQueue);
+    EXPECT_EQ(&QXDodgeBurnDispatchGroup::shared(), &QXDodgeBurnDispatchGroup::shared());
 }

@@ -5,6 +5,7 @@
 #include "QXCore/ImageProcessing/QXLayerProtocol.h"
 #include "QXCore/ImageProcessing/QXProcessorChildProtocol.h"
 #include "ravx/processor/BaseLayer.h"
+#include "Frameworks/QXClasses/QXTCropDescription.h"
 #include "ravx/processor/ImageProcessor.h"
 
 #include <QColor>
@@ -13,10 +14,12 @@
 #include <QSizeF>
 #include <QMetaType>
 #include <QString>
+#include <QTransform>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -30,6 +33,18 @@ struct QXNotification;
 class QXIPEffect;
 class QXLayerStateModelProtocol;
 class QXRavxProcessor;
+class QXImageReader;
+namespace ravx {
+class Image;
+}
+
+// How a texture is fitted to the canvas.
+enum QXTextureScaleMode : quint64 {
+    QXTextureScaleModeNone = 0,    // the transform set explicitly
+    QXTextureScaleModeStretch = 1, // each side scaled to the canvas
+    QXTextureScaleModeFill = 2,    // one scale, covering the canvas, centred
+    QXTextureScaleModeFit = 3,     // one scale, inside the canvas, centred
+};
 
 // A node of a document's layer tree. It mirrors one engine layer (kept for its life) and
 // owns its filters (sublayers), its effects and its blend mode; its parent (a layer, or the
@@ -131,10 +146,10 @@ public:
     void addLayer(const std::shared_ptr<QXIPLayer>& layer, const std::shared_ptr<QXIPLayer>& afterLayer);
     void addLayer(const std::shared_ptr<QXIPLayer>& layer, const std::shared_ptr<QXIPLayer>& afterLayer,
                   bool postDidChangeNotification);
-    void addLayers(const Layers& layers);
+    virtual void addLayers(const Layers& layers);
     void insertLayer(const std::shared_ptr<QXIPLayer>& layer, quint64 index, bool postDidChangeNotification = true);
-    void setLayers(const Layers& layers);
-    void removeLayer(const std::shared_ptr<QXIPLayer>& layer);
+    virtual void setLayers(const Layers& layers);
+    virtual void removeLayer(const std::shared_ptr<QXIPLayer>& layer);
     void removeLastLayer();
     void removeAllLayers() { removeAllLayersExceptDevelop(false); }
     void removeAllLayersExceptDevelop(bool exceptDevelop);
@@ -167,7 +182,7 @@ public:
     void updateCppLayerEnabledState();
     bool hidden() const override { return m_hidden; }
     void setHidden(bool hidden);
-    bool isAdjustmentLayer() const { return m_isAdjustmentLayer; }
+    virtual bool isAdjustmentLayer() const { return m_isAdjustmentLayer; }
     void setIsAdjustmentLayer(bool adjustment) { m_isAdjustmentLayer = adjustment; }
     bool maskEnabled() const { return m_maskEnabled; }
     bool hasMask() const { return m_hasMask; }
@@ -216,8 +231,6 @@ public:
     void getMaskFittedToSize(const QSizeF& size, std::function<void(QSizeF)> completion);
     std::shared_ptr<QXIPImage> getMaskImageWithBackgroundColor(const QColor& background, const QColor& foreground,
                                                                const QSizeF& size);
-    bool readImageCanceled() const { return m_readImageCanceled; }
-    void setReadImageCanceled(bool canceled) { m_readImageCanceled = canceled; }
 
     // Amounts and blend mode.
     double amount() const { return m_amount; }
@@ -283,14 +296,147 @@ public:
     bool isDodgeBurnLayer() const { return m_identifier == kQXDodgeBurnLayerIdentifier; }
     bool isDodgeBurnOverlayLayer() const { return m_identifier == kQXDodgeBurnOverlayLayerIdentifier; }
 
-    // Pixel content (image and texture layers).
+    // Pixel content (image and texture layers; QXIPLayerTexture.cpp).
+    static inline const QString kQXLayerDidConfigureWithImageNotification
+        = QStringLiteral("kQXLayerDidConfigureWithImageNotification");
+    static inline const QString kQXLayerDidAddTextureNotification = QStringLiteral("QXLayerDidAddTextureNotification");
+    static inline const QString kQXLayerDidDeleteTextureNotification
+        = QStringLiteral("QXLayerDidDeleteTextureNotification");
+    static inline const QString kQXLayerDidChangeScaleTextureNotification
+        = QStringLiteral("kQXLayerDidChangeScaleTextureNotification");
+    static inline const QString kQXLayerDidChangeTransformNotification
+        = QStringLiteral("kQXLayerDidChangeTransformNotification");
+    static inline const QString kQXLayerDidChangeStateNotification = QStringLiteral("QXLayerDidChangeStateNotification");
+    static inline const QString kQXLayerDidChangeStateNeedProgress = QStringLiteral("QXLayerDidChangeStateNeedProgress");
+    static inline const QString kQXAddTextureActionFormat = QStringLiteral("Add texture %1");
+    static inline const QString kQXDeleteTextureActionFormat = QStringLiteral("%1: Delete texture");
+    static inline const QString kQXTextureScaleModeChangedActionFormat = QStringLiteral("%1: Texture Scale Mode Changed");
+    static inline const QString kQXFreeTransformApplyActionName = QStringLiteral("Free Transform Tool: Apply");
+    static inline const QString kQXCouldNotReadImageMessage = QStringLiteral("Couldn't read image at path: %1");
+    static inline const QString kQXCouldNotCreateImageLayerMessage
+        = QStringLiteral("Couldn't create ravx::ImageLayer from image at path: %1");
+    static inline const QString kQXCompressedImageDataExtension = QStringLiteral("ravxcompressedimagedata");
+    // Texture refusals handed to the completion of a load from a file.
+    enum TextureError : int {
+        kQXTextureErrorNone = 0,       // also: no file at the path
+        kQXTextureErrorUnreadable = 1, // the file holds no image the reader understands
+        kQXTextureErrorTooSmall = 2,   // narrower or lower than kQXTextureMinSide
+    };
+    static constexpr int kQXTextureMinSide = 50;
+    using TextureCompletion = std::function<void(bool success, int errorCode)>;
+    using PreviewCompletion = std::function<void(std::shared_ptr<QXIPImage>)>;
+
+    // A bare layer configured from the file / engine pixels / engine image; nullptr when that fails.
+    template <typename T = QXIPLayer> static std::shared_ptr<T> initWithURL(const QString& path)
+    {
+        auto layer = std::make_shared<T>();
+        return layer->configureWithImageAtURL(path) ? layer : nullptr;
+    }
+    template <typename T = QXIPLayer> static std::shared_ptr<T> initWithImage(const std::shared_ptr<ravx::Image>& image)
+    {
+        if (!image)
+            return nullptr;
+        auto layer = std::make_shared<T>();
+        return layer->configureWithImage(image) ? layer : nullptr;
+    }
+    template <typename T = QXIPLayer>
+    static std::shared_ptr<T> initWithImageData(const std::shared_ptr<const ravx::RGBImageData>& data)
+    {
+        return initWithImage<T>(imageWithData(data));
+    }
+    static std::shared_ptr<ravx::Image> imageWithData(const std::shared_ptr<const ravx::RGBImageData>& data);
+    bool configureWithImageAtURL(const QString& path);
+    bool configureWithImageAtURL(const QString& path, bool fastRawPreview);
+    bool configureWithImage(const std::shared_ptr<ravx::Image>& image);
+
     qint32 width() const { return m_width; }
     qint32 height() const { return m_height; }
-    quint64 textureScaleMode() const { return m_textureScaleMode; }
+    QString textureURL() const { return m_textureURL; }
+    // Reloads the texture when the path differs from the current one.
+    void setTextureURL(const QString& path);
+    QString sourceTextureURL() const { return m_sourceTextureURL; }
+    void setSourceTextureURL(const QString& path) { m_sourceTextureURL = path; }
+    void setTextureFromURL(const QString& path, bool adjustTransform, bool applyOriginalOrientation,
+                           TextureCompletion completion);
+    void setTextureFromURL(const QString& path, TextureCompletion completion)
+    {
+        setTextureFromURL(path, true, true, std::move(completion));
+    }
+    void setTextureFromURLAdjustTransform(const QString& path, bool adjustTransform, TextureCompletion completion = {})
+    {
+        setTextureFromURL(path, adjustTransform, true, std::move(completion));
+    }
+    void setTextureFromURLApplyOriginalOrientation(const QString& path, bool applyOriginalOrientation,
+                                                   TextureCompletion completion = {})
+    {
+        setTextureFromURL(path, true, applyOriginalOrientation, std::move(completion));
+    }
     QString historyTextureName() const { return m_historyTextureName; }
-    void setHistoryTextureName(const QString& name) { m_historyTextureName = name; }
+    // Restores the texture stored under `name` in the history resources (a new name only).
+    void setHistoryTextureName(const QString& name);
+    // Stores the name without touching the pixels (copying settings, moving between histories).
+    void storeHistoryTextureName(const QString& name) { m_historyTextureName = name; }
+    // Makes sure the texture has a file in the history resources.
+    void saveImageOrTexture();
+    void loadTexture(const std::shared_ptr<ravx::Image>& image, bool sync);
+    // Queue side of loadTexture().
+    void loadRavxTexture(const std::shared_ptr<ravx::Image>& image);
+    // Takes the engine image of another layer with the same history texture name.
+    bool loadCppImageFromRavx();
+    void deleteTexture() { deleteTextureSync(false); }
+    void deleteTextureSync(bool sync);
+    std::shared_ptr<QXImageReader> imageReader() const;
+    void setImageReader(std::shared_ptr<QXImageReader> reader);
+    bool readImageCanceled() const { return m_readImageCanceled; }
+    // Any change cancels the reads of the reader in use.
+    void setReadImageCanceled(bool canceled);
+
+    // Transform and placement. Platform coordinates: origin lower left, y up, pixels.
+    std::optional<QTransform> affineTransform() const { return m_affineTransform; }
+    // Registers "Free Transform Tool: Apply", sets scale mode 0 and writes the engine layer.
+    void setAffineTransform(const std::optional<QTransform>& transform);
+    QTransform getAffineTransformFromCppLayer() const;
+    quint64 textureScaleMode() const { return m_textureScaleMode; }
+    void setTextureScaleMode(quint64 mode, bool adjustTransform = true, bool applyOriginalOrientation = true);
+    // The engine placement for a mode (engine image layers only); on the processing queue.
+    void adjustTransformForScaleMode(quint64 mode, bool applyOriginalOrientation = true);
+    std::optional<QXTCropDescription> cropDescription() const { return m_cropDescription; }
+    void setCropDescription(const std::optional<QXTCropDescription>& description);
     quint64 imageOrientation() const { return m_imageOrientation; }
-    virtual void setImageOrientation(quint64 orientation) { m_imageOrientation = orientation; }
+    virtual void setImageOrientation(quint64 orientation);
+
+    // Sizes and preview.
+    QSizeF canvasSize() const;
+    QSizeF imageSize() const;
+    QRectF layerRect() const;
+    // Renders the layer's own pixels fitted into `size`; the completion gets the image (or
+    // nullptr) on the main thread. Without a processing queue it runs at once (nullptr returned).
+    std::shared_ptr<QXOperation> imageLayerPreviewFitToSize(const QSizeF& size, PreviewCompletion completion);
+    void updateEffectParametersContextWithOriginalImage(const std::shared_ptr<ravx::Image>& image);
+
+    // Copying settings (QXIPLayerCopy.cpp): the full form and its shorter forms. The copy
+    // goes through the setters, so it registers the steps the single changes would.
+    using LayerPtr = std::shared_ptr<QXIPLayer>;
+    void copyParamsFromLayer(const LayerPtr& source, const LayerPtr& duplicateFromLayer, bool adjustTransform,
+                             bool overrideNonDefault);
+    void copyParamsFromLayer(const LayerPtr& source) { copyParamsFromLayer(source, nullptr, true, true); }
+    void copyParamsFromLayer(const LayerPtr& source, const LayerPtr& duplicateFromLayer)
+    {
+        copyParamsFromLayer(source, duplicateFromLayer, true, true);
+    }
+    void copyParamsFromLayerAdjustTransform(const LayerPtr& source, bool adjustTransform)
+    {
+        copyParamsFromLayer(source, nullptr, adjustTransform, true);
+    }
+    void copyParamsFromLayer(const LayerPtr& source, const LayerPtr& duplicateFromLayer, bool adjustTransform)
+    {
+        copyParamsFromLayer(source, duplicateFromLayer, adjustTransform, true);
+    }
+    void copyParamsFromLayerOverrideNonDefault(const LayerPtr& source, bool overrideNonDefault)
+    {
+        copyParamsFromLayer(source, nullptr, true, overrideNonDefault);
+    }
+
     // The engine's load state of the layer's pixels (0 for a layer without pixels of its own).
     virtual quint32 loadState() const { return 0; }
 
@@ -349,6 +495,12 @@ private:
     std::shared_ptr<QXBlendMode> m_blendMode;
     std::shared_ptr<QXBlendMode> m_defaultBlendMode;
     quint64 m_textureScaleMode = 0;
+    std::optional<QTransform> m_affineTransform;
+    QString m_textureURL;
+    QString m_sourceTextureURL;
+    std::optional<QXTCropDescription> m_cropDescription;
+    std::shared_ptr<QXImageReader> m_imageReader; // set on the processing queue, cancelled from anywhere
+    mutable std::mutex m_imageReaderMutex;
     QString m_historyTextureName;
     quint64 m_imageOrientation = 1;
     QString m_presetUUID;

@@ -352,13 +352,13 @@ TEST_F(QXIPLayerTreeTest, TextureNameTravelsIntoTheNewHistory)
     source.close();
 
     const auto other = std::make_shared<TestParent>();
-    a->setHistoryTextureName(name);
+    a->storeHistoryTextureName(name);
     a->setParent(other);
     EXPECT_EQ(a->historyTextureName(), name);
     EXPECT_TRUE(QFile::exists(QDir(other->history->resourcesPath()).filePath(name)));
 
     // A name that is not a bare file name never leads outside the resources folder.
-    a->setHistoryTextureName(QStringLiteral("../elsewhere"));
+    a->storeHistoryTextureName(QStringLiteral("../elsewhere"));
     a->setParent(parent);
     EXPECT_TRUE(a->historyTextureName().isEmpty());
 }

@@ -261,3 +261,45 @@ TEST_F(StateChangeTest, ALengthyChangeDuringARestoreStartsTheProgressOnce)
 }
 
 } // namespace
+
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "ravx/processor/AdjustmentLayer.h"
+
+namespace {
+
+// Through a real layer: parameter → effect → layer → processor, and into the layer's engine effect.
+TEST_F(StateChangeTest, TheChangeClimbsThroughALayer)
+{
+    const auto layer = std::make_shared<QXIPLayer>();
+    layer->setParent(processor);
+    const auto layerEffect = QXIPEffect::effectWithIdentifier(kTestEffectID);
+    ASSERT_TRUE(layerEffect);
+    layer->addEffect(layerEffect);
+    processor->imageProcessingQueue().waitUntilAllOperationsAreFinished();
+    drain();
+    nextPass();
+    posted.clear();
+
+    layerEffect->parameters()[0]->setValue(64);
+    processor->imageProcessingQueue().waitUntilAllOperationsAreFinished();
+    const auto engineLayer = std::dynamic_pointer_cast<ravx::AdjustmentLayer>(layer->cppLayer());
+    ASSERT_TRUE(engineLayer);
+    bool found = false;
+    processor->performOnImageProcessingQueue(
+        [&] {
+            for (const auto& e : engineLayer->effects())
+                if (e == layerEffect->cppEffect())
+                    found = e->getCurrentParameters()[0].value() == 64.0f;
+        },
+        true);
+    EXPECT_TRUE(found);
+    drain();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].value(kQXEffectIDUserInfoKey).toString(), kTestEffectID);
+    EXPECT_EQ(posted[0].value(kQXParameterIDKey).toString(), "Amount");
+    ASSERT_FALSE(steps().isEmpty());
+    EXPECT_TRUE(steps().last().first.endsWith(": Amount"));
+    EXPECT_EQ(steps().last().second, "+64");
+}
+
+} // namespace

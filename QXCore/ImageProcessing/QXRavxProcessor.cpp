@@ -7,6 +7,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXRavxLayersValidation.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXImageReader.h"
@@ -205,22 +206,44 @@ std::shared_ptr<QXIPImageLayer> QXRavxProcessor::initialLayer() const
 
 void QXRavxProcessor::setInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer)
 {
+    std::shared_ptr<QXIPImageLayer> previous;
     {
         std::lock_guard lock(m_mutex);
         if (layer == m_initialLayer)
             return;
-        if (layer)
-            m_initialLayer = layer;
+        previous = m_initialLayer;
+        // Nothing clears it: a processor without an image does not count as loaded.
+        m_initialLayer = layer;
+    }
+    if (previous) {
+        // Taken out directly: the old image is replaced, not deleted by the user, and the
+        // list's own removal refuses the bottom layer of the current editor.
+        const qsizetype index = indexOfLayer(previous);
+        if (index >= 0)
+            m_layers.removeAt(index);
+        if (m_editedLayer && m_editedLayer->belongsTo(previous))
+            setEditedLayer(nullptr);
+        if (indexOfLayer(m_activeLayer.get()) < 0)
+            m_activeLayer.reset();
     }
     if (layer) {
-        const auto cpp = layer->cppLayer();
-        performOnImageProcessingQueue(
-            [this, cpp] {
-                if (cpp && m_cppProcessor->layerIndex(cpp) < 0)
-                    m_cppProcessor->addLayer(cpp, 0);
-            },
-            true);
+        layer->setProcessor(m_cppProcessor);
+        layer->setParent(shared_from_this());
         layer->setImageOrientation(orientation());
+        if (useInitialLayerAsFirst() && indexOfLayer(layer) < 0)
+            m_layers.insert(0, layer);
+        doRavxLayersValidation();
+    } else {
+        // Without an initial layer the pass does nothing: the old image's engine layers
+        // leave the engine here.
+        const auto expected = QXRavxLayersValidation::expectedEngineLayers(nullptr, m_layers);
+        const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+        performOnImageProcessingQueue(
+            [weak, expected] {
+                if (const auto self = weak.lock())
+                    QXRavxLayersValidation::repair(*self->cppProcessor(), expected);
+            },
+            false);
     }
     m_loadedImageState = updateLoadStateFromLayer(initialLayer().get());
     ++m_stateRevision;
@@ -268,12 +291,26 @@ std::optional<QXTCropDescription> QXRavxProcessor::cropDescription() const
 
 void QXRavxProcessor::setCropDescription(const std::optional<QXTCropDescription>& description)
 {
+    if (description == cropDescription())
+        return;
+    if (const auto history = m_historyManager.lock())
+        history->registerHistoryWithActionName(kCropApplyActionName);
+    auto& center = QXNotificationCenter::defaultCenter();
+    center.postOnMainThread(description ? kQXImageProcessorCropDescriptionWillChange : kQXImageProcessorWillRestoreFromCropState,
+                            this);
     {
         std::lock_guard lock(m_mutex);
         m_cropDescription = description;
     }
+    // Every layer places its pixels by the document's crop.
+    if (const auto initial = initialLayer())
+        initial->setCropDescription(description);
+    for (const auto& layer : m_layers)
+        layer->setCropDescription(description);
     ++m_stateRevision;
     writeEngineCrop();
+    center.postOnMainThread(kQXImageProcessorCropDescriptionDidChange, this);
+    setNeedsDisplay();
 }
 
 void QXRavxProcessor::writeEngineCrop()

@@ -199,8 +199,110 @@ public:
     static QString stateHashFromParts(const QStringList& layerHashes, std::optional<quint64> activeLayerIndex,
                                       const std::optional<QVariantMap>& cropDescriptionDictionary);
 
+    // ---- the top-level layer list (QXRavxProcessorLayers.cpp). Main thread only.
+    static inline const QString kQXImageProcessorLayersListDidChange = QStringLiteral("kQXImageProcessorLayersListDidChange");
+    static inline const QString kQXImageProcessorAddedLayersIndexes = QStringLiteral("kQXImageProcessorAddedLayersIndexes");
+    static inline const QString kQXRemovedLayersIndexes = QStringLiteral("kQXRemovedLayersIndexes");
+    static inline const QString kQXImageProcessorLayersArrangementDidChange
+        = QStringLiteral("kQXImageProcessorLayersArrangementDidChange");
+    static inline const QString kQXImageProcessorActiveLayerDidChange
+        = QStringLiteral("kQXImageProcessorActiveLayerDidChange");
+    static inline const QString kQXImageProcessorEditedLayerWillChange
+        = QStringLiteral("kQXImageProcessorEditedLayerWillChange");
+    static inline const QString kQXImageProcessorEditedLayerDidChange
+        = QStringLiteral("kQXImageProcessorEditedLayerDidChange");
+    // History action formats (%1: a layer's name; moves carry the 1-based target as info).
+    static inline const QString kNewAdjustmentLayerActionFormat = QStringLiteral("New Adjustment Layer: %1");
+    static inline const QString kNewOriginalImageLayerActionFormat = QStringLiteral("New Original Image Layer: %1");
+    static inline const QString kMovedToPositionActionFormat = QStringLiteral("%1: Moved To Position");
+    static inline const QString kDuplicatedActionFormat = QStringLiteral("%1: Duplicated");
+    static inline const QString kDeletedActionFormat = QStringLiteral("%1: Deleted");
+    static inline const QString kActivatedActionFormat = QStringLiteral("%1: Activated");
+    // Localisation keys.
+    static inline const QString kAdjustmentLayerNameKey = QStringLiteral("Adjustment Layer");
+    static inline const QString kCopyOfPrefixKey = QStringLiteral("Copy of");
+    static inline const QString kSharpenEffectIdentifier = QStringLiteral("RAVXSharpenEffect");
+
     // Top-level layers, bottom first.
     QList<std::shared_ptr<QXIPLayer>> layers() const;
+    // The position of a top-level layer, or -1.
+    qsizetype indexOfLayer(const QXLayerProtocol* layer) const;
+    qsizetype indexOfLayer(const std::shared_ptr<QXIPLayer>& layer) const;
+
+    // Creation. Each registers its history step and inserts the layer; limits are the caller's to ask.
+    std::shared_ptr<QXIPLayer> createLayer();
+    virtual std::shared_ptr<QXIPLayer> createLayerAtIndex(quint64 index);
+    virtual std::shared_ptr<QXIPLayer> createImageLayerAtIndex(quint64 index);
+    std::shared_ptr<QXIPLayer> createLayerAtIndex(quint64 index, quint64 layerType);
+    std::shared_ptr<QXIPLayer> createOriginalImageLayerAtIndex(quint64 index, const QString& imageName);
+    // Level 0 gives nothing.
+    std::shared_ptr<QXIPLayer> createSharpenLayerWithLevel(unsigned level, quint64 index);
+    // "<base> <n>" with n past the largest number in use by a top-level layer (at least `startIndex`).
+    QString incrementedLayerName(const QString& base, quint64 startIndex) const;
+    QString layerNameWithNumber(quint64 number) const;
+    bool canAddNewLayers() const;
+    bool canAddNewFilters() const;
+
+    // Insertion, moves, duplication and removal; each leaves the engine list equal to the tree.
+    void addLayer(const std::shared_ptr<QXIPLayer>& layer) { addLayer(layer, quint64(m_layers.size())); }
+    void addLayer(const std::shared_ptr<QXIPLayer>& layer, quint64 index);
+    void moveLayer(const std::shared_ptr<QXIPLayer>& layer, quint64 index);
+    virtual bool canDuplicateLayer(const std::shared_ptr<QXIPLayer>& layer) const;
+    std::shared_ptr<QXIPLayer> duplicateLayer(const std::shared_ptr<QXIPLayer>& layer);
+    virtual bool canRemoveLayer(const std::shared_ptr<QXIPLayer>& layer) const;
+    void removeLayer(const std::shared_ptr<QXIPLayer>& layer);
+    void removeLastLayer();
+    // Drops the top element only: no engine work, history or notification.
+    void forceRemoveLastLayer();
+
+    // ---- whole-list operations (QXRavxProcessorMerge.cpp)
+    static inline const QString kQXImageProcessorCropDescriptionWillChange
+        = QStringLiteral("kQXImageProcessorCropDescriptionWillChange");
+    static inline const QString kQXImageProcessorWillRestoreFromCropState
+        = QStringLiteral("kQXImageProcessorWillRestoreFromCropState");
+    static inline const QString kQXImageProcessorCropDescriptionDidChange
+        = QStringLiteral("kQXImageProcessorCropDescriptionDidChange");
+    static inline const QString kCropApplyActionName = QStringLiteral("Crop: Apply");
+    static inline const QString kMergedLayerNameKey = QStringLiteral("Merged Layer ");
+    static inline const QString kStampedLayerNameKey = QStringLiteral("Stamped Layer");
+    static inline const QString kRasterizeLayerNameKey = QStringLiteral("Rasterize Layer ");
+    static inline const QString kMergeRenderFailedMessage = QStringLiteral("ALARM!!! !proccessedImage");
+    // Which layers of the merged range leave the list.
+    enum MergeLeaveState : quint64 {
+        kMergeLeaveSelected = 0,       // the selected layers
+        kMergeLeaveVisible = 1,        // the selected layers that are enabled
+        kMergeLeaveStamp = 2,          // none: the visible result is stamped into a new layer
+        kMergeLeaveRasterize = 3,      // the selected ones and the disabled ones between them
+    };
+    using MergeCompletion = std::function<void(std::shared_ptr<QXIPLayer>)>;
+    // Renders the selected top-level positions into one image layer (main thread; the completion
+    // runs on the main thread). Layers leave the list only once the render gave an image: a failed
+    // render leaves the list as it was and hands out nothing.
+    void mergeLayersWithIndexes(const QList<qint64>& indexes, quint64 leaveState, MergeCompletion completion);
+    // Replaces the filters of `layer` (or of the active layer) and marks the preset.
+    virtual void applyPresetWithLayers(const QList<std::shared_ptr<QXIPLayer>>& layers, const QString& presetUUID,
+                                       const std::shared_ptr<QXIPLayer>& layer);
+    // A plain layer holding the filters, appended at the top.
+    std::shared_ptr<QXIPLayer> applyLayers(const QList<std::shared_ptr<QXIPLayer>>& layers);
+    // Every top-level layer is asked; true when one of them had strokes to turn into a mask.
+    bool migrateBrushStackToLayerMask();
+    // Empties the processor for another image (main thread): list, active and edited layer,
+    // canvas size and initial layer go, and the engine list with them.
+    void clearAndPrepareForReuse();
+
+    // Active and edited layer.
+    void setActiveLayer(const std::shared_ptr<QXIPLayer>& layer) { setActiveLayer(layer, false); }
+    void setActiveLayer(const std::shared_ptr<QXIPLayer>& layer, bool skipStateDidChangeNotification);
+    // The active layer as a member of the list, or nothing.
+    std::shared_ptr<QXIPLayer> activeIPLayer() const;
+    void validateActiveLayer(bool skipStateDidChangeNotification);
+    virtual bool canEditLayer(const std::shared_ptr<QXIPLayer>& layer) const;
+    std::shared_ptr<QXIPLayer> editedLayer() const { return m_editedLayer; }
+    void setEditedLayer(const std::shared_ptr<QXIPLayer>& layer);
+    void finishDrawing();
+    // The enabled non-adjustment layer at or below the active one, else the initial layer.
+    std::shared_ptr<QXIPLayer> getLastTextureLayer() const;
+
     bool showHotPixels() const { return m_showHotPixels; }
     void setShowHotPixels(bool show);
     bool showColdPixels() const { return m_showColdPixels; }
@@ -312,6 +414,7 @@ private:
 
     std::shared_ptr<QXLayerProtocol> m_activeLayer;
     QList<std::shared_ptr<QXIPLayer>> m_layers; // main thread
+    std::shared_ptr<QXIPLayer> m_editedLayer;   // main thread
     std::atomic<quint64> m_validationGeneration { 0 };
     std::shared_ptr<QXNotificationQueue> m_notificationQueue;
     std::atomic<bool> m_notify { false };

@@ -1,5 +1,8 @@
 #include "QXCore/ImageProcessing/QXZivezor18Processor.h"
 
+#include "Frameworks/QXServices/QXLogger.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/Services/ImageIO/QXImageReader.h"
 #include "ravx/processor/ImageLayer.h"
 
@@ -29,4 +32,33 @@ std::shared_ptr<QXIPImage> QXZivezor18Processor::obtainOriginalRoiFromLayer(
     if (!data)
         data = image->getWorkingImageWithRawDevelop();
     return QXIPImage::imageWithImageData(std::move(data), QXImageColorSpaceUnspecified, 16, true);
+}
+
+std::shared_ptr<QXIPLayer> QXZivezor18Processor::createLayerAtIndex(quint64 index)
+{
+    if (index == 0 && useInitialLayerAsFirst()) {
+        QXLOG(kFirstPositionRefusedMessage);
+        return nullptr;
+    }
+    return QXRavxProcessor::createLayerAtIndex(
+        index, index == 0 ? QXIPLayerFactory::kQXLayerTypeFirst : QXIPLayerFactory::kQXLayerTypeAdjustment);
+}
+
+std::shared_ptr<QXIPLayer> QXZivezor18Processor::createImageLayerAtIndex(quint64 index)
+{
+    return QXRavxProcessor::createLayerAtIndex(index, QXIPLayerFactory::kQXLayerTypeImage);
+}
+
+bool QXZivezor18Processor::canEditLayer(const std::shared_ptr<QXIPLayer>& layer) const
+{
+    if (!QXRavxProcessor::canEditLayer(layer))
+        return false;
+    if (!layer)
+        return true;
+    return layer != initialLayer() && !layer->isDevelopLayer() && !layer->isDodgeBurnLayer();
+}
+
+bool QXZivezor18Processor::canRemoveLayer(const std::shared_ptr<QXIPLayer>& layer) const
+{
+    return QXRavxProcessor::canRemoveLayer(layer) && indexOfLayer(layer) != 0;
 }

@@ -16,6 +16,17 @@ public:
     std::shared_ptr<QXIPImage> obtainOriginalRoiFromLayer(const std::shared_ptr<ravx::BaseLayer>& layer,
                                                           bool quickPreviewMode, bool compare) override;
 
+    static inline const QString kFirstPositionRefusedMessage
+        = QStringLiteral("Can't create layer at first position, for this position used initial");
+    // Position 0 belongs to the initial layer while it leads the list (nothing is made there);
+    // without it a QXIPLayerFirst is made there.
+    std::shared_ptr<QXIPLayer> createLayerAtIndex(quint64 index) override;
+    std::shared_ptr<QXIPLayer> createImageLayerAtIndex(quint64 index) override;
+    // Neither the initial layer nor a develop or dodge-and-burn layer is painted on.
+    bool canEditLayer(const std::shared_ptr<QXIPLayer>& layer) const override;
+    // The bottom layer stays.
+    bool canRemoveLayer(const std::shared_ptr<QXIPLayer>& layer) const override;
+
 protected:
     friend class QXRavxProcessor;
     QXZivezor18Processor() { initializeClass(); }

@@ -305,6 +305,9 @@ public:
     void loadImageFromURL(const QString& path, Completion completion) { loadImageFromURLs({ path }, std::move(completion)); }
     // Reads the file on the calling thread; the layer is not installed.
     std::shared_ptr<QXIPImageLayer> loadImageFromURL(const QString& path);
+    // Reads the file on the queue, installs it on the main thread and hands the original fitted to
+    // `fitSize` (or nothing when the file could not be read) to the completion there.
+    void loadImageAtURL(const QString& path, const QSizeF& fitSize, std::function<void(std::shared_ptr<QXIPImage>)> completion);
     // Replaces the canvas image under the stack; the initial layer's transform follows the new size.
     void applyNewCanvasImageFromURL(const QString& path, std::function<void(bool)> completion);
     virtual bool configureInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer, const QStringList& paths,

@@ -99,6 +99,36 @@ std::shared_ptr<QXIPImageLayer> QXRavxProcessor::loadImageFromURL(const QString&
     return layer;
 }
 
+void QXRavxProcessor::loadImageAtURL(const QString& path, const QSizeF& fitSize,
+                                     std::function<void(std::shared_ptr<QXIPImage>)> completion)
+{
+    const auto layer = std::make_shared<QXIPImageLayer>();
+    m_loadingLayer = layer;
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    performOnImageProcessingQueue(
+        [weak, layer, path, fitSize, completion] {
+            if (!weak.lock())
+                return;
+            const bool configured = layer->configureWithImageAtURL(path);
+            qxdispatch::asyncMain([weak, layer, configured, fitSize, completion] {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                std::shared_ptr<QXIPImage> result;
+                if (configured) {
+                    self->setCanvasSize(QSizeF());
+                    self->setInitialLayer(layer);
+                    // The engine list holds the new layer once the queued pass has run.
+                    self->performOnImageProcessingQueue([] {}, true);
+                    result = self->imageFittingSize(fitSize);
+                }
+                if (completion)
+                    completion(result);
+            });
+        },
+        false);
+}
+
 void QXRavxProcessor::applyNewCanvasImageFromURL(const QString& path, std::function<void(bool)> completion)
 {
     const QSizeF oldSize = canvasSize();

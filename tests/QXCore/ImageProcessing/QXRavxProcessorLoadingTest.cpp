@@ -162,3 +162,31 @@ TEST(OriginalFitting, FittedOrWholeOriginal)
     ASSERT_TRUE(half);
     EXPECT_EQ(half->size(), QSizeF(40, 30));
 }
+
+TEST(LoadingFitted, InstallsOnTheMainThreadAndFitsTheOriginal)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder.file("a.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(path, 80, 60, fixtures::gradient(80, 60)));
+    const auto processor = QXRavxProcessor::create();
+    bool done = false, onMain = false;
+    std::shared_ptr<QXIPImage> image;
+    processor->loadImageAtURL(QString::fromStdString(path), QSizeF(40, 40), [&](std::shared_ptr<QXIPImage> result) {
+        onMain = qxdispatch::isMainThread();
+        image = result;
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 10000));
+    EXPECT_TRUE(onMain);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSizeF(40, 30));
+    EXPECT_TRUE(processor->isLoaded());
+
+    done = false;
+    processor->loadImageAtURL(QStringLiteral("/no/such/file.jpg"), QSizeF(40, 40), [&](std::shared_ptr<QXIPImage> result) {
+        image = result;
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 10000));
+    EXPECT_FALSE(image);
+}

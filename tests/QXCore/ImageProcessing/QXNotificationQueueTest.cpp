@@ -39,7 +39,14 @@ protected:
             result.append(m.isEmpty() ? -1 : m.value(QStringLiteral("n")).toInt());
         return result;
     }
-    void drain() { testsupport::spinEventLoop(80); }
+    // The timer fires one interval after queuing, later on a loaded machine: wait for the
+    // queue to empty (a suspended queue keeps its infos), then a little more for stray posts.
+    void drain()
+    {
+        testsupport::waitUntil(
+            [this] { return !queue || queue->isSuspended() || queue->infoQueueArray().empty(); }, 5000);
+        testsupport::spinEventLoop(80);
+    }
 
     int sender = 0;
     std::shared_ptr<QXNotificationQueue> queue;

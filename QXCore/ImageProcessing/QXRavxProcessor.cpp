@@ -291,12 +291,26 @@ std::optional<QXTCropDescription> QXRavxProcessor::cropDescription() const
 
 void QXRavxProcessor::setCropDescription(const std::optional<QXTCropDescription>& description)
 {
+    if (description == cropDescription())
+        return;
+    if (const auto history = m_historyManager.lock())
+        history->registerHistoryWithActionName(kCropApplyActionName);
+    auto& center = QXNotificationCenter::defaultCenter();
+    center.postOnMainThread(description ? kQXImageProcessorCropDescriptionWillChange : kQXImageProcessorWillRestoreFromCropState,
+                            this);
     {
         std::lock_guard lock(m_mutex);
         m_cropDescription = description;
     }
+    // Every layer places its pixels by the document's crop.
+    if (const auto initial = initialLayer())
+        initial->setCropDescription(description);
+    for (const auto& layer : m_layers)
+        layer->setCropDescription(description);
     ++m_stateRevision;
     writeEngineCrop();
+    center.postOnMainThread(kQXImageProcessorCropDescriptionDidChange, this);
+    setNeedsDisplay();
 }
 
 void QXRavxProcessor::writeEngineCrop()

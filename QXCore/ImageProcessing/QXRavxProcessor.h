@@ -255,6 +255,41 @@ public:
     // Drops the top element only: no engine work, history or notification.
     void forceRemoveLastLayer();
 
+    // ---- whole-list operations (QXRavxProcessorMerge.cpp)
+    static inline const QString kQXImageProcessorCropDescriptionWillChange
+        = QStringLiteral("kQXImageProcessorCropDescriptionWillChange");
+    static inline const QString kQXImageProcessorWillRestoreFromCropState
+        = QStringLiteral("kQXImageProcessorWillRestoreFromCropState");
+    static inline const QString kQXImageProcessorCropDescriptionDidChange
+        = QStringLiteral("kQXImageProcessorCropDescriptionDidChange");
+    static inline const QString kCropApplyActionName = QStringLiteral("Crop: Apply");
+    static inline const QString kMergedLayerNameKey = QStringLiteral("Merged Layer ");
+    static inline const QString kStampedLayerNameKey = QStringLiteral("Stamped Layer");
+    static inline const QString kRasterizeLayerNameKey = QStringLiteral("Rasterize Layer ");
+    static inline const QString kMergeRenderFailedMessage = QStringLiteral("ALARM!!! !proccessedImage");
+    // Which layers of the merged range leave the list.
+    enum MergeLeaveState : quint64 {
+        kMergeLeaveSelected = 0,       // the selected layers
+        kMergeLeaveVisible = 1,        // the selected layers that are enabled
+        kMergeLeaveStamp = 2,          // none: the visible result is stamped into a new layer
+        kMergeLeaveRasterize = 3,      // the selected ones and the disabled ones between them
+    };
+    using MergeCompletion = std::function<void(std::shared_ptr<QXIPLayer>)>;
+    // Renders the selected top-level positions into one image layer (main thread; the completion
+    // runs on the main thread). Layers leave the list only once the render gave an image: a failed
+    // render leaves the list as it was and hands out nothing.
+    void mergeLayersWithIndexes(const QList<qint64>& indexes, quint64 leaveState, MergeCompletion completion);
+    // Replaces the filters of `layer` (or of the active layer) and marks the preset.
+    virtual void applyPresetWithLayers(const QList<std::shared_ptr<QXIPLayer>>& layers, const QString& presetUUID,
+                                       const std::shared_ptr<QXIPLayer>& layer);
+    // A plain layer holding the filters, appended at the top.
+    std::shared_ptr<QXIPLayer> applyLayers(const QList<std::shared_ptr<QXIPLayer>>& layers);
+    // Every top-level layer is asked; true when one of them had strokes to turn into a mask.
+    bool migrateBrushStackToLayerMask();
+    // Empties the processor for another image (main thread): list, active and edited layer,
+    // canvas size and initial layer go, and the engine list with them.
+    void clearAndPrepareForReuse();
+
     // Active and edited layer.
     void setActiveLayer(const std::shared_ptr<QXIPLayer>& layer) { setActiveLayer(layer, false); }
     void setActiveLayer(const std::shared_ptr<QXIPLayer>& layer, bool skipStateDidChangeNotification);

@@ -166,6 +166,7 @@ void QXRavxProcessor::addLayer(const std::shared_ptr<QXIPLayer>& layer, quint64 
     if (layer->level() != 0)
         layer->setLevel(0);
     m_layers.insert(qsizetype(index), layer);
+    layer->setCropDescription(cropDescription());
     // Every filter down the tree gets this processor and its level again, in place.
     layer->validateSublayersForLayer(layer);
     doRavxLayersValidation();

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <vector>
+#include <cstdint>
 
 using namespace ravx;
 
@@ -340,3 +342,91 @@ BENCHMARK(BM_EffectCurve)->Name("Effect/RAVXCurveEffect")->Unit(benchmark::kMill
 
 static void BM_EffectLUT(benchmark::State& state) { BM_EffectWith(state, warmLook()); }
 BENCHMARK(BM_EffectLUT)->Name("Effect/RAVXLUTMappingEffect")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Point kernels alone on one thread, away from the renderer and the pool, so that their
+// cost per pixel shows on a loaded machine: 1000 rows of 1024 pixels of image-like content
+// (the benchmark picture's ramps, sine and noise, in linear light), copied in before each pass.
+namespace {
+
+struct KernelRows {
+    static constexpr int kWidth = 1024, kRows = 1000;
+    std::vector<float> source, work;
+    KernelRows()
+    {
+        source.resize(size_t(3) * kWidth * kRows);
+        uint32_t state = 12345;
+        auto noise = [&state] {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) {
+                state = state * 1664525u + 1013904223u;
+                s += float(state >> 8) / 16777216.0f - 0.5f;
+            }
+            return s * 12.0f * 1.7f; // about sigma 12 of 255
+        };
+        auto linear = [](float v8) {
+            const float e = std::clamp(v8, 0.0f, 255.0f) / 255.0f;
+            return e <= 0.04045f ? e / 12.92f : std::pow((e + 0.055f) / 1.055f, 2.4f);
+        };
+        // sRGB content taken to the working primaries, as a decoded picture comes in.
+        constexpr float kFromSrgb[9] = { 0.627404f, 0.329283f, 0.043313f, 0.069097f, 0.919540f,
+                                         0.011362f, 0.016391f, 0.088013f, 0.895595f };
+        const size_t plane = size_t(kWidth) * kRows;
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t i = size_t(y) * kWidth + x;
+                const float s[3] = { linear(255.0f * x / kWidth + noise()), linear(255.0f * y / kRows + noise()),
+                                     linear((std::sin(0.02f * x) * std::cos(0.013f * y) + 1) * 127 + noise()) };
+                for (int c = 0; c < 3; ++c)
+                    source[c * plane + i] = kFromSrgb[3 * c] * s[0] + kFromSrgb[3 * c + 1] * s[1] + kFromSrgb[3 * c + 2] * s[2];
+            }
+        work = source;
+    }
+};
+
+void kernelCase(benchmark::State& state, const std::shared_ptr<Effect>& e)
+{
+    static const KernelRows rows;
+    std::vector<float> work = rows.source;
+    const EffectDescriptor& d = e->descriptor();
+    PrepareContext pc;
+    pc.canvasSize = { KernelRows::kWidth, KernelRows::kRows };
+    const PreparedEffect prepared = d.prepare ? d.prepare(e->getCurrentParameters(), pc) : nullptr;
+    const KernelContext kc;
+    const size_t plane = size_t(KernelRows::kWidth) * KernelRows::kRows;
+    for (auto _ : state) {
+        std::copy(rows.source.begin(), rows.source.end(), work.begin());
+        for (int y = 0; y < KernelRows::kRows; ++y) {
+            const size_t o = size_t(y) * KernelRows::kWidth;
+            d.pointKernel(prepared.get(), { work.data() + o, work.data() + plane + o, work.data() + 2 * plane + o,
+                                            KernelRows::kWidth, 0, y },
+                          kc);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["s/px"] = benchmark::Counter(double(plane) * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+static void BM_KernelLUT(benchmark::State& state) { kernelCase(state, warmLook()); }
+BENCHMARK(BM_KernelLUT)->Name("Kernel/RAVXLUTMappingEffect")->Unit(benchmark::kMillisecond);
+static void BM_KernelCurve(benchmark::State& state) { kernelCase(state, toneCurve()); }
+BENCHMARK(BM_KernelCurve)->Name("Kernel/RAVXCurveEffect")->Unit(benchmark::kMillisecond);
+static void BM_Kernel(benchmark::State& state, const std::string& id, std::vector<std::pair<std::string, float>> values)
+{
+    kernelCase(state, effect(id, values));
+}
+#define KERNEL_CASE(tag, id, ...) \
+    BENCHMARK_CAPTURE(BM_Kernel, tag, id, __VA_ARGS__)->Name("Kernel/" id)->Unit(benchmark::kMillisecond)
+KERNEL_CASE(None, "RAVXExposureEffect", { { "Exposure", 0 } });
+KERNEL_CASE(Exposure, "RAVXExposureEffect", { { "Exposure", 0.5f } });
+KERNEL_CASE(HSL, "RAVXHSLEffect", { { "RedHue", 20 }, { "BlueSaturation", 30 }, { "GreenLuminance", -20 } });
+KERNEL_CASE(ColorBalance, "RAVXColorBalanceEffect", { { "ShadowsCyanRed", -20 }, { "HighlightsYellowBlue", -20 } });
+KERNEL_CASE(FilmGrain, "RAVXFilmGrainEffect", { { "Amount", 40 } });
+KERNEL_CASE(HighKey, "RAVXHighKeyEffect", { { "Amount", 50 } });
+KERNEL_CASE(LowKey, "RAVXLowKeyEffect", { { "Amount", 50 } });
+KERNEL_CASE(Contrast, "RAVXContrastEffect", { { "Contrast", 20 } });
+KERNEL_CASE(Highlights, "RAVXHighlightsEffect", { { "Highlights", -30 }, { "Shadows", 25 }, { "Whites", 10 }, { "Blacks", -10 } });
+KERNEL_CASE(Saturation, "RAVXSaturationEffect", { { "Saturation", 20 }, { "Vibrance", 15 } });
+KERNEL_CASE(WhiteBalance, "RAVXWhiteBalanceEffect", { { "Temperature", 15 }, { "Tint", 5 } });

@@ -355,3 +355,48 @@ TEST_F(LutMapping, TheBuiltInLutsReadAndChangeTheImage)
         EXPECT_GT(ravxtest::maxDifference(*apply(image, make("RAVXLUTMappingEffect", {}, path)), *image), 0.01f) << path;
     }
 }
+
+// The table's own road reads the sRGB curve from tables; across the whole range (deep
+// shadows, the curve's linear foot and its joint, every octave, white) an identity file
+// keeps the values and a linear file matches the exact curve.
+TEST_F(LutMapping, TheCurveIsExactAcrossTheWholeRange)
+{
+    std::vector<double> values { 0.0, 1e-7, 0.0031308, 0.00313, 0.0031316, 1.0, 0.5, 0.25, 0.001953125 };
+    for (double v = 1e-6; v < 1.0; v *= 1.0137)
+        values.push_back(v);
+    const int w = int(values.size());
+    auto image = std::make_shared<RGBImageData>(_Size<int> { w, 2 });
+    for (int x = 0; x < w; ++x) {
+        const float v = float(values[size_t(x)]);
+        image->at(x, 0) = { v, v, v }; // neutral: the same in both primaries
+        // A colour inside the sRGB gamut, so that the file's cube holds it.
+        const double l[3] = { values[size_t(x)], values[size_t(w - 1 - x)], 0.5 * values[size_t(x)] };
+        image->at(x, 1) = { float(kFromSrgb[0] * l[0] + kFromSrgb[1] * l[1] + kFromSrgb[2] * l[2]),
+                            float(kFromSrgb[3] * l[0] + kFromSrgb[4] * l[1] + kFromSrgb[5] * l[2]),
+                            float(kFromSrgb[6] * l[0] + kFromSrgb[7] * l[1] + kFromSrgb[8] * l[2]) };
+    }
+    const std::string identity = write("identity.cube", cube(33, [](float r, float g, float b, float* o) {
+        o[0] = r; o[1] = g; o[2] = b;
+    }));
+    auto same = apply(image, make("RAVXLUTMappingEffect", {}, identity));
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < 2; ++y) {
+            // Colours cross the primaries' matrices, whose rounding gives a dim channel
+            // beside a bright one an error of about 1e-6.
+            const double floor = y == 0 ? 2e-7 : 2e-6;
+            const auto& p = image->at(x, y);
+            const auto& q = same->at(x, y);
+            ASSERT_NEAR(q.r, p.r, floor + 2e-5 * p.r) << x << ' ' << y;
+            ASSERT_NEAR(q.g, p.g, floor + 2e-5 * p.g) << x << ' ' << y;
+            ASSERT_NEAR(q.b, p.b, floor + 2e-5 * p.b) << x << ' ' << y;
+        }
+    // Halving the encoded grey, exact for tetrahedral lookup.
+    const std::string darker = write("darker.cube", cube(33, [](float r, float g, float b, float* o) {
+        o[0] = 0.5f * r; o[1] = 0.5f * g; o[2] = 0.5f * b;
+    }));
+    auto out = apply(image, make("RAVXLUTMappingEffect", {}, darker));
+    for (int x = 0; x < w; ++x) {
+        const double expected = srgbDecode(0.5 * srgbEncode(values[size_t(x)]));
+        ASSERT_NEAR(out->at(x, 0).g, expected, 2e-7 + 2e-5 * expected) << values[size_t(x)];
+    }
+}

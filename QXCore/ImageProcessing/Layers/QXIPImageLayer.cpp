@@ -105,21 +105,32 @@ std::optional<QXExifInfo> QXIPImageLayer::exifInfo() const
     return m_exifInfo;
 }
 
+// The first effect of that identifier decides, whether or not it has the parameter.
+static std::optional<std::shared_ptr<QXIPParameter>> dcpParamInEffects(const QXIPLayer& layer)
+{
+    for (const auto& effect : layer.effects()) {
+        if (!effect || effect->identifier() != QXImageEffectID::developCommonRaw())
+            continue;
+        for (const auto& parameter : effect->parameters()) {
+            if (parameter && parameter->identifier() == QXIPImageLayer::kQXDCPParameterIdentifier)
+                return parameter;
+        }
+        return std::shared_ptr<QXIPParameter> {};
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<QXIPParameter> QXIPImageLayer::dcpParamFromDevelopLayer(const std::shared_ptr<QXIPLayer>& developLayer)
 {
     if (!developLayer)
         return nullptr;
-    const QString effectID = QXImageEffectID::developCommonRaw();
+    // The catalogue puts the develop effects on the develop filter itself; older trees had
+    // them one level down.
+    if (const auto own = dcpParamInEffects(*developLayer))
+        return *own;
     for (const auto& sublayer : developLayer->layers()) {
-        for (const auto& effect : sublayer->effects()) {
-            if (!effect || effect->identifier() != effectID)
-                continue;
-            for (const auto& parameter : effect->parameters()) {
-                if (parameter && parameter->identifier() == kQXDCPParameterIdentifier)
-                    return parameter;
-            }
-            return nullptr;
-        }
+        if (const auto found = dcpParamInEffects(*sublayer))
+            return *found;
     }
     return nullptr;
 }

@@ -371,6 +371,10 @@ public:
     {
         setTextureFromURL(path, true, applyOriginalOrientation, std::move(completion));
     }
+    // A texture path from a dictionary made outside this document: read only from inside
+    // `resourcesFolder` (QXOutsideTexturePath); any other path is missing, (false, 0).
+    void setTextureFromOutsidePath(const QString& path, const QString& resourcesFolder, bool adjustTransform,
+                                   TextureCompletion completion);
     QString historyTextureName() const { return m_historyTextureName; }
     // Restores the texture stored under `name` in the history resources (a new name only).
     void setHistoryTextureName(const QString& name);
@@ -496,6 +500,7 @@ private:
     std::shared_ptr<QXBlendMode> m_defaultBlendMode;
     quint64 m_textureScaleMode = 0;
     std::optional<QTransform> m_affineTransform;
+    quint64 m_placementGeneration = 0; // counts explicit transform and scale-mode changes
     QString m_textureURL;
     QString m_sourceTextureURL;
     std::optional<QXTCropDescription> m_cropDescription;

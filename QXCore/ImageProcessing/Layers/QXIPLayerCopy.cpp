@@ -94,4 +94,6 @@ void QXIPLayer::copyParamsFromLayer(const LayerPtr& source, const LayerPtr& dupl
         addLayer(layer);
         copyEffects(*layer, *theirs, overrideNonDefault, false);
     }
+    // Adding filters drops the preset association; the copy carries the source's.
+    setPresetUUID(s.presetUUID());
 }

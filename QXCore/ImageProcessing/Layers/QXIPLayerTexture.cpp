@@ -11,6 +11,7 @@
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerStateModelProtocol.h"
+#include "QXCore/ImageProcessing/Layers/QXOutsideTexturePath.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -233,11 +233,16 @@ void QXIPLayer::setTextureFromURL(const QString& path, bool adjustTransform, boo
         }
     }
 
-    const auto rollBack = [previous](QXIPLayer& layer) {
+    // A transform or scale mode chosen while the file loads is the later choice and stays:
+    // the engine got it after the load's own placement.
+    const quint64 generation = m_placementGeneration;
+    const auto rollBack = [previous, generation](QXIPLayer& layer) {
         layer.m_isAdjustmentLayer = previous.isAdjustmentLayer;
         layer.m_textureURL = previous.textureURL;
-        layer.m_textureScaleMode = previous.scaleMode;
-        layer.m_affineTransform = previous.transform;
+        if (layer.m_placementGeneration == generation) {
+            layer.m_textureScaleMode = previous.scaleMode;
+            layer.m_affineTransform = previous.transform;
+        }
     };
 
     if (readPath.isEmpty() || !QFileInfo(readPath).isFile()) {
@@ -271,7 +276,7 @@ void QXIPLayer::setTextureFromURL(const QString& path, bool adjustTransform, boo
     auto outcome = std::make_shared<Outcome>();
     const std::weak_ptr<QXIPLayer> weak = weak_from_this();
 
-    const auto finish = [weak, weakProcessor, outcome, rollBack, adjustTransform, completion] {
+    const auto finish = [weak, weakProcessor, outcome, rollBack, adjustTransform, completion, generation] {
         const auto processor = weakProcessor.lock();
         const auto self = weak.lock();
         if (self) {
@@ -279,9 +284,11 @@ void QXIPLayer::setTextureFromURL(const QString& path, bool adjustTransform, boo
             if (processor)
                 processor->setPostStateNotificationsSuspended(false);
             if (outcome->success) {
-                self->m_textureScaleMode = QXTextureScaleModeStretch;
-                if (adjustTransform)
-                    self->m_affineTransform = outcome->transform;
+                if (self->m_placementGeneration == generation) {
+                    self->m_textureScaleMode = QXTextureScaleModeStretch;
+                    if (adjustTransform)
+                        self->m_affineTransform = outcome->transform;
+                }
             } else {
                 rollBack(*self);
             }
@@ -328,6 +335,19 @@ void QXIPLayer::setTextureFromURL(const QString& path, bool adjustTransform, boo
         wait);
     if (inline_ || wait)
         finish();
+}
+
+void QXIPLayer::setTextureFromOutsidePath(const QString& path, const QString& resourcesFolder, bool adjustTransform,
+                                          TextureCompletion completion)
+{
+    const std::optional<QString> resolved = QXOutsideTexturePath::resolvedPath(path, resourcesFolder);
+    if (!resolved) {
+        QXLOG(QStringLiteral("texture not found in the package's resources: %1").arg(path));
+        if (completion)
+            completion(false, kQXTextureErrorNone);
+        return;
+    }
+    setTextureFromURL(*resolved, adjustTransform, true, std::move(completion));
 }
 
 // ---- engine images
@@ -393,8 +413,7 @@ bool QXIPLayer::loadCppImageFromRavx()
 // A name from a state file is looked up only as a bare file name inside the resources folder.
 static QString resourceFilePath(const QString& resourcesPath, const QString& name)
 {
-    if (resourcesPath.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (resourcesPath.isEmpty() || !qxfile::isPlainFileName(name))
         return {};
     const QString path = QDir(resourcesPath).filePath(name);
     return qxfile::isInsideFolder(path, resourcesPath) ? path : QString();
@@ -418,8 +437,7 @@ void QXIPLayer::saveImageOrTexture()
     if (path.isEmpty())
         return;
     QDir().mkpath(history->resourcesPath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!qxfile::atomicWrite(path, bytes)) {
         QXLOG(QStringLiteral("could not write texture %1").arg(path));
         return; // the next save tries again
     }
@@ -504,6 +522,7 @@ void QXIPLayer::setAffineTransform(const std::optional<QTransform>& transform)
         return;
     registerHistory(kQXFreeTransformApplyActionName);
     setState(nullptr);
+    ++m_placementGeneration;
     m_affineTransform = transform;
     m_textureScaleMode = QXTextureScaleModeNone;
 
@@ -600,6 +619,7 @@ void QXIPLayer::setTextureScaleMode(quint64 mode, bool adjustTransform, bool app
         return;
     registerHistory(kQXTextureScaleModeChangedActionFormat.arg(m_name));
     setState(nullptr);
+    ++m_placementGeneration;
     m_textureScaleMode = mode;
     if (!adjustTransform) {
         post(kQXLayerDidChangeScaleTextureNotification, this);

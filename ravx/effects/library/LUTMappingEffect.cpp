@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cmath>
 #include <filesystem>
+#include <immintrin.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,40 +39,72 @@ float srgbDecode(float e)
     return e <= 0.04045f ? e / 12.92f : std::pow((e + 0.055f) / 1.055f, 2.4f);
 }
 
-// The sRGB curve for values in 0…1 without tables or branches: log2 and exp2 by their
-// bit patterns and short series (relative error below 1e-6), so that loops over a row
-// vectorise. Values outside 0…1 take the exact curve.
-inline float log2Unit(float x)
-{
-    const uint32_t bits = std::bit_cast<uint32_t>(x);
-    int exponent = int((bits >> 23) & 0xffu) - 127;
-    float m = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u); // 1 ≤ m < 2
-    const bool high = m > 1.41421356f;
-    m = high ? m * 0.5f : m;
-    exponent += high ? 1 : 0;
-    const float y = (m - 1) / (m + 1), y2 = y * y;
-    const float ln = 2 * y * (1 + y2 * (1.0f / 3 + y2 * (1.0f / 5 + y2 * (1.0f / 7 + y2 * (1.0f / 9)))));
-    return float(exponent) + ln * 1.44269504f;
-}
+// The sRGB curve on the baked road, for values in 0…1, as tables read without a square
+// root or a series. Encode: chords over segments picked by the float's bits (its exponent
+// and top seven mantissa bits: 128 segments per octave from 2^-9, relative error below
+// 2e-6, exact at every segment start); below 2^-9 the curve is its linear part. Decode:
+// linear interpolation over 2048 even steps of the encoded value (error below 1e-7).
+class SrgbShaper {
+public:
+    static constexpr int kMantissaBits = 7;
+    static constexpr int kOctaves = 9;
+    static constexpr int kSegments = kOctaves << kMantissaBits;
+    static constexpr int kShift = 23 - kMantissaBits;
+    static constexpr int kFirst = (127 - kOctaves) << kMantissaBits; // bits >> kShift of 2^-9
+    static constexpr int kDecodeSteps = 2048;
 
-inline float exp2Negative(float z) // z ≤ 0, above −126
-{
-    const int whole = int(z - 0.5f); // rounds to nearest for z ≤ 0: −0.5 < f ≤ 0.5
-    const float f = (z - float(whole)) * 0.693147181f;
-    const float p = 1 + f * (1 + f * (0.5f + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720))))));
-    return p * std::bit_cast<float>(uint32_t(whole + 127) << 23);
-}
+    SrgbShaper()
+    {
+        // Entry 0: the linear part (from zero); entries 1…kSegments: the segments; the last: 1 itself.
+        m_encode[0] = 0;
+        m_encode[1] = 12.92f;
+        for (int s = 0; s < kSegments; ++s) {
+            const double x0 = std::ldexp(1.0 + double(s & ((1 << kMantissaBits) - 1)) / (1 << kMantissaBits),
+                                         (s >> kMantissaBits) - kOctaves);
+            const double x1 = x0 + std::ldexp(1.0, (s >> kMantissaBits) - kOctaves - kMantissaBits);
+            const double f0 = exactEncode(x0), f1 = exactEncode(x1);
+            m_encode[size_t(2 * s + 2)] = float(f0);
+            m_encode[size_t(2 * s + 3)] = float((f1 - f0) / (x1 - x0));
+        }
+        m_encode[size_t(2 * kSegments + 2)] = 1;
+        m_encode[size_t(2 * kSegments + 3)] = 0;
+        for (int i = 0; i <= kDecodeSteps + 1; ++i)
+            m_decode[size_t(i)] = float(exactDecode(std::min(1.0, double(i) / kDecodeSteps)));
+    }
+    // v in 0…1 (anything else, NaN too, is read as its nearest end, so no read leaves the tables).
+    float encode(float v) const
+    {
+        v = v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+        const uint32_t bits = std::bit_cast<uint32_t>(v);
+        const int k = int(bits >> kShift) - kFirst + 1;
+        const int s = k < 0 ? 0 : k;
+        const float x0 = s == 0 ? 0.0f : std::bit_cast<float>(bits & ~((1u << kShift) - 1));
+        return m_encode[size_t(2 * s)] + m_encode[size_t(2 * s + 1)] * (v - x0);
+    }
+    // e in 0…1, as for encode.
+    float decode(float e) const
+    {
+        e = e >= 0.0f ? (e <= 1.0f ? e : 1.0f) : 0.0f;
+        const float pos = e * kDecodeSteps;
+        const int k = int(pos);
+        const float f = pos - float(k);
+        return m_decode[size_t(k)] + (m_decode[size_t(k) + 1] - m_decode[size_t(k)]) * f;
+    }
 
-inline float srgbEncodeUnit(float v)
-{
-    const float curved = 1.055f * exp2Negative(kernels::maxf(log2Unit(kernels::maxf(v, 1e-30f)) * (1 / 2.4f), -125.0f)) - 0.055f;
-    return v <= 0.0031308f ? 12.92f * v : curved;
-}
+    const float* encodeData() const { return m_encode.data(); }
+    const float* decodeData() const { return m_decode.data(); }
 
-inline float srgbDecodeUnit(float e)
+private:
+    static double exactEncode(double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
+    static double exactDecode(double e) { return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4); }
+    std::array<float, 2 * kSegments + 4> m_encode;
+    std::array<float, kDecodeSteps + 2> m_decode;
+};
+
+const SrgbShaper& shaper()
 {
-    const float curved = exp2Negative(kernels::maxf(2.4f * log2Unit((e + 0.055f) * (1 / 1.055f)), -125.0f));
-    return e <= 0.04045f ? e * (1 / 12.92f) : curved;
+    static const SrgbShaper tables;
+    return tables;
 }
 
 // The sRGB curve through tables on smooth axes (encode over √v, decode giving √v), so
@@ -278,6 +311,103 @@ void lutGeneral(const Prepared& d, const PointRow& row)
     }
 }
 
+// The same lookups eight pixels at a time where the processor has AVX2 and FMA (chosen
+// at run time; the baseline build stays as it is): the table reads become gathers.
+// `l` in linear light → `e`, the baked table's encoded result, over kChunk pixels.
+constexpr int kChunk = 256;
+
+// Puts the larger fraction first, its stride with it (one step of a sorting network).
+__attribute__((target("avx2,fma"))) inline void orderAvx2(__m256& hi, __m256i& shi, __m256& lo, __m256i& slo)
+{
+    const __m256i swap = _mm256_castps_si256(_mm256_cmp_ps(hi, lo, _CMP_LT_OQ));
+    const __m256 h = _mm256_max_ps(hi, lo), l = _mm256_min_ps(hi, lo);
+    const __m256i sh = _mm256_blendv_epi8(shi, slo, swap), sl = _mm256_blendv_epi8(slo, shi, swap);
+    hi = h;
+    lo = l;
+    shi = sh;
+    slo = sl;
+}
+
+__attribute__((target("avx2,fma"))) void lookupChunkAvx2(const Prepared& d, const SrgbShaper& shaper,
+                                                         const float (*l)[kChunk], float (*e)[kChunk])
+{
+    const float* enc = shaper.encodeData();
+    const float* table = d.baked.data();
+    const int n = d.size;
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), last = _mm256_set1_ps(float(n - 1));
+    const __m256i first = _mm256_set1_epi32(SrgbShaper::kFirst - 1), izero = _mm256_setzero_si256();
+    const __m256i maxSegment = _mm256_set1_epi32(SrgbShaper::kSegments + 1);
+    const __m256i segmentMask = _mm256_set1_epi32(int(~((1u << SrgbShaper::kShift) - 1)));
+    const __m256i maxCell = _mm256_set1_epi32(n - 2);
+    const __m256i sr = _mm256_set1_epi32(4), sg = _mm256_set1_epi32(4 * n), sb = _mm256_set1_epi32(4 * n * n);
+    for (int i = 0; i < kChunk; i += 8) {
+        __m256 p[3];
+        for (int k = 0; k < 3; ++k) {
+            // max first: a NaN becomes 0, as in SrgbShaper::encode.
+            const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(l[k] + i), zero), one);
+            const __m256i bits = _mm256_castps_si256(v);
+            __m256i s = _mm256_sub_epi32(_mm256_srli_epi32(bits, SrgbShaper::kShift), first);
+            s = _mm256_min_epi32(_mm256_max_epi32(s, izero), maxSegment);
+            const __m256i below = _mm256_cmpeq_epi32(s, izero);
+            const __m256 x0 = _mm256_castsi256_ps(_mm256_andnot_si256(below, _mm256_and_si256(bits, segmentMask)));
+            const __m256i at = _mm256_add_epi32(s, s);
+            const __m256 f0 = _mm256_i32gather_ps(enc, at, 4);
+            const __m256 slope = _mm256_i32gather_ps(enc + 1, at, 4);
+            p[k] = _mm256_mul_ps(_mm256_fmadd_ps(slope, _mm256_sub_ps(v, x0), f0), last);
+        }
+        __m256i cell[3];
+        __m256 f[3];
+        for (int k = 0; k < 3; ++k) {
+            cell[k] = _mm256_min_epi32(_mm256_cvttps_epi32(p[k]), maxCell);
+            f[k] = _mm256_sub_ps(p[k], _mm256_cvtepi32_ps(cell[k]));
+        }
+        __m256i sa = sr, sbb = sg, sc = sb;
+        __m256 a = f[0], b = f[1], c = f[2];
+        orderAvx2(a, sa, b, sbb);
+        orderAvx2(b, sbb, c, sc);
+        orderAvx2(a, sa, b, sbb);
+        const __m256i base = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cell[0], sr), _mm256_mullo_epi32(cell[1], sg)),
+                                              _mm256_mullo_epi32(cell[2], sb));
+        const __m256i c1 = _mm256_add_epi32(base, sa), c2 = _mm256_add_epi32(c1, sbb);
+        const __m256i c3 = _mm256_add_epi32(base, _mm256_add_epi32(sr, _mm256_add_epi32(sg, sb)));
+        const __m256 w0 = _mm256_sub_ps(one, a), w1 = _mm256_sub_ps(a, b), w2 = _mm256_sub_ps(b, c);
+        for (int k = 0; k < 3; ++k) {
+            const float* t = table + k;
+            __m256 o = _mm256_mul_ps(_mm256_i32gather_ps(t, base, 4), w0);
+            o = _mm256_fmadd_ps(_mm256_i32gather_ps(t, c1, 4), w1, o);
+            o = _mm256_fmadd_ps(_mm256_i32gather_ps(t, c2, 4), w2, o);
+            o = _mm256_fmadd_ps(_mm256_i32gather_ps(t, c3, 4), c, o);
+            _mm256_store_ps(e[k] + i, o);
+        }
+    }
+}
+
+// `e` (encoded) → `l` (linear) over kChunk values of one channel; answers whether any
+// value lay outside 0…1 (those are mended with the exact curve afterwards).
+__attribute__((target("avx2,fma"))) bool decodeChunkAvx2(const SrgbShaper& shaper, const float* e, float* l)
+{
+    const float* dec = shaper.decodeData();
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 steps = _mm256_set1_ps(float(SrgbShaper::kDecodeSteps));
+    __m256 outside = zero;
+    for (int i = 0; i < kChunk; i += 8) {
+        const __m256 raw = _mm256_load_ps(e + i);
+        outside = _mm256_or_ps(outside, _mm256_or_ps(_mm256_cmp_ps(raw, zero, _CMP_LT_OQ), _mm256_cmp_ps(raw, one, _CMP_GT_OQ)));
+        const __m256 pos = _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(raw, zero), one), steps);
+        const __m256i k = _mm256_cvttps_epi32(pos);
+        const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(k));
+        const __m256 v0 = _mm256_i32gather_ps(dec, k, 4), v1 = _mm256_i32gather_ps(dec + 1, k, 4);
+        _mm256_store_ps(l + i, _mm256_fmadd_ps(_mm256_sub_ps(v1, v0), f, v0));
+    }
+    return _mm256_movemask_ps(outside) != 0;
+}
+
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes;
+}
+
 // The baked road, in chunks of a fixed size: the conversions run as plain loops of a
 // known length over local arrays, which the compiler vectorises; the table lookups run
 // between them. The few values outside 0…1 (out of the sRGB gamut, above white) are
@@ -285,10 +415,11 @@ void lutGeneral(const Prepared& d, const PointRow& row)
 void lutBaked(const Prepared& d, const PointRow& row)
 {
     using namespace kernels;
-    constexpr int kChunk = 256;
     const float* m = kToSrgb;
     const float* w = kFromSrgb;
     const SrgbTables& curve = srgb();
+    const SrgbShaper& fast = shaper();
+    const bool avx2 = hasAvx2();
     const float* table = d.baked.data();
     alignas(64) float in[3][kChunk], l[3][kChunk], e[3][kChunk];
     alignas(64) int flags[kChunk];
@@ -311,15 +442,16 @@ void lutBaked(const Prepared& d, const PointRow& row)
         }
         for (int i = 0; i < kChunk; ++i)
             outside |= flags[i];
-        for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < kChunk; ++i)
-                e[k][i] = srgbEncodeUnit(clamp01(l[k][i]));
-        for (int i = 0; i < n; ++i) {
-            const kernels::Float4 o = tetrahedral(table, d.size, e[0][i], e[1][i], e[2][i]);
-            e[0][i] = o[0];
-            e[1][i] = o[1];
-            e[2][i] = o[2];
-        }
+        if (avx2)
+            lookupChunkAvx2(d, fast, l, e);
+        else
+            for (int i = 0; i < n; ++i) {
+                const kernels::Float4 o = tetrahedral(table, d.size, fast.encode(l[0][i]), fast.encode(l[1][i]),
+                                                      fast.encode(l[2][i]));
+                e[0][i] = o[0];
+                e[1][i] = o[1];
+                e[2][i] = o[2];
+            }
         if (outside)
             for (int i = 0; i < n; ++i) {
                 if (!flags[i])
@@ -335,12 +467,18 @@ void lutBaked(const Prepared& d, const PointRow& row)
             }
         // Back to linear: the fast curve, then the exact one where a result left 0…1.
         int beyondUnit = 0;
-        for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < kChunk; ++i) {
-                const float v = e[k][i];
-                beyondUnit |= (v < 0.0f) | (v > 1.0f);
-                l[k][i] = srgbDecodeUnit(clamp01(v));
+        for (int k = 0; k < 3; ++k) {
+            for (int i = n; i < kChunk; ++i)
+                e[k][i] = 0.5f;
+            if (avx2) {
+                beyondUnit |= int(decodeChunkAvx2(fast, e[k], l[k]));
+                continue;
             }
+            for (int i = 0; i < kChunk; ++i)
+                beyondUnit |= (e[k][i] < 0.0f) | (e[k][i] > 1.0f);
+            for (int i = 0; i < kChunk; ++i)
+                l[k][i] = fast.decode(e[k][i]);
+        }
         if (beyondUnit)
             for (int k = 0; k < 3; ++k)
                 for (int i = 0; i < n; ++i)

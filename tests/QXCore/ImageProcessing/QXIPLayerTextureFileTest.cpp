@@ -1,6 +1,7 @@
 #include "LayerTestSupport.h"
 
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXOutsideTexturePath.h"
 #include "ravx/core/Image.h"
 #include "ravx/processor/ImageLayer.h"
 
@@ -193,4 +194,58 @@ TEST_F(QXIPLayerTextureFileTest, AHistoryNameThatLeadsNowhereRemovesTheTexture)
         EXPECT_TRUE(layer->isAdjustmentLayer());
         EXPECT_EQ(engineLayer()->kind(), ravx::LayerKindAdjustment);
     }
+}
+
+TEST_F(QXIPLayerTextureFileTest, OutsideDictionariesReachOnlyTheirOwnResources)
+{
+    QTemporaryDir package;
+    const QString resources = package.filePath(QStringLiteral("Resources"));
+    ASSERT_TRUE(QDir().mkpath(resources));
+    QImage image(80, 80, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString inside = QDir(resources).filePath(QStringLiteral("paper.png"));
+    ASSERT_TRUE(image.save(inside, "PNG"));
+    const QString elsewhere = png(QStringLiteral("paper.png"), 80, 80); // same name, outside the package
+
+    struct Case {
+        const char* what;
+        QString path;
+        std::optional<QString> resolved;
+    };
+    const Case cases[] = {
+        { "bare name", QStringLiteral("paper.png"), inside },
+        { "absolute inside", inside, inside },
+        { "Windows form", QStringLiteral("C:\\Users\\someone\\paper.png"), inside },
+        { "absolute elsewhere", elsewhere, std::nullopt },
+        { "climbing out", QStringLiteral("../") + QFileInfo(package.path()).fileName() + QStringLiteral("/x.png"),
+          std::nullopt },
+        { "relative escape", QStringLiteral("../../") + elsewhere, std::nullopt },
+        { "missing", QStringLiteral("gone.png"), std::nullopt },
+        { "the folder itself", resources, std::nullopt },
+        { "empty", QString(), std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QXOutsideTexturePath::resolvedPath(c.path, resources), c.resolved);
+    }
+
+    // The layer treats a path leading elsewhere as a missing file and reads nothing.
+    auto result = std::make_shared<Result>();
+    layer->setTextureFromOutsidePath(elsewhere, resources, true, [result](bool success, int error) {
+        *result = { true, success, error };
+    });
+    EXPECT_TRUE(result->called);
+    EXPECT_FALSE(result->success);
+    EXPECT_EQ(result->error, QXIPLayer::kQXTextureErrorNone);
+    EXPECT_TRUE(layer->isAdjustmentLayer());
+    EXPECT_FALSE(parent->history->cachedPathForTextureWithPath(elsewhere).has_value());
+
+    // Inside the package it loads.
+    result->called = false;
+    layer->setTextureFromOutsidePath(QStringLiteral("paper.png"), resources, true, [result](bool success, int error) {
+        *result = { true, success, error };
+    });
+    ASSERT_TRUE(waitUntil([&] { return result->called; }));
+    EXPECT_TRUE(result->success);
+    EXPECT_EQ(layer->textureURL(), inside);
 }

@@ -1,6 +1,8 @@
 #include "LayerTestSupport.h"
 
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/QXIPImage.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "ravx/core/Image.h"
 
 #include <gtest/gtest.h>
@@ -210,4 +212,46 @@ TEST_F(QXIPLayerTextureTest, SizesAndRectangle)
     const auto adjustment = namedLayer(QStringLiteral("Adjust"));
     EXPECT_TRUE(adjustment->layerRect().isNull());
     EXPECT_EQ(adjustment->imageSize(), QSizeF());
+}
+
+namespace {
+
+class PreviewProcessor : public QXRavxProcessor {
+public:
+    using QXRavxProcessor::doRavxLayersValidation;
+    void addTopLayer(const std::shared_ptr<QXIPLayer>& layer)
+    {
+        layer->setParent(std::static_pointer_cast<QXParentProtocol>(shared_from_this()));
+        layer->setProcessor(cppProcessor());
+        mutableLayers().append(layer);
+        doRavxLayersValidation();
+    }
+};
+
+} // namespace
+
+TEST(QXIPLayerTexturePreview, RendersTheLayerFittedWithoutTouchingTheDocument)
+{
+    const auto processor = QXRavxProcessor::create<PreviewProcessor>();
+    processor->setCanvasSize(QSizeF(400, 200));
+    const auto layer = QXIPLayer::initWithImageData<QXIPImageLayer>(pixels(400, 200));
+    ASSERT_TRUE(layer);
+    processor->addTopLayer(layer);
+    ravx::ImageTransformSettings before;
+    processor->performOnImageProcessingQueue([&] { before = layer->cppLayer()->transformSettings(); }, true);
+
+    std::shared_ptr<QXIPImage> preview;
+    bool done = false;
+    const auto operation = layer->imageLayerPreviewFitToSize(QSizeF(100, 100), [&](std::shared_ptr<QXIPImage> image) {
+        preview = std::move(image);
+        done = true;
+    });
+    EXPECT_TRUE(operation);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->size(), QSizeF(100, 50));
+    ravx::ImageTransformSettings after;
+    processor->performOnImageProcessingQueue([&] { after = layer->cppLayer()->transformSettings(); }, true);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after.outputSize, before.outputSize);
 }

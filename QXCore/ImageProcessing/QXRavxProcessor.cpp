@@ -267,6 +267,7 @@ void QXRavxProcessor::update()
         self->m_previewsCache.removeAllObjects();
         self->m_thumbnailsCache.removeAllObjects();
         self->m_originalRoiCache.removeAllObjects();
+        self->setOriginalLowResImage(nullptr);
         QXNotificationCenter::defaultCenter().post(kQXImageProcessorDidUpdate, self.get());
     });
 }
@@ -1021,6 +1022,7 @@ void QXRavxProcessor::clearMemory()
     m_originalRoiCache.removeAllObjects();
     m_thumbnailsCache.removeAllObjects();
     m_canvasSize = QSizeF();
+    setOriginalLowResImage(nullptr);
     clearRavxCache();
 }
 

@@ -290,6 +290,34 @@ public:
     // canvas size and initial layer go, and the engine list with them.
     void clearAndPrepareForReuse();
 
+    // ---- image loading (QXRavxProcessorLoading.cpp)
+    static inline const QString kQXImageProcessorImageDidLoad = QStringLiteral("kQXImageProcessorImageDidLoad");
+    // Reads the first file on the processing queue and installs it as the initial layer on the main
+    // thread (whatever `loadInitialInMain` says: the list changes there only); the completion runs
+    // on the main thread with the original's preview and thumbnail, or nothing when the file
+    // could not be read.
+    void loadImageFromURLs(const QStringList& paths, bool useFastRaw, bool loadInitialInMain, Completion completion);
+    void loadImageFromURLs(const QStringList& paths, bool useFastRaw, Completion completion)
+    {
+        loadImageFromURLs(paths, useFastRaw, true, std::move(completion));
+    }
+    void loadImageFromURLs(const QStringList& paths, Completion completion);
+    void loadImageFromURL(const QString& path, Completion completion) { loadImageFromURLs({ path }, std::move(completion)); }
+    // Reads the file on the calling thread; the layer is not installed.
+    std::shared_ptr<QXIPImageLayer> loadImageFromURL(const QString& path);
+    // Reads the file on the queue, installs it on the main thread and hands the original fitted to
+    // `fitSize` (or nothing when the file could not be read) to the completion there.
+    void loadImageAtURL(const QString& path, const QSizeF& fitSize, std::function<void(std::shared_ptr<QXIPImage>)> completion);
+    // Replaces the canvas image under the stack; the initial layer's transform follows the new size.
+    void applyNewCanvasImageFromURL(const QString& path, std::function<void(bool)> completion);
+    virtual bool configureInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer, const QStringList& paths,
+                                       bool fastRawPreview = true);
+    std::shared_ptr<QXIPImageLayer> loadingLayer() const { return m_loadingLayer; }
+    // Made on first demand (waits for the queue), dropped by loads, update and clearMemory.
+    std::shared_ptr<QXIPImage> originalLowResImage();
+    void setOriginalLowResImage(std::shared_ptr<QXIPImage> image);
+    std::shared_ptr<QXIPImage> imageFittingSize(const QSizeF& size);
+
     // Active and edited layer.
     void setActiveLayer(const std::shared_ptr<QXIPLayer>& layer) { setActiveLayer(layer, false); }
     void setActiveLayer(const std::shared_ptr<QXIPLayer>& layer, bool skipStateDidChangeNotification);
@@ -462,6 +490,8 @@ private:
     std::shared_ptr<QXLayerProtocol> m_activeLayer;
     QList<std::shared_ptr<QXIPLayer>> m_layers; // main thread
     std::shared_ptr<QXIPLayer> m_editedLayer;   // main thread
+    std::shared_ptr<QXIPImageLayer> m_loadingLayer; // main thread
+    std::shared_ptr<QXIPImage> m_originalLowResImage; // under m_mutex
     std::atomic<quint64> m_validationGeneration { 0 };
     std::shared_ptr<QXNotificationQueue> m_notificationQueue;
     std::atomic<bool> m_notify { false };

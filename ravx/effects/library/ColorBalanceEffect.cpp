@@ -20,7 +20,7 @@ struct Prepared {
     bool preserve;
 };
 
-void balanceKernel(const void* prepared, const PointRow& row, const KernelContext&)
+inline __attribute__((always_inline)) void balanceKernelRows(const void* prepared, const PointRow& row, const KernelContext&)
 {
     using namespace kernels;
     const auto& d = *static_cast<const Prepared*>(prepared);
@@ -55,6 +55,8 @@ void axesToChannels(float cyanRed, float magentaGreen, float yellowBlue, float o
     out[1] = kMaxShift * (magentaGreen - 0.5f * cyanRed - 0.5f * yellowBlue);
     out[2] = kMaxShift * (yellowBlue - 0.5f * cyanRed - 0.5f * magentaGreen);
 }
+
+RAVX_POINT_KERNEL_WITH_AVX2(balanceKernel, balanceKernelRows)
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "ravx/effects/library/ColourSupport.h"
 
 #include <cmath>
+#include <immintrin.h>
 
 namespace ravx::kernels {
 
@@ -40,7 +41,51 @@ void LuminanceRatioTable::build(const std::function<float(float)>& encodedCurve)
     ratio[0] = ratio[1];
 }
 
+bool hasAvx2Fma()
+{
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes;
+}
+
+namespace {
+
+// Eight pixels at a time, the table read by gathers; the rest of the row as below.
+__attribute__((target("avx2,fma"))) int applyRatioAvx2(const float* lut, float scale, const PointRow& row)
+{
+    const __m256 wr = _mm256_set1_ps(kLumR), wg = _mm256_set1_ps(kLumG), wb = _mm256_set1_ps(kLumB);
+    const __m256 zero = _mm256_setzero_ps(), s = _mm256_set1_ps(scale), top = _mm256_set1_ps(float(LuminanceRatioTable::kSize));
+    int i = 0;
+    for (; i + 8 <= row.n; i += 8) {
+        const __m256 r = _mm256_loadu_ps(row.r + i), g = _mm256_loadu_ps(row.g + i), b = _mm256_loadu_ps(row.b + i);
+        const __m256 y = _mm256_fmadd_ps(wb, b, _mm256_fmadd_ps(wg, g, _mm256_mul_ps(wr, r)));
+        // encode(y) (0 for y ≤ 0 and NaN), then the position, at most the last step
+        const __m256 pos = _mm256_min_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_max_ps(y, zero)), s), top);
+        const __m256i k = _mm256_cvttps_epi32(pos);
+        const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(k));
+        const __m256 a = _mm256_i32gather_ps(lut, k, 4), c = _mm256_i32gather_ps(lut + 1, k, 4);
+        const __m256 q = _mm256_fmadd_ps(_mm256_sub_ps(c, a), f, a);
+        _mm256_storeu_ps(row.r + i, _mm256_mul_ps(r, q));
+        _mm256_storeu_ps(row.g + i, _mm256_mul_ps(g, q));
+        _mm256_storeu_ps(row.b + i, _mm256_mul_ps(b, q));
+    }
+    return i;
+}
+
+} // namespace
+
 void LuminanceRatioTable::apply(const PointRow& row) const
+{
+    if (hasAvx2Fma()) {
+        const int done = applyRatioAvx2(ratio.data(), kSize / kMax, row);
+        if (done == row.n)
+            return;
+        applyScalar({ row.r + done, row.g + done, row.b + done, row.n - done, row.x + done, row.y });
+        return;
+    }
+    applyScalar(row);
+}
+
+void LuminanceRatioTable::applyScalar(const PointRow& row) const
 {
     float* __restrict r = row.r;
     float* __restrict g = row.g;

@@ -24,7 +24,29 @@ struct LuminanceRatioTable {
     void build(const std::function<float(float)>& encodedCurve);
     // Multiplies each pixel of the row by the ratio at its luminance.
     void apply(const PointRow& row) const;
+
+private:
+    void applyScalar(const PointRow& row) const;
 };
+
+// Whether the processor has AVX2 and FMA: hot kernels then take their eight-wide road
+// (chosen at run time; the baseline build stays as it is).
+bool hasAvx2Fma();
+
+// A point kernel `name` that runs `body` (an always-inline function of the kernel's
+// signature) compiled for AVX2 and FMA where the processor has them, else as built.
+#define RAVX_POINT_KERNEL_WITH_AVX2(name, body)                                                             \
+    __attribute__((target("avx2,fma"))) void name##Avx2(const void* p, const PointRow& r, const KernelContext& c) \
+    {                                                                                                        \
+        body(p, r, c);                                                                                       \
+    }                                                                                                        \
+    void name(const void* p, const PointRow& r, const KernelContext& c)                                      \
+    {                                                                                                        \
+        if (::ravx::kernels::hasAvx2Fma())                                                                   \
+            name##Avx2(p, r, c);                                                                             \
+        else                                                                                                 \
+            body(p, r, c);                                                                                   \
+    }
 
 // Whether every numeric parameter sits at its default.
 bool allAtDefaults(const std::vector<EffectParameter>& parameters);

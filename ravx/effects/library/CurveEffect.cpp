@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <immintrin.h>
 #include <memory>
 
 namespace ravx {
@@ -161,12 +162,34 @@ void applyTable(float* __restrict v, int n, const float* __restrict lut)
     }
 }
 
+// The same eight values at a time where the processor has AVX2 and FMA (chosen at run
+// time; the baseline build stays as it is): the table reads become gathers.
+__attribute__((target("avx2,fma"))) void applyTableAvx2(float* __restrict v, int n, const float* __restrict lut)
+{
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), size = _mm256_set1_ps(float(kTable));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 x = _mm256_loadu_ps(v + i);
+        // encode: the square root of positive values, 0 otherwise (NaN too)
+        const __m256 e = _mm256_sqrt_ps(_mm256_max_ps(x, zero));
+        const __m256 pos = _mm256_mul_ps(_mm256_min_ps(e, one), size);
+        const __m256i k = _mm256_cvttps_epi32(pos);
+        const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(k));
+        const __m256 a = _mm256_i32gather_ps(lut, k, 4), b = _mm256_i32gather_ps(lut + 1, k, 4);
+        const __m256 o = _mm256_add_ps(_mm256_fmadd_ps(_mm256_sub_ps(b, a), f, a), _mm256_max_ps(_mm256_sub_ps(e, one), zero));
+        _mm256_storeu_ps(v + i, _mm256_mul_ps(o, o));
+    }
+    if (i < n)
+        applyTable(v + i, n - i, lut);
+}
+
 void curvesKernel(const void* prepared, const PointRow& row, const KernelContext&)
 {
     const auto& d = *static_cast<const Prepared*>(prepared);
-    applyTable(row.r, row.n, d.table[0].data());
-    applyTable(row.g, row.n, d.table[1].data());
-    applyTable(row.b, row.n, d.table[2].data());
+    auto apply = kernels::hasAvx2Fma() ? applyTableAvx2 : applyTable;
+    apply(row.r, row.n, d.table[0].data());
+    apply(row.g, row.n, d.table[1].data());
+    apply(row.b, row.n, d.table[2].data());
 }
 
 bool curvesAreIdentity(const std::vector<EffectParameter>& p)

@@ -35,7 +35,7 @@ inline uint32_t hash(uint32_t x, uint32_t y, uint32_t seed)
 // Uniform in [−1, 1].
 inline float lattice(int x, int y, uint32_t seed) { return float(hash(uint32_t(x), uint32_t(y), seed) >> 8) * (2.0f / 16777216.0f) - 1.0f; }
 
-void grainKernel(const void* prepared, const PointRow& row, const KernelContext& context)
+inline __attribute__((always_inline)) void grainKernelRows(const void* prepared, const PointRow& row, const KernelContext& context)
 {
     using namespace kernels;
     const auto& d = *static_cast<const Prepared*>(prepared);
@@ -68,6 +68,8 @@ void grainKernel(const void* prepared, const PointRow& row, const KernelContext&
         transferLuminance(e, e1, r[i], g[i], b[i], r[i], g[i], b[i]);
     }
 }
+
+RAVX_POINT_KERNEL_WITH_AVX2(grainKernel, grainKernelRows)
 
 } // namespace
 

@@ -33,7 +33,7 @@ struct Prepared {
 
 // In chunks of a fixed length: the arithmetic before and after the table reads runs as
 // loops the compiler vectorises.
-void hslKernel(const void* prepared, const PointRow& row, const KernelContext&)
+inline __attribute__((always_inline)) void hslKernelRows(const void* prepared, const PointRow& row, const KernelContext&)
 {
     using namespace kernels;
     const auto& d = *static_cast<const Prepared*>(prepared);
@@ -99,6 +99,8 @@ void hslKernel(const void* prepared, const PointRow& row, const KernelContext&)
 }
 
 std::string parameterName(const Band& band, const char* what) { return std::string(band.name) + what; }
+
+RAVX_POINT_KERNEL_WITH_AVX2(hslKernel, hslKernelRows)
 
 } // namespace
 

@@ -402,24 +402,18 @@ __attribute__((target("avx2,fma"))) bool decodeChunkAvx2(const SrgbShaper& shape
     return _mm256_movemask_ps(outside) != 0;
 }
 
-bool hasAvx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return yes;
-}
 
 // The baked road, in chunks of a fixed size: the conversions run as plain loops of a
 // known length over local arrays, which the compiler vectorises; the table lookups run
 // between them. The few values outside 0…1 (out of the sRGB gamut, above white) are
 // then mended one by one with the exact curve, and keep their distance from the cube.
-void lutBaked(const Prepared& d, const PointRow& row)
+inline __attribute__((always_inline)) void lutBakedRows(const Prepared& d, const PointRow& row, bool avx2)
 {
     using namespace kernels;
     const float* m = kToSrgb;
     const float* w = kFromSrgb;
     const SrgbTables& curve = srgb();
     const SrgbShaper& fast = shaper();
-    const bool avx2 = hasAvx2();
     const float* table = d.baked.data();
     alignas(64) float in[3][kChunk], l[3][kChunk], e[3][kChunk];
     alignas(64) int flags[kChunk];
@@ -496,6 +490,16 @@ void lutBaked(const Prepared& d, const PointRow& row)
         for (int k = 0; k < 3; ++k)
             std::copy(e[k], e[k] + n, planes[k]);
     }
+}
+
+__attribute__((target("avx2,fma"))) void lutBakedAvx2(const Prepared& d, const PointRow& row) { lutBakedRows(d, row, true); }
+
+void lutBaked(const Prepared& d, const PointRow& row)
+{
+    if (kernels::hasAvx2Fma())
+        lutBakedAvx2(d, row);
+    else
+        lutBakedRows(d, row, false);
 }
 
 void lutKernel(const void* prepared, const PointRow& row, const KernelContext&)

@@ -148,3 +148,33 @@ TEST_F(QXIPImageLayerTest, ReplacingSublayersKeepsTheDevelopSublayerFirst)
     layer->addLayers({ layer->makeDevelopLayerCandidate() });
     EXPECT_EQ(layer->layers().size(), 3);
 }
+
+TEST_F(QXIPImageLayerTest, RefreshKeepsTheUsersValuesHiddenFlagAndPreset)
+{
+    const auto layer = photograph(true);
+    parent->addTopLayer(layer);
+    const auto develop = layer->developLayer();
+    ASSERT_TRUE(develop);
+    QStringList recorded;
+    parent->history->onRegister = [&](const QString& name) {
+        if (!parent->history->disableHistoryRegistration())
+            recorded << name;
+    };
+    std::shared_ptr<QXIPParameter> changed;
+    for (const auto& effect : develop->effects())
+        for (const auto& parameter : effect->parameters())
+            if (!changed && parameter->maxValue() > parameter->defaultValue())
+                changed = parameter;
+    ASSERT_TRUE(changed);
+    changed->setValue(changed->maxValue());
+    layer->setPresetUUID(QStringLiteral("look"));
+    recorded.clear();
+
+    layer->update();
+    EXPECT_EQ(layer->developLayer(), develop);
+    EXPECT_TRUE(develop->hidden());
+    EXPECT_DOUBLE_EQ(changed->value(), changed->maxValue());
+    EXPECT_EQ(layer->presetUUID(), QStringLiteral("look"));
+    EXPECT_TRUE(recorded.isEmpty()) << recorded.join(',').toStdString();
+    parent->history->onRegister = nullptr;
+}

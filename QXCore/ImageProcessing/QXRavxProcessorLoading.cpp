@@ -1,0 +1,208 @@
+// Loading an image file as the processor's initial layer, replacing the canvas image under the
+// stack, and the two derived images of the original. Files are read on the processing queue;
+// the layer list changes on the main thread only.
+#include "Platform/QXDispatch.h"
+#include "Platform/QXNotificationCenter.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/ImageIO/QXImageReader.h"
+
+#include <QTransform>
+
+bool QXRavxProcessor::configureInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer, const QStringList& paths,
+                                            bool fastRawPreview)
+{
+    // Further files are for processors that merge several images.
+    return layer && !paths.isEmpty() && layer->configureWithImageAtURL(paths.first(), fastRawPreview);
+}
+
+void QXRavxProcessor::loadImageFromURLs(const QStringList& paths, Completion completion)
+{
+    loadImageFromURLs(paths, QXImageReader::sharedReader()->isFastRawPreview(), true, std::move(completion));
+}
+
+void QXRavxProcessor::loadImageFromURLs(const QStringList& paths, bool useFastRaw, bool, Completion completion)
+{
+    const auto deliverNothing = [completion] {
+        if (completion)
+            qxdispatch::asyncMain([completion] { completion(nullptr, nullptr, nullptr, std::nullopt, QSizeF(), QRectF()); });
+    };
+    clearMemory();
+    const auto layer = std::make_shared<QXIPImageLayer>();
+    m_loadingLayer = layer;
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    performOnImageProcessingQueue(
+        [weak, layer, paths, useFastRaw, completion, deliverNothing] {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            // The layer is in no tree yet: its reads run here, on the queue.
+            const bool configured = self->configureInitialLayer(layer, paths, useFastRaw);
+            const auto image = std::dynamic_pointer_cast<ravx::ImageLayer>(layer->cppLayer());
+            if (!image) {
+                deliverNothing();
+                return;
+            }
+            const auto source = image->getSourceImage();
+            const QSizeF size = source ? QSizeF(source->width(), source->height()) : QSizeF();
+            // Installed on the main thread, where the list and its notifications live.
+            qxdispatch::asyncMain([weak, layer, configured, size, completion, deliverNothing] {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                self->setCanvasSize(size);
+                if (!configured) {
+                    deliverNothing();
+                    return;
+                }
+                layer->setName(self->initialLayerDefaultName());
+                self->setOriginalLowResImage(nullptr);
+                self->setInitialLayer(layer);
+                self->performOnImageProcessingQueue(
+                    [weak, layer, completion] {
+                        const auto self = weak.lock();
+                        if (!self)
+                            return;
+                        const auto preview = self->originalLowResImage();
+                        const auto thumbnail = QXIPImage::imageWithImageData(
+                            self->cppProcessor()->getOriginalThumbnail(), QXImageColorSpaceUnspecified, 16, true);
+                        qxdispatch::asyncMain([weak, layer, completion, preview, thumbnail] {
+                            const auto self = weak.lock();
+                            if (!self)
+                                return;
+                            const auto active = self->useInitialLayerAsFirst() ? std::shared_ptr<QXIPLayer>(layer)
+                                                                                : self->createLayer();
+                            self->setActiveLayer(active, true);
+                            QXNotificationCenter::defaultCenter().post(kQXImageProcessorImageDidLoad, self.get());
+                            if (layer->readImageCanceled())
+                                self->m_invalid = true;
+                            if (self->m_loadingLayer == layer)
+                                self->m_loadingLayer.reset();
+                            if (completion)
+                                completion(preview, thumbnail, nullptr, std::nullopt, QSizeF(), QRectF());
+                        });
+                    },
+                    false);
+            });
+        },
+        false);
+}
+
+std::shared_ptr<QXIPImageLayer> QXRavxProcessor::loadImageFromURL(const QString& path)
+{
+    auto layer = std::make_shared<QXIPImageLayer>();
+    if (!layer->configureWithImageAtURL(path))
+        return nullptr;
+    layer->setName(initialLayerDefaultName());
+    setOriginalLowResImage(nullptr);
+    return layer;
+}
+
+void QXRavxProcessor::loadImageAtURL(const QString& path, const QSizeF& fitSize,
+                                     std::function<void(std::shared_ptr<QXIPImage>)> completion)
+{
+    const auto layer = std::make_shared<QXIPImageLayer>();
+    m_loadingLayer = layer;
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    performOnImageProcessingQueue(
+        [weak, layer, path, fitSize, completion] {
+            if (!weak.lock())
+                return;
+            const bool configured = layer->configureWithImageAtURL(path);
+            qxdispatch::asyncMain([weak, layer, configured, fitSize, completion] {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                std::shared_ptr<QXIPImage> result;
+                if (configured) {
+                    self->setCanvasSize(QSizeF());
+                    self->setInitialLayer(layer);
+                    // The engine list holds the new layer once the queued pass has run.
+                    self->performOnImageProcessingQueue([] {}, true);
+                    result = self->imageFittingSize(fitSize);
+                }
+                if (completion)
+                    completion(result);
+            });
+        },
+        false);
+}
+
+void QXRavxProcessor::applyNewCanvasImageFromURL(const QString& path, std::function<void(bool)> completion)
+{
+    const QSizeF oldSize = canvasSize();
+    setCanvasSize(QSizeF());
+    const auto layer = std::make_shared<QXIPImageLayer>();
+    m_loadingLayer = layer;
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    performOnImageProcessingQueue(
+        [weak, layer, path, oldSize, completion] {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            const bool configured = self->configureInitialLayer(layer, { path }, true);
+            qxdispatch::asyncMain([weak, layer, configured, oldSize, completion] {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                self->setOriginalLowResImage(nullptr);
+                if (configured) {
+                    const auto old = self->initialLayer();
+                    const auto transform = old ? old->affineTransform() : std::nullopt;
+                    layer->setName(old ? old->name() : self->initialLayerDefaultName());
+                    self->setInitialLayer(layer);
+                    const QSizeF newSize = self->canvasSize();
+                    // The placement follows the canvas: positions scale with its sides.
+                    if (transform && !oldSize.isEmpty() && !newSize.isEmpty())
+                        layer->setAffineTransform(
+                            *transform * QTransform::fromScale(newSize.width() / oldSize.width(),
+                                                               newSize.height() / oldSize.height()));
+                }
+                if (completion)
+                    completion(configured);
+                if (self->m_loadingLayer == layer)
+                    self->m_loadingLayer.reset();
+            });
+        },
+        false);
+}
+
+std::shared_ptr<QXIPImage> QXRavxProcessor::originalLowResImage()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_originalLowResImage)
+            return m_originalLowResImage;
+    }
+    std::shared_ptr<const ravx::RGBImageData> data;
+    performOnImageProcessingQueue([&] { data = originalImageForPreview(); }, true);
+    if (!data)
+        return nullptr;
+    auto image = QXIPImage::imageWithImageData(std::move(data), QXImageColorSpaceUnspecified, 16, true);
+    std::lock_guard lock(m_mutex);
+    m_originalLowResImage = image;
+    return image;
+}
+
+void QXRavxProcessor::setOriginalLowResImage(std::shared_ptr<QXIPImage> image)
+{
+    std::lock_guard lock(m_mutex);
+    m_originalLowResImage = std::move(image);
+}
+
+std::shared_ptr<QXIPImage> QXRavxProcessor::imageFittingSize(const QSizeF& size)
+{
+    const auto original = originalImage();
+    if (!original || size.isEmpty())
+        return nullptr;
+    const QSizeF canvas = canvasSize();
+    const double rx = canvas.width() / size.width(), ry = canvas.height() / size.height();
+    std::shared_ptr<const ravx::RGBImageData> data;
+    const QSizeF fitted = rx > ry ? QSizeF(size.width(), canvas.height() / rx) : QSizeF(canvas.width() / ry, size.height());
+    if (std::max(rx, ry) < 1 || fitted == canvas)
+        data = original->imageData(ravx::SizeZero, ravx::RectZero, true);
+    else
+        data = original->resize({ int(fitted.width()), int(fitted.height()) }, ravx::RectZero, true);
+    return QXIPImage::imageWithImageData(std::move(data), QXImageColorSpaceUnspecified, 16, true);
+}

@@ -5,6 +5,7 @@
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXPropertyList.h"
 #include "QXCore/ImageProcessing/Effects/QXEffectPreset.h"
+#include "QXCore/ImageProcessing/Effects/QXIgnoreDisablingEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectParametersGroup.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
@@ -506,9 +507,12 @@ void QXIPEffectsProvider::updateEffect(QXIPEffect& effect, const QVariantMap& en
 
 // ---- factory
 
-std::shared_ptr<QXIPEffect> QXIPEffectsProvider::createEffectWithIdentifier(const QString& identifier, quint64,
+std::shared_ptr<QXIPEffect> QXIPEffectsProvider::createEffectWithIdentifier(const QString& identifier, quint64 layerType,
                                                                             const std::shared_ptr<ravx::Image>& originalImage)
 {
+    // A layer of type 1 is switched off through its effects, so they must be able to park their values.
+    if (layerType == QXIPLayerFactory::kQXLayerTypeIgnoreDisabling)
+        return QXIgnoreDisablingEffect::effectWithIdentifier(identifier, originalImage);
     return QXIPEffect::effectWithIdentifier(identifier, originalImage);
 }
 
@@ -533,7 +537,9 @@ std::shared_ptr<QXIPEffect> QXIPEffectsProvider::createEffectWithIdentifier(cons
 }
 
 std::shared_ptr<QXIPEffect> QXIPEffectsProvider::createEffectWithCppEffect(const std::shared_ptr<ravx::Effect>& cppEffect,
-                                                                           quint64)
+                                                                           quint64 layerType)
 {
+    if (layerType == QXIPLayerFactory::kQXLayerTypeIgnoreDisabling)
+        return QXIgnoreDisablingEffect::effectWithCppEffect(cppEffect);
     return QXIPEffect::effectWithCppEffect(cppEffect);
 }

@@ -1,5 +1,6 @@
 #include "QXCore/ImageProcessing/Layers/QXIgnoreDisablingLayer.h"
 
+#include "QXCore/ImageProcessing/Effects/QXIgnoreDisablingEffect.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 
 QXIgnoreDisablingLayer::QXIgnoreDisablingLayer()
@@ -18,4 +19,10 @@ void QXIgnoreDisablingLayer::enumerateEffects(
 
 void QXIgnoreDisablingLayer::validateEffectsIgnoring()
 {
+    // Off or hidden: the engine layer stays on, so the effects show their defaults instead.
+    const bool ignore = !isEnabled() || hidden();
+    enumerateEffects([ignore](const std::shared_ptr<QXIPEffect>& effect, quint64, bool&) {
+        if (const auto e = std::dynamic_pointer_cast<QXIgnoreDisablingEffect>(effect))
+            e->setIgnoreDisabling(ignore);
+    });
 }

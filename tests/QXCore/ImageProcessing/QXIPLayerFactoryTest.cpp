@@ -1,5 +1,9 @@
 #include "LayerTestSupport.h"
 #include "QXCore/Helpers/QXCoreHelpers.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/Effects/QXIgnoreDisablingEffect.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFirst.h"
@@ -8,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <typeinfo>
 
 using namespace layertest;
@@ -132,4 +138,35 @@ TEST(QXIPLayerKindsTest, FirstLayerWithoutProcessorShowsItsOwnFilters)
     EXPECT_EQ(first->developLayer(), nullptr);
     EXPECT_TRUE(first->needSaveLensToPreset());
     EXPECT_EQ(first->visibleLayers().size(), 1);
+}
+
+// Switching a type-1 layer off parks its effects' values (the engine sees the defaults) and
+// switching it on again brings them back; hiding it does the same.
+TEST(QXIPLayerKindsTest, IgnoreDisablingLayerParksItsEffectValues)
+{
+    const auto parent = std::make_shared<TestParent>();
+    const auto layer = QXIPLayerFactory::layerWithLayerType(1);
+    parent->addTopLayer(layer);
+    const auto effect = QXIPEffectsProvider::createEffectWithIdentifier(QStringLiteral("RAVXExposureEffect"), 1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<QXIgnoreDisablingEffect>(effect));
+    layer->addEffect(effect);
+    const auto parameter = effect->parameters().first();
+    const double chosen = parameter->defaultValue() + 0.5 * (parameter->maxValue() - parameter->defaultValue());
+    parameter->setValue(chosen);
+
+    const auto engineValue = [&] {
+        float v = 0;
+        parent->queue.addOperationAndWait([&] { v = effect->cppEffect()->getCurrentParameters().front().value(); });
+        return double(v);
+    };
+    EXPECT_NEAR(engineValue(), chosen, 1e-5);
+    for (const auto& [off, on] : std::vector<std::pair<std::function<void()>, std::function<void()>>> {
+             { [&] { layer->setEnabled(false); }, [&] { layer->setEnabled(true); } },
+             { [&] { layer->setHidden(true); }, [&] { layer->setHidden(false); } } }) {
+        off();
+        EXPECT_NEAR(engineValue(), parameter->defaultValue(), 1e-5);
+        EXPECT_NEAR(parameter->visibleValue(), chosen, 1e-5);
+        on();
+        EXPECT_NEAR(engineValue(), chosen, 1e-5);
+    }
 }

@@ -410,34 +410,6 @@ QString QXRavxProcessor::stateIDWithCropInfo(bool cropInfo) const
         + QStringLiteral(":%1:%2").arg(int(m_showHotPixels.load())).arg(int(m_showColdPixels.load()));
 }
 
-void QXRavxProcessor::setShowHotPixels(bool show)
-{
-    if (show == m_showHotPixels)
-        return;
-    m_showHotPixels = show;
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, show] {
-            if (const auto self = weak.lock())
-                self->m_cppProcessor->setShowHotPixels(show);
-        },
-        false);
-}
-
-void QXRavxProcessor::setShowColdPixels(bool show)
-{
-    if (show == m_showColdPixels)
-        return;
-    m_showColdPixels = show;
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, show] {
-            if (const auto self = weak.lock())
-                self->m_cppProcessor->setShowColdPixels(show);
-        },
-        false);
-}
-
 // ---- change notifications
 
 void QXRavxProcessor::setNotify(bool notify)
@@ -537,7 +509,7 @@ QString QXRavxProcessor::requestKeySecondPart(const QXIPProcessParams& p) const
                .arg(int(p.disableShowMask))
                .arg(int(p.disableHotPixels))
                .arg(int(p.disableColdPixels))
-               .arg(m_overlayPixelsType);
+               .arg(m_overlayPixelsType.load());
     return key;
 }
 

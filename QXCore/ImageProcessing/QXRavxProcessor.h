@@ -12,7 +12,9 @@
 #include "QXCore/ImageProcessing/QXRavxCache.h"
 #include "ravx/processor/ImageProcessor.h"
 
+#include <QColor>
 #include <QList>
+#include <QPointF>
 #include <QMetaObject>
 #include <QRectF>
 #include <QSizeF>
@@ -159,8 +161,6 @@ public:
     void setWorkInBackground(bool on) { m_workInBackground = on; }
     bool isProcessorCacheEnabled() const { return m_processorCacheEnabled; }
     void setProcessorCacheEnabled(bool on) { m_processorCacheEnabled = on; }
-    quint64 overlayPixelsType() const { return m_overlayPixelsType; }
-    void setOverlayPixelsType(quint64 type) { m_overlayPixelsType = type; }
     // Set while a mask is painted: every request renders and fills no preview cache.
     bool hasEditedLayer() const { return m_hasEditedLayer; }
     void setHasEditedLayer(bool edited) { m_hasEditedLayer = edited; }
@@ -331,10 +331,57 @@ public:
     // The enabled non-adjustment layer at or below the active one, else the initial layer.
     std::shared_ptr<QXIPLayer> getLastTextureLayer() const;
 
+    // ---- picked white balance, pixel overlays and the mask clipboard (QXRavxProcessorPickers.cpp)
+    static inline const QString kQXImageProcessorMaskVisibilityDidChange
+        = QStringLiteral("kQXImageProcessorMaskVisibilityDidChange");
+    static inline const QString kQXImageProcessorShowClippingDidChange
+        = QStringLiteral("kQXImageProcessorShowClippingDidChange");
+    static inline const QString kMaskPastedActionFormat = QStringLiteral("%1: Mask Pasted");
+    static constexpr float kDefaultPickedTemperature = 6500.0f;
+    static constexpr float kDefaultPickedTint = 0.0f;
+
+    // The temperature and tint that make the pixel under `pickedPoint` (canvas coordinates,
+    // origin bottom left) of the texture layer's image neutral. False, outputs untouched,
+    // when there is no image or the point lies outside it.
+    bool getTemperature(float& temperature, float& tint, const QPointF& pickedPoint);
+    // The same for a colour (red, green, blue) on the texture layer's image, measured from
+    // its as-shot balance. False, outputs untouched, when there is no image.
+    bool getTemperature(float& temperature, float& tint, const QColor& pickedPointColor);
+
+    // The texture layer, else the initial layer.
+    std::shared_ptr<QXIPLayer> pickedTextureLayer() const;
+
+    // Only stored and announced: the interface draws the mask over the image.
+    bool showMask() const { return m_showMask; }
+    void setShowMask(bool show);
+    // Clipped highlights and shadows, drawn by the engine.
     bool showHotPixels() const { return m_showHotPixels; }
     void setShowHotPixels(bool show);
     bool showColdPixels() const { return m_showColdPixels; }
     void setShowColdPixels(bool show);
+    // 0 none; 1 and 2 the engine's two point overlays; anything else reaches the engine as 0.
+    quint64 overlayPixelsType() const { return m_overlayPixelsType; }
+    void setOverlayPixelsType(quint64 type);
+
+    // The document's mask clipboard (named by the history identificator). The layer defaults
+    // to the edited layer, else the active one. Copying a layer without a mask does nothing.
+    void copyMask() { copyMaskFromLayer(nullptr); }
+    void copyMaskFromLayer(const std::shared_ptr<QXIPLayer>& layer);
+    // False, with no history step and the mask unchanged, when the clipboard holds no mask of
+    // exactly the canvas size (short, long or mismatched data included).
+    bool pasteMask() { return pasteMaskToLayer(nullptr); }
+    bool pasteMaskToLayer(const std::shared_ptr<QXIPLayer>& layer);
+    bool canReadMaskFromPasteboard() const;
+    // The history identificator, or nothing without a history manager.
+    QString maskPasteboardName() const;
+
+    // Asks the engine's memory manager to let go of its caches (queued).
+    void cleanMemory();
+    // The engine's last render and its size (0 × 0 before any).
+    // Read on the processing queue (waited), so a render in flight never tears them.
+    std::shared_ptr<const ravx::RGBImageData> lastResult();
+    qint64 imageWidth();
+    qint64 imageHeight();
 
     // Render requests.
     std::shared_ptr<QXIPProcessOperation> operationForProcessImageWithParams(const QXIPProcessParams& params,
@@ -458,7 +505,8 @@ private:
     bool m_localCacheDisabled = false, m_lowResMode = false, m_quickPreviewMode = false, m_exportMode = false;
     bool m_workInBackground = false, m_processorCacheEnabled = false, m_hasEditedLayer = false;
     std::atomic<bool> m_invalid { false };
-    quint64 m_overlayPixelsType = 0;
+    std::atomic<quint64> m_overlayPixelsType { 0 };
+    std::atomic<bool> m_showMask { false };
     bool m_processing = false;
     quint64 m_processingCounter = 0;
     QMetaObject::Connection m_willTerminate;

@@ -47,6 +47,26 @@ inline std::shared_ptr<RGBImageData> apply(std::shared_ptr<RGBImageData> image, 
     return ravxtest::render(p, s);
 }
 
+// A spatial effect rendered in small tiles equals the same effect rendered whole, and it
+// does change the picture (so equality is not the identity's).
+inline void expectTilesDoNotShow(const std::shared_ptr<RGBImageData>& image, const std::string& id, const Values& values)
+{
+    ImageProcessor p;
+    p.addLayer(std::make_shared<ImageLayer>(image));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(make(id, values));
+    p.addLayer(layer);
+    ImageProcessorSettings s;
+    s.useCache = false;
+    p.setTileSize(4096);
+    auto whole = ravxtest::render(p, s);
+    p.setTileSize(16);
+    auto tiled = ravxtest::render(p, s);
+    ASSERT_TRUE(whole && tiled) << id;
+    EXPECT_LT(ravxtest::maxDifference(*whole, *tiled), 1e-4f) << id;
+    EXPECT_GT(ravxtest::maxDifference(*whole, *image), 1e-3f) << id;
+}
+
 struct Stats {
     double mean = 0, variance = 0, chroma = 0, highFrequency = 0;
 };

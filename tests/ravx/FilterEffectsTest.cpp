@@ -196,20 +196,6 @@ TEST(FilterEffects, SpatialFiltersDoNotShowTheTiles)
         { "RAVXFilmGrainEffect", { { "Amount", 80 } } },
         { "RAVXDehazeEffect", { { "Amount", 80 } } },
     };
-    for (const auto& [id, values] : cases) {
-        ImageProcessor p;
-        p.addLayer(std::make_shared<ImageLayer>(image));
-        auto layer = std::make_shared<AdjustmentLayer>();
-        layer->addEffect(make(id, values));
-        p.addLayer(layer);
-        ImageProcessorSettings s;
-        s.useCache = false;
-        p.setTileSize(4096);
-        auto whole = ravxtest::render(p, s);
-        p.setTileSize(16);
-        auto tiled = ravxtest::render(p, s);
-        ASSERT_TRUE(whole && tiled);
-        EXPECT_LT(ravxtest::maxDifference(*whole, *tiled), 1e-4f) << id;
-        EXPECT_GT(ravxtest::maxDifference(*whole, *image), 1e-3f) << id;
-    }
+    for (const auto& [id, values] : cases)
+        expectTilesDoNotShow(image, id, values);
 }

@@ -94,9 +94,10 @@ void QXRavxProcessor::obtainCloneAndStampProcessor(
                         united[i] = std::min(1.0f, std::max(0.0f, united[i] + other[i]));
                 }
             }
-            // The last result is handed over as it is: the clone processor makes its own copy.
-            auto clone = QXCloneAndStampProcessor::create(image, processMask);
-            qxdispatch::asyncMain([self = std::move(self), completion, clone = std::move(clone)]() mutable {
+            // The last result is handed over as it is: the clone processor makes its own copy. It
+            // is made on the main thread, where its calls belong.
+            qxdispatch::asyncMain([self = std::move(self), completion, image, processMask] {
+                auto clone = QXCloneAndStampProcessor::create(image, processMask);
                 if (completion)
                     completion(std::move(clone));
                 self->decreaseProcessingCounter();

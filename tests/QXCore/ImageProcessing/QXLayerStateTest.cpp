@@ -187,6 +187,12 @@ TEST_F(QXLayerStateTest, TheHashFollowsWrittenValuesButNotIdentities)
     a->setName(QStringLiteral("Renamed"));
     EXPECT_NE(a->stateHash(), b->stateHash());
 
+    // The layer's cached state follows its changes, the blend-mode flag too.
+    const auto cachedHash = [&] { return std::dynamic_pointer_cast<QXLayerState>(layer->state())->stateHash(); };
+    const QString flagOff = cachedHash();
+    layer->setBlendModeModified(true);
+    EXPECT_NE(cachedHash(), flagOff);
+
     // The effects are the live objects: a later value change shows in the hash.
     const auto effect = QXIPEffect::effectWithIdentifier(effecttest::kTestEffectID);
     layer->addEffect(effect);

@@ -426,47 +426,45 @@ void lutBakedRows(const Prepared& d, const PointRow& row)
     }
 }
 
-// x^p for x in [2^kLow, 2^(kLow + 16)) to about 2e-7 relative, eight at a time and
-// without table gathers: x = 2^k·m, 2^(k·p) from sixteen scales, m^p from a cubic on each
-// eighth of the octave (Chebyshev nodes), every table read a register permute.
+// x^p for x in [2^kLow, 2^(kLow + 16)) to about 3e-7 relative, eight at a time and
+// without table gathers: x = 2^k·m, 2^(k·p) from sixteen scales (register permutes), m^p
+// from one polynomial of degree six over the octave (Chebyshev nodes).
 struct PowerSeries {
+    static constexpr int kDegree = 6;
     int kLow = 0;
     alignas(32) float scale[16];
-    alignas(32) float offset[8];    // u = 16·m − offset: the eighth's own variable in −1…1
-    alignas(32) float coeff[4][8];  // constant term first
+    float coeff[kDegree + 1]; // in u = 2·m − 3, constant term first
 
     PowerSeries(double p, int low) : kLow(low)
     {
         for (int k = 0; k < 16; ++k)
             scale[k] = float(std::exp2(double(k + low) * p));
-        for (int j = 0; j < 8; ++j) {
-            offset[j] = float(17 + 2 * j);
-            const double centre = 1.0 + (2.0 * j + 1.0) / 16.0;
-            double a[4][5];
-            for (int i = 0; i < 4; ++i) {
-                const double u = std::cos((2.0 * i + 1.0) * M_PI / 8.0);
-                double t = 1;
-                for (int c = 0; c < 4; ++c, t *= u)
-                    a[i][c] = t;
-                a[i][4] = std::pow(centre + u / 16.0, p);
-            }
-            for (int c = 0; c < 4; ++c) { // Gauss–Jordan on the 4 × 4 system
-                int pivot = c;
-                for (int i = c + 1; i < 4; ++i)
-                    if (std::fabs(a[i][c]) > std::fabs(a[pivot][c]))
-                        pivot = i;
-                std::swap(a[c], a[pivot]);
-                for (int i = 0; i < 4; ++i) {
-                    if (i == c)
-                        continue;
-                    const double f = a[i][c] / a[c][c];
-                    for (int q = c; q < 5; ++q)
-                        a[i][q] -= f * a[c][q];
-                }
-            }
-            for (int c = 0; c < 4; ++c)
-                coeff[c][j] = float(a[c][4] / a[c][c]);
+        constexpr int n = kDegree + 1;
+        double a[n][n + 1];
+        for (int i = 0; i < n; ++i) {
+            const double u = std::cos((2.0 * i + 1.0) * M_PI / (2.0 * n));
+            double t = 1;
+            for (int c = 0; c < n; ++c, t *= u)
+                a[i][c] = t;
+            a[i][n] = std::pow(1.5 + u / 2.0, p);
         }
+        for (int c = 0; c < n; ++c) { // Gauss–Jordan with partial pivoting
+            int pivot = c;
+            for (int i = c + 1; i < n; ++i)
+                if (std::fabs(a[i][c]) > std::fabs(a[pivot][c]))
+                    pivot = i;
+            for (int q = 0; q <= n; ++q)
+                std::swap(a[c][q], a[pivot][q]);
+            for (int i = 0; i < n; ++i) {
+                if (i == c)
+                    continue;
+                const double f = a[i][c] / a[c][c];
+                for (int q = c; q <= n; ++q)
+                    a[i][q] -= f * a[c][q];
+            }
+        }
+        for (int c = 0; c < n; ++c)
+            coeff[c] = float(a[c][n] / a[c][c]);
     }
 };
 
@@ -488,13 +486,12 @@ __attribute__((target("avx2,fma"))) inline __m256 powerAvx2(const PowerSeries& s
     const __m256i bits = _mm256_castps_si256(x);
     const __m256i k = _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127 + s.kLow));
     octaves = _mm256_max_epu32(octaves, k);
-    const __m256i j = _mm256_and_si256(_mm256_srli_epi32(bits, 20), _mm256_set1_epi32(7));
     const __m256 m = _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x007FFFFF)),
                                                          _mm256_set1_epi32(0x3F800000)));
-    const __m256 u = _mm256_fmsub_ps(m, _mm256_set1_ps(16.0f), _mm256_permutevar8x32_ps(_mm256_load_ps(s.offset), j));
-    __m256 poly = _mm256_permutevar8x32_ps(_mm256_load_ps(s.coeff[3]), j);
-    for (int c = 2; c >= 0; --c)
-        poly = _mm256_fmadd_ps(poly, u, _mm256_permutevar8x32_ps(_mm256_load_ps(s.coeff[c]), j));
+    const __m256 u = _mm256_fmsub_ps(m, _mm256_set1_ps(2.0f), _mm256_set1_ps(3.0f));
+    __m256 poly = _mm256_set1_ps(s.coeff[PowerSeries::kDegree]);
+    for (int c = PowerSeries::kDegree - 1; c >= 0; --c)
+        poly = _mm256_fmadd_ps(poly, u, _mm256_set1_ps(s.coeff[c]));
     const __m256 lo = _mm256_permutevar8x32_ps(_mm256_load_ps(s.scale), k);
     const __m256 hi = _mm256_permutevar8x32_ps(_mm256_load_ps(s.scale + 8), k);
     const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(k, _mm256_set1_epi32(7)));

@@ -628,12 +628,22 @@ _Rect<int> LayerRenderer::reachAbove(const std::vector<LayerNode>& tree, const B
     job.mapping.domain = unite(job.mapping.domain, { 0, 0, job.outputSize.width, job.outputSize.height });
     Program p;
     Compiler(p, job, this).compile(tree, 0, -1, 0);
+    int first = -1;
+    for (const auto& [l, index] : p.firstStage)
+        if (l == layer) {
+            first = index;
+            break;
+        }
+    if (first < 0)
+        return changed;
     // What changed in each buffer, followed through the stages: every stage of the layer
+    // (and the first one compiled for it, should the layer itself compile to nothing)
     // changes inside `changed`, and each stage carries what changed in its inputs on, moved
     // by warps and spread by margins.
     std::vector<_Rect<int>> dirty(p.planes.size());
-    for (const Stage& s : p.stages) {
-        _Rect<int> d = s.layer == layer ? changed : _Rect<int> {};
+    for (size_t i = 0; i < p.stages.size(); ++i) {
+        const Stage& s = p.stages[i];
+        _Rect<int> d = s.layer == layer || int(i) == first ? changed : _Rect<int> {};
         for (int b : { s.in, s.base, s.coverage }) {
             if (b < 0 || dirty[size_t(b)].isEmpty())
                 continue;
@@ -646,7 +656,8 @@ _Rect<int> LayerRenderer::reachAbove(const std::vector<LayerNode>& tree, const B
         }
         dirty[size_t(s.out)] = unite(dirty[size_t(s.out)], d);
     }
-    return p.final >= 0 ? dirty[size_t(p.final)] : _Rect<int> {};
+    const _Rect<int> reach = p.final >= 0 ? dirty[size_t(p.final)] : _Rect<int> {};
+    return reach.isEmpty() ? changed : reach;
 }
 
 bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& jobIn, RGBImageData& target)

@@ -262,6 +262,28 @@ TEST(PictureTransform, TilesRegionsAndCropsAgreeWithAWholeRender)
         }
 }
 
+TEST(PictureTransform, ACropShowsTheTransformedCanvasUnderIt)
+{
+    // The turn brings pixels from outside the crop into it: they are the canvas's own, not
+    // the crop's edge repeated.
+    auto doc = document(ravxtest::patternImage(97, 71), { { "Rotate", 30 }, { "Vertical", 30 }, { "Scale", 80 } });
+    doc->setCropDescription({ 0.0f, { 30, 20, 40, 30 } });
+    auto cropped = ravxtest::render(*doc, uncached());
+    ImageProcessorSettings whole = uncached();
+    whole.applyCrop = false;
+    auto all = ravxtest::render(*doc, whole);
+    ASSERT_TRUE(cropped && all);
+    ASSERT_EQ(cropped->size(), (_Size<int> { 40, 30 }));
+    float worst = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const auto& a = cropped->at(x, y);
+            const auto& b = all->at(x + 30, y + 20);
+            worst = std::max({ worst, std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b) });
+        }
+    EXPECT_LT(worst, 1e-4f);
+}
+
 TEST(PictureTransform, AChangeBelowIsReportedWhereTheTransformShowsIt)
 {
     // A masked layer under a turned, shifted picture: a stroke at the canvas's left shows

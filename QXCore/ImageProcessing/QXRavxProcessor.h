@@ -2,6 +2,7 @@
 
 #include "Frameworks/QXClasses/QXComputeUnitProtocol.h"
 #include "Frameworks/QXClasses/QXTCropDescription.h"
+#include "Platform/QXNotificationObserver.h"
 #include "Platform/QXOperationQueue.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXIPProcessOperation.h"
@@ -520,6 +521,25 @@ public:
     void clearMemory();
     void clearRavxCache();
 
+    // ---- following another processor (QXRavxProcessorSync.cpp). Main thread.
+    // Pairs the initial layer and then the top-level layers, position by position, with
+    // `other`'s (QXIPLayer::syncWithLayer) and from then on follows `other`'s list, active
+    // layer, orientation and cache clearing. False when the lists differ in length or a pair
+    // fails (earlier pairs stay made, the previous source is still followed).
+    bool syncWithProcessor(const std::shared_ptr<QXRavxProcessor>& other);
+    std::shared_ptr<QXRavxProcessor> syncProcessor() const { return m_syncProcessor.lock(); }
+    // Observing replaces what was observed: a processor follows one source at a time.
+    void observeNotificationsFromImageProcessor(const std::shared_ptr<QXRavxProcessor>& source);
+    void stopObservingNotificationsFromImageProcessor(const QXRavxProcessor* source);
+    // Handlers of the source's notifications. A change that cannot be mirrored (a bad index,
+    // a move) makes this processor invalid.
+    void layersListDidChange(const QXNotification& notification);
+    void activeLayerDidChange(const QXNotification& notification);
+    void imageOrientationDidChange(const QXNotification& notification);
+    void layerArrangementDidChange(const QXNotification& notification);
+    void didClearRavxCache(const QXNotification& notification);
+    // ---- end of following another processor
+
 protected:
     QXRavxProcessor();
     virtual void setUp();
@@ -596,4 +616,10 @@ private:
     std::shared_ptr<QXOperation> m_obtainLuminosityMaskOperation; // main thread
     // Handed to the inpainting; nothing raises it, so a started inpainting runs to its end.
     std::shared_ptr<std::atomic<uint8_t>> m_inpaintingCancelFlag = std::make_shared<std::atomic<uint8_t>>(0);
+
+    // ---- following another processor (QXRavxProcessorSync.cpp)
+    bool followListChange(const QVariantMap& userInfo);
+    std::weak_ptr<QXRavxProcessor> m_syncProcessor;
+    const void* m_observedProcessor = nullptr; // the source the observers below listen to
+    std::vector<QXNotificationObserver> m_processorObservers;
 };

@@ -490,6 +490,7 @@ private:
     QRectF fullSizeRect();
     void updateProcessingFlag();
     void writeEngineCrop();
+    void setClippingOverlay(std::atomic<bool>& field, bool show, void (ravx::ImageProcessor::*engineSetter)(bool));
 
     std::shared_ptr<ravx::ImageProcessor> m_cppProcessor;
     std::unique_ptr<QXOperationQueue> m_imageProcessingQueue;

@@ -105,30 +105,25 @@ void QXRavxProcessor::setShowMask(bool show)
 
 void QXRavxProcessor::setShowHotPixels(bool show)
 {
-    if (show == m_showHotPixels)
-        return;
-    m_showHotPixels = show;
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, show] {
-            if (const auto self = weak.lock())
-                self->m_cppProcessor->setShowHotPixels(show);
-        },
-        false);
-    setNeedsDisplay();
-    QXNotificationCenter::defaultCenter().post(kQXImageProcessorShowClippingDidChange, this);
+    setClippingOverlay(m_showHotPixels, show, &ravx::ImageProcessor::setShowHotPixels);
 }
 
 void QXRavxProcessor::setShowColdPixels(bool show)
 {
-    if (show == m_showColdPixels)
+    setClippingOverlay(m_showColdPixels, show, &ravx::ImageProcessor::setShowColdPixels);
+}
+
+void QXRavxProcessor::setClippingOverlay(std::atomic<bool>& field, bool show,
+                                         void (ravx::ImageProcessor::*engineSetter)(bool))
+{
+    if (show == field)
         return;
-    m_showColdPixels = show;
+    field = show;
     const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
     performOnImageProcessingQueue(
-        [weak, show] {
+        [weak, show, engineSetter] {
             if (const auto self = weak.lock())
-                self->m_cppProcessor->setShowColdPixels(show);
+                (self->m_cppProcessor.get()->*engineSetter)(show);
         },
         false);
     setNeedsDisplay();

@@ -211,8 +211,9 @@ TEST(CameraProfile, HueSaturationMapsLookTablesAndToneCurvesActInProPhoto)
           [](const V3& in, const V3& out) {
               auto enc = [](double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; };
               const double vin = std::max({ in[0], in[1], in[2] }), vout = std::max({ out[0], out[1], out[2] });
-              if (vin < 0.85)
+              if (vin < 0.85) {
                   EXPECT_NEAR(enc(vout), enc(vin) * 1.1, 1e-3);
+              }
           } },
         { "tone curve through (0.5, 0.6) lifts the largest channel",
           [](DcpProfile& p) { p.toneCurve = { 0, 0, 0.5f, 0.6f, 1, 1 }; },

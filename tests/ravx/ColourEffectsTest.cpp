@@ -68,34 +68,8 @@ std::shared_ptr<Effect> withCurves(const std::vector<std::pair<std::string, std:
 TEST(ColourEffects, DefaultsLeaveTheImageAloneAndTheKernelsAgree)
 {
     auto image = ravxtest::patternImage(40, 30);
-    for (const char* id : kNewEffects) {
-        auto e = make(id, {});
-        ASSERT_TRUE(e) << id;
-        EXPECT_TRUE(e->isIdentity()) << id;
-        EXPECT_LT(ravxtest::maxDifference(*apply(image, e), *image), 1e-6f) << id;
-        // The kernel itself, run at the defaults, changes nothing either.
-        auto d = EffectFactory::instance()->descriptor(id);
-        if (!d->pointKernel)
-            continue;
-        PrepareContext pc;
-        pc.canvasSize = { 40, 30 };
-        auto prepared = d->prepare(e->parameters(), pc);
-        std::vector<float> r(40), g(40), b(40);
-        for (int x = 0; x < 40; ++x) {
-            const auto& px = image->at(x, 7);
-            r[size_t(x)] = px.r;
-            g[size_t(x)] = px.g;
-            b[size_t(x)] = px.b;
-        }
-        KernelContext kc;
-        d->pointKernel(prepared.get(), { r.data(), g.data(), b.data(), 40, 0, 7 }, kc);
-        for (int x = 0; x < 40; ++x) {
-            const auto& px = image->at(x, 7);
-            EXPECT_NEAR(r[size_t(x)], px.r, 2e-5f) << id;
-            EXPECT_NEAR(g[size_t(x)], px.g, 2e-5f) << id;
-            EXPECT_NEAR(b[size_t(x)], px.b, 2e-5f) << id;
-        }
-    }
+    for (const char* id : kNewEffects)
+        expectDefaultsLeaveTheImageAlone(image, id, 7, false);
     // Black and white converts at its defaults: that is what it is for.
     EXPECT_FALSE(make("RAVXBlackWhiteEffect", {})->isIdentity());
     EXPECT_FALSE(make("RAVXBWChannelsEffect", {})->isIdentity());
@@ -291,22 +265,8 @@ TEST(ColourEffects, SpatialEffectsDoNotShowTheTiles)
         { "RAVXSunLightRaysEffect", { { "Amount", 80 } } },
         { "RAVXQuietmarkEffect", { { "DullParameter", 60 } } },
     };
-    for (const auto& [id, values] : cases) {
-        ImageProcessor p;
-        p.addLayer(std::make_shared<ImageLayer>(image));
-        auto layer = std::make_shared<AdjustmentLayer>();
-        layer->addEffect(make(id, values));
-        p.addLayer(layer);
-        ImageProcessorSettings s;
-        s.useCache = false;
-        p.setTileSize(4096);
-        auto whole = ravxtest::render(p, s);
-        p.setTileSize(16);
-        auto tiled = ravxtest::render(p, s);
-        ASSERT_TRUE(whole && tiled);
-        EXPECT_LT(ravxtest::maxDifference(*whole, *tiled), 1e-4f) << id;
-        EXPECT_GT(ravxtest::maxDifference(*whole, *image), 1e-3f) << id;
-    }
+    for (const auto& [id, values] : cases)
+        expectTilesDoNotShow(image, id, values);
 }
 
 TEST(ColourEffects, SkinSoftenerFollowsThePickedColours)

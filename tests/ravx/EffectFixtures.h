@@ -47,6 +47,60 @@ inline std::shared_ptr<RGBImageData> apply(std::shared_ptr<RGBImageData> image, 
     return ravxtest::render(p, s);
 }
 
+// An effect at its defaults is the identity, renders the image unchanged, and its point
+// kernel (if it has one; for `pointKindOnly` only on point effects) run on row `y`
+// changes nothing either, agreeing with the renderer's skip.
+inline void expectDefaultsLeaveTheImageAlone(const std::shared_ptr<RGBImageData>& image, const std::string& id,
+                                             int y, bool pointKindOnly)
+{
+    auto e = make(id, {});
+    ASSERT_TRUE(e) << id;
+    EXPECT_TRUE(e->isIdentity()) << id;
+    EXPECT_LT(ravxtest::maxDifference(*apply(image, e), *image), 1e-6f) << id;
+    auto d = EffectFactory::instance()->descriptor(id);
+    if (!d->pointKernel || (pointKindOnly && d->kind != EffectKind::Point))
+        return;
+    const int w = image->width();
+    PrepareContext pc;
+    pc.canvasSize = { w, image->height() };
+    auto prepared = d->prepare(e->parameters(), pc);
+    const size_t n = size_t(w);
+    std::vector<float> r(n), g(n), b(n);
+    for (int x = 0; x < w; ++x) {
+        const auto& px = image->at(x, y);
+        r[size_t(x)] = px.r;
+        g[size_t(x)] = px.g;
+        b[size_t(x)] = px.b;
+    }
+    d->pointKernel(prepared.get(), { r.data(), g.data(), b.data(), w, 0, y }, KernelContext {});
+    for (int x = 0; x < w; ++x) {
+        const auto& px = image->at(x, y);
+        EXPECT_NEAR(r[size_t(x)], px.r, 2e-5f) << id;
+        EXPECT_NEAR(g[size_t(x)], px.g, 2e-5f) << id;
+        EXPECT_NEAR(b[size_t(x)], px.b, 2e-5f) << id;
+    }
+}
+
+// A spatial effect rendered in small tiles equals the same effect rendered whole, and it
+// does change the picture (so equality is not the identity's).
+inline void expectTilesDoNotShow(const std::shared_ptr<RGBImageData>& image, const std::string& id, const Values& values)
+{
+    ImageProcessor p;
+    p.addLayer(std::make_shared<ImageLayer>(image));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(make(id, values));
+    p.addLayer(layer);
+    ImageProcessorSettings s;
+    s.useCache = false;
+    p.setTileSize(4096);
+    auto whole = ravxtest::render(p, s);
+    p.setTileSize(16);
+    auto tiled = ravxtest::render(p, s);
+    ASSERT_TRUE(whole && tiled) << id;
+    EXPECT_LT(ravxtest::maxDifference(*whole, *tiled), 1e-4f) << id;
+    EXPECT_GT(ravxtest::maxDifference(*whole, *image), 1e-3f) << id;
+}
+
 struct Stats {
     double mean = 0, variance = 0, chroma = 0, highFrequency = 0;
 };

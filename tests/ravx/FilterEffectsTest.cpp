@@ -52,28 +52,8 @@ double meanOf(const RGBImageData& img, const std::function<double(const PixelRGB
 TEST(FilterEffects, DefaultsLeaveTheImageAlone)
 {
     auto image = ravxtest::patternImage(40, 30);
-    for (const char* id : kFilters) {
-        auto e = make(id, {});
-        ASSERT_TRUE(e) << id;
-        EXPECT_TRUE(e->isIdentity()) << id;
-        EXPECT_LT(ravxtest::maxDifference(*apply(image, e), *image), 1e-6f) << id;
-        auto d = EffectFactory::instance()->descriptor(id);
-        if (!d->pointKernel || d->kind != EffectKind::Point)
-            continue;
-        // The kernel run at its defaults agrees with the renderer's skip.
-        PrepareContext pc;
-        pc.canvasSize = { 40, 30 };
-        auto prepared = d->prepare(e->parameters(), pc);
-        std::vector<float> r(40), g(40), b(40);
-        for (int x = 0; x < 40; ++x)
-            std::tie(r[size_t(x)], g[size_t(x)], b[size_t(x)]) = std::tuple(image->at(x, 9).r, image->at(x, 9).g, image->at(x, 9).b);
-        d->pointKernel(prepared.get(), { r.data(), g.data(), b.data(), 40, 0, 9 }, KernelContext {});
-        for (int x = 0; x < 40; ++x) {
-            EXPECT_NEAR(r[size_t(x)], image->at(x, 9).r, 2e-5f) << id;
-            EXPECT_NEAR(g[size_t(x)], image->at(x, 9).g, 2e-5f) << id;
-            EXPECT_NEAR(b[size_t(x)], image->at(x, 9).b, 2e-5f) << id;
-        }
-    }
+    for (const char* id : kFilters)
+        expectDefaultsLeaveTheImageAlone(image, id, 9, true);
     // The luminosity switch of the colour balance alone changes nothing.
     EXPECT_TRUE(make("RAVXColorBalanceEffect", { { "PreserveLuminosity", 0 } })->isIdentity());
 }
@@ -196,20 +176,6 @@ TEST(FilterEffects, SpatialFiltersDoNotShowTheTiles)
         { "RAVXFilmGrainEffect", { { "Amount", 80 } } },
         { "RAVXDehazeEffect", { { "Amount", 80 } } },
     };
-    for (const auto& [id, values] : cases) {
-        ImageProcessor p;
-        p.addLayer(std::make_shared<ImageLayer>(image));
-        auto layer = std::make_shared<AdjustmentLayer>();
-        layer->addEffect(make(id, values));
-        p.addLayer(layer);
-        ImageProcessorSettings s;
-        s.useCache = false;
-        p.setTileSize(4096);
-        auto whole = ravxtest::render(p, s);
-        p.setTileSize(16);
-        auto tiled = ravxtest::render(p, s);
-        ASSERT_TRUE(whole && tiled);
-        EXPECT_LT(ravxtest::maxDifference(*whole, *tiled), 1e-4f) << id;
-        EXPECT_GT(ravxtest::maxDifference(*whole, *image), 1e-3f) << id;
-    }
+    for (const auto& [id, values] : cases)
+        expectTilesDoNotShow(image, id, values);
 }

@@ -4,6 +4,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/History/QXHistoryStateFile.h"
@@ -50,7 +51,7 @@ std::shared_ptr<QXIPLayer> imageLayerWithImageData(const ravx::RGBImageDataPtr& 
 {
     if (!data || data->isEmpty())
         return nullptr;
-    return std::make_shared<QXIPImageLayer>(std::make_shared<ravx::ImageLayer>(std::shared_ptr<const ravx::RGBImageData>(data)));
+    return QXIPLayerFactory::layerWithImageData(data);
 }
 
 } // namespace

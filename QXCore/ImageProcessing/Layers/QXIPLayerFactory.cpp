@@ -90,3 +90,18 @@ std::shared_ptr<QXIPLayer> QXIPLayerFactory::layerWithCppLayer(const std::shared
     layer->initWithCPPLayer(parent, cppProcessor);
     return layer;
 }
+
+std::shared_ptr<QXIPLayer> QXIPLayerFactory::layerWithUrl(const QString& path)
+{
+    return QXIPLayer::initWithURL<QXIPImageLayer>(path);
+}
+
+std::shared_ptr<QXIPLayer> QXIPLayerFactory::layerWithRavxImage(const std::shared_ptr<ravx::Image>& image)
+{
+    return QXIPLayer::initWithImage<QXIPImageLayer>(image);
+}
+
+std::shared_ptr<QXIPLayer> QXIPLayerFactory::layerWithImageData(const std::shared_ptr<const ravx::RGBImageData>& data)
+{
+    return QXIPLayer::initWithImageData<QXIPImageLayer>(data);
+}

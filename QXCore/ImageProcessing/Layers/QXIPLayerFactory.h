@@ -3,6 +3,7 @@
 #include "ravx/processor/BaseLayer.h"
 #include "ravx/processor/ImageProcessor.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -27,6 +28,11 @@ public:
     static std::shared_ptr<QXIPLayer> imageLayer() { return layerWithLayerType(kQXLayerTypeImage); }
     // A new layer of the type's class with default settings.
     static std::shared_ptr<QXIPLayer> layerWithLayerType(quint64 layerType);
+    // A new image layer configured from a file, an engine image or engine pixels; nullptr
+    // when the texture is refused.
+    static std::shared_ptr<QXIPLayer> layerWithUrl(const QString& path);
+    static std::shared_ptr<QXIPLayer> layerWithRavxImage(const std::shared_ptr<ravx::Image>& image);
+    static std::shared_ptr<QXIPLayer> layerWithImageData(const std::shared_ptr<const ravx::RGBImageData>& data);
     // A new layer of `layer`'s class with default settings.
     static std::shared_ptr<QXIPLayer> layerWithClassOfLayer(const QXIPLayer& layer);
     // Wraps an engine layer (and, through the engine list, its sublayers) under `parent`. The

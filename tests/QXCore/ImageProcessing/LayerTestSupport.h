@@ -7,6 +7,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXRavxLayersValidation.h"
 #include "QXCore/ImageProcessing/QXParentProtocol.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManager.h"
 #include "TestSupport.h"
 
@@ -153,5 +154,25 @@ inline std::shared_ptr<QXIPLayer> namedLayer(const QString& name, const QString&
     layer->setIdentifier(identifier);
     return layer;
 }
+
+// The real processor as the parent of layers added at the top of its list, its engine
+// list validated as the processor does after insertions.
+class TopLayersProcessor : public QXRavxProcessor {
+public:
+    using QXRavxProcessor::doRavxLayersValidation;
+    void addTopLayer(const std::shared_ptr<QXIPLayer>& layer)
+    {
+        layer->setParent(std::static_pointer_cast<QXParentProtocol>(shared_from_this()));
+        layer->setProcessor(cppProcessor());
+        mutableLayers().append(layer);
+        doRavxLayersValidation();
+    }
+    std::vector<std::shared_ptr<ravx::BaseLayer>> engineLayers()
+    {
+        std::vector<std::shared_ptr<ravx::BaseLayer>> list;
+        performOnImageProcessingQueue([&] { list = cppProcessor()->layers(); }, true);
+        return list;
+    }
+};
 
 } // namespace layertest

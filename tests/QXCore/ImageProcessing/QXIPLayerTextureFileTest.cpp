@@ -186,8 +186,9 @@ TEST_F(QXIPLayerTextureFileTest, AHistoryNameThatLeadsNowhereRemovesTheTexture)
     for (const QString& name : { QStringLiteral("../") + QFileInfo(outside.fileName()).fileName(), outside.fileName(),
                                  QStringLiteral("gone.ravxcompressedimagedata") }) {
         SCOPED_TRACE(name.toStdString());
-        if (layer->isAdjustmentLayer())
+        if (layer->isAdjustmentLayer()) {
             ASSERT_TRUE(load(path).success);
+        }
         layer->setHistoryTextureName(name);
         EXPECT_TRUE(layer->historyTextureName().isEmpty());
         EXPECT_TRUE(layer->textureURL().isEmpty());

@@ -214,21 +214,7 @@ TEST_F(QXIPLayerTextureTest, SizesAndRectangle)
     EXPECT_EQ(adjustment->imageSize(), QSizeF());
 }
 
-namespace {
-
-class PreviewProcessor : public QXRavxProcessor {
-public:
-    using QXRavxProcessor::doRavxLayersValidation;
-    void addTopLayer(const std::shared_ptr<QXIPLayer>& layer)
-    {
-        layer->setParent(std::static_pointer_cast<QXParentProtocol>(shared_from_this()));
-        layer->setProcessor(cppProcessor());
-        mutableLayers().append(layer);
-        doRavxLayersValidation();
-    }
-};
-
-} // namespace
+using PreviewProcessor = layertest::TopLayersProcessor;
 
 TEST(QXIPLayerTexturePreview, RendersTheLayerFittedWithoutTouchingTheDocument)
 {

@@ -363,27 +363,7 @@ TEST_F(QXIPLayerTreeTest, TextureNameTravelsIntoTheNewHistory)
     EXPECT_TRUE(a->historyTextureName().isEmpty());
 }
 
-namespace {
-
-class TreeProcessor : public QXRavxProcessor {
-public:
-    using QXRavxProcessor::doRavxLayersValidation;
-    void addTopLayer(const std::shared_ptr<QXIPLayer>& layer)
-    {
-        layer->setParent(std::static_pointer_cast<QXParentProtocol>(shared_from_this()));
-        layer->setProcessor(cppProcessor());
-        mutableLayers().append(layer);
-        doRavxLayersValidation();
-    }
-    std::vector<std::shared_ptr<ravx::BaseLayer>> engineLayers()
-    {
-        std::vector<std::shared_ptr<ravx::BaseLayer>> list;
-        performOnImageProcessingQueue([&] { list = cppProcessor()->layers(); }, true);
-        return list;
-    }
-};
-
-} // namespace
+using TreeProcessor = layertest::TopLayersProcessor;
 
 // The real processor as the root: its climb validates after insertions, removals and moves.
 TEST(QXIPLayerProcessorMirrorTest, EngineListEqualsTheTreeUnderTheProcessor)

@@ -443,6 +443,45 @@ public:
         copyParamsFromLayer(source, nullptr, true, overrideNonDefault);
     }
 
+    // ---- Preset-layer dictionary (QXIPLayerSerialization.cpp) ----
+    // Option keys (the options dictionary's own "AdjustmentLayers" is kQXPresetAdjustmentLayersKey).
+    static inline const QString kQXSerializationOptionsSerializeKey = QStringLiteral("Serialize");
+    static inline const QString kQXSerializationOptionsNameKey = QStringLiteral("Name");
+    static inline const QString kQXSerializationOptionsIdentifierKey = QStringLiteral("Identifier");
+    static inline const QString kQXSerializationOptionsSublayersKey = QStringLiteral("Sublayers");
+    static inline const QString kQXSerializationOptionsSaveDCPKey
+        = QStringLiteral("kQXSerializationOptionsSaveDCPKey");
+    // Keys of the preset-layer dictionary and of its filter, effect and parameter entries.
+    static inline const QString kQXPresetAdjustmentLayersKey = QStringLiteral("AdjustmentLayers");
+    static inline const QString kQXPresetCachedResourcesKey = QStringLiteral("CachedResources");
+    static inline const QString kQXPresetIdentifierKey = QStringLiteral("Identifier");
+    static inline const QString kQXPresetLayerUUIDKey = QStringLiteral("LayerUUID");
+    static inline const QString kQXPresetSublayersKey = QStringLiteral("Sublayers");
+    static inline const QString kQXPresetEffectsKey = QStringLiteral("Effects");
+    static inline const QString kQXPresetEnabledKey = QStringLiteral("Enabled");
+    static inline const QString kQXPresetBlendModeIdentifierKey = QStringLiteral("BlendModeIdentifier");
+    static inline const QString kQXPresetAmountKey = QStringLiteral("Amount");
+    static inline const QString kQXPresetLayerTypeKey = QStringLiteral("LayerType");
+    static inline const QString kQXPresetSelectedPresetIdKey = QStringLiteral("SelectedPresetId");
+    static inline const QString kQXPresetParametersKey = QStringLiteral("Parameters");
+    static inline const QString kQXPresetOptionalDataKey = QStringLiteral("OptionalData");
+    static inline const QString kQXPresetOptionalDataTypeKey = QStringLiteral("OptionalDataType");
+    static inline const QString kQXPresetValueKey = QStringLiteral("Value");
+    // A parameter this close to its default is not written.
+    static constexpr double kQXPresetValueTolerance = 0.0001;
+
+    // The filters of this layer as a preset carries them (its visible sublayers; the layer's
+    // own settings are not part of it), with "CachedResources" (stored path → the history's
+    // copy) when a parameter points to a file the history holds. Reads the tree only.
+    QVariantMap serialize() const { return serializeWithOptions(std::nullopt); }
+    QVariantMap serializeWithOptions(const std::optional<QVariantMap>& options) const;
+    // The same without "CachedResources": the files go into `cacheResources`.
+    QVariantMap serializeWithOptions(const std::optional<QVariantMap>& options,
+                                     QVariantMap& cacheResources) const;
+    // {"AdjustmentLayers": one entry per visible sublayer, every one to be written}.
+    QVariantMap defaultSerializationOptions() const;
+    // ---- end of the preset-layer dictionary ----
+
     // The engine's load state of the layer's pixels (0 for a layer without pixels of its own).
     virtual quint32 loadState() const { return 0; }
 

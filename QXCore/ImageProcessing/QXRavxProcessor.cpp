@@ -7,6 +7,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/Layers/QXRavxLayersValidation.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -108,14 +109,38 @@ void QXRavxProcessor::adoptRavxProcessor(std::shared_ptr<ravx::ImageProcessor> e
                                        crop.rect.height));
         m_cropDescription = description;
     }
-    if (m_cppProcessor->getLayersCount() > 0) {
-        const auto first = m_cppProcessor->layerAtIndex(0);
-        if (first && first->level() == 0) {
-            std::lock_guard lock(m_mutex);
-            m_initialLayer = std::make_shared<QXIPImageLayer>(first);
+    // The model tree is rebuilt from the engine's top-level entries (each wraps its own
+    // filters): the first is the initial layer, the rest the list, bottom first. Without the
+    // filters in the model, the first validation pass would drop them from the engine.
+    std::vector<std::shared_ptr<ravx::BaseLayer>> topLevel;
+    performOnImageProcessingQueue(
+        [&] {
+            for (size_t i = 0; i < m_cppProcessor->getLayersCount(); ++i)
+                if (const auto layer = m_cppProcessor->layerAtIndex(i); layer && (layer->level() == 0 || i == 0))
+                    topLevel.push_back(layer);
+        },
+        true);
+    const auto self = shared_from_this();
+    for (size_t i = 0; i < topLevel.size(); ++i) {
+        const auto& cpp = topLevel[i];
+        if (i == 0) {
+            if (cpp->level() != 0)
+                break;
+            auto wrapped = std::dynamic_pointer_cast<QXIPImageLayer>(QXIPLayerFactory::layerWithCppLayer(cpp, self, m_cppProcessor));
+            auto initial = wrapped ? wrapped : std::make_shared<QXIPImageLayer>(cpp);
+            {
+                std::lock_guard lock(m_mutex);
+                m_initialLayer = initial;
+            }
+            if (useInitialLayerAsFirst())
+                m_layers.append(initial);
+        } else if (const auto layer = QXIPLayerFactory::layerWithCppLayer(cpp, self, m_cppProcessor)) {
+            m_layers.append(layer);
         }
     }
     m_loadedImageState = updateLoadStateFromLayer(initialLayer().get());
+    if (!m_layers.isEmpty())
+        setActiveLayer(m_layers.last(), true);
 }
 
 void QXRavxProcessor::performOnImageProcessingQueue(std::function<void()> block, bool sync)

@@ -32,6 +32,9 @@
 class QXHistoryManagerProtocol;
 class QXIPImageLayer;
 class QXIPLayer;
+class QXCloneAndStampProcessor;
+class QXExifInfo;
+class QXIPMask;
 
 // The image processor of one open document: the engine processor, the serial queue its
 // engine work runs on, the render requests with their caches, orientation and sizes.
@@ -79,9 +82,12 @@ public:
     template <typename T = QXRavxProcessor> static std::shared_ptr<T> create()
     {
         std::shared_ptr<T> processor(new T);
+        processor->m_newProcessorOfSameClass = [] { return std::shared_ptr<QXRavxProcessor>(create<T>()); };
         processor->setUp();
         return processor;
     }
+    // A new default processor of this processor's own class (the variant it was made as).
+    std::shared_ptr<QXRavxProcessor> newProcessorOfSameClass() const { return m_newProcessorOfSameClass(); }
     // A processor adopting `engine` (shared, not copied); its first layer becomes the initial layer.
     template <typename T = QXRavxProcessor>
     static std::shared_ptr<T> createWithRavxProcessor(std::shared_ptr<ravx::ImageProcessor> engine)
@@ -389,8 +395,78 @@ public:
     // The engine's last render and its size (0 × 0 before any).
     // Read on the processing queue (waited), so a render in flight never tears them.
     std::shared_ptr<const ravx::RGBImageData> lastResult();
+    std::shared_ptr<const ravx::RGBImageData> lastResultThumbnail();
     qint64 imageWidth();
     qint64 imageHeight();
+    // The initial layer's EXIF record, or nothing without an initial layer.
+    std::optional<QXExifInfo> exifInfo() const;
+    // A picture of the engine's thumbnail of the original, or nothing.
+    std::shared_ptr<QXIPImage> getOriginalThumbnail();
+
+    // ---- derived processors and products (QXRavxProcessorDerived.cpp). Main thread; each takes
+    // its snapshot on the processing queue behind the work queued before it, and calls its
+    // completion on the main thread.
+    using ProcessorCompletion = std::function<void(std::shared_ptr<QXRavxProcessor>)>;
+    // A clone-and-stamp processor over the whole rendered image, with the image layers'
+    // coverage as its process mask.
+    void obtainCloneAndStampProcessor(std::function<void(std::shared_ptr<QXCloneAndStampProcessor>)> completion);
+    // A processor of this class whose initial layer is the rendered image (without the clipping
+    // overlays), upright, since the render has applied the orientation; no history, no other
+    // layers; nothing when there was nothing to render.
+    void obtainProcessorWithRasterizedImage(ProcessorCompletion completion);
+    // The luminance of the uncropped render, per canvas pixel in [0, 1]. A newer request cancels
+    // the one before, whose completion is then never called.
+    void obtainLuminosityMask(std::function<void(std::shared_ptr<QXIPMask>)> completion);
+    std::shared_ptr<QXOperation> obtainLuminosityMaskOperation() const { return m_obtainLuminosityMaskOperation; }
+    // A processor over a copy of the engine processor, with the layer tree rebuilt from it and
+    // the active layer at the same position. Nothing happens (no completion) without an initial
+    // layer. With `sync` the caller waits until the copy is taken.
+    void obtainCopyAndDisableShowMask(bool disableShowMask, bool useCache, bool workInBackground,
+                                      ProcessorCompletion completion, bool sync);
+    void obtainCopyAndDisableShowMask(bool disableShowMask, ProcessorCompletion completion, bool sync)
+    {
+        obtainCopyAndDisableShowMask(disableShowMask, true, true, std::move(completion), sync);
+    }
+    void obtainCopyAndDisableShowMask(bool disableShowMask, ProcessorCompletion completion)
+    {
+        obtainCopyAndDisableShowMask(disableShowMask, std::move(completion), false);
+    }
+    // The engine's preview processor of the image layer alone and the background processor of
+    // everything else, both plain processors in low-resolution mode. Nothing for adjustment layers.
+    void obtainImageLayerPreviewAndBackgroundProcessors(
+        std::function<void(std::shared_ptr<QXRavxProcessor>, std::shared_ptr<QXRavxProcessor>)> completion,
+        const std::shared_ptr<QXIPLayer>& layer);
+    // The size whole-image renders have: the crop's when there is one, else the canvas (queue only).
+    ravx::_Size<int> wholeImageRenderSize() const;
+    // Settings of a render of the whole (cropped) picture at `size`, for export (no cache).
+    static ravx::ImageProcessorSettings wholeImageRenderSettings(const ravx::_Size<int>& size, bool applyCrop = true);
+
+    // ---- erase and denoise (QXRavxProcessorErase.cpp). Main thread.
+    static inline const QString kEraseLayerNameKey = QStringLiteral("Erase");
+    static inline const QString kErasedImageLayerNameKey = QStringLiteral("Erased image layer");
+    static inline const QString kDenoiseLayerNameKey = QStringLiteral("Denoise layer");
+    static inline const QString kEraseCantBeDoneTitleKey = QStringLiteral("Erase can't be done");
+    static inline const QString kEraseAreaTooLargeMessageKey
+        = QStringLiteral("Sorry, but selected area is too large to be removed. Please select smaller objects.");
+    static constexpr int kEraseInpaintMethod = 1;
+    static constexpr float kEraseInpaintParameter = 0.5f;
+    using LayerCompletion = std::function<void(std::shared_ptr<QXIPLayer>)>;
+    using EraseErrorHandler = std::function<void(const QString& title, const QString& message)>;
+    // A new top layer named "Erase" with an empty mask, edited and active, the mask shown and
+    // ready for painting.
+    void makeNewEraseLayer();
+    // Empties the top layer's mask and makes it the active and edited layer again.
+    void clearEraseLayer();
+    // Fills what the edited layer's mask covers from its surroundings and inserts the result as
+    // an image layer just below the edited layer (active and edited). Refused, through `error`
+    // and with nothing changed, when the mask covers more than half the picture, all of it, or
+    // the inpainting does not succeed. Returns at once; the closures run on the main thread.
+    void applyErase(LayerCompletion completion, EraseErrorHandler error);
+    // Progress of a running inpainting (0…1), on the main thread. Nothing is done with it here.
+    virtual void updateProgress(float fraction);
+    // Renders `processor` whole and inserts the picture as "Denoise layer" above the active layer
+    // (at the top without one), active and edited. Returns at once.
+    void applyDenoise(const std::shared_ptr<QXRavxProcessor>& processor, LayerCompletion completion);
 
     // Render requests.
     std::shared_ptr<QXIPProcessOperation> operationForProcessImageWithParams(const QXIPProcessParams& params,
@@ -525,4 +601,13 @@ private:
     bool m_processing = false;
     quint64 m_processingCounter = 0;
     QMetaObject::Connection m_willTerminate;
+    // Derived processors, erase and denoise.
+    // Inserts an image layer of `image` at `index` as the active and edited layer, announced once;
+    // nothing when the insertion did not happen.
+    std::shared_ptr<QXIPLayer> insertResultLayer(const std::shared_ptr<const ravx::RGBImageData>& image,
+                                                 const QString& nameKey, qsizetype index, bool announceActiveLayer);
+    std::function<std::shared_ptr<QXRavxProcessor>()> m_newProcessorOfSameClass;
+    std::shared_ptr<QXOperation> m_obtainLuminosityMaskOperation; // main thread
+    // Handed to the inpainting; nothing raises it, so a started inpainting runs to its end.
+    std::shared_ptr<std::atomic<uint8_t>> m_inpaintingCancelFlag = std::make_shared<std::atomic<uint8_t>>(0);
 };

@@ -223,6 +223,27 @@ std::shared_ptr<const ravx::RGBImageData> QXRavxProcessor::lastResult()
     return result;
 }
 
+std::shared_ptr<const ravx::RGBImageData> QXRavxProcessor::lastResultThumbnail()
+{
+    // Made from the last result on first demand: on the queue, like every engine write.
+    std::shared_ptr<const ravx::RGBImageData> thumbnail;
+    performOnImageProcessingQueue([&] { thumbnail = m_cppProcessor->getLastResultThumbnail(); }, true);
+    return thumbnail;
+}
+
+std::optional<QXExifInfo> QXRavxProcessor::exifInfo() const
+{
+    const auto initial = initialLayer();
+    return initial ? initial->exifInfo() : std::nullopt;
+}
+
+std::shared_ptr<QXIPImage> QXRavxProcessor::getOriginalThumbnail()
+{
+    std::shared_ptr<const ravx::RGBImageData> thumbnail;
+    performOnImageProcessingQueue([&] { thumbnail = m_cppProcessor->getOriginalThumbnail(); }, true);
+    return QXIPImage::imageWithImageData(std::move(thumbnail));
+}
+
 qint64 QXRavxProcessor::imageWidth()
 {
     const auto result = lastResult();

@@ -5,6 +5,7 @@
 #include "QXCore/ImageProcessing/HDR/QXHDRSettings.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
+#include "QXCore/ImageProcessing/Layers/QXLayerState.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerSettings.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXImageProtocol.h"
@@ -62,6 +63,7 @@ QXCoreInjectorService::QXCoreInjectorService()
     registerFactory<QXZev17ImageProcessorProtocol>([] { return QXRavxProcessor::create<QXZev17Processor>(); });
     registerFactory<QXHDRSettingsProtocol>([] { return std::make_shared<QXHDRSettings>(QXHDRSettings::defaultSettings()); });
     registerFactory<QXPresetModelProtocol>([] { return std::make_shared<QXPreset>(); });
+    registerFactory<QXLayerStateModelProtocol>([] { return std::make_shared<QXLayerState>(); });
     registerFactory<QXPresetGroupModelProtocol>([] { return std::make_shared<QXPresetGroup>(); });
     registerFactory<QXWorkspaceModelProtocol>([] { return std::make_shared<QXWorkspace>(); });
     registerFactory<QXLayerProtocol>([] { return QXIPLayerFactory::layer(); });

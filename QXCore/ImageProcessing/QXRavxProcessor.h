@@ -466,7 +466,7 @@ public:
     // A processor over a copy of the engine processor, with the layer tree rebuilt from it and
     // the active layer at the same position. Nothing happens (no completion) without an initial
     // layer. With `sync` the caller waits until the copy is taken.
-    void obtainCopyAndDisableShowMask(bool disableShowMask, bool useCache, bool workInBackground,
+    virtual void obtainCopyAndDisableShowMask(bool disableShowMask, bool useCache, bool workInBackground,
                                       ProcessorCompletion completion, bool sync);
     void obtainCopyAndDisableShowMask(bool disableShowMask, ProcessorCompletion completion, bool sync)
     {

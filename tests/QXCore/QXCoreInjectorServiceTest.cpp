@@ -3,6 +3,7 @@
 #include "QXCore/ImageProcessing/HDR/QXHDRProcessor.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRSettings.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXLayerState.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerSettings.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXZev17Processor.h"
@@ -65,6 +66,7 @@ TEST_F(CoreInjectorServiceTest, AnswersEveryInterfaceOfItsTable)
     expectNewObjectsOf<QXZev18ImageProcessorProtocol>(locator, typeid(QXZev18Processor));
     expectNewObjectsOf<QXHDRSettingsProtocol>(locator, typeid(QXHDRSettings));
     expectNewObjectsOf<QXPresetModelProtocol>(locator, typeid(QXPreset));
+    expectNewObjectsOf<QXLayerStateModelProtocol>(locator, typeid(QXLayerState));
     expectNewObjectsOf<QXPresetGroupModelProtocol>(locator, typeid(QXPresetGroup));
     expectNewObjectsOf<QXWorkspaceModelProtocol>(locator, typeid(QXWorkspace));
     expectNewObjectsOf<QXLayerProtocol>(locator, typeid(QXIPLayer));

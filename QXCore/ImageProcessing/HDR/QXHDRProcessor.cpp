@@ -293,6 +293,45 @@ std::shared_ptr<QXIPImage> QXHDRProcessor::obtainOriginalRoiFromLayer(const std:
     return result;
 }
 
+// ---- copies and history
+
+void QXHDRProcessor::obtainCopyAndDisableShowMask(bool disableShowMask, bool useCache, bool workInBackground,
+                                                  ProcessorCompletion completion, bool sync)
+{
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    QXZivezor18Processor::obtainCopyAndDisableShowMask(
+        disableShowMask, useCache, workInBackground,
+        [weak, completion](std::shared_ptr<QXRavxProcessor> copy) {
+            const auto self = std::static_pointer_cast<QXHDRProcessor>(weak.lock());
+            if (const auto hdr = std::dynamic_pointer_cast<QXHDRProcessor>(copy); hdr && self) {
+                std::scoped_lock lock(self->m_hdrMutex, hdr->m_hdrMutex);
+                hdr->m_paths = self->m_paths;
+                hdr->m_hdrEVValues = self->m_hdrEVValues;
+                // Stored directly: the copy neither announces it nor writes the cache again.
+                hdr->m_middleBracketData = self->m_middleBracketData;
+            }
+            if (completion)
+                completion(std::move(copy));
+        },
+        sync);
+}
+
+std::optional<QStringList> QXHDRProcessor::allTexturesFromStateUUID(const QString& uuid)
+{
+    auto names = QXZivezor18Processor::allTexturesFromStateUUID(uuid);
+    if (!names)
+        return names;
+    QStringList extra;
+    for (const QString& path : paths())
+        extra << QFileInfo(path).fileName();
+    extra << QFileInfo(cachedMiddleBracketPath()).fileName();
+    for (const QString& name : extra) {
+        if (!name.isEmpty() && !names->contains(name))
+            names->append(name);
+    }
+    return names;
+}
+
 // ---- layers
 
 std::shared_ptr<QXIPLayer> QXHDRProcessor::createLayerAtIndex(quint64 index, quint64 layerType)

@@ -29,6 +29,7 @@ public:
     static inline const QString kDefaultWorkspaceIdentifier = QStringLiteral("default");
 
     using QXZivezor18Processor::createLayerAtIndex;
+    using QXZivezor18Processor::obtainCopyAndDisableShowMask;
 
     bool useInitialLayerAsFirst() const override { return false; }
 
@@ -59,6 +60,14 @@ public:
     // The middle bracket under the layer's geometry when there is one.
     std::shared_ptr<QXIPImage> obtainOriginalRoiFromLayer(const std::shared_ptr<ravx::BaseLayer>& layer,
                                                           bool quickPreviewMode, bool compare) override;
+
+    // The copy also knows the brackets, their exposure values and the same comparison image
+    // (not the merge options).
+    void obtainCopyAndDisableShowMask(bool disableShowMask, bool useCache, bool workInBackground,
+                                      ProcessorCompletion completion, bool sync) override;
+    // Besides the state's own files, the bracket files and the middle bracket's cache: every
+    // state uses them, so the cache goes only with the last state.
+    std::optional<QStringList> allTexturesFromStateUUID(const QString& uuid) override;
 
     // New layers take the workspace of their position.
     std::shared_ptr<QXIPLayer> createLayerAtIndex(quint64 index, quint64 layerType) override;

@@ -8,6 +8,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFirst.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
+#include "QXCore/Services/History/QXHistoryStateFile.h"
 #include "QXCore/Services/Workspaces/QXWorkspace.h"
 #include "TestSupport.h"
 #include "fixtures/Fixtures.h"
@@ -444,4 +445,46 @@ TEST_F(HDRProcessorTest, ABracketLayerIsRegisteredBeforeItExistsAndAddedOnTheMai
     QThreadPool::globalInstance()->waitForDone();
     testsupport::spinEventLoop(50);
     EXPECT_FALSE(lateCall);
+}
+
+TEST_F(HDRProcessorTest, ACopyKnowsTheBracketsAndKeepsTheSameComparisonQuietly)
+{
+    const QStringList paths = writeBrackets(folder);
+    ASSERT_TRUE(load(paths));
+    const auto evs = processor->hdrEVValues();
+    ASSERT_TRUE(evs);
+    const auto middle = processor->middleBracketDataPtr();
+    QFile::remove(processor->cachedMiddleBracketPath());
+    layertest::NotificationRecorder updates({ QXHDRProcessor::kQXImageProcessorMiddleBracketDataUpdated });
+
+    std::shared_ptr<QXRavxProcessor> copy;
+    processor->obtainCopyAndDisableShowMask(true, [&](std::shared_ptr<QXRavxProcessor> made) { copy = made; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return copy != nullptr; }, 10000));
+    const auto hdr = std::dynamic_pointer_cast<QXHDRProcessor>(copy);
+    ASSERT_TRUE(hdr) << "a copy of the same class";
+    EXPECT_EQ(hdr->paths(), paths);
+    EXPECT_EQ(hdr->hdrEVValues(), evs);
+    EXPECT_EQ(hdr->middleBracketDataPtr(), middle);
+    EXPECT_FALSE(hdr->hdrSettings()) << "the merge options stay with the original";
+    testsupport::spinEventLoop(20);
+    EXPECT_TRUE(updates.entries.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(processor->cachedMiddleBracketPath()));
+}
+
+TEST_F(HDRProcessorTest, EveryStateUsesTheBracketsAndTheMiddleBracketsCache)
+{
+    const QStringList paths = writeBrackets(folder);
+    ASSERT_TRUE(load(paths));
+    const QString uuid = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001");
+    ASSERT_TRUE(QXHistoryStateFile::write(history->historyPath(), uuid, processor->historyStateDictionary()));
+    const auto names = processor->allTexturesFromStateUUID(uuid);
+    ASSERT_TRUE(names);
+    QStringList expected;
+    for (const QString& path : paths)
+        expected << QFileInfo(path).fileName();
+    expected << QStringLiteral("cachedMiddleBracketData.ravxcompressedimagedata");
+    ASSERT_GE(names->size(), expected.size());
+    EXPECT_EQ(names->mid(names->size() - expected.size()), expected) << "after the state's own files, once each";
+    EXPECT_FALSE(processor->allTexturesFromStateUUID(QStringLiteral("0A1B2C3D-0000-4000-8000-000000000002")))
+        << "a state that cannot be read";
 }

@@ -427,9 +427,9 @@ _Rect<int> ImageProcessor::getResultImageUpdateRectForUpdateRectInLayer(const st
     job.mapping = mappingFor(roi, out, applyCrop);
     job.outputSize = out;
     job.orientation = m_orientation;
-    const int margin = m_renderer.marginAbove(buildLayerTree(m_layers), layer.get(), job);
-    const _Rect<int> r = render::intersect(
-        render::inflate(render::domainRectForCanvasRect(job.mapping, canvasRect), margin), { 0, 0, out.width, out.height });
+    const _Rect<int> reach = m_renderer.reachAbove(buildLayerTree(m_layers), layer.get(), job,
+                                                   render::domainRectForCanvasRect(job.mapping, canvasRect));
+    const _Rect<int> r = render::intersect(reach, { 0, 0, out.width, out.height });
     return r.isEmpty() ? RectZero : r;
 }
 

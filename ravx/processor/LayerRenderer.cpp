@@ -336,9 +336,13 @@ std::vector<_Rect<int>> neededRects(const Program& p, const _Rect<int>& target)
             continue;
         switch (it->type) {
         case Stage::Points: need[size_t(it->in)] = unite(need[size_t(it->in)], n); break;
-        case Stage::Tile:
-            need[size_t(it->in)] = unite(need[size_t(it->in)], inflate(n, it->effects.front().margin));
+        case Stage::Tile: {
+            const EffectStep& e = it->effects.front();
+            const _Rect<int> reads = e.descriptor->inputRect ? e.descriptor->inputRect(e.prepared.get(), n)
+                                                             : inflate(n, e.margin);
+            need[size_t(it->in)] = unite(need[size_t(it->in)], reads);
             break;
+        }
         case Stage::Blend:
             need[size_t(it->base)] = unite(need[size_t(it->base)], n);
             need[size_t(it->in)] = unite(need[size_t(it->in)], n);
@@ -616,6 +620,45 @@ int LayerRenderer::marginAbove(const std::vector<LayerNode>& tree, const BaseLay
         if (p.stages[i].type == Stage::Tile)
             margin += p.stages[i].effects.front().margin;
     return margin;
+}
+
+_Rect<int> LayerRenderer::reachAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer, const RenderJob& jobIn,
+                                     const _Rect<int>& changed)
+{
+    RenderJob job = jobIn;
+    job.mapping.domain = unite(job.mapping.domain, { 0, 0, job.outputSize.width, job.outputSize.height });
+    Program p;
+    Compiler(p, job, this).compile(tree, 0, -1, 0);
+    int first = -1;
+    for (const auto& [l, index] : p.firstStage)
+        if (l == layer) {
+            first = index;
+            break;
+        }
+    if (first < 0)
+        return changed;
+    // What changed in each buffer, followed through the stages: every stage of the layer
+    // (and the first one compiled for it, should the layer itself compile to nothing)
+    // changes inside `changed`, and each stage carries what changed in its inputs on, moved
+    // by warps and spread by margins.
+    std::vector<_Rect<int>> dirty(p.planes.size());
+    for (size_t i = 0; i < p.stages.size(); ++i) {
+        const Stage& s = p.stages[i];
+        _Rect<int> d = s.layer == layer || int(i) == first ? changed : _Rect<int> {};
+        for (int b : { s.in, s.base, s.coverage }) {
+            if (b < 0 || dirty[size_t(b)].isEmpty())
+                continue;
+            _Rect<int> from = dirty[size_t(b)];
+            if (s.type == Stage::Tile && b == s.in) {
+                const EffectStep& e = s.effects.front();
+                from = e.descriptor->reachedRect ? e.descriptor->reachedRect(e.prepared.get(), from) : inflate(from, e.margin);
+            }
+            d = unite(d, from);
+        }
+        dirty[size_t(s.out)] = unite(dirty[size_t(s.out)], d);
+    }
+    const _Rect<int> reach = p.final >= 0 ? dirty[size_t(p.final)] : _Rect<int> {};
+    return reach.isEmpty() ? changed : reach;
 }
 
 bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& jobIn, RGBImageData& target)

@@ -71,6 +71,10 @@ public:
     // How far changes of `layer` spread in output pixels (the margins of the
     // neighbourhood effects at and above it).
     int marginAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer, const RenderJob& job);
+    // The output pixels that a change of output pixels `changed` at `layer` can reach in the
+    // result, through the effects at and above it (margins, and warps that move it elsewhere).
+    _Rect<int> reachAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer, const RenderJob& job,
+                          const _Rect<int>& changed);
 
     render::CompositeCache& cache() { return m_cache; }
     const render::CompositeCache& cache() const { return m_cache; }

@@ -34,6 +34,24 @@ DomainMapping makeMapping(const _Rect<float>& roi, const _Size<int>& out, const 
     const int u1 = int(std::ceil((float(m.cropSize.width) - roi.x) * m.scale));
     const int v1 = int(std::ceil((float(m.cropSize.height) - roi.y) * m.scale));
     m.domain = { u0, v0, std::max(0, u1 - u0), std::max(0, v1 - v0) };
+    // The canvas beyond a crop is still there: what reads past the crop's edge (a warp, a
+    // blur at the edge) sees it rather than the edge repeated, so a crop only chooses what
+    // is shown.
+    if (m.hasCrop && !canvas.isEmpty()) {
+        const AffineTransform canvasToCrop = m.cropToCanvas.inverted();
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (const auto& c : { _Point<float> { 0, 0 }, _Point<float> { float(canvas.width), 0 },
+                               _Point<float> { 0, float(canvas.height) },
+                               _Point<float> { float(canvas.width), float(canvas.height) } }) {
+            const _Point<float> p = m.domainOfCropPoint(canvasToCrop.apply(c));
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+        const int cx0 = int(std::floor(x0)), cy0 = int(std::floor(y0));
+        m.domain = m.domain.united({ cx0, cy0, int(std::ceil(x1)) - cx0, int(std::ceil(y1)) - cy0 });
+    }
     return m;
 }
 

@@ -7,6 +7,7 @@
 #include "ravx/processor/BaseLayer.h"
 #include "Frameworks/QXClasses/QXTCropDescription.h"
 #include "ravx/processor/ImageProcessor.h"
+#include "Platform/QXNotificationObserver.h"
 
 #include <QColor>
 #include <QList>
@@ -34,6 +35,7 @@ class QXIPEffect;
 class QXLayerStateModelProtocol;
 class QXRavxProcessor;
 class QXImageReader;
+class QXLensCorrectionSettingsProtocol;
 namespace ravx {
 class Image;
 }
@@ -253,7 +255,11 @@ public:
     void setWorkspace(std::shared_ptr<QXWorkspace> workspace) override;
     bool changingWorkspace() const { return m_changingWorkspace; }
     void setChangingWorkspace(bool changing) { m_changingWorkspace = changing; }
-    std::shared_ptr<QXLayerStateModelProtocol> state() const { return m_state; }
+    // The layer's snapshot, captured on first request and dropped by every change
+    // (QXLayerStateApplying.cpp).
+    std::shared_ptr<QXLayerStateModelProtocol> state();
+    // The snapshot held now, without capturing one.
+    std::shared_ptr<QXLayerStateModelProtocol> cachedState() const { return m_state; }
     virtual void setState(const std::shared_ptr<QXLayerStateModelProtocol>& state);
     void resetState() { resetState(true); }
     void resetState(bool resetPreset);
@@ -356,6 +362,8 @@ public:
     void setTextureURL(const QString& path);
     QString sourceTextureURL() const { return m_sourceTextureURL; }
     void setSourceTextureURL(const QString& path) { m_sourceTextureURL = path; }
+    // Stores the path without reading it (the pixels come another way, as for a cached merge).
+    void storeTextureURL(const QString& path) { m_textureURL = path; }
     void setTextureFromURL(const QString& path, bool adjustTransform, bool applyOriginalOrientation,
                            TextureCompletion completion);
     void setTextureFromURL(const QString& path, TextureCompletion completion)
@@ -373,6 +381,8 @@ public:
     }
     // A texture path from a dictionary made outside this document: read only from inside
     // `resourcesFolder` (QXOutsideTexturePath); any other path is missing, (false, 0).
+    // Lets a layer state restore only the texture fields, unless it is the layer's current state.
+    void setTextureState(const std::shared_ptr<QXLayerStateModelProtocol>& state);
     void setTextureFromOutsidePath(const QString& path, const QString& resourcesFolder, bool adjustTransform,
                                    TextureCompletion completion);
     QString historyTextureName() const { return m_historyTextureName; }
@@ -486,6 +496,37 @@ public:
     // Detaches the tree from its engine processor (before the processor goes away).
     void reset();
 
+    // ---- twin synchronisation (QXIPLayerSync.cpp)
+    // A layer of a second processor can follow a layer of this shape: the receiver of
+    // syncWithLayer() is the follower, its syncLayer() the leader, held weakly. The follower
+    // observes the leader's notifications and applies each change through its own setters.
+    static inline const QString kQXLayerDidChangeLensCorrectionSettingsNotification
+        = QStringLiteral("kQXLayerDidChangeLensCorrectionSettingsNotification");
+    // Pairs this layer, its filters and its effects with `leader`'s, position by position,
+    // and copies the leader's settings. False when the shapes differ (pairs made before the
+    // difference stay made). Main thread.
+    bool syncWithLayer(const std::shared_ptr<QXIPLayer>& leader);
+    std::shared_ptr<QXIPLayer> syncLayer() const { return m_syncLayer.lock(); }
+    // A follower observes one layer at a time: observing replaces what was observed.
+    void observeNotificationsFromLayer(const std::shared_ptr<QXIPLayer>& layer);
+    void stopObservingNotificationsFromLayer(const QXIPLayer* layer);
+    // Handlers of the leader's notifications; they read the leader, not the user info
+    // (except the sublayer handler, which needs the indexes).
+    void layerDidChangeBlendMode(const QXNotification& notification);
+    void layerDidChangeAmount(const QXNotification& notification);
+    void layerDidChangeEffectsAmount(const QXNotification& notification);
+    void layerLensCorrectionSettingsDidChange(const QXNotification& notification);
+    void layerEnableStateDidChange(const QXNotification& notification);
+    void layerDidChangeSublayers(const QXNotification& notification);
+    void layerTransformDidChange(const QXNotification& notification);
+    // Stored only (no step, no notification).
+    std::shared_ptr<QXLensCorrectionSettingsProtocol> lensCorrectionSettings() const { return m_lensCorrectionSettings; }
+    void setLensCorrectionSettings(std::shared_ptr<QXLensCorrectionSettingsProtocol> settings)
+    {
+        m_lensCorrectionSettings = std::move(settings);
+    }
+    // ---- end of twin synchronisation
+
 protected:
     // Posts on the main thread through the default centre.
     void post(const QString& name, const void* sender, const QVariantMap& userInfo = {}) const;
@@ -550,5 +591,13 @@ private:
     QString m_presetUUID;
     quint64 m_level = 0;
     std::shared_ptr<ravx::ImageProcessor> m_processor;
+
+    // ---- twin synchronisation (QXIPLayerSync.cpp)
+    bool followSublayerRemoval(const QVariantMap& userInfo);
+    bool followSublayerAddition(const QVariantMap& userInfo);
+    std::weak_ptr<QXIPLayer> m_syncLayer;
+    const void* m_observedLayer = nullptr; // the layer the observers below listen to
+    std::vector<QXNotificationObserver> m_syncObservers;
+    std::shared_ptr<QXLensCorrectionSettingsProtocol> m_lensCorrectionSettings;
 };
 

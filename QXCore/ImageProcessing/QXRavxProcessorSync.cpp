@@ -1,0 +1,175 @@
+// A processor following another one (a synchronised copy for the preview, the loupe or
+// export): its layers are paired with the source's (QXIPLayerSync.cpp) and it mirrors the
+// source's top-level list, active layer, orientation and cache clearing. Main thread.
+#include "Frameworks/QXServices/QXLogger.h"
+#include "Platform/QXNotificationCenter.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+
+#include <algorithm>
+
+namespace {
+
+QList<qint64> ascendingIndexes(const QVariant& value)
+{
+    QList<qint64> indexes;
+    for (const QVariant& index : value.toList())
+        indexes.append(index.toLongLong());
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+} // namespace
+
+bool QXRavxProcessor::syncWithProcessor(const std::shared_ptr<QXRavxProcessor>& other)
+{
+    if (!other || other->layers().size() != m_layers.size())
+        return false;
+    const auto ownInitial = initialLayer();
+    if (!ownInitial || !ownInitial->syncWithLayer(other->initialLayer()))
+        return false;
+    const auto own = m_layers;
+    const auto theirs = other->layers();
+    for (qsizetype i = 0; i < own.size(); ++i)
+        if (!own[i]->syncWithLayer(theirs[i]))
+            return false;
+
+    // Pairing pushed the source's values into the engine through queued writes; they run
+    // before the queue is emptied of the renders it still holds, or the engine would keep
+    // the old values while the model shows the new ones.
+    performOnImageProcessingQueue([] {}, true);
+    cancelProcessingQueue();
+    stopObservingNotificationsFromImageProcessor(m_syncProcessor.lock().get());
+    m_syncProcessor = other;
+    observeNotificationsFromImageProcessor(other);
+    return true;
+}
+
+void QXRavxProcessor::observeNotificationsFromImageProcessor(const std::shared_ptr<QXRavxProcessor>& source)
+{
+    if (!source)
+        return;
+    using Handler = void (QXRavxProcessor::*)(const QXNotification&);
+    const std::pair<QString, Handler> table[] = {
+        { kQXImageProcessorLayersListDidChange, &QXRavxProcessor::layersListDidChange },
+        { kQXImageProcessorActiveLayerDidChange, &QXRavxProcessor::activeLayerDidChange },
+        { kQXImageProcessorImageOrientationDidChange, &QXRavxProcessor::imageOrientationDidChange },
+        { kQXImageProcessorLayersArrangementDidChange, &QXRavxProcessor::layerArrangementDidChange },
+        { kQXImageProcessorFiltersArrangementDidChange, &QXRavxProcessor::layerArrangementDidChange },
+        { kQXImageProcessorDidClearRavxCache, &QXRavxProcessor::didClearRavxCache },
+    };
+    // The source posts as a QXRavxProcessor.
+    const void* sender = static_cast<const QXRavxProcessor*>(source.get());
+    m_processorObservers.clear();
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    for (const auto& [name, handler] : table)
+        m_processorObservers.emplace_back(name, sender, [weak, handler](const QXNotification& notification) {
+            if (const auto self = weak.lock())
+                ((*self).*handler)(notification);
+        });
+    m_observedProcessor = sender;
+}
+
+void QXRavxProcessor::stopObservingNotificationsFromImageProcessor(const QXRavxProcessor* source)
+{
+    if (!source || static_cast<const void*>(source) != m_observedProcessor)
+        return;
+    m_processorObservers.clear();
+    m_observedProcessor = nullptr;
+}
+
+// ---- handlers
+
+void QXRavxProcessor::layersListDidChange(const QXNotification& notification)
+{
+    if (!followListChange(notification.userInfo))
+        m_invalid = true;
+}
+
+bool QXRavxProcessor::followListChange(const QVariantMap& info)
+{
+    const auto source = m_syncProcessor.lock();
+    if (!source) {
+        QXLOG(QStringLiteral("Error: Sync processor should not be nil."));
+        return false;
+    }
+    if (info.contains(kQXImageProcessorAddedLayersIndexes)) {
+        for (const qint64 index : ascendingIndexes(info.value(kQXImageProcessorAddedLayersIndexes))) {
+            const auto theirs = source->layers();
+            if (index < 0 || index >= theirs.size()) {
+                QXLOG(QStringLiteral("Error: Invalid index."));
+                return false;
+            }
+            const auto added = theirs[index];
+            if (!added->isAdjustmentLayer()) {
+                QXLOG(QStringLiteral("Error: Should be adjustment layer."));
+                return false;
+            }
+            const auto layer = QXIPLayerFactory::layerWithClassOfLayer(*added);
+            const bool paired = layer->syncWithLayer(added);
+            // At the source's position, not on top: positions pair the lists (removals and
+            // the active layer are told by index), and the render order must be the same.
+            addLayer(layer, quint64(std::min<qsizetype>(index, m_layers.size())));
+            if (!paired)
+                return false;
+        }
+        return true;
+    }
+    if (info.contains(kQXRemovedLayersIndexes)) {
+        QList<std::shared_ptr<QXIPLayer>> removed;
+        for (const qint64 index : ascendingIndexes(info.value(kQXRemovedLayersIndexes))) {
+            if (index < 0 || index >= m_layers.size()) {
+                QXLOG(QStringLiteral("Error: Invalid index."));
+                return false;
+            }
+            removed.append(m_layers[index]);
+        }
+        for (const auto& layer : removed)
+            removeLayer(layer);
+        return true;
+    }
+    return false;
+}
+
+void QXRavxProcessor::activeLayerDidChange(const QXNotification&)
+{
+    const auto source = m_syncProcessor.lock();
+    if (!source) {
+        QXLOG(QStringLiteral("Error: Sync processor should not be nil."));
+        m_invalid = true;
+        return;
+    }
+    const qsizetype index = source->indexOfLayer(source->activeLayer().get());
+    if (index < 0) {
+        QXLOG(QStringLiteral("Error: Invalid situation."));
+        m_invalid = true;
+        return;
+    }
+    if (index >= m_layers.size()) {
+        QXLOG(QStringLiteral("Error: Invalid index."));
+        m_invalid = true;
+        return;
+    }
+    setActiveLayer(m_layers[index]);
+}
+
+void QXRavxProcessor::imageOrientationDidChange(const QXNotification&)
+{
+    if (const auto source = m_syncProcessor.lock())
+        setOrientation(source->orientation());
+}
+
+void QXRavxProcessor::layerArrangementDidChange(const QXNotification& notification)
+{
+    // Moves are not mirrored: the lists are out of step from here on.
+    if (notification.sender && notification.sender == static_cast<const void*>(m_syncProcessor.lock().get()))
+        m_invalid = true;
+}
+
+void QXRavxProcessor::didClearRavxCache(const QXNotification& notification)
+{
+    if (notification.sender && notification.sender == static_cast<const void*>(m_syncProcessor.lock().get()))
+        clearRavxCache();
+}

@@ -1,4 +1,5 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/Layers/QXLayerState.h"
 
 #include "Frameworks/QXClasses/QXComputeUnitsManager.h"
 #include "Frameworks/QXClasses/QXDictionarySerialization.h"
@@ -184,7 +185,6 @@ void QXRavxProcessor::setOrientation(quint64 orientation)
     m_orientation = orientation;
     if (const auto initial = initialLayer())
         initial->setImageOrientation(orientation);
-    ++m_stateRevision;
     const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
     performOnImageProcessingQueue(
         [weak, orientation] {
@@ -271,7 +271,6 @@ void QXRavxProcessor::setInitialLayer(const std::shared_ptr<QXIPImageLayer>& lay
             false);
     }
     m_loadedImageState = updateLoadStateFromLayer(initialLayer().get());
-    ++m_stateRevision;
     QXNotificationCenter::defaultCenter().post(kQXImageProcessorIninitialLayerUpdated, this);
 }
 
@@ -285,7 +284,6 @@ quint64 QXRavxProcessor::updateLoadStateFromLayer(const QXIPLayer* layer)
 
 void QXRavxProcessor::update()
 {
-    ++m_stateRevision;
     // Held strongly until the main-thread step has run.
     const auto self = shared_from_this();
     qxdispatch::asyncMain([self] {
@@ -333,7 +331,6 @@ void QXRavxProcessor::setCropDescription(const std::optional<QXTCropDescription>
         initial->setCropDescription(description);
     for (const auto& layer : m_layers)
         layer->setCropDescription(description);
-    ++m_stateRevision;
     writeEngineCrop();
     center.postOnMainThread(kQXImageProcessorCropDescriptionDidChange, this);
     setNeedsDisplay();
@@ -364,7 +361,6 @@ void QXRavxProcessor::updateCropRect(const QRectF& rect)
 {
     // A write like every other: on the queue, so no render sees half of it.
     const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    ++m_stateRevision;
     performOnImageProcessingQueue(
         [weak, rect] {
             const auto self = weak.lock();
@@ -388,9 +384,10 @@ QList<std::shared_ptr<QXIPLayer>> QXRavxProcessor::layers() const
     return m_layers;
 }
 
-QString QXRavxProcessor::stateHashOfLayer(const QXIPLayer& layer) const
+QString QXRavxProcessor::stateHashOfLayer(QXIPLayer& layer) const
 {
-    return QStringLiteral("%1.%2").arg(quintptr(&layer), 0, 16).arg(m_stateRevision.load());
+    const auto state = std::dynamic_pointer_cast<QXLayerState>(layer.state());
+    return state ? state->stateHash() : QString();
 }
 
 QString QXRavxProcessor::stateHashFromParts(const QStringList& layerHashes, std::optional<quint64> activeLayerIndex,
@@ -447,7 +444,6 @@ void QXRavxProcessor::setNotify(bool notify)
 
 void QXRavxProcessor::setNeedsDisplayWithInfo(const QXNotificationQueue::Info& info)
 {
-    ++m_stateRevision;
     m_notificationQueue->queueNotificationWithInfo(info);
 }
 
@@ -476,8 +472,6 @@ void QXRavxProcessor::childWillChangeState(const void*, const QVariantMap& info)
 
 void QXRavxProcessor::childDidChangeState(const void* child, const QVariantMap& info)
 {
-    // Whatever changed below may change the render.
-    ++m_stateRevision;
     const QString type = info.value(kQXChangeTypeStateInfoKey).toString();
     const bool sublayers = type == kQXLayerDidChangeSublayersNotification;
     if (sublayers) {

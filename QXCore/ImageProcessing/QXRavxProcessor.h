@@ -11,6 +11,7 @@
 #include "QXCore/ImageProcessing/QXNotificationQueue.h"
 #include "QXCore/ImageProcessing/QXParentProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxCache.h"
+#include "QXCore/Services/History/QXHistoryManagerDelegate.h"
 #include "ravx/processor/ImageProcessor.h"
 
 #include <QColor>
@@ -25,6 +26,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +35,7 @@
 class QXHistoryManagerProtocol;
 class QXIPImageLayer;
 class QXIPLayer;
+class QXLayerState;
 class QXCloneAndStampProcessor;
 class QXExifInfo;
 class QXIPMask;
@@ -42,9 +45,10 @@ class QXIPMask;
 // Made through create() (closures it queues hold it weakly). Called on the main thread;
 // renders run on the processing queue and deliver on the main thread unless a request
 // asks for the queue.
-class QXRavxProcessor : public QXImageProcessorProtocol,
+class QXRavxProcessor : public virtual QXImageProcessorProtocol,
                         public QXParentProtocol,
                         public QXComputeUnitProtocol,
+                        public QXHistoryManagerDelegate,
                         public std::enable_shared_from_this<QXRavxProcessor> {
 public:
     static inline const QString kQXImageProcessorDidStartProcessingNotification
@@ -108,6 +112,15 @@ public:
         processor->setOrientation(other.orientation());
         return processor;
     }
+    // A processor whose initial layer is read from the file at once, on the calling thread
+    // (the service locator's road); without an image when the file cannot be read.
+    template <typename T = QXRavxProcessor> static std::shared_ptr<T> createWithURL(const QString& path)
+    {
+        auto processor = create<T>();
+        if (auto layer = processor->loadImageFromURL(path))
+            processor->setInitialLayer(layer);
+        return processor;
+    }
     ~QXRavxProcessor() override;
     QXRavxProcessor(const QXRavxProcessor&) = delete;
     QXRavxProcessor& operator=(const QXRavxProcessor&) = delete;
@@ -141,7 +154,7 @@ public:
     bool isLoaded() const { return initialLayer() != nullptr; }
     quint64 loadedImageState() const { return m_loadedImageState; }
     static quint64 updateLoadStateFromLayer(const QXIPLayer* layer);
-    void update();
+    virtual void update();
     bool isInvalid() const { return m_invalid; }
 
     std::shared_ptr<ravx::Image> originalImage() const;
@@ -153,7 +166,47 @@ public:
     // Sets the engine crop rectangle (pixels of the uncropped image, origin bottom left).
     void updateCropRect(const QRectF& rect);
 
-    void setHistoryManager(std::weak_ptr<QXHistoryManagerProtocol> manager) { m_historyManager = std::move(manager); }
+    // Stores the manager weakly and, for a new manager, becomes its delegate (the previous
+    // manager is left as it is).
+    void setHistoryManager(std::weak_ptr<QXHistoryManagerProtocol> manager);
+
+    // ---- history state files (QXRavxProcessorHistory.cpp). Main thread.
+    // Keys of a state file ("<history>/<UUID>.state", an XML property list).
+    static inline const QString kQXHistoryCropDescriptionKey = QStringLiteral("CropDescription");
+    static inline const QString kQXHistoryDictionaryOrientationKey = QStringLiteral("kQXHistoryDictionaryOrientationKey");
+    static inline const QString kQXHistoryInitialLayerDictionaryKey = QStringLiteral("InitialLayerDictionary");
+    static inline const QString kQXHistoryActiveLayerIndexKey = QStringLiteral("ActiveLayerIndex");
+    static inline const QString kQXHistoryLayersKey = QStringLiteral("Layers");
+    static constexpr qint64 kQXHistoryNotFoundIndex = std::numeric_limits<qint64>::max();
+    static inline const QString kQXImageProcessorBottomLayersDidChange
+        = QStringLiteral("kQXImageProcessorBottomLayersDidChange");
+    static inline const QString kQXImageProcessorHardStateFinishChangeNotification
+        = QStringLiteral("kQXImageProcessorHardStateFinishChangeNotification");
+    // The fixed name the HDR processor keeps its middle bracket under in the resources.
+    static inline const QString kQXCachedMiddleBracketFileName
+        = QStringLiteral("cachedMiddleBracketData.ravxcompressedimagedata");
+
+    // QXHistoryManagerDelegate. Only the processor's own manager is served: a request from
+    // any other writes, changes and deletes nothing.
+    void historyManagerSaveStateForHistoryWithUUID(QXHistoryManagerProtocol& manager, const QString& uuid,
+                                                   const QXHistoryStateCompletion& completion) override;
+    // A state that is missing, unreadable or names files it may not name answers none and
+    // leaves the document as it is.
+    void historyManagerRestoreStateForUUID(QXHistoryManagerProtocol& manager, const std::optional<QString>& uuid,
+                                           const QXHistoryStateCompletion& completion) override;
+    void historyManagerRemoveStateForUUID(QXHistoryManagerProtocol& manager, const QString& uuid) override;
+    std::optional<QStringList> historyManagerAllTexturesFromStateUUID(QXHistoryManagerProtocol& manager,
+                                                                      const QString& uuid) override;
+    // The resources files the state of `uuid` uses, from the own manager's folder; none when
+    // the state cannot be read or names a file that is not a generated resources name.
+    virtual std::optional<QStringList> allTexturesFromStateUUID(const QString& uuid);
+    // The state file's dictionary for the live document.
+    QVariantMap historyStateDictionary();
+    // The first layer whose state has the identifier of `state`.
+    static std::shared_ptr<QXIPLayer> findLayerWithState(const QXLayerState& state,
+                                                         const QList<std::shared_ptr<QXIPLayer>>& layers);
+    // Whether every file name a state dictionary holds is a name this history generates.
+    static bool stateNamesAreSafe(const QVariantMap& state);
 
     // Modes passed with each request.
     bool isLocalCacheDisabled() const { return m_localCacheDisabled; }
@@ -240,8 +293,8 @@ public:
     std::shared_ptr<QXIPLayer> createLayer();
     virtual std::shared_ptr<QXIPLayer> createLayerAtIndex(quint64 index);
     virtual std::shared_ptr<QXIPLayer> createImageLayerAtIndex(quint64 index);
-    std::shared_ptr<QXIPLayer> createLayerAtIndex(quint64 index, quint64 layerType);
-    std::shared_ptr<QXIPLayer> createOriginalImageLayerAtIndex(quint64 index, const QString& imageName);
+    virtual std::shared_ptr<QXIPLayer> createLayerAtIndex(quint64 index, quint64 layerType);
+    virtual std::shared_ptr<QXIPLayer> createOriginalImageLayerAtIndex(quint64 index, const QString& imageName);
     // Level 0 gives nothing.
     std::shared_ptr<QXIPLayer> createSharpenLayerWithLevel(unsigned level, quint64 index);
     // "<base> <n>" with n past the largest number in use by a top-level layer (at least `startIndex`).
@@ -413,7 +466,7 @@ public:
     // A processor over a copy of the engine processor, with the layer tree rebuilt from it and
     // the active layer at the same position. Nothing happens (no completion) without an initial
     // layer. With `sync` the caller waits until the copy is taken.
-    void obtainCopyAndDisableShowMask(bool disableShowMask, bool useCache, bool workInBackground,
+    virtual void obtainCopyAndDisableShowMask(bool disableShowMask, bool useCache, bool workInBackground,
                                       ProcessorCompletion completion, bool sync);
     void obtainCopyAndDisableShowMask(bool disableShowMask, ProcessorCompletion completion, bool sync)
     {
@@ -495,6 +548,11 @@ public:
                                                       Completion completion);
     virtual std::shared_ptr<QXIPImage> obtainOriginalRoiFromLayer(const std::shared_ptr<ravx::BaseLayer>& layer,
                                                                   bool quickPreviewMode, bool compare);
+    // ---- the unedited image for comparing (QXRavxProcessorCompare.cpp)
+    // The original's low-resolution preview cut to the crop (turned by its angle), or the
+    // preview itself without a crop; nothing before an image is loaded.
+    std::shared_ptr<QXIPImage> originalCroppedLowResImage();
+    virtual std::shared_ptr<QXIPImage> originalCroppedImageForCompare() { return originalCroppedLowResImage(); }
     QSizeF lowResFitSize();
     static double lowResScale() { return kLowResScale; }
 
@@ -544,9 +602,8 @@ protected:
     QXRavxProcessor();
     virtual void setUp();
     void adoptRavxProcessor(std::shared_ptr<ravx::ImageProcessor> engine);
-    // The hash of one layer's state. Until layers serialise their state, a layer's state
-    // counts as changed with every change that reached the processor.
-    virtual QString stateHashOfLayer(const QXIPLayer& layer) const;
+    // The content hash of one layer's state (captured when the layer holds none).
+    virtual QString stateHashOfLayer(QXIPLayer& layer) const;
     // Checks the engine's flat list against the tree after sublayer changes.
     // Brings the engine's flat list into line with the tree (queued; a gap in the tree is
     // logged and retried kRavxLayersValidationRetryMs later on the main thread).
@@ -596,7 +653,6 @@ private:
     std::atomic<bool> m_showHotPixels { false }, m_showColdPixels { false };
     std::weak_ptr<QXHistoryManagerProtocol> m_historyManager;
     std::atomic<quint64> m_orientation { 1 };
-    std::atomic<quint64> m_stateRevision { 0 };
     std::atomic<quint64> m_loadedImageState { 0 };
     QSizeF m_canvasSize;
     bool m_localCacheDisabled = false, m_lowResMode = false, m_quickPreviewMode = false, m_exportMode = false;

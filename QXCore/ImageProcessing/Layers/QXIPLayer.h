@@ -255,7 +255,11 @@ public:
     void setWorkspace(std::shared_ptr<QXWorkspace> workspace) override;
     bool changingWorkspace() const { return m_changingWorkspace; }
     void setChangingWorkspace(bool changing) { m_changingWorkspace = changing; }
-    std::shared_ptr<QXLayerStateModelProtocol> state() const { return m_state; }
+    // The layer's snapshot, captured on first request and dropped by every change
+    // (QXLayerStateApplying.cpp).
+    std::shared_ptr<QXLayerStateModelProtocol> state();
+    // The snapshot held now, without capturing one.
+    std::shared_ptr<QXLayerStateModelProtocol> cachedState() const { return m_state; }
     virtual void setState(const std::shared_ptr<QXLayerStateModelProtocol>& state);
     void resetState() { resetState(true); }
     void resetState(bool resetPreset);
@@ -358,6 +362,8 @@ public:
     void setTextureURL(const QString& path);
     QString sourceTextureURL() const { return m_sourceTextureURL; }
     void setSourceTextureURL(const QString& path) { m_sourceTextureURL = path; }
+    // Stores the path without reading it (the pixels come another way, as for a cached merge).
+    void storeTextureURL(const QString& path) { m_textureURL = path; }
     void setTextureFromURL(const QString& path, bool adjustTransform, bool applyOriginalOrientation,
                            TextureCompletion completion);
     void setTextureFromURL(const QString& path, TextureCompletion completion)
@@ -375,6 +381,8 @@ public:
     }
     // A texture path from a dictionary made outside this document: read only from inside
     // `resourcesFolder` (QXOutsideTexturePath); any other path is missing, (false, 0).
+    // Lets a layer state restore only the texture fields, unless it is the layer's current state.
+    void setTextureState(const std::shared_ptr<QXLayerStateModelProtocol>& state);
     void setTextureFromOutsidePath(const QString& path, const QString& resourcesFolder, bool adjustTransform,
                                    TextureCompletion completion);
     QString historyTextureName() const { return m_historyTextureName; }

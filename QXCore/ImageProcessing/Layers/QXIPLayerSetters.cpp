@@ -192,6 +192,7 @@ void QXIPLayer::setBlendModeModified(bool modified)
 {
     if (modified == m_blendModeModified)
         return;
+    setState(nullptr); // the flag is part of the layer's state
     m_blendModeModified = modified;
     const auto mode = blendMode();
     climb({ { kQXChangeTypeStateInfoKey, kQXImageLayerBlendModeDidChange },

@@ -229,12 +229,12 @@ TEST_F(QXIPLayerSettersTest, NameHiddenPresetAndState)
     EXPECT_EQ(layer->state(), state);
     EXPECT_EQ(state->applied, 1);
     layer->setEnabled(false);
-    EXPECT_EQ(layer->state(), nullptr) << "every change drops the snapshot";
+    EXPECT_EQ(layer->cachedState(), nullptr) << "every change drops the snapshot";
     filter->setState(state);
     layer->setState(state);
     filter->resetStateAscending();
-    EXPECT_EQ(filter->state(), nullptr);
-    EXPECT_EQ(layer->state(), nullptr);
+    EXPECT_EQ(filter->cachedState(), nullptr);
+    EXPECT_EQ(layer->cachedState(), nullptr);
 }
 
 TEST_F(QXIPLayerSettersTest, WorkspaceReplacesFiltersOnce)

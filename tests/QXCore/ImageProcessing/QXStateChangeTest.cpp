@@ -40,6 +40,8 @@ protected:
         HistoryFixture::SetUp();
         processor = QXRavxProcessor::create();
         processor->setHistoryManager(history);
+        // The processor made itself the delegate; the stand-in keeps the states here.
+        historyProcessor->setHistoryManager(*history);
         effect = QXIPEffect::effectWithIdentifier(kTestEffectID);
         ASSERT_TRUE(effect);
         effect->setName(QStringLiteral("Develop"));
@@ -216,10 +218,13 @@ TEST_F(StateChangeTest, TheStateHashFollowsChangesAndTheCrop)
     auto engineLayer = std::make_shared<ravx::ImageLayer>(
         ravx::Image::create(std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 4, 4 }, ravx::PixelRGB<float> {})));
     processor->setInitialLayer(std::make_shared<QXIPImageLayer>(engineLayer));
+    const auto layer = processor->createLayer();
+    const auto layerEffect = QXIPEffect::effectWithIdentifier(kTestEffectID);
+    layer->addEffect(layerEffect);
     const QString before = processor->stateHashWithCropInfo(false);
     EXPECT_FALSE(before.isEmpty());
     EXPECT_EQ(before, processor->stateHashWithCropInfo(false)); // stable while nothing changes
-    param(0)->setValue(1);
+    layerEffect->parameters().first()->setValue(1);
     EXPECT_NE(processor->stateHashWithCropInfo(false), before);
 
     QXTCropDescription crop;

@@ -1,0 +1,392 @@
+#include "EffectTestSupport.h"
+#include "LayerTestSupport.h"
+
+#include "Platform/QXPropertyList.h"
+#include "Platform/QXUUID.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXLayerState.h"
+#include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXZivezor18Processor.h"
+#include "QXCore/Services/History/QXHistoryManager.h"
+#include "QXCore/Services/History/QXHistoryStateFile.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using layertest::NotificationRecorder;
+using testsupport::waitUntil;
+
+namespace {
+
+std::shared_ptr<QXIPImageLayer> pictureLayer()
+{
+    return std::make_shared<QXIPImageLayer>(std::make_shared<ravx::ImageLayer>(ravx::Image::create(
+        std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 96, 64 }, ravx::PixelRGB<float> { 0.5f, 0.4f, 0.3f }))));
+}
+
+QString generatedName(const QString& extension = QStringLiteral("ravxcompressedimagedata"))
+{
+    return qxNewUUIDString() + QLatin1Char('.') + extension;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes = "bytes")
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QXHistoryStep stepOf(const QString& uuid)
+{
+    QXHistoryStep step;
+    step.uuid = uuid;
+    return step;
+}
+
+void dropStates(QXIPLayer& layer)
+{
+    layer.setState(nullptr);
+    for (const auto& sublayer : layer.layers())
+        dropStates(*sublayer);
+}
+
+} // namespace
+
+template <typename P> class HistoryFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        layertest::useSourceResources();
+        effecttest::registerTestEffects();
+        history = std::make_shared<QXHistoryManager>();
+        processor = QXRavxProcessor::create<P>();
+        processor->setHistoryManager(history);
+        initial = pictureLayer();
+        processor->setInitialLayer(initial);
+        if (!processor->useInitialLayerAsFirst())
+            processor->createLayer();
+        processor->setActiveLayer(processor->layers().last(), true);
+        nextPass();
+        start = history->currentLevelOfHistory();
+    }
+    void TearDown() override { nextPass(); }
+    void nextPass()
+    {
+        ASSERT_TRUE(waitUntil([this] { return !history->disableHistoryRegistration(); }));
+    }
+    QString png(const QString& name)
+    {
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(QColor(30, 120, 200));
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+    bool loadTexture(const std::shared_ptr<QXIPLayer>& layer, const QString& path)
+    {
+        auto done = std::make_shared<std::optional<bool>>();
+        layer->setTextureFromURL(path, [done](bool success, int) { *done = success; });
+        return waitUntil([&] { return done->has_value(); }) && **done;
+    }
+    // The state hash as a fresh capture of every layer gives it.
+    QString recapturedHash()
+    {
+        dropStates(*initial);
+        for (const auto& layer : processor->layers())
+            dropStates(*layer);
+        return processor->stateHashWithCropInfo(true);
+    }
+    QString resources() const { return history->resourcesPath(); }
+    QString writeState(const QVariantMap& state)
+    {
+        const QString uuid = qxNewUUIDString();
+        EXPECT_TRUE(QXHistoryStateFile::write(history->historyPath(), uuid, state));
+        return uuid;
+    }
+    // Restores `uuid` as the history does it (changes made meanwhile record no steps);
+    // true when the history reached that level.
+    bool restore(const QString& uuid)
+    {
+        history->applyHistoryWithNewHistoryDictsArray({ stepOf(uuid), stepOf(qxNewUUIDString()) });
+        history->setCurrentLevelOfHistory(0);
+        return history->currentLevelOfHistory() == 0;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<QXHistoryManager> history;
+    std::shared_ptr<P> processor;
+    std::shared_ptr<QXIPImageLayer> initial;
+    quint64 start = 0; // the level once the document is set up
+};
+
+using QXRavxProcessorHistoryTest = HistoryFixture<QXRavxProcessor>;
+using QXZivezorProcessorHistoryTest = HistoryFixture<QXZivezor18Processor>;
+
+TEST_F(QXRavxProcessorHistoryTest, UndoAndRedoRestoreTheWholeDocument)
+{
+    const auto first = processor->layers().first();
+    const QString originalHash = processor->stateHashWithCropInfo(true);
+
+    processor->setOrientation(6);
+    nextPass();
+    QXTCropDescription crop = QXTCropDescription::descriptionForImageSize(processor->canvasSize());
+    crop.setCropRect(QRectF(8, 8, 40, 30));
+    processor->setCropDescription(crop);
+    nextPass();
+    const auto texture = processor->createImageLayerAtIndex(quint64(processor->layers().size()));
+    nextPass();
+    ASSERT_TRUE(loadTexture(texture, png(QStringLiteral("paper.png"))));
+    nextPass();
+    history->registerHistoryWithActionName(QStringLiteral("Mask"));
+    first->createMaskAndFillWith(1.0, true);
+    first->mask()->updateMask();
+    nextPass();
+    processor->setActiveLayer(texture);
+    nextPass();
+    first->setName(QStringLiteral("Renamed"));
+    nextPass();
+    processor->setActiveLayer(first);
+    nextPass();
+    const QString editedHash = processor->stateHashWithCropInfo(true);
+    const quint64 top = history->currentLevelOfHistory();
+    ASSERT_GE(top, start + 8);
+
+    NotificationRecorder seen({ kQXHistoryStateWillRestoreNotification, kQXHistoryStateDidRestoreNotification });
+    history->setCurrentLevelOfHistory(start);
+    ASSERT_EQ(history->currentLevelOfHistory(), start);
+    EXPECT_EQ(processor->orientation(), 1u);
+    EXPECT_FALSE(processor->cropDescription());
+    ASSERT_EQ(processor->layers().size(), 1);
+    EXPECT_EQ(processor->layers().first(), first) << "the unchanged layer object is kept";
+    EXPECT_EQ(first->name(), QStringLiteral("Adjustment Layer 1"));
+    EXPECT_TRUE(first->mask()->historyMaskName().isEmpty());
+    EXPECT_EQ(processor->activeIPLayer(), first);
+    EXPECT_EQ(processor->stateHashWithCropInfo(true), history->historyDictsArray()[qsizetype(start)].hash.value_or(QString()));
+    EXPECT_EQ(processor->stateHashWithCropInfo(true), originalHash);
+    EXPECT_EQ(recapturedHash(), originalHash);
+    EXPECT_EQ(seen.names(), QStringList({ kQXHistoryStateWillRestoreNotification, kQXHistoryStateDidRestoreNotification }));
+
+    history->setCurrentLevelOfHistory(top);
+    ASSERT_EQ(history->currentLevelOfHistory(), top);
+    EXPECT_EQ(processor->orientation(), 6u);
+    ASSERT_TRUE(processor->cropDescription());
+    EXPECT_EQ(processor->cropDescription()->cropRect(), QRectF(8, 8, 40, 30));
+    ASSERT_EQ(processor->layers().size(), 2);
+    EXPECT_EQ(processor->layers().first(), first);
+    EXPECT_EQ(first->name(), QStringLiteral("Renamed"));
+    EXPECT_TRUE(QXLayerMask::isValidRasterName(first->mask()->historyMaskName()));
+    const auto restoredTexture = processor->layers().last();
+    EXPECT_FALSE(restoredTexture->isAdjustmentLayer()) << "the texture came back";
+    EXPECT_FALSE(restoredTexture->textureURL().isEmpty());
+    EXPECT_EQ(processor->activeIPLayer(), first);
+    EXPECT_EQ(processor->stateHashWithCropInfo(true), editedHash);
+    EXPECT_EQ(recapturedHash(), editedHash);
+
+    // Two steps back: the rename alone is undone.
+    history->undo();
+    history->undo();
+    EXPECT_EQ(first->name(), QStringLiteral("Adjustment Layer 1"));
+    EXPECT_EQ(processor->layers().first(), first);
+    ASSERT_EQ(processor->layers().size(), 2);
+    EXPECT_FALSE(processor->layers().last()->isAdjustmentLayer());
+    EXPECT_EQ(processor->activeIPLayer(), processor->layers().last());
+    EXPECT_TRUE(QXLayerMask::isValidRasterName(first->mask()->historyMaskName()));
+}
+
+TEST_F(QXRavxProcessorHistoryTest, SaveWritesTheStateFileAndAnswersItsHash)
+{
+    processor->setOrientation(3);
+    nextPass();
+    ASSERT_EQ(history->historyDictsArray().size(), qsizetype(start + 1));
+    const QXHistoryStep step = history->historyDictsArray().last();
+    const auto file = QXHistoryStateFile::read(history->historyPath(), step.uuid);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->contains(QStringLiteral("CropDescription")));
+    EXPECT_FALSE(file->contains(QStringLiteral("kQXHistoryDictionaryOrientationKey"))) << "saved at orientation 1";
+    EXPECT_EQ(file->value(QStringLiteral("ActiveLayerIndex")).toLongLong(), 0);
+    EXPECT_EQ(file->value(QStringLiteral("Layers")).toList().size(), 1);
+    EXPECT_TRUE(file->value(QStringLiteral("InitialLayerDictionary")).toMap().contains(QStringLiteral("Identifier")));
+    EXPECT_FALSE(file->contains(QStringLiteral("Hash"))) << "the hash goes to the history, not the file";
+    EXPECT_FALSE(step.hash.value_or(QString()).isEmpty());
+
+    // Only the processor's own manager is served.
+    QXHistoryManager other;
+    bool answered = false;
+    processor->historyManagerSaveStateForHistoryWithUUID(other, qxNewUUIDString(), [&](const std::optional<QVariantMap>& s) {
+        answered = true;
+        EXPECT_FALSE(s);
+    });
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(QDir(other.historyPath()).entryList({ QStringLiteral("*.state") }, QDir::Files).isEmpty());
+    std::optional<QVariantMap> restored = QVariantMap();
+    processor->historyManagerRestoreStateForUUID(other, step.uuid, [&](const std::optional<QVariantMap>& s) { restored = s; });
+    EXPECT_FALSE(restored);
+    EXPECT_EQ(processor->orientation(), 3u);
+}
+
+TEST_F(QXRavxProcessorHistoryTest, AStateThatCannotBeReadChangesNothing)
+{
+    processor->setOrientation(3);
+    nextPass();
+    const QString before = processor->stateHashWithCropInfo(true);
+    const QString damaged = qxNewUUIDString();
+    ASSERT_TRUE(writeFile(QXHistoryStateFile::path(history->historyPath(), damaged), "not a property list"));
+    const QString wrongShape = writeState({ { QStringLiteral("Layers"), QStringLiteral("no list") } });
+    for (const QString& uuid : { damaged, wrongShape, qxNewUUIDString() }) {
+        EXPECT_FALSE(restore(uuid));
+        EXPECT_EQ(processor->orientation(), 3u);
+        EXPECT_EQ(processor->layers().size(), 1);
+        EXPECT_EQ(processor->stateHashWithCropInfo(true), before);
+    }
+}
+
+TEST_F(QXRavxProcessorHistoryTest, AStateWithoutLayersEnds)
+{
+    processor->createLayer();
+    processor->createLayer();
+    nextPass();
+    for (const QVariantMap& state : { QVariantMap {}, QVariantMap { { QStringLiteral("Layers"), QVariantList {} } } }) {
+        EXPECT_TRUE(restore(writeState(state)));
+        EXPECT_EQ(processor->layers().size(), 1) << "the list keeps its last layer";
+        EXPECT_EQ(processor->orientation(), 1u);
+    }
+}
+
+TEST_F(QXZivezorProcessorHistoryTest, TheInitialLayerLeadsTheRestoredList)
+{
+    const QString originalHash = processor->stateHashWithCropInfo(true);
+    const auto added = processor->createLayer();
+    nextPass();
+    processor->setActiveLayer(added);
+    nextPass();
+    ASSERT_EQ(processor->layers().size(), 2);
+    history->setCurrentLevelOfHistory(start);
+    ASSERT_EQ(processor->layers().size(), 1);
+    EXPECT_EQ(processor->layers().first(), initial);
+    EXPECT_EQ(processor->activeIPLayer(), initial);
+    EXPECT_EQ(processor->stateHashWithCropInfo(true), originalHash);
+
+    // A file whose list lacks the initial layer's entry reads as if it led, index shifted.
+    QVariantMap state;
+    state.insert(QStringLiteral("InitialLayerDictionary"),
+                 std::dynamic_pointer_cast<QXLayerState>(initial->state())->serialize());
+    state.insert(QStringLiteral("Layers"),
+                 QVariantList { QVariantMap { { QStringLiteral("Name"), QStringLiteral("Top") } } });
+    state.insert(QStringLiteral("ActiveLayerIndex"), 0);
+    ASSERT_TRUE(restore(writeState(state)));
+    ASSERT_EQ(processor->layers().size(), 2);
+    EXPECT_EQ(processor->layers().first(), initial);
+    EXPECT_EQ(processor->layers().last()->name(), QStringLiteral("Top"));
+    EXPECT_EQ(processor->activeIPLayer(), processor->layers().last());
+}
+
+TEST_F(QXRavxProcessorHistoryTest, RemovingAStateDeletesOnlyTexturesNoOtherStateUses)
+{
+    const QString shared = generatedName();
+    const QString own = generatedName();
+    const QString ownMask = generatedName(QStringLiteral("ravxcompressedmaskdata"));
+    for (const QString& name : { shared, own, ownMask })
+        ASSERT_TRUE(writeFile(resources() + QLatin1Char('/') + name));
+    const auto layer = [](const QString& texture, const QString& mask = {}) {
+        QVariantMap map { { QStringLiteral("HistoryTextureName"), texture } };
+        if (!mask.isEmpty())
+            map.insert(QStringLiteral("HistoryMaskName"), mask);
+        return map;
+    };
+    const QString removed = writeState({ { QStringLiteral("Layers"), QVariantList { layer(shared), layer(own, ownMask) } } });
+    const QString kept = writeState({ { QStringLiteral("Layers"), QVariantList { layer(shared) } } });
+    const QString bare = writeState({ { QStringLiteral("Layers"), QVariantList { QVariantMap {} } } });
+    history->applyHistoryWithNewHistoryDictsArray({ stepOf(removed), stepOf(kept), stepOf(bare) });
+
+    processor->historyManagerRemoveStateForUUID(*history, removed);
+    EXPECT_TRUE(QFileInfo::exists(resources() + QLatin1Char('/') + shared));
+    EXPECT_FALSE(QFileInfo::exists(resources() + QLatin1Char('/') + own));
+    EXPECT_FALSE(QFileInfo::exists(resources() + QLatin1Char('/') + ownMask));
+    EXPECT_FALSE(QFileInfo::exists(QXHistoryStateFile::path(history->historyPath(), removed)));
+
+    processor->historyManagerRemoveStateForUUID(*history, bare);
+    EXPECT_FALSE(QFileInfo::exists(QXHistoryStateFile::path(history->historyPath(), bare)));
+    EXPECT_TRUE(QFileInfo::exists(resources() + QLatin1Char('/') + shared));
+}
+
+TEST_F(QXRavxProcessorHistoryTest, AStateWithHostileNamesIsRefusedAndDeletesNothing)
+{
+    const QString outside = QFileInfo(history->historyPath()).absolutePath() + QStringLiteral("/victim.ravxcompressedimagedata");
+    ASSERT_TRUE(writeFile(outside));
+    const QString plain = QStringLiteral("victim.ravxcompressedmaskdata");
+    const QString generated = generatedName();
+    for (const QString& name : { plain, generated })
+        ASSERT_TRUE(writeFile(resources() + QLatin1Char('/') + name));
+    processor->setOrientation(4);
+    nextPass();
+    const QString before = processor->stateHashWithCropInfo(true);
+
+    const QStringList hostile { QStringLiteral("../victim.ravxcompressedimagedata"), outside, plain };
+    for (const QString& name : hostile) {
+        for (const QString& key : { QStringLiteral("HistoryTextureName"), QStringLiteral("HistoryMaskName") }) {
+            const QVariantMap nested { { QStringLiteral("SubLayersStates"), QVariantList { QVariantMap { { key, name } } } } };
+            const QString uuid = writeState({ { QStringLiteral("Layers"),
+                                                QVariantList { QVariantMap { { QStringLiteral("HistoryTextureName"), generated } }, nested } } });
+            EXPECT_FALSE(restore(uuid)) << name.toStdString();
+            EXPECT_EQ(processor->stateHashWithCropInfo(true), before);
+            EXPECT_EQ(processor->orientation(), 4u);
+            // The only state left: nothing else holds on to its files.
+            history->applyHistoryWithNewHistoryDictsArray({ stepOf(uuid) });
+            processor->historyManagerRemoveStateForUUID(*history, uuid);
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo::exists(resources() + QLatin1Char('/') + plain));
+    EXPECT_TRUE(QFileInfo::exists(resources() + QLatin1Char('/') + generated)) << "nothing a refused state names goes";
+    QFile::remove(outside);
+}
+
+TEST_F(QXRavxProcessorHistoryTest, PathsOfAPackageStateLeadOnlyIntoTheResources)
+{
+    // As a package's history arrives: its states name files by paths of another machine.
+    const QString elsewhere = png(QStringLiteral("elsewhere.png"));
+    const QString inside = QStringLiteral("inside.png");
+    ASSERT_TRUE(QFile::copy(elsewhere, resources() + QLatin1Char('/') + inside));
+    const QVariantMap effect { { QStringLiteral("Identifier"), effecttest::kTestEffectID },
+                               { QStringLiteral("Parameters"),
+                                 QVariantMap { { QStringLiteral("Texture"),
+                                                 QVariantMap { { QStringLiteral("OptionalData"), elsewhere },
+                                                               { QStringLiteral("OptionalDataType"), 4 } } },
+                                               { QStringLiteral("Profile"),
+                                                 QVariantMap { { QStringLiteral("OptionalData"),
+                                                                 QVariantMap { { QXIPParameter::kQXParameterOptionalDataPathKey, elsewhere } } },
+                                                               { QStringLiteral("OptionalDataType"), 5 } } } } } };
+    const QVariantList layers {
+        QVariantMap { { QStringLiteral("Name"), QStringLiteral("Effects") }, { QStringLiteral("EffectsArray"), QVariantList { effect } } },
+        QVariantMap { { QStringLiteral("Name"), QStringLiteral("Outside") }, { QStringLiteral("TexturePath"), elsewhere } },
+        QVariantMap { { QStringLiteral("Name"), QStringLiteral("Inside") }, { QStringLiteral("TexturePath"), inside } },
+    };
+    ASSERT_TRUE(restore(writeState({ { QStringLiteral("Layers"), layers }, { QStringLiteral("ActiveLayerIndex"), 0 } })));
+    ASSERT_EQ(processor->layers().size(), 3);
+
+    const auto effects = processor->layers()[0]->effects();
+    ASSERT_EQ(effects.size(), 1);
+    const auto texture = effects.first()->parameterWithIdentifier(QStringLiteral("Texture"))->optionalData();
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->toString(), QString()) << "a path out of the package is a missing file";
+    const auto profile = effects.first()->parameterWithIdentifier(QStringLiteral("Profile"))->optionalData();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->toMap().value(QXIPParameter::kQXParameterOptionalDataPathKey).toString(), QString());
+
+    const auto outside = processor->layers()[1];
+    const auto insideLayer = processor->layers()[2];
+    ASSERT_TRUE(waitUntil([&] { return !insideLayer->isAdjustmentLayer(); })) << "a file inside the resources loads";
+    EXPECT_TRUE(outside->textureURL().isEmpty());
+    EXPECT_TRUE(outside->isAdjustmentLayer());
+    processor->performOnImageProcessingQueue([] {}, true);
+    testsupport::spinEventLoop(50);
+    EXPECT_FALSE(history->cachedTexturesDict().contains(elsewhere)) << "nothing was copied from outside";
+}

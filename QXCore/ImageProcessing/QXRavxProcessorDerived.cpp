@@ -231,6 +231,25 @@ void QXRavxProcessor::obtainCopyAndDisableShowMask(bool disableShowMask, bool us
         sync);
 }
 
+void QXRavxProcessor::obtainSyncronizedCopy(ProcessorCompletion completion, bool useCache, bool workInBackground)
+{
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    obtainCopyAndDisableShowMask(
+        false, useCache, workInBackground,
+        [weak, completion](std::shared_ptr<QXRavxProcessor> copy) {
+            const auto self = weak.lock();
+            std::shared_ptr<QXRavxProcessor> paired;
+            if (self && copy) {
+                copy->setLocalCacheDisabled(true);
+                if (copy->syncWithProcessor(self))
+                    paired = std::move(copy);
+            }
+            if (completion)
+                completion(std::move(paired));
+        },
+        false);
+}
+
 void QXRavxProcessor::obtainImageLayerPreviewAndBackgroundProcessors(
     std::function<void(std::shared_ptr<QXRavxProcessor>, std::shared_ptr<QXRavxProcessor>)> completion,
     const std::shared_ptr<QXIPLayer>& layer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QXCore/ImageProcessing/QXImageColorSpace.h"
+#include "QXCore/ImageProcessing/QXImageProtocol.h"
 #include "ravx/core/ImageData.h"
 
 #include <QColorSpace>
@@ -14,7 +15,7 @@
 // The image the core hands out: a render result, a layer or mask preview. Wraps engine
 // pixel data, mask data or a ready QImage, and makes the QImage from engine data once,
 // on first use, in the colour space and depth chosen at creation. Safe from any thread.
-class QXIPImage {
+class QXIPImage : public QXImageProtocol {
 public:
     explicit QXIPImage(QImage image);
     // Null when there is no data (the designated initialiser).
@@ -35,7 +36,7 @@ public:
 
     // Made on first call; a null image without data or for an unsupported depth (tried
     // again on the next call).
-    QImage image() const;
+    QImage image() const override;
     // A new image of the engine data in another colour space and depth, not clamped;
     // null without engine data.
     QImage imageWithColorspace(qint64 colorspace, quint64 depth) const;
@@ -44,8 +45,8 @@ public:
     std::shared_ptr<const ravx::RGBImageData> imageData() const;
     void clampIfNeeded() const;
 
-    quint64 imageWidth() const { return quint64(m_imageWidth); }
-    quint64 imageHeight() const { return quint64(m_imageHeight); }
+    quint64 imageWidth() const override { return quint64(m_imageWidth); }
+    quint64 imageHeight() const override { return quint64(m_imageHeight); }
     QSizeF size() const { return { m_imageWidth, m_imageHeight }; }
     bool isMask() const { return m_isMaskPreview; }
     qint64 colorspace() const { return m_colorspace; }

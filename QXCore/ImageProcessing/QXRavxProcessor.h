@@ -45,7 +45,7 @@ class QXIPMask;
 // Made through create() (closures it queues hold it weakly). Called on the main thread;
 // renders run on the processing queue and deliver on the main thread unless a request
 // asks for the queue.
-class QXRavxProcessor : public QXImageProcessorProtocol,
+class QXRavxProcessor : public virtual QXImageProcessorProtocol,
                         public QXParentProtocol,
                         public QXComputeUnitProtocol,
                         public QXHistoryManagerDelegate,
@@ -112,6 +112,15 @@ public:
         processor->setOrientation(other.orientation());
         return processor;
     }
+    // A processor whose initial layer is read from the file at once, on the calling thread
+    // (the service locator's road); without an image when the file cannot be read.
+    template <typename T = QXRavxProcessor> static std::shared_ptr<T> createWithURL(const QString& path)
+    {
+        auto processor = create<T>();
+        if (auto layer = processor->loadImageFromURL(path))
+            processor->setInitialLayer(layer);
+        return processor;
+    }
     ~QXRavxProcessor() override;
     QXRavxProcessor(const QXRavxProcessor&) = delete;
     QXRavxProcessor& operator=(const QXRavxProcessor&) = delete;
@@ -145,7 +154,7 @@ public:
     bool isLoaded() const { return initialLayer() != nullptr; }
     quint64 loadedImageState() const { return m_loadedImageState; }
     static quint64 updateLoadStateFromLayer(const QXIPLayer* layer);
-    void update();
+    virtual void update();
     bool isInvalid() const { return m_invalid; }
 
     std::shared_ptr<ravx::Image> originalImage() const;
@@ -284,8 +293,8 @@ public:
     std::shared_ptr<QXIPLayer> createLayer();
     virtual std::shared_ptr<QXIPLayer> createLayerAtIndex(quint64 index);
     virtual std::shared_ptr<QXIPLayer> createImageLayerAtIndex(quint64 index);
-    std::shared_ptr<QXIPLayer> createLayerAtIndex(quint64 index, quint64 layerType);
-    std::shared_ptr<QXIPLayer> createOriginalImageLayerAtIndex(quint64 index, const QString& imageName);
+    virtual std::shared_ptr<QXIPLayer> createLayerAtIndex(quint64 index, quint64 layerType);
+    virtual std::shared_ptr<QXIPLayer> createOriginalImageLayerAtIndex(quint64 index, const QString& imageName);
     // Level 0 gives nothing.
     std::shared_ptr<QXIPLayer> createSharpenLayerWithLevel(unsigned level, quint64 index);
     // "<base> <n>" with n past the largest number in use by a top-level layer (at least `startIndex`).
@@ -457,7 +466,7 @@ public:
     // A processor over a copy of the engine processor, with the layer tree rebuilt from it and
     // the active layer at the same position. Nothing happens (no completion) without an initial
     // layer. With `sync` the caller waits until the copy is taken.
-    void obtainCopyAndDisableShowMask(bool disableShowMask, bool useCache, bool workInBackground,
+    virtual void obtainCopyAndDisableShowMask(bool disableShowMask, bool useCache, bool workInBackground,
                                       ProcessorCompletion completion, bool sync);
     void obtainCopyAndDisableShowMask(bool disableShowMask, ProcessorCompletion completion, bool sync)
     {
@@ -539,6 +548,11 @@ public:
                                                       Completion completion);
     virtual std::shared_ptr<QXIPImage> obtainOriginalRoiFromLayer(const std::shared_ptr<ravx::BaseLayer>& layer,
                                                                   bool quickPreviewMode, bool compare);
+    // ---- the unedited image for comparing (QXRavxProcessorCompare.cpp)
+    // The original's low-resolution preview cut to the crop (turned by its angle), or the
+    // preview itself without a crop; nothing before an image is loaded.
+    std::shared_ptr<QXIPImage> originalCroppedLowResImage();
+    virtual std::shared_ptr<QXIPImage> originalCroppedImageForCompare() { return originalCroppedLowResImage(); }
     QSizeF lowResFitSize();
     static double lowResScale() { return kLowResScale; }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXZev17ImageProcessorProtocol.h"
 #include "QXCore/Services/ImageIO/QXImageReader.h"
 
 #include <mutex>
 
 // The processor of the earlier edition's documents: the base behaviour.
-class QXZev17Processor : public QXRavxProcessor {
+class QXZev17Processor : public QXRavxProcessor, public QXZev17ImageProcessorProtocol {
 protected:
     friend class QXRavxProcessor;
     QXZev17Processor() { initializeClass(); }

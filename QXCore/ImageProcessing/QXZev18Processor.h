@@ -1,9 +1,10 @@
 #pragma once
 
+#include "QXCore/ImageProcessing/QXZev18ImageProcessorProtocol.h"
 #include "QXCore/ImageProcessing/QXZivezor18Processor.h"
 
 // The edition whose initial layer carries no name of its own.
-class QXZev18Processor : public QXZivezor18Processor {
+class QXZev18Processor : public QXZivezor18Processor, public QXZev18ImageProcessorProtocol {
 public:
     QString initialLayerDefaultName() const override { return QString(); }
 

@@ -40,13 +40,14 @@ std::shared_ptr<QXIPLayer> QXZivezor18Processor::createLayerAtIndex(quint64 inde
         QXLOG(kFirstPositionRefusedMessage);
         return nullptr;
     }
-    return QXRavxProcessor::createLayerAtIndex(
+    // Through the virtual form, so variants see every layer made here.
+    return createLayerAtIndex(
         index, index == 0 ? QXIPLayerFactory::kQXLayerTypeFirst : QXIPLayerFactory::kQXLayerTypeAdjustment);
 }
 
 std::shared_ptr<QXIPLayer> QXZivezor18Processor::createImageLayerAtIndex(quint64 index)
 {
-    return QXRavxProcessor::createLayerAtIndex(index, QXIPLayerFactory::kQXLayerTypeImage);
+    return createLayerAtIndex(index, QXIPLayerFactory::kQXLayerTypeImage);
 }
 
 bool QXZivezor18Processor::canEditLayer(const std::shared_ptr<QXIPLayer>& layer) const

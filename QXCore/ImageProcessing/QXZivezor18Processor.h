@@ -1,11 +1,13 @@
 #pragma once
 
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXZivezor18ImageProcessorProtocol.h"
 
 // The processor of the current editor: the initial layer is the first element of the
 // layer list, and previews of the original come with the RAW development applied.
-class QXZivezor18Processor : public QXRavxProcessor {
+class QXZivezor18Processor : public QXRavxProcessor, public virtual QXZivezor18ImageProcessorProtocol {
 public:
+    using QXRavxProcessor::createLayerAtIndex;
     bool useInitialLayerAsFirst() const override { return true; }
     std::shared_ptr<const ravx::RGBImageData> originalImageForPreview() const override
     {

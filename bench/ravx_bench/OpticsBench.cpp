@@ -132,3 +132,39 @@ static void BM_Lens_Profile24MP(benchmark::State& state, bool withProfile)
 }
 BENCHMARK_CAPTURE(BM_Lens_Profile24MP, Profile, true)->Name("Lens/Profile24MP")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Lens_Profile24MP, Manual, false)->Name("Lens/ManualDistortion24MP")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The transform group with manual distortion and defringe, as one warp of the whole picture:
+// keystone, a slight turn and a scale, exported at full resolution.
+static void BM_Lens_Transform24MP(benchmark::State& state)
+{
+    auto effect = EffectFactory::instance()->makeEffectWithID("RAVXLensCorrectionEffect");
+    auto parameters = effect->getCurrentParameters();
+    for (auto& p : parameters) {
+        if (p.name() == "Distortion")
+            p.setValue(10);
+        if (p.name() == "Vertical")
+            p.setValue(30);
+        if (p.name() == "Rotate")
+            p.setValue(2.5f);
+        if (p.name() == "Scale")
+            p.setValue(110);
+        if (p.name() == "DefringeOn")
+            p.setValue(1);
+    }
+    effect->setParameters(parameters);
+    ImageProcessor processor;
+    processor.addLayer(std::make_shared<ImageLayer>(picture24()));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(effect);
+    processor.addLayer(layer);
+    ImageProcessorSettings s;
+    s.isExport = true;
+    s.useCache = false;
+    {
+        bench::CpuCounter cpu { state };
+        for (auto _ : state)
+            benchmark::DoNotOptimize(processor.startProcessing(s));
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Lens_Transform24MP)->Name("Lens/Transform24MP")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -74,6 +74,12 @@ struct EffectDescriptor {
     std::function<bool(const std::vector<EffectParameter>&, const EffectParametersContext*)> isIdentityInContext;
     // Neighbourhood reach in output pixels for this prepared data.
     std::function<int(const void* prepared)> margin;
+    // Warps, which move pixels too far for a margin: the input rectangle that output rectangle
+    // `out` reads (used instead of `out` inflated by the margin), and the output rectangle that
+    // a change inside input rectangle `in` can reach. Rectangles are in render pixels of the
+    // render the data was prepared for.
+    std::function<_Rect<int>(const void* prepared, const _Rect<int>& out)> inputRect;
+    std::function<_Rect<int>(const void* prepared, const _Rect<int>& in)> reachedRect;
     // Point kernel: changes the row in place.
     void (*pointKernel)(const void* prepared, const PointRow& row, const KernelContext& context) = nullptr;
     // Neighbourhood kernel: `in` covers out.rect() inflated by the margin; writes all of `out`.

@@ -336,9 +336,13 @@ std::vector<_Rect<int>> neededRects(const Program& p, const _Rect<int>& target)
             continue;
         switch (it->type) {
         case Stage::Points: need[size_t(it->in)] = unite(need[size_t(it->in)], n); break;
-        case Stage::Tile:
-            need[size_t(it->in)] = unite(need[size_t(it->in)], inflate(n, it->effects.front().margin));
+        case Stage::Tile: {
+            const EffectStep& e = it->effects.front();
+            const _Rect<int> reads = e.descriptor->inputRect ? e.descriptor->inputRect(e.prepared.get(), n)
+                                                             : inflate(n, e.margin);
+            need[size_t(it->in)] = unite(need[size_t(it->in)], reads);
             break;
+        }
         case Stage::Blend:
             need[size_t(it->base)] = unite(need[size_t(it->base)], n);
             need[size_t(it->in)] = unite(need[size_t(it->in)], n);
@@ -495,8 +499,9 @@ _Rect<int> ownedRect(const _Rect<int>& tile, const _Rect<int>& output, const _Re
     return intersect({ l, t, r - l, b - t }, stored);
 }
 
+// `origin`: the output pixel at the target's top left.
 void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJob& job, const PlanarImage* showMask,
-                 RGBImageData& target)
+                 RGBImageData& target, _Point<int> origin)
 {
     const RenderOverlays& o = job.overlays;
     const render::ClippingOverlay clipping { o.hotPixels, o.coldPixels, o.pixelsType };
@@ -505,7 +510,7 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
             const float* __restrict r = final.at(0, area.x, y);
             const float* __restrict g = final.at(1, area.x, y);
             const float* __restrict b = final.at(2, area.x, y);
-            float* __restrict dst = &(target.row(y) + area.x)->r;
+            float* __restrict dst = &(target.row(y - origin.y) + (area.x - origin.x))->r;
             for (int x = 0; x < area.width; ++x) {
                 dst[3 * x] = r[x];
                 dst[3 * x + 1] = g[x];
@@ -519,7 +524,7 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
         const float* g = final.at(1, area.x, y);
         const float* b = final.at(2, area.x, y);
         const float* m = showMask ? showMask->at(0, area.x, y) : nullptr;
-        PixelRGB<float>* dst = target.row(y) + area.x;
+        PixelRGB<float>* dst = target.row(y - origin.y) + (area.x - origin.x);
         for (int x = 0; x < area.width; ++x) {
             // Clipping is judged on the image, before the mask's tint.
             PixelRGB<float> px = clipping.apply({ r[x], g[x], b[x] });
@@ -617,6 +622,45 @@ int LayerRenderer::marginAbove(const std::vector<LayerNode>& tree, const BaseLay
     return margin;
 }
 
+_Rect<int> LayerRenderer::reachAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer, const RenderJob& jobIn,
+                                     const _Rect<int>& changed)
+{
+    RenderJob job = jobIn;
+    job.mapping.domain = unite(job.mapping.domain, { 0, 0, job.outputSize.width, job.outputSize.height });
+    Program p;
+    Compiler(p, job, this).compile(tree, 0, -1, 0);
+    int first = -1;
+    for (const auto& [l, index] : p.firstStage)
+        if (l == layer) {
+            first = index;
+            break;
+        }
+    if (first < 0)
+        return changed;
+    // What changed in each buffer, followed through the stages: every stage of the layer
+    // (and the first one compiled for it, should the layer itself compile to nothing)
+    // changes inside `changed`, and each stage carries what changed in its inputs on, moved
+    // by warps and spread by margins.
+    std::vector<_Rect<int>> dirty(p.planes.size());
+    for (size_t i = 0; i < p.stages.size(); ++i) {
+        const Stage& s = p.stages[i];
+        _Rect<int> d = s.layer == layer || int(i) == first ? changed : _Rect<int> {};
+        for (int b : { s.in, s.base, s.coverage }) {
+            if (b < 0 || dirty[size_t(b)].isEmpty())
+                continue;
+            _Rect<int> from = dirty[size_t(b)];
+            if (s.type == Stage::Tile && b == s.in) {
+                const EffectStep& e = s.effects.front();
+                from = e.descriptor->reachedRect ? e.descriptor->reachedRect(e.prepared.get(), from) : inflate(from, e.margin);
+            }
+            d = unite(d, from);
+        }
+        dirty[size_t(s.out)] = unite(dirty[size_t(s.out)], d);
+    }
+    const _Rect<int> reach = p.final >= 0 ? dirty[size_t(p.final)] : _Rect<int> {};
+    return reach.isEmpty() ? changed : reach;
+}
+
 bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& jobIn, RGBImageData& target)
 {
     // Every output pixel is computed, also where the region reaches past the canvas:
@@ -625,10 +669,13 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     job.mapping.domain = unite(job.mapping.domain, { 0, 0, job.outputSize.width, job.outputSize.height });
     m_lastTiles = 0;
     m_lastCachedLayers = 0;
-    if (target.size() != job.outputSize)
-        target = RGBImageData(job.outputSize, ColorProfileWorking);
     const _Rect<int> whole { 0, 0, job.outputSize.width, job.outputSize.height };
     const _Rect<int> output = job.updateRect.isEmpty() ? whole : intersect(job.updateRect, whole);
+    const bool band = job.targetIsUpdateRect && !job.updateRect.isEmpty();
+    const _Size<int> targetSize = band ? output.size() : job.outputSize;
+    const _Point<int> origin = band ? _Point<int> { output.x, output.y } : _Point<int> { 0, 0 };
+    if (target.size() != targetSize)
+        target = RGBImageData(targetSize, ColorProfileWorking);
     if (output.isEmpty())
         return true;
     const uint64_t baseHash = jobHash(job);
@@ -723,7 +770,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             const _Rect<int> owned = intersect(ownedRect(tileRect, output, st.image->rect()), need[size_t(st.buffer)]);
             st.image->copyFrom(ts.buffers[size_t(st.buffer)], owned);
         }
-        writeOutput(ts.buffers[size_t(program.final)], tileRect, job, showMaskFull, target);
+        writeOutput(ts.buffers[size_t(program.final)], tileRect, job, showMaskFull, target, origin);
         done.fetch_add(1, std::memory_order_relaxed);
     });
     m_lastTiles = done.load();

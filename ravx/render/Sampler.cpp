@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ravx::render {
 
@@ -33,6 +34,24 @@ DomainMapping makeMapping(const _Rect<float>& roi, const _Size<int>& out, const 
     const int u1 = int(std::ceil((float(m.cropSize.width) - roi.x) * m.scale));
     const int v1 = int(std::ceil((float(m.cropSize.height) - roi.y) * m.scale));
     m.domain = { u0, v0, std::max(0, u1 - u0), std::max(0, v1 - v0) };
+    // The canvas beyond a crop is still there: what reads past the crop's edge (a warp, a
+    // blur at the edge) sees it rather than the edge repeated, so a crop only chooses what
+    // is shown.
+    if (m.hasCrop && !canvas.isEmpty()) {
+        const AffineTransform canvasToCrop = m.cropToCanvas.inverted();
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (const auto& c : { _Point<float> { 0, 0 }, _Point<float> { float(canvas.width), 0 },
+                               _Point<float> { 0, float(canvas.height) },
+                               _Point<float> { float(canvas.width), float(canvas.height) } }) {
+            const _Point<float> p = m.domainOfCropPoint(canvasToCrop.apply(c));
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+        const int cx0 = int(std::floor(x0)), cy0 = int(std::floor(y0));
+        m.domain = m.domain.united({ cx0, cy0, int(std::ceil(x1)) - cx0, int(std::ceil(y1)) - cy0 });
+    }
     return m;
 }
 
@@ -81,6 +100,12 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
     // Exact 1:1 copies (full resolution, integer offsets) skip interpolation.
     const bool identity = axisAligned && level == 0 && d2t.m11 == 1 && d2t.m22 == 1
         && d2t.tX - 0.5f == std::floor(d2t.tX - 0.5f) && d2t.tY - 0.5f == std::floor(d2t.tY - 0.5f);
+    struct Column {
+        int x0, x1;
+        float fx;
+        bool in;
+    };
+    std::vector<Column> columns;
     for (int v = area.y; v < area.bottom(); ++v) {
         float* orr = out.at(0, area.x, v);
         float* og = out.at(1, area.x, v);
@@ -112,6 +137,42 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
                 ob[i] = p.b;
                 if (oc)
                     oc[i] = 0.0f;
+            }
+            continue;
+        }
+        if (axisAligned) {
+            // Columns' taps are the same on every row: found once, then each row is two
+            // source rows blended (the same arithmetic as the general road below).
+            const float ty = d2t.m22 * float(v) + d2t.tY;
+            const bool rowIn = ty >= 0 && ty <= th;
+            const float ly = std::clamp(ty * lsy - 0.5f, 0.0f, float(h - 1));
+            const int y0 = int(ly), y1 = std::min(y0 + 1, h - 1);
+            const float fy = ly - float(y0);
+            if (columns.size() != size_t(area.width)) {
+                columns.resize(size_t(area.width));
+                for (int i = 0; i < area.width; ++i) {
+                    const float tx = d2t.m11 * float(area.x + i) + d2t.tX;
+                    const float lx = std::clamp(tx * ls - 0.5f, 0.0f, float(w - 1));
+                    Column& c = columns[size_t(i)];
+                    c.x0 = int(lx);
+                    c.x1 = std::min(c.x0 + 1, w - 1);
+                    c.fx = lx - float(c.x0);
+                    c.in = tx >= 0 && tx <= tw;
+                }
+            }
+            const PixelRGB<float>* r0 = img->row(y0);
+            const PixelRGB<float>* r1 = img->row(y1);
+            for (int i = 0; i < area.width; ++i) {
+                const Column& c = columns[size_t(i)];
+                const PixelRGB<float>& a = r0[c.x0];
+                const PixelRGB<float>& b = r0[c.x1];
+                const PixelRGB<float>& cc = r1[c.x0];
+                const PixelRGB<float>& d = r1[c.x1];
+                orr[i] = lerp(lerp(a.r, b.r, c.fx), lerp(cc.r, d.r, c.fx), fy);
+                og[i] = lerp(lerp(a.g, b.g, c.fx), lerp(cc.g, d.g, c.fx), fy);
+                ob[i] = lerp(lerp(a.b, b.b, c.fx), lerp(cc.b, d.b, c.fx), fy);
+                if (oc)
+                    oc[i] = c.in && rowIn ? 1.0f : 0.0f;
             }
             continue;
         }

@@ -362,6 +362,8 @@ public:
     void setTextureURL(const QString& path);
     QString sourceTextureURL() const { return m_sourceTextureURL; }
     void setSourceTextureURL(const QString& path) { m_sourceTextureURL = path; }
+    // Stores the path without reading it (the pixels come another way, as for a cached merge).
+    void storeTextureURL(const QString& path) { m_textureURL = path; }
     void setTextureFromURL(const QString& path, bool adjustTransform, bool applyOriginalOrientation,
                            TextureCompletion completion);
     void setTextureFromURL(const QString& path, TextureCompletion completion)

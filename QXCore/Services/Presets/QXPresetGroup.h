@@ -2,6 +2,7 @@
 
 #include "Frameworks/QXClasses/QXAbstractModel.h"
 #include "Frameworks/QXClasses/QXFoldersMonitorObservingProtocol.h"
+#include "QXCore/Services/Presets/QXPresetGroupModelProtocol.h"
 #include "Platform/QXError.h"
 
 #include <QList>
@@ -18,7 +19,7 @@ class QXPreset;
 // user's own "Custom" folder, or the folder of an installed preset pack (a
 // folder of the container's "Presets" with a "PresetsInfo.plist" naming it).
 // Groups are short-lived: every listing and lookup builds new ones.
-class QXPresetGroup : public QXAbstractModel, public QXFoldersMonitorObservingProtocol {
+class QXPresetGroup : public QXAbstractModel, public QXFoldersMonitorObservingProtocol, public QXPresetGroupModelProtocol {
 public:
     static inline const QString kPresetsFolderName = QStringLiteral("Presets");
     static inline const QString kUserGroupIdentifier = QStringLiteral("Custom");
@@ -69,14 +70,14 @@ public:
     // "Custom" for the folder "Custom", else the string "GroupName" of its "PresetsInfo.plist".
     static QString groupNameFromPlistWithFolderPath(const QString& folder);
 
-    QString identifier() const { return m_identifier; }
+    QString identifier() const override { return m_identifier; }
     void setIdentifier(const QString& identifier) { m_identifier = identifier; }
-    QString name() const { return m_name; }
+    QString name() const override { return m_name; }
     void setName(const QString& name) { m_name = name; }
     QString path() const { return m_path; }
     // A different path restarts the folder monitor.
     void setPath(const QString& path);
-    bool editable() const { return m_editable; }
+    bool editable() const override { return m_editable; }
     void setEditable(bool editable) { m_editable = editable; }
     QStringList filenames() const { return m_filenames; }
     void setFilenames(const QStringList& filenames) { m_filenames = filenames; }

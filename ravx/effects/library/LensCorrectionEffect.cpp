@@ -4,12 +4,18 @@
 // radial distortion (positive straightens barrel distortion), lateral chromatic aberration
 // (red and blue scaled about the centre) and vignetting (positive brightens the corners,
 // the midpoint moves the falloff outwards). Without a profile the manual values alone
-// apply. The optical centre is the canvas centre.
+// apply. The optical centre is the canvas centre. "DefringeOn" takes purple and green
+// fringes off strong edges. The transform group (keystone, rotation, aspect, scale,
+// offset; PictureTransform) then places the corrected picture on the canvas. All of it is
+// one inverse map per output pixel and one cubic resampling, so the picture is never
+// resampled twice; what falls off the picture is black.
 #include "ravx/core/Image.h"
 #include "ravx/core/ImageMetadata.h"
 #include "ravx/effects/EffectParametersContext.h"
 #include "ravx/effects/KernelSupport.h"
 #include "ravx/effects/library/BuiltinEffects.h"
+#include "ravx/effects/library/Defringe.h"
+#include "ravx/effects/library/PictureTransform.h"
 #include "ravx/metadata/LensCorrectionGrid.h"
 #include "ravx/metadata/LensProfile.h"
 #include "ravx/metadata/QuorbeckExifData.h"
@@ -32,7 +38,10 @@ struct Prepared {
     float vignetteExponent; // falloff r^e; the midpoint's default gives r²
     float halfDiagonal; // canvas pixels
     std::shared_ptr<const LensCorrectionGrid> profile; // null: manual values only
-    int margin;
+    PictureTransform transform; // the transform group, applied after the lens corrections
+    int defringeRadius;         // 0: no defringe; render pixels
+    render::DomainMapping mapping; // of the render prepared for
+    AffineTransform canvasToCrop;
 };
 
 // The grid of the last profile correction asked for: every preview of the same image
@@ -81,6 +90,17 @@ std::shared_ptr<const LensCorrectionGrid> profileFor(const std::vector<EffectPar
     return profileGrid(exif->lensProfile, c.canvasSize, exif->focalLength, exif->fNumber, corrections);
 }
 
+render::DomainMapping fallbackMapping(const PrepareContext& c)
+{
+    render::DomainMapping m;
+    m.scale = c.scale > 0 ? c.scale : 1.0f;
+    m.canvasSize = c.canvasSize;
+    m.cropSize = c.canvasSize;
+    m.domain = { 0, 0, int(std::ceil(float(c.canvasSize.width) * m.scale)),
+                 int(std::ceil(float(c.canvasSize.height) * m.scale)) };
+    return m;
+}
+
 PreparedEffect prepareLens(const std::vector<EffectParameter>& p, const PrepareContext& c)
 {
     auto d = std::make_shared<Prepared>();
@@ -92,69 +112,204 @@ PreparedEffect prepareLens(const std::vector<EffectParameter>& p, const PrepareC
     const float w = float(c.canvasSize.width), h = float(c.canvasSize.height);
     d->halfDiagonal = 0.5f * std::sqrt(w * w + h * h);
     d->profile = profileFor(p, c);
-    const float reach = d->halfDiagonal
-            * (std::fabs(d->k) + std::max(std::fabs(d->scaleRed - 1), std::fabs(d->scaleBlue - 1)) * (1 + std::fabs(d->k)))
-        + (d->profile ? d->profile->maxDisplacement() : 0.0f);
-    d->margin = int(std::ceil(reach * c.scale)) + 2;
+    d->transform = PictureTransform::fromParameters(p, c.canvasSize);
+    d->mapping = c.mapping ? *c.mapping : fallbackMapping(c);
+    d->defringeRadius = parameterValue(p, "DefringeOn") > 0 ? Defringe::radiusFor(d->mapping.scale) : 0;
+    d->canvasToCrop = d->mapping.hasCrop ? d->mapping.cropToCanvas.inverted() : AffineTransform {};
     return d;
 }
 
-int lensMargin(const void* prepared) { return static_cast<const Prepared*>(prepared)->margin; }
-
-inline float sampleBilinear(const PlanarImage& img, int c, float x, float y)
+// Where shown canvas point `p` finds its red, green and blue (canvas pixels), the radius²
+// of its picture point for the vignette, and false when no picture point lands there.
+// Geometry is worked out on the uncropped canvas, where the lens's centre and the
+// profile's grid live. The transform group comes last in the picture's making, so it is
+// undone first: the lens corrections then see the picture as the lens made it.
+inline bool sourcesOf(const Prepared& d, _Point<float> p, _Point<float> (&sources)[3], float& gain)
 {
-    const _Rect<int> r = img.rect();
-    x = std::clamp(x, float(r.x), float(r.right() - 1));
-    y = std::clamp(y, float(r.y), float(r.bottom() - 1));
-    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-    const int x1 = std::min(x0 + 1, r.right() - 1), y1 = std::min(y0 + 1, r.bottom() - 1);
-    const float fx = x - float(x0), fy = y - float(y0);
-    const float a = *img.at(c, x0, y0), b = *img.at(c, x1, y0), cc = *img.at(c, x0, y1), dd = *img.at(c, x1, y1);
-    return (a + (b - a) * fx) + ((cc + (dd - cc) * fx) - (a + (b - a) * fx)) * fy;
+    if (!d.transform.isIdentity() && !d.transform.toPicture(p, p))
+        return false;
+    const _Point<float> centre { 0.5f * float(d.mapping.canvasSize.width), 0.5f * float(d.mapping.canvasSize.height) };
+    const float inv = 1.0f / std::max(1.0f, d.halfDiagonal);
+    const float dx = p.x - centre.x, dy = p.y - centre.y;
+    const float r2 = (dx * dx + dy * dy) * inv * inv;
+    const float f = 1.0f + d.k * r2;
+    // After the manual distortion, where the lens put this point.
+    const _Point<float> q { centre.x + dx * f, centre.y + dy * f };
+    LensCorrectionGrid::Node n { q.x, q.y, q.x, q.y, q.x, q.y, 1.0f };
+    if (d.profile)
+        n = d.profile->at(q.x, q.y);
+    const _Point<float> at[3] = { { n.rx, n.ry }, { n.gx, n.gy }, { n.bx, n.by } };
+    const float scales[3] = { d.scaleRed, 1.0f, d.scaleBlue };
+    for (int c = 0; c < 3; ++c)
+        sources[c] = { centre.x + (at[c].x - centre.x) * scales[c], centre.y + (at[c].y - centre.y) * scales[c] };
+    gain = d.vignette == 0.0f ? n.gain : n.gain * (1.0f + d.vignette * std::pow(r2, 0.5f * d.vignetteExponent));
+    return std::isfinite(sources[0].x + sources[0].y + sources[1].x + sources[1].y + sources[2].x + sources[2].y);
+}
+
+// Render-pixel position (pixel centres at integers) of canvas point `p`.
+inline _Point<float> renderPosition(const Prepared& d, const _Point<float>& p)
+{
+    const _Point<float> s = d.mapping.domainOfCropPoint(d.mapping.hasCrop ? d.canvasToCrop.apply(p) : p);
+    return { s.x - 0.5f, s.y - 0.5f };
+}
+
+// How much of a render pixel about canvas point `p` lies on the picture: off it the warp
+// shows black, with an edge one render pixel soft.
+inline float pictureCoverage(const Prepared& d, const _Point<float>& p)
+{
+    const float w = float(d.mapping.canvasSize.width), h = float(d.mapping.canvasSize.height);
+    const float s = d.mapping.scale;
+    const float cx = kernels::clamp01(std::min(p.x, w - p.x) * s + 0.5f);
+    const float cy = kernels::clamp01(std::min(p.y, h - p.y) * s + 0.5f);
+    return cx * cy;
+}
+
+// Catmull-Rom taps around a position, clamped to the image (its edge repeats).
+struct CubicTaps {
+    int x[4], y[4];
+    float wx[4], wy[4];
+};
+
+inline void cubicWeights(float t, float (&w)[4])
+{
+    w[0] = ((-0.5f * t + 1.0f) * t - 0.5f) * t;
+    w[1] = (1.5f * t - 2.5f) * t * t + 1.0f;
+    w[2] = ((-1.5f * t + 2.0f) * t + 0.5f) * t;
+    w[3] = (0.5f * t - 0.5f) * t * t;
+}
+
+inline void cubicTaps(const _Rect<int>& r, _Point<float> s, CubicTaps& t)
+{
+    s.x = std::clamp(s.x, float(r.x), float(r.right() - 1));
+    s.y = std::clamp(s.y, float(r.y), float(r.bottom() - 1));
+    const int x0 = int(std::floor(s.x)), y0 = int(std::floor(s.y));
+    cubicWeights(s.x - float(x0), t.wx);
+    cubicWeights(s.y - float(y0), t.wy);
+    for (int k = 0; k < 4; ++k) {
+        t.x[k] = std::clamp(x0 - 1 + k, r.x, r.right() - 1) - r.x;
+        t.y[k] = std::clamp(y0 - 1 + k, r.y, r.bottom() - 1);
+    }
+}
+
+// Cubic value, held within the four nearest pixels so that edges do not ring.
+inline float cubicSample(const PlanarImage& img, int c, const CubicTaps& t)
+{
+    float v = 0, lo = 1e30f, hi = -1e30f;
+    for (int j = 0; j < 4; ++j) {
+        const float* row = img.row(c, t.y[j]);
+        const float h = t.wx[0] * row[t.x[0]] + t.wx[1] * row[t.x[1]] + t.wx[2] * row[t.x[2]] + t.wx[3] * row[t.x[3]];
+        v += t.wy[j] * h;
+        if (j == 1 || j == 2) {
+            lo = kernels::minf(lo, kernels::minf(row[t.x[1]], row[t.x[2]]));
+            hi = kernels::maxf(hi, kernels::maxf(row[t.x[1]], row[t.x[2]]));
+        }
+    }
+    return kernels::minf(kernels::maxf(v, lo), hi);
 }
 
 void lensKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
 {
     const auto& d = *static_cast<const Prepared*>(prepared);
     const render::DomainMapping& m = *context.mapping;
-    // Geometry is worked out on the uncropped canvas, where the lens's centre and the
-    // profile's grid live, and brought back into crop space to sample.
-    const AffineTransform toCrop = m.hasCrop ? m.cropToCanvas.inverted() : AffineTransform {};
-    const _Point<float> centre { 0.5f * float(m.canvasSize.width), 0.5f * float(m.canvasSize.height) };
-    const float inv = 1.0f / std::max(1.0f, d.halfDiagonal);
-    const LensCorrectionGrid* grid = d.profile.get();
     const _Rect<int> o = out.rect();
+    // Fringes are taken out where the lens made them, before the one resampling.
+    const PlanarImage* source = &in;
+    if (d.defringeRadius > 0 && context.scratch && !in.isEmpty()) {
+        Defringe::apply(in, context.scratch[2], d.defringeRadius, context.scratch);
+        source = &context.scratch[2];
+    }
+    const _Rect<int> r = source->rect();
     for (int y = o.y; y < o.bottom(); ++y) {
         float* orr = out.row(0, y);
         float* og = out.row(1, y);
         float* ob = out.row(2, y);
         for (int x = 0; x < o.width; ++x) {
-            const _Point<float> p = m.canvasPoint(float(o.x + x), float(y));
-            const float dx = p.x - centre.x, dy = p.y - centre.y;
-            const float r2 = (dx * dx + dy * dy) * inv * inv;
-            const float f = 1.0f + d.k * r2;
-            // After the manual distortion, where the lens put this point.
-            const _Point<float> q { centre.x + dx * f, centre.y + dy * f };
-            LensCorrectionGrid::Node n { q.x, q.y, q.x, q.y, q.x, q.y, 1.0f };
-            if (grid)
-                n = grid->at(q.x, q.y);
-            const _Point<float> sources[3] = { { n.rx, n.ry }, { n.gx, n.gy }, { n.bx, n.by } };
-            const float scales[3] = { d.scaleRed, 1.0f, d.scaleBlue };
-            float v[3];
-            for (int c = 0; c < 3; ++c) {
-                const _Point<float> canvas { centre.x + (sources[c].x - centre.x) * scales[c],
-                                             centre.y + (sources[c].y - centre.y) * scales[c] };
-                const _Point<float> s = m.domainOfCropPoint(m.hasCrop ? toCrop.apply(canvas) : canvas);
-                v[c] = sampleBilinear(in, c, s.x - 0.5f, s.y - 0.5f);
+            _Point<float> sources[3];
+            float gain = 1;
+            if (r.isEmpty() || !sourcesOf(d, m.canvasPoint(float(o.x + x), float(y)), sources, gain)) {
+                orr[x] = og[x] = ob[x] = 0.0f;
+                continue;
             }
-            const float gain = d.vignette == 0.0f
-                ? n.gain
-                : n.gain * (1.0f + d.vignette * std::pow(r2, 0.5f * d.vignetteExponent));
+            const float cover = pictureCoverage(d, sources[1]);
+            float v[3];
+            CubicTaps taps;
+            cubicTaps(r, renderPosition(d, sources[1]), taps);
+            v[1] = cubicSample(*source, 1, taps);
+            for (const int c : { 0, 2 }) {
+                if (sources[c].x != sources[1].x || sources[c].y != sources[1].y) {
+                    CubicTaps own;
+                    cubicTaps(r, renderPosition(d, sources[c]), own);
+                    v[c] = cubicSample(*source, c, own);
+                } else {
+                    v[c] = cubicSample(*source, c, taps);
+                }
+            }
+            gain *= cover;
             orr[x] = v[0] * gain;
             og[x] = v[1] * gain;
             ob[x] = v[2] * gain;
         }
     }
+}
+
+// The render pixels the output pixels of `rect` read, from their sources on a grid at most
+// `step` apart (the maps are smooth, so a few pixels of slack cover what lies between).
+_Rect<int> lensInputRect(const void* prepared, const _Rect<int>& rect, int step)
+{
+    const auto& d = *static_cast<const Prepared*>(prepared);
+    if (rect.isEmpty())
+        return {};
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    const int nx = std::max(1, (rect.width - 1 + step - 1) / step), ny = std::max(1, (rect.height - 1 + step - 1) / step);
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const float u = float(rect.x) + float(rect.width - 1) * float(i) / float(nx);
+            const float v = float(rect.y) + float(rect.height - 1) * float(j) / float(ny);
+            _Point<float> sources[3];
+            float gain;
+            if (!sourcesOf(d, d.mapping.canvasPoint(u, v), sources, gain))
+                continue;
+            for (const auto& s : sources) {
+                const _Point<float> p = renderPosition(d, s);
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+        }
+    if (x0 > x1)
+        return { rect.x, rect.y, 1, 1 }; // nothing of the picture lands here
+    // Two taps of the cubic each side, slack between grid points, the defringe's reach; kept
+    // near the domain, beyond which pixels repeat its edge anyway.
+    // Each side is kept so that the rectangle still meets the domain: its edge pixels are
+    // what every position beyond it reads.
+    const float pad = 4.0f + float(d.defringeRadius);
+    const _Rect<int>& dom = d.mapping.domain;
+    const int l = int(std::floor(std::clamp(x0 - pad, float(dom.x) - pad, float(dom.right() - 1))));
+    const int t = int(std::floor(std::clamp(y0 - pad, float(dom.y) - pad, float(dom.bottom() - 1))));
+    const int rr = int(std::ceil(std::clamp(x1 + pad, float(dom.x + 1), float(dom.right()) + pad))) + 1;
+    const int b = int(std::ceil(std::clamp(y1 + pad, float(dom.y + 1), float(dom.bottom()) + pad))) + 1;
+    return { l, t, std::max(1, rr - l), std::max(1, b - t) };
+}
+
+_Rect<int> lensReads(const void* prepared, const _Rect<int>& rect) { return lensInputRect(prepared, rect, 16); }
+
+// The output pixels whose sources lie in `changed`: cells of the domain whose reads meet it.
+_Rect<int> lensReach(const void* prepared, const _Rect<int>& changed)
+{
+    const auto& d = *static_cast<const Prepared*>(prepared);
+    if (changed.isEmpty())
+        return {};
+    constexpr int cell = 16;
+    const _Rect<int>& dom = d.mapping.domain;
+    _Rect<int> reach {};
+    for (int y = dom.y; y < dom.bottom(); y += cell)
+        for (int x = dom.x; x < dom.right(); x += cell) {
+            const _Rect<int> c = render::intersect({ x, y, cell, cell }, dom);
+            if (!render::intersect(lensInputRect(prepared, c, cell), changed).isEmpty())
+                reach = render::unite(reach, c);
+        }
+    return reach;
 }
 
 } // namespace
@@ -173,6 +328,14 @@ EffectDescriptor declareLensCorrectionEffect()
         { "Vignette Midpoint", 0, 100, 50 },
         { "AutoLensCorrectionOn", 0, 1, 0 },
         { "ChromaticAberrationOn", 0, 1, 0 },
+        { "DefringeOn", 0, 1, 0 },
+        { "Vertical", -100, 100, 0 },
+        { "Horizontal", -100, 100, 0 },
+        { "Rotate", -180, 180, 0 },
+        { "Aspect", -100, 100, 0 },
+        { "Scale", 50, 200, 100 },
+        { "OffsetX", -100, 100, 0 },
+        { "OffsetY", -100, 100, 0 },
     };
     d.prepare = prepareLens;
     d.isIdentity = [](const std::vector<EffectParameter>& p) {
@@ -181,7 +344,8 @@ EffectDescriptor declareLensCorrectionEffect()
             return q.name() == "Vignette Midpoint" || q.value() == q.defaultValue();
         });
     };
-    d.margin = lensMargin;
+    d.inputRect = lensReads;
+    d.reachedRect = lensReach;
     d.tileKernel = lensKernel;
     return d;
 }

@@ -282,6 +282,27 @@ TEST_F(QXIPEffectsProviderTest, NestedLookupAndSelfReference)
     EXPECT_TRUE(a->layers()[0]->layers().isEmpty()) << "A → B → A stops at B";
 }
 
+// The lens and transform panel shows the lens effect's first group in lens mode and its last
+// in transform mode, for the filter and for the develop stage alike.
+TEST_F(QXIPEffectsProviderTest, TheLensEffectGroupsLensFirstAndTransformLast)
+{
+    const auto catalogue = QXPropertyList::readFile(testsupport::sourceDir() + "/Resources/EffectsInfo.plist");
+    ASSERT_TRUE(catalogue);
+    QXIPEffectsProvider provider(catalogue->toMap());
+    for (const QString& layerId : { QStringLiteral("LensCorrectionAdjustmentLayer"), QStringLiteral("DevelopAdjustmentLayer") }) {
+        SCOPED_TRACE(layerId.toStdString());
+        const auto layer = provider.makeAdjustmentLayer(layerId);
+        ASSERT_TRUE(layer && !layer->effects().isEmpty());
+        const auto lens = layer->effects().first();
+        EXPECT_EQ(lens->identifier(), QStringLiteral("RAVXLensCorrectionEffect"));
+        ASSERT_GE(lens->groups().size(), 2);
+        EXPECT_TRUE(identifiers(lens->groups().first()->parameters()).contains(QStringLiteral("Distortion")));
+        EXPECT_TRUE(identifiers(lens->groups().first()->parameters()).contains(QStringLiteral("DefringeOn")));
+        EXPECT_EQ(identifiers(lens->groups().last()->parameters()),
+                  QStringList({ "Vertical", "Horizontal", "Rotate", "Aspect", "Scale", "OffsetX", "OffsetY" }));
+    }
+}
+
 TEST_F(QXIPEffectsProviderTest, BuiltEffectsReachTheEngineLayer)
 {
     const auto parent = std::make_shared<TestParent>();

@@ -477,6 +477,18 @@ public:
     {
         obtainCopyAndDisableShowMask(disableShowMask, std::move(completion), false);
     }
+    // A copy whose layers are paired with this processor's and follow its changes, with its own
+    // local result caches off; nothing when the pairing fails or this processor has gone.
+    void obtainSyncronizedCopy(ProcessorCompletion completion, bool useCache, bool workInBackground);
+    void obtainSyncronizedCopy(ProcessorCompletion completion, bool workInBackground)
+    {
+        obtainSyncronizedCopy(std::move(completion), true, workInBackground);
+    }
+    void obtainSyncronizedCopy(ProcessorCompletion completion) { obtainSyncronizedCopy(std::move(completion), true, false); }
+    void obtainSyncronizedCopyForExport(ProcessorCompletion completion)
+    {
+        obtainSyncronizedCopy(std::move(completion), false, false);
+    }
     // The engine's preview processor of the image layer alone and the background processor of
     // everything else, both plain processors in low-resolution mode. Nothing for adjustment layers.
     void obtainImageLayerPreviewAndBackgroundProcessors(

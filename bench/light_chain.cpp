@@ -99,19 +99,17 @@ int main(int argc, char** argv)
     ImageProcessorSettings settings;
     settings.isExport = true;
     settings.useCache = false;
-    if (!processor.startProcessing(settings) || !processor.getLastResult()) {
+    // Rendered and resized band by band: the full-size result never exists whole.
+    const _Size<int> full = processor.canvasSize();
+    const auto half = processor.exportResized(settings, { (full.width + 1) / 2, (full.height + 1) / 2 });
+    if (!half) {
         std::fprintf(stderr, "render failed\n");
         return 1;
     }
-    const auto rendered = processor.getLastResult();
     const double renderTime = seconds(start) - readTime;
 
-    const auto half = rendered->resize({ (rendered->width() + 1) / 2, (rendered->height() + 1) / 2 }, RectZero,
-                                       ResizeFilter::Lanczos3);
-    const double resizeTime = seconds(start) - readTime - renderTime;
-
     std::string error;
-    if (!half || !ImageWriter::writeTiff(out, *half, 8, ColorProfileSRGB, true, &error)) {
+    if (!ImageWriter::writeTiff(out, *half, 8, ColorProfileSRGB, true, &error)) {
         std::fprintf(stderr, "cannot write %s: %s\n", out.c_str(), error.c_str());
         return 1;
     }
@@ -119,10 +117,10 @@ int main(int argc, char** argv)
 
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("light_chain %dx%d -> %dx%d%s\n", rendered->width(), rendered->height(), half->width(), half->height(),
+    std::printf("light_chain %dx%d -> %dx%d%s\n", full.width, full.height, half->width(), half->height(),
                 complete ? "" : " (INCOMPLETE: see missing effects above)");
-    std::printf("read %.3f s, effects %.3f s, resize %.3f s, write %.3f s\n", readTime, renderTime, resizeTime,
-                total - readTime - renderTime - resizeTime);
+    std::printf("read %.3f s, effects and resize %.3f s, write %.3f s\n", readTime, renderTime,
+                total - readTime - renderTime);
     std::printf("wall %.3f s, peak RSS %.0f MB\n", total, double(usage.ru_maxrss) / 1024.0);
     return complete ? 0 : 3;
 }

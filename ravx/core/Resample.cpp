@@ -3,6 +3,7 @@
 #include "ravx/core/ThreadPool.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -153,23 +154,22 @@ template <int C> void horizontalPass(const cv::Mat& in, const RunTaps& taps, cv:
     }, 8);
 }
 
-// out(y, ·) = Σ w · in(tap(y) − rowBegin, columnBegin …) over contiguous floats.
-void verticalPass(const cv::Mat& in, int rowBegin, int columnBegin, const Taps& taps, cv::Mat& out)
+// out(y, ·) = Σ w · in(tap(first + y) − rowBegin, …) over contiguous floats.
+void verticalPass(const cv::Mat& in, int rowBegin, const Taps& taps, int first, cv::Mat& out)
 {
     const size_t rowFloats = size_t(out.cols) * out.channels();
-    const size_t skip = size_t(columnBegin) * out.channels();
     parallelForRows(out.rows, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* o = out.ptr<float>(y);
-            const int s = taps.start[y], n = taps.count[y];
+            const int s = taps.start[size_t(first + y)], n = taps.count[size_t(first + y)];
             // Blocks of a row keep the accumulator in L1 while the taps stream past.
             constexpr size_t kBlock = 2048;
             for (size_t b = 0; b < rowFloats; b += kBlock) {
                 const size_t e = std::min(rowFloats, b + kBlock);
                 std::fill(o + b, o + e, 0.0f);
                 for (int k = 0; k < n; ++k) {
-                    const float w = taps.weight[s + k];
-                    const float* row = in.ptr<float>(taps.index[s + k] - rowBegin) + skip;
+                    const float w = taps.weight[size_t(s + k)];
+                    const float* row = in.ptr<float>(taps.index[size_t(s + k)] - rowBegin);
                     for (size_t i = b; i < e; ++i) // contiguous, no branches: vectorised
                         o[i] += w * row[i];
                 }
@@ -180,7 +180,9 @@ void verticalPass(const cv::Mat& in, int rowBegin, int columnBegin, const Taps& 
 
 // Vertical pass into one row buffer, then the horizontal pass from it: no full-size
 // intermediate, and the source rows a thread reads stay in its cache for the next row.
-template <int C> void shrinkRows(const cv::Mat& src, const Taps& yTaps, const RunTaps& xTaps, cv::Mat& dst)
+// Output rows first … first + dst.rows; `src` holds source rows from `srcFirst` on.
+template <int C>
+void shrinkRows(const cv::Mat& src, int srcFirst, const Taps& yTaps, const RunTaps& xTaps, int first, cv::Mat& dst)
 {
     const size_t rowFloats = size_t(src.cols) * C;
     parallelForRows(dst.rows, [&](int y0, int y1) {
@@ -188,14 +190,14 @@ template <int C> void shrinkRows(const cv::Mat& src, const Taps& yTaps, const Ru
         cv::Mat out;
         for (int y = y0; y < y1; ++y) {
             float* o = line.ptr<float>(0);
-            const int s = yTaps.start[y], n = yTaps.count[y];
+            const int s = yTaps.start[size_t(first + y)], n = yTaps.count[size_t(first + y)];
             constexpr size_t kBlock = 2048;
             for (size_t b = 0; b < rowFloats; b += kBlock) {
                 const size_t e = std::min(rowFloats, b + kBlock);
                 std::fill(o + b, o + e, 0.0f);
                 for (int k = 0; k < n; ++k) {
-                    const float w = yTaps.weight[s + k];
-                    const float* row = src.ptr<float>(yTaps.index[s + k]);
+                    const float w = yTaps.weight[size_t(s + k)];
+                    const float* row = src.ptr<float>(yTaps.index[size_t(s + k)] - srcFirst);
                     for (size_t i = b; i < e; ++i)
                         o[i] += w * row[i];
                 }
@@ -206,34 +208,89 @@ template <int C> void shrinkRows(const cv::Mat& src, const Taps& yTaps, const Ru
     }, 4);
 }
 
-template <int C> void resample(const cv::Mat& src, const cv::Rect2d& region, const Taps& yTaps, cv::Mat& dst)
+// The source rows [lo, hi) that output rows [y0, y1) read.
+std::pair<int, int> tapRows(const Taps& taps, int y0, int y1)
 {
-    const auto [rowLo, rowHi] = std::minmax_element(yTaps.index.begin(), yTaps.index.end());
-    const int rowBegin = *rowLo, rows = *rowHi + 1 - rowBegin;
-    const RunTaps xTaps = makeRunTaps(dst.cols, src.cols, region.x, region.width);
-    if (dst.rows < rows) {
-        shrinkRows<C>(src, yTaps, xTaps, dst);
-    } else {
-        cv::Mat tmp(rows, dst.cols, dst.type());
-        horizontalPass<C>(src.rowRange(rowBegin, rowBegin + rows), xTaps, tmp);
-        verticalPass(tmp, rowBegin, 0, yTaps, dst);
+    int lo = INT_MAX, hi = INT_MIN;
+    for (int y = y0; y < y1; ++y)
+        for (int k = 0; k < taps.count[size_t(y)]; ++k) {
+            const int i = taps.index[size_t(taps.start[size_t(y)] + k)];
+            lo = std::min(lo, i);
+            hi = std::max(hi, i + 1);
+        }
+    return lo < hi ? std::make_pair(lo, hi) : std::make_pair(0, 0);
+}
+
+template <int C>
+void resampleBand(const cv::Mat& src, int srcFirst, const Taps& yTaps, const RunTaps& xTaps, bool shrink, int first,
+                  cv::Mat& dst)
+{
+    if (shrink) {
+        shrinkRows<C>(src, srcFirst, yTaps, xTaps, first, dst);
+        return;
     }
+    const auto [lo, hi] = tapRows(yTaps, first, first + dst.rows);
+    cv::Mat tmp(hi - lo, dst.cols, dst.type());
+    horizontalPass<C>(src.rowRange(lo - srcFirst, hi - srcFirst), xTaps, tmp);
+    verticalPass(tmp, lo, yTaps, first, dst);
 }
 
 } // namespace
+
+struct Lanczos3Resampler::Plan {
+    Taps y;
+    RunTaps x;
+    int sourceRows = 0, sourceCols = 0, outputRows = 0, outputCols = 0;
+    bool shrink = false; // vertical pass first, row by row
+};
+
+Lanczos3Resampler::Lanczos3Resampler(cv::Size source, const cv::Rect2d& region, cv::Size output)
+{
+    if (source.width <= 0 || source.height <= 0 || output.width <= 0 || output.height <= 0)
+        return;
+    auto plan = std::make_shared<Plan>();
+    plan->y = makeTaps(output.height, source.height, region.y, region.height);
+    plan->x = makeRunTaps(output.width, source.width, region.x, region.width);
+    plan->sourceRows = source.height;
+    plan->sourceCols = source.width;
+    plan->outputRows = output.height;
+    plan->outputCols = output.width;
+    const auto [lo, hi] = tapRows(plan->y, 0, output.height);
+    plan->shrink = output.height < hi - lo;
+    m_plan = std::move(plan);
+}
+
+std::pair<int, int> Lanczos3Resampler::sourceRows(int y0, int y1) const
+{
+    if (!m_plan)
+        return { 0, 0 };
+    return tapRows(m_plan->y, std::max(0, y0), std::min(m_plan->outputRows, y1));
+}
+
+bool Lanczos3Resampler::resampleRows(const cv::Mat& band, int bandFirst, int first, cv::Mat& dst) const
+{
+    if (!m_plan || band.empty() || dst.empty() || band.depth() != CV_32F || band.channels() != dst.channels()
+        || band.cols != m_plan->sourceCols || dst.cols != m_plan->outputCols || first < 0
+        || first + dst.rows > m_plan->outputRows)
+        return false;
+    const auto [lo, hi] = sourceRows(first, first + dst.rows);
+    if (lo < bandFirst || hi > bandFirst + band.rows)
+        return false;
+    const Plan& p = *m_plan;
+    switch (band.channels()) {
+    case 1: resampleBand<1>(band, bandFirst, p.y, p.x, p.shrink, first, dst); return true;
+    case 2: resampleBand<2>(band, bandFirst, p.y, p.x, p.shrink, first, dst); return true;
+    case 3: resampleBand<3>(band, bandFirst, p.y, p.x, p.shrink, first, dst); return true;
+    case 4: resampleBand<4>(band, bandFirst, p.y, p.x, p.shrink, first, dst); return true;
+    default: return false;
+    }
+}
 
 void resampleLanczos3(const cv::Mat& src, const cv::Rect2d& region, cv::Mat& dst)
 {
     if (src.empty() || dst.empty() || src.depth() != CV_32F || src.channels() != dst.channels())
         return;
-    const Taps yTaps = makeTaps(dst.rows, src.rows, region.y, region.height);
-    switch (src.channels()) {
-    case 1: resample<1>(src, region, yTaps, dst); break;
-    case 2: resample<2>(src, region, yTaps, dst); break;
-    case 3: resample<3>(src, region, yTaps, dst); break;
-    case 4: resample<4>(src, region, yTaps, dst); break;
-    default: break;
-    }
+    Lanczos3Resampler(src.size(), region, dst.size()).resampleRows(src, 0, 0, dst);
 }
 
 } // namespace ravx

@@ -1,5 +1,7 @@
 #include "ravx/processor/ImageProcessor.h"
 
+#include "ravx/core/MatView.h"
+#include "ravx/core/Resample.h"
 #include "ravx/render/Hasher.h"
 #include "ravx/render/PlanarImage.h"
 #include "ravx/render/Sampler.h"
@@ -221,6 +223,64 @@ render::DomainMapping ImageProcessor::mappingFor(const _Rect<float>& roi, const 
     return render::makeMapping(roi, out, canvasSize(), applyCrop ? m_crop : CropDescriptionNone);
 }
 
+RenderJob ImageProcessor::jobFor(const ImageProcessorSettings& settings, const _Rect<float>& roi, const _Size<int>& size) const
+{
+    RenderJob job;
+    job.mapping = mappingFor(roi, size, settings.applyCrop);
+    job.outputSize = size;
+    job.orientation = m_orientation;
+    job.quickPreview = settings.quickPreview;
+    job.lowResolution = settings.lowResolution;
+    job.isExport = settings.isExport;
+    job.useCache = settings.useCache;
+    job.interruption = settings.interruption;
+    job.tileSize = m_tileSize;
+    job.adaptiveTiles = m_adaptiveTiles;
+    // Overlays are for the screen: an export never carries them into the file.
+    if (!settings.isExport)
+        job.overlays = m_overlays;
+    return job;
+}
+
+std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessorSettings& settingsIn, const _Size<int>& size,
+                                                            int sourceBandRows)
+{
+    ImageProcessorSettings settings = settingsIn;
+    settings.isExport = true;
+    settings.useCache = false;
+    settings.quickPreview = false;
+    settings.updateRect = RectZero;
+    if (canvasSize().isEmpty() || size.isEmpty())
+        return nullptr;
+    _Rect<float> roi = settings.roi;
+    if (roi.width <= 0 || roi.height <= 0)
+        roi = wholeRoi(settings.applyCrop);
+    const _Size<int> full = render::fittedOutputSize(roi, settings.fitSize);
+    if (full.isEmpty())
+        return nullptr;
+    const Lanczos3Resampler resampler({ full.width, full.height }, cv::Rect2d(0, 0, full.width, full.height),
+                                      { size.width, size.height });
+    RenderJob job = jobFor(settings, roi, full);
+    job.targetIsUpdateRect = true;
+    const auto tree = buildLayerTree(m_layers);
+    auto result = std::make_shared<RGBImageData>(size, ColorProfileWorking);
+    // Output bands that read about sourceBandRows rows of the full-size render each; the few
+    // rows two bands share are rendered twice.
+    const int bandRows = std::max(1, int(int64_t(std::max(1, sourceBandRows)) * size.height / full.height));
+    RGBImageData band;
+    for (int y0 = 0; y0 < size.height; y0 += bandRows) {
+        const int y1 = std::min(size.height, y0 + bandRows);
+        const auto [first, last] = resampler.sourceRows(y0, y1);
+        job.updateRect = { 0, first, full.width, last - first };
+        if (!m_renderer.render(tree, job, band))
+            return nullptr;
+        cv::Mat rows = matView(*result).rowRange(y0, y1);
+        if (!resampler.resampleRows(matView(band), first, y0, rows))
+            return nullptr;
+    }
+    return result;
+}
+
 bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
 {
     const _Size<int> canvas = canvasSize();
@@ -239,20 +299,7 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
         && int64_t(out.width) * out.height >= int64_t(quickPreviewMinPixels);
     const _Size<int> renderSize = proxy ? _Size<int> { (out.width + 1) / 2, (out.height + 1) / 2 } : out;
 
-    RenderJob job;
-    job.mapping = mappingFor(roi, renderSize, settings.applyCrop);
-    job.outputSize = renderSize;
-    job.orientation = m_orientation;
-    job.quickPreview = settings.quickPreview;
-    job.lowResolution = settings.lowResolution;
-    job.isExport = settings.isExport;
-    job.useCache = settings.useCache;
-    job.interruption = settings.interruption;
-    job.tileSize = m_tileSize;
-    job.adaptiveTiles = m_adaptiveTiles;
-    // Overlays are for the screen: an export never carries them into the file.
-    if (!settings.isExport)
-        job.overlays = m_overlays;
+    RenderJob job = jobFor(settings, roi, renderSize);
 
     render::Hasher key;
     key.add(job.mapping.scale).add(job.mapping.roiX).add(job.mapping.roiY).add(job.mapping.cropToCanvas);

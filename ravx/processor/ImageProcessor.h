@@ -67,6 +67,13 @@ public:
     // then stays as it was before the call).
     bool startProcessing(const ImageProcessorSettings& settings);
     std::shared_ptr<const RGBImageData> getLastResult() const { return m_lastResult; }
+    // The export render of settings.roi fitted into settings.fitSize (as startProcessing with
+    // isExport), resampled to `size` with Lanczos-3 as RGBImageData::resize does, made band
+    // by band: the full-size render never exists whole, so an export to a smaller size holds
+    // the source, one band of about `sourceBandRows` rendered rows and the result. Null when
+    // interrupted or empty. The last result stays as it was.
+    std::shared_ptr<RGBImageData> exportResized(const ImageProcessorSettings& settings, const _Size<int>& size,
+                                                int sourceBandRows = 512);
     // The last result with its width reduced to at most 120 pixels (a quarter of it for small results).
     std::shared_ptr<const RGBImageData> getLastResultThumbnail();
     // The part of a result of `roi` at `fit` that a change of `layer` inside `rect`
@@ -114,6 +121,7 @@ public:
 private:
     void relink();
     render::DomainMapping mappingFor(const _Rect<float>& roi, const _Size<int>& out, bool applyCrop) const;
+    RenderJob jobFor(const ImageProcessorSettings& settings, const _Rect<float>& roi, const _Size<int>& size) const;
     _Rect<float> wholeRoi(bool applyCrop) const;
 
     std::vector<std::shared_ptr<BaseLayer>> m_layers;

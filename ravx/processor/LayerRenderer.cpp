@@ -499,8 +499,9 @@ _Rect<int> ownedRect(const _Rect<int>& tile, const _Rect<int>& output, const _Re
     return intersect({ l, t, r - l, b - t }, stored);
 }
 
+// `origin`: the output pixel at the target's top left.
 void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJob& job, const PlanarImage* showMask,
-                 RGBImageData& target)
+                 RGBImageData& target, _Point<int> origin)
 {
     const RenderOverlays& o = job.overlays;
     const render::ClippingOverlay clipping { o.hotPixels, o.coldPixels, o.pixelsType };
@@ -509,7 +510,7 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
             const float* __restrict r = final.at(0, area.x, y);
             const float* __restrict g = final.at(1, area.x, y);
             const float* __restrict b = final.at(2, area.x, y);
-            float* __restrict dst = &(target.row(y) + area.x)->r;
+            float* __restrict dst = &(target.row(y - origin.y) + (area.x - origin.x))->r;
             for (int x = 0; x < area.width; ++x) {
                 dst[3 * x] = r[x];
                 dst[3 * x + 1] = g[x];
@@ -523,7 +524,7 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
         const float* g = final.at(1, area.x, y);
         const float* b = final.at(2, area.x, y);
         const float* m = showMask ? showMask->at(0, area.x, y) : nullptr;
-        PixelRGB<float>* dst = target.row(y) + area.x;
+        PixelRGB<float>* dst = target.row(y - origin.y) + (area.x - origin.x);
         for (int x = 0; x < area.width; ++x) {
             // Clipping is judged on the image, before the mask's tint.
             PixelRGB<float> px = clipping.apply({ r[x], g[x], b[x] });
@@ -668,10 +669,13 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     job.mapping.domain = unite(job.mapping.domain, { 0, 0, job.outputSize.width, job.outputSize.height });
     m_lastTiles = 0;
     m_lastCachedLayers = 0;
-    if (target.size() != job.outputSize)
-        target = RGBImageData(job.outputSize, ColorProfileWorking);
     const _Rect<int> whole { 0, 0, job.outputSize.width, job.outputSize.height };
     const _Rect<int> output = job.updateRect.isEmpty() ? whole : intersect(job.updateRect, whole);
+    const bool band = job.targetIsUpdateRect && !job.updateRect.isEmpty();
+    const _Size<int> targetSize = band ? output.size() : job.outputSize;
+    const _Point<int> origin = band ? _Point<int> { output.x, output.y } : _Point<int> { 0, 0 };
+    if (target.size() != targetSize)
+        target = RGBImageData(targetSize, ColorProfileWorking);
     if (output.isEmpty())
         return true;
     const uint64_t baseHash = jobHash(job);
@@ -766,7 +770,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             const _Rect<int> owned = intersect(ownedRect(tileRect, output, st.image->rect()), need[size_t(st.buffer)]);
             st.image->copyFrom(ts.buffers[size_t(st.buffer)], owned);
         }
-        writeOutput(ts.buffers[size_t(program.final)], tileRect, job, showMaskFull, target);
+        writeOutput(ts.buffers[size_t(program.final)], tileRect, job, showMaskFull, target, origin);
         done.fetch_add(1, std::memory_order_relaxed);
     });
     m_lastTiles = done.load();

@@ -40,6 +40,9 @@ struct RenderJob {
     render::DomainMapping mapping;
     _Size<int> outputSize {};
     _Rect<int> updateRect {}; // output pixels to (re)render; zero = all
+    // The target holds only updateRect (its top left at the rectangle's), so that a large
+    // output can be rendered band by band without a buffer of its whole size.
+    bool targetIsUpdateRect = false;
     int orientation = 1;
     bool quickPreview = false;
     bool lowResolution = false;
@@ -60,7 +63,8 @@ class LayerRenderer {
 public:
     LayerRenderer() = default;
 
-    // Renders into `target` (allocated to the output size when it has another size).
+    // Renders into `target` (allocated to the output size, or the update rectangle's with
+    // targetIsUpdateRect, when it has another size).
     // Answers false when interrupted; `target` may then be partly written.
     bool render(const std::vector<LayerNode>& tree, const RenderJob& job, RGBImageData& target);
 

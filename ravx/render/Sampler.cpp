@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ravx::render {
 
@@ -99,6 +100,12 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
     // Exact 1:1 copies (full resolution, integer offsets) skip interpolation.
     const bool identity = axisAligned && level == 0 && d2t.m11 == 1 && d2t.m22 == 1
         && d2t.tX - 0.5f == std::floor(d2t.tX - 0.5f) && d2t.tY - 0.5f == std::floor(d2t.tY - 0.5f);
+    struct Column {
+        int x0, x1;
+        float fx;
+        bool in;
+    };
+    std::vector<Column> columns;
     for (int v = area.y; v < area.bottom(); ++v) {
         float* orr = out.at(0, area.x, v);
         float* og = out.at(1, area.x, v);
@@ -130,6 +137,42 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
                 ob[i] = p.b;
                 if (oc)
                     oc[i] = 0.0f;
+            }
+            continue;
+        }
+        if (axisAligned) {
+            // Columns' taps are the same on every row: found once, then each row is two
+            // source rows blended (the same arithmetic as the general road below).
+            const float ty = d2t.m22 * float(v) + d2t.tY;
+            const bool rowIn = ty >= 0 && ty <= th;
+            const float ly = std::clamp(ty * lsy - 0.5f, 0.0f, float(h - 1));
+            const int y0 = int(ly), y1 = std::min(y0 + 1, h - 1);
+            const float fy = ly - float(y0);
+            if (columns.size() != size_t(area.width)) {
+                columns.resize(size_t(area.width));
+                for (int i = 0; i < area.width; ++i) {
+                    const float tx = d2t.m11 * float(area.x + i) + d2t.tX;
+                    const float lx = std::clamp(tx * ls - 0.5f, 0.0f, float(w - 1));
+                    Column& c = columns[size_t(i)];
+                    c.x0 = int(lx);
+                    c.x1 = std::min(c.x0 + 1, w - 1);
+                    c.fx = lx - float(c.x0);
+                    c.in = tx >= 0 && tx <= tw;
+                }
+            }
+            const PixelRGB<float>* r0 = img->row(y0);
+            const PixelRGB<float>* r1 = img->row(y1);
+            for (int i = 0; i < area.width; ++i) {
+                const Column& c = columns[size_t(i)];
+                const PixelRGB<float>& a = r0[c.x0];
+                const PixelRGB<float>& b = r0[c.x1];
+                const PixelRGB<float>& cc = r1[c.x0];
+                const PixelRGB<float>& d = r1[c.x1];
+                orr[i] = lerp(lerp(a.r, b.r, c.fx), lerp(cc.r, d.r, c.fx), fy);
+                og[i] = lerp(lerp(a.g, b.g, c.fx), lerp(cc.g, d.g, c.fx), fy);
+                ob[i] = lerp(lerp(a.b, b.b, c.fx), lerp(cc.b, d.b, c.fx), fy);
+                if (oc)
+                    oc[i] = c.in && rowIn ? 1.0f : 0.0f;
             }
             continue;
         }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 using namespace ravx;
@@ -399,4 +400,19 @@ TEST_F(LutMapping, TheCurveIsExactAcrossTheWholeRange)
         const double expected = srgbDecode(0.5 * srgbEncode(values[size_t(x)]));
         ASSERT_NEAR(out->at(x, 0).g, expected, 2e-7 + 2e-5 * expected) << values[size_t(x)];
     }
+    // Above white the values keep their distance from the cube's face (every octave, up to
+    // far beyond the fast road's range), and NaN stays NaN rather than turning into a colour.
+    std::vector<float> bright;
+    for (double v = 1.0; v < 5000.0; v *= 1.37)
+        bright.push_back(float(v));
+    bright.push_back(std::numeric_limits<float>::quiet_NaN());
+    auto high = std::make_shared<RGBImageData>(_Size<int> { int(bright.size()), 1 });
+    for (size_t x = 0; x < bright.size(); ++x)
+        high->at(int(x), 0) = { bright[x], bright[x], bright[x] };
+    auto kept = apply(high, make("RAVXLUTMappingEffect", {}, darker));
+    for (size_t x = 0; x + 1 < bright.size(); ++x) {
+        const double expected = srgbDecode(srgbEncode(bright[x]) - 0.5);
+        ASSERT_NEAR(kept->at(int(x), 0).g, expected, 2e-5 * expected) << bright[x];
+    }
+    EXPECT_TRUE(std::isnan(kept->at(int(bright.size()) - 1, 0).g));
 }

@@ -101,6 +101,52 @@ TEST(Renderer, TiledRenderEqualsUntiledAtEveryScaleAndRegion)
     }
 }
 
+// An export resized band by band matches the whole export resized at once: shrinking,
+// by an odd factor, enlarging, with a crop and a region, in bands of a few rows (so that
+// every band boundary, and the rows two bands share, fall among the neighbourhood stages).
+TEST(Renderer, BandedExportResizeEqualsTheWholeExportResized)
+{
+    struct Case {
+        _Size<int> size;
+        int bandRows;
+        bool cropped;
+        _Rect<float> roi;
+    };
+    const Case cases[] = {
+        { { 49, 36 }, 16, false, {} },
+        { { 49, 36 }, 3, false, {} },
+        { { 31, 23 }, 10, false, {} },
+        { { 150, 110 }, 7, false, {} },
+        { { 35, 25 }, 9, true, {} },
+        { { 20, 15 }, 5, false, { 13, 9, 40, 30 } },
+        { { 49, 36 }, 100000, false, {} }, // one band
+    };
+    for (const auto& c : cases) {
+        auto doc = makeDocument();
+        if (c.cropped)
+            doc->setCropDescription({ 0.13f, { 10, 8, 70, 50 } });
+        doc->setTileSize(16);
+        ImageProcessorSettings s = request(c.roi, {});
+        s.applyCrop = c.cropped;
+        s.isExport = true;
+        auto whole = ravxtest::render(*doc, s);
+        ASSERT_TRUE(whole);
+        const auto expected = whole->resize(c.size, RectZero, ResizeFilter::Lanczos3);
+        const auto lastResult = doc->getLastResult();
+        auto banded = doc->exportResized(s, c.size, c.bandRows);
+        ASSERT_TRUE(banded);
+        EXPECT_EQ(banded->size(), c.size);
+        EXPECT_LT(ravxtest::maxDifference(*banded, *expected), 1e-5f)
+            << c.size.width << "x" << c.size.height << " bands of " << c.bandRows << " crop " << c.cropped;
+        EXPECT_EQ(doc->getLastResult(), lastResult); // the last result is left alone
+    }
+    // An interrupted export answers nothing.
+    auto doc = makeDocument();
+    ImageProcessorSettings s = request({}, {});
+    s.interruption = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_FALSE(doc->exportResized(s, { 40, 30 }, 8));
+}
+
 TEST(Renderer, CachedReRenderEqualsFreshOne)
 {
     auto doc = makeDocument();

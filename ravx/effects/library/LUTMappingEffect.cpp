@@ -91,9 +91,6 @@ public:
         return m_decode[size_t(k)] + (m_decode[size_t(k) + 1] - m_decode[size_t(k)]) * f;
     }
 
-    const float* encodeData() const { return m_encode.data(); }
-    const float* decodeData() const { return m_decode.data(); }
-
 private:
     static double exactEncode(double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
     static double exactDecode(double e) { return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4); }
@@ -311,10 +308,12 @@ void lutGeneral(const Prepared& d, const PointRow& row)
     }
 }
 
-// The same lookups eight pixels at a time where the processor has AVX2 and FMA (chosen
-// at run time; the baseline build stays as it is): the table reads become gathers.
-// `l` in linear light → `e`, the baked table's encoded result, over kChunk pixels.
+// The baseline road works in chunks of this many pixels.
 constexpr int kChunk = 256;
+
+// Where the processor has AVX2 and FMA (chosen at run time; the baseline build stays as
+// it is) the baked road runs eight pixels at a time from end to end: the sRGB curve both
+// ways, inside and beyond 0…1, from power series, the cube's corners as 16-byte loads.
 
 // Puts the larger fraction first, its stride with it (one step of a sorting network).
 __attribute__((target("avx2,fma"))) inline void orderAvx2(__m256& hi, __m256i& shi, __m256& lo, __m256i& slo)
@@ -328,86 +327,28 @@ __attribute__((target("avx2,fma"))) inline void orderAvx2(__m256& hi, __m256i& s
     slo = sl;
 }
 
-__attribute__((target("avx2,fma"))) void lookupChunkAvx2(const Prepared& d, const SrgbShaper& shaper,
-                                                         const float (*l)[kChunk], float (*e)[kChunk])
+// One corner of eight cells: each entry is one 16-byte load (rgb and the spare), and the
+// eight are transposed into red, green and blue lanes; cheaper than a gather per channel.
+__attribute__((target("avx2,fma"))) inline void cornerAvx2(const float* table, __m256i offsets, __m256 (&out)[3])
 {
-    const float* enc = shaper.encodeData();
-    const float* table = d.baked.data();
-    const int n = d.size;
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), last = _mm256_set1_ps(float(n - 1));
-    const __m256i first = _mm256_set1_epi32(SrgbShaper::kFirst - 1), izero = _mm256_setzero_si256();
-    const __m256i maxSegment = _mm256_set1_epi32(SrgbShaper::kSegments + 1);
-    const __m256i segmentMask = _mm256_set1_epi32(int(~((1u << SrgbShaper::kShift) - 1)));
-    const __m256i maxCell = _mm256_set1_epi32(n - 2);
-    const __m256i sr = _mm256_set1_epi32(4), sg = _mm256_set1_epi32(4 * n), sb = _mm256_set1_epi32(4 * n * n);
-    for (int i = 0; i < kChunk; i += 8) {
-        __m256 p[3];
-        for (int k = 0; k < 3; ++k) {
-            // max first: a NaN becomes 0, as in SrgbShaper::encode.
-            const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(l[k] + i), zero), one);
-            const __m256i bits = _mm256_castps_si256(v);
-            __m256i s = _mm256_sub_epi32(_mm256_srli_epi32(bits, SrgbShaper::kShift), first);
-            s = _mm256_min_epi32(_mm256_max_epi32(s, izero), maxSegment);
-            const __m256i below = _mm256_cmpeq_epi32(s, izero);
-            const __m256 x0 = _mm256_castsi256_ps(_mm256_andnot_si256(below, _mm256_and_si256(bits, segmentMask)));
-            const __m256i at = _mm256_add_epi32(s, s);
-            const __m256 f0 = _mm256_i32gather_ps(enc, at, 4);
-            const __m256 slope = _mm256_i32gather_ps(enc + 1, at, 4);
-            p[k] = _mm256_mul_ps(_mm256_fmadd_ps(slope, _mm256_sub_ps(v, x0), f0), last);
-        }
-        __m256i cell[3];
-        __m256 f[3];
-        for (int k = 0; k < 3; ++k) {
-            cell[k] = _mm256_min_epi32(_mm256_cvttps_epi32(p[k]), maxCell);
-            f[k] = _mm256_sub_ps(p[k], _mm256_cvtepi32_ps(cell[k]));
-        }
-        __m256i sa = sr, sbb = sg, sc = sb;
-        __m256 a = f[0], b = f[1], c = f[2];
-        orderAvx2(a, sa, b, sbb);
-        orderAvx2(b, sbb, c, sc);
-        orderAvx2(a, sa, b, sbb);
-        const __m256i base = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cell[0], sr), _mm256_mullo_epi32(cell[1], sg)),
-                                              _mm256_mullo_epi32(cell[2], sb));
-        const __m256i c1 = _mm256_add_epi32(base, sa), c2 = _mm256_add_epi32(c1, sbb);
-        const __m256i c3 = _mm256_add_epi32(base, _mm256_add_epi32(sr, _mm256_add_epi32(sg, sb)));
-        const __m256 w0 = _mm256_sub_ps(one, a), w1 = _mm256_sub_ps(a, b), w2 = _mm256_sub_ps(b, c);
-        for (int k = 0; k < 3; ++k) {
-            const float* t = table + k;
-            __m256 o = _mm256_mul_ps(_mm256_i32gather_ps(t, base, 4), w0);
-            o = _mm256_fmadd_ps(_mm256_i32gather_ps(t, c1, 4), w1, o);
-            o = _mm256_fmadd_ps(_mm256_i32gather_ps(t, c2, 4), w2, o);
-            o = _mm256_fmadd_ps(_mm256_i32gather_ps(t, c3, 4), c, o);
-            _mm256_store_ps(e[k] + i, o);
-        }
-    }
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+    const __m256 p04 = _mm256_loadu2_m128(table + at[4], table + at[0]);
+    const __m256 p15 = _mm256_loadu2_m128(table + at[5], table + at[1]);
+    const __m256 p26 = _mm256_loadu2_m128(table + at[6], table + at[2]);
+    const __m256 p37 = _mm256_loadu2_m128(table + at[7], table + at[3]);
+    const __m256 rg01 = _mm256_unpacklo_ps(p04, p15), rg23 = _mm256_unpacklo_ps(p26, p37);
+    const __m256 b01 = _mm256_unpackhi_ps(p04, p15), b23 = _mm256_unpackhi_ps(p26, p37);
+    out[0] = _mm256_shuffle_ps(rg01, rg23, 0x44);
+    out[1] = _mm256_shuffle_ps(rg01, rg23, 0xEE);
+    out[2] = _mm256_shuffle_ps(b01, b23, 0x44);
 }
-
-// `e` (encoded) → `l` (linear) over kChunk values of one channel; answers whether any
-// value lay outside 0…1 (those are mended with the exact curve afterwards).
-__attribute__((target("avx2,fma"))) bool decodeChunkAvx2(const SrgbShaper& shaper, const float* e, float* l)
-{
-    const float* dec = shaper.decodeData();
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 steps = _mm256_set1_ps(float(SrgbShaper::kDecodeSteps));
-    __m256 outside = zero;
-    for (int i = 0; i < kChunk; i += 8) {
-        const __m256 raw = _mm256_load_ps(e + i);
-        outside = _mm256_or_ps(outside, _mm256_or_ps(_mm256_cmp_ps(raw, zero, _CMP_LT_OQ), _mm256_cmp_ps(raw, one, _CMP_GT_OQ)));
-        const __m256 pos = _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(raw, zero), one), steps);
-        const __m256i k = _mm256_cvttps_epi32(pos);
-        const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(k));
-        const __m256 v0 = _mm256_i32gather_ps(dec, k, 4), v1 = _mm256_i32gather_ps(dec + 1, k, 4);
-        _mm256_store_ps(l + i, _mm256_fmadd_ps(_mm256_sub_ps(v1, v0), f, v0));
-    }
-    return _mm256_movemask_ps(outside) != 0;
-}
-
 
 // The baked road, in chunks of a fixed size: the conversions run as plain loops of a
 // known length over local arrays, which the compiler vectorises; the table lookups run
 // between them. The few values outside 0…1 (out of the sRGB gamut, above white) are
 // then mended one by one with the exact curve, and keep their distance from the cube.
-inline __attribute__((always_inline)) void lutBakedRows(const Prepared& d, const PointRow& row, bool avx2)
+void lutBakedRows(const Prepared& d, const PointRow& row)
 {
     using namespace kernels;
     const float* m = kToSrgb;
@@ -436,16 +377,13 @@ inline __attribute__((always_inline)) void lutBakedRows(const Prepared& d, const
         }
         for (int i = 0; i < kChunk; ++i)
             outside |= flags[i];
-        if (avx2)
-            lookupChunkAvx2(d, fast, l, e);
-        else
-            for (int i = 0; i < n; ++i) {
-                const kernels::Float4 o = tetrahedral(table, d.size, fast.encode(l[0][i]), fast.encode(l[1][i]),
-                                                      fast.encode(l[2][i]));
-                e[0][i] = o[0];
-                e[1][i] = o[1];
-                e[2][i] = o[2];
-            }
+        for (int i = 0; i < n; ++i) {
+            const kernels::Float4 o = tetrahedral(table, d.size, fast.encode(l[0][i]), fast.encode(l[1][i]),
+                                                  fast.encode(l[2][i]));
+            e[0][i] = o[0];
+            e[1][i] = o[1];
+            e[2][i] = o[2];
+        }
         if (outside)
             for (int i = 0; i < n; ++i) {
                 if (!flags[i])
@@ -464,10 +402,6 @@ inline __attribute__((always_inline)) void lutBakedRows(const Prepared& d, const
         for (int k = 0; k < 3; ++k) {
             for (int i = n; i < kChunk; ++i)
                 e[k][i] = 0.5f;
-            if (avx2) {
-                beyondUnit |= int(decodeChunkAvx2(fast, e[k], l[k]));
-                continue;
-            }
             for (int i = 0; i < kChunk; ++i)
                 beyondUnit |= (e[k][i] < 0.0f) | (e[k][i] > 1.0f);
             for (int i = 0; i < kChunk; ++i)
@@ -492,14 +426,247 @@ inline __attribute__((always_inline)) void lutBakedRows(const Prepared& d, const
     }
 }
 
-__attribute__((target("avx2,fma"))) void lutBakedAvx2(const Prepared& d, const PointRow& row) { lutBakedRows(d, row, true); }
+// x^p for x in [2^kLow, 2^(kLow + 16)) to about 3e-7 relative, eight at a time and
+// without table gathers: x = 2^k·m, 2^(k·p) from sixteen scales (register permutes), m^p
+// from one polynomial of degree six over the octave (Chebyshev nodes).
+struct PowerSeries {
+    static constexpr int kDegree = 6;
+    int kLow = 0;
+    alignas(32) float scale[16];
+    float coeff[kDegree + 1]; // in u = 2·m − 3, constant term first
+
+    PowerSeries(double p, int low) : kLow(low)
+    {
+        for (int k = 0; k < 16; ++k)
+            scale[k] = float(std::exp2(double(k + low) * p));
+        constexpr int n = kDegree + 1;
+        double a[n][n + 1];
+        for (int i = 0; i < n; ++i) {
+            const double u = std::cos((2.0 * i + 1.0) * M_PI / (2.0 * n));
+            double t = 1;
+            for (int c = 0; c < n; ++c, t *= u)
+                a[i][c] = t;
+            a[i][n] = std::pow(1.5 + u / 2.0, p);
+        }
+        for (int c = 0; c < n; ++c) { // Gauss–Jordan with partial pivoting
+            int pivot = c;
+            for (int i = c + 1; i < n; ++i)
+                if (std::fabs(a[i][c]) > std::fabs(a[pivot][c]))
+                    pivot = i;
+            for (int q = 0; q <= n; ++q)
+                std::swap(a[c][q], a[pivot][q]);
+            for (int i = 0; i < n; ++i) {
+                if (i == c)
+                    continue;
+                const double f = a[i][c] / a[c][c];
+                for (int q = c; q <= n; ++q)
+                    a[i][q] -= f * a[c][q];
+            }
+        }
+        for (int c = 0; c < n; ++c)
+            coeff[c] = float(a[c][n] / a[c][c]);
+    }
+};
+
+const PowerSeries& encodePower()
+{
+    static const PowerSeries series(1 / 2.4, -9); // the curve's power part starts at 0.0031308 > 2^-9
+    return series;
+}
+const PowerSeries& decodePower()
+{
+    static const PowerSeries series(2.4, -4); // (e + 0.055) / 1.055 ≥ 0.09 > 2^-4 there
+    return series;
+}
+
+// x^p for x ≥ 2^kLow; `octaves` keeps, per lane, the largest octave index met (unsigned),
+// so that one compare at the end finds values beyond the series (above 2^(kLow + 16), NaN).
+__attribute__((target("avx2,fma"))) inline __m256 powerAvx2(const PowerSeries& s, __m256 x, __m256i& octaves)
+{
+    const __m256i bits = _mm256_castps_si256(x);
+    const __m256i k = _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127 + s.kLow));
+    octaves = _mm256_max_epu32(octaves, k);
+    const __m256 m = _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x007FFFFF)),
+                                                         _mm256_set1_epi32(0x3F800000)));
+    const __m256 u = _mm256_fmsub_ps(m, _mm256_set1_ps(2.0f), _mm256_set1_ps(3.0f));
+    __m256 poly = _mm256_set1_ps(s.coeff[PowerSeries::kDegree]);
+    for (int c = PowerSeries::kDegree - 1; c >= 0; --c)
+        poly = _mm256_fmadd_ps(poly, u, _mm256_set1_ps(s.coeff[c]));
+    const __m256 lo = _mm256_permutevar8x32_ps(_mm256_load_ps(s.scale), k);
+    const __m256 hi = _mm256_permutevar8x32_ps(_mm256_load_ps(s.scale + 8), k);
+    const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(k, _mm256_set1_epi32(7)));
+    return _mm256_mul_ps(poly, _mm256_blendv_ps(lo, hi, high));
+}
+
+// The sRGB curve, odd about zero (so out-of-gamut values keep their distance), eight at a
+// time. The power part sees at least the foot's end (max with it first: a NaN stays NaN), so
+// only large values and NaN leave its octaves.
+__attribute__((target("avx2,fma"))) inline __m256 encodeAvx2(const PowerSeries& power, __m256 v, __m256i& octaves)
+{
+    const __m256 sign = _mm256_set1_ps(-0.0f), footEnd = _mm256_set1_ps(0.0031308f);
+    const __m256 a = _mm256_andnot_ps(sign, v);
+    const __m256 curve = _mm256_fmsub_ps(_mm256_set1_ps(1.055f), powerAvx2(power, _mm256_max_ps(footEnd, a), octaves),
+                                         _mm256_set1_ps(0.055f));
+    const __m256 e = _mm256_blendv_ps(curve, _mm256_mul_ps(a, _mm256_set1_ps(12.92f)), _mm256_cmp_ps(a, footEnd, _CMP_LE_OQ));
+    return _mm256_or_ps(e, _mm256_and_ps(sign, v));
+}
+
+__attribute__((target("avx2,fma"))) inline __m256 decodeAvx2(const PowerSeries& power, __m256 e, __m256i& octaves)
+{
+    const __m256 sign = _mm256_set1_ps(-0.0f), footEnd = _mm256_set1_ps(0.04045f);
+    const __m256 a = _mm256_andnot_ps(sign, e);
+    const __m256 x = _mm256_mul_ps(_mm256_add_ps(_mm256_max_ps(footEnd, a), _mm256_set1_ps(0.055f)), _mm256_set1_ps(float(1 / 1.055)));
+    const __m256 curve = powerAvx2(power, x, octaves);
+    const __m256 v = _mm256_blendv_ps(curve, _mm256_mul_ps(a, _mm256_set1_ps(float(1 / 12.92))), _mm256_cmp_ps(a, footEnd, _CMP_LE_OQ));
+    return _mm256_or_ps(v, _mm256_and_ps(sign, e));
+}
+
+// One pixel on the baked road with the exact curve: the rare values the series do not
+// cover (far above white, NaN).
+void bakedPixelExact(const Prepared& d, float& R, float& G, float& B)
+{
+    using namespace kernels;
+    const float* m = kToSrgb;
+    const float* w = kFromSrgb;
+    const float lin[3] = { m[0] * R + m[1] * G + m[2] * B, m[3] * R + m[4] * G + m[5] * B, m[6] * R + m[7] * G + m[8] * B };
+    float e[3], c[3], beyond[3], extra[3];
+    for (int k = 0; k < 3; ++k) {
+        e[k] = std::copysign(srgbEncode(std::fabs(lin[k])), lin[k]);
+        c[k] = e[k] >= 0.0f ? (e[k] <= 1.0f ? e[k] : 1.0f) : 0.0f; // NaN reads as 0
+        beyond[k] = e[k] - c[k];
+    }
+    adjustLinear(d, beyond, extra);
+    const kernels::Float4 o = tetrahedral(d.baked.data(), d.size, c[0], c[1], c[2]);
+    float l[3];
+    for (int k = 0; k < 3; ++k) {
+        const float v = o[k] + extra[k];
+        l[k] = std::copysign(srgbDecode(std::fabs(v)), v);
+    }
+    const float out[3] = { w[0] * l[0] + w[1] * l[1] + w[2] * l[2], w[3] * l[0] + w[4] * l[1] + w[5] * l[2],
+                           w[6] * l[0] + w[7] * l[1] + w[8] * l[2] };
+    R += (out[0] - R) * d.amount;
+    G += (out[1] - G) * d.amount;
+    B += (out[2] - B) * d.amount;
+}
+
+// Eight pixels in place on the baked road; answers a mask of the lanes the series did not
+// cover (left as they were, for bakedPixelExact).
+__attribute__((target("avx2,fma"))) inline __attribute__((always_inline)) int
+bakedEightAvx2(const Prepared& d, const PowerSeries& encodeSeries, const PowerSeries& decodeSeries, float* r, float* g, float* b)
+{
+    using namespace kernels;
+    const float* m = kToSrgb;
+    const float* w = kFromSrgb;
+    const __m256 R = _mm256_loadu_ps(r), G = _mm256_loadu_ps(g), B = _mm256_loadu_ps(b);
+    const __m256 lin[3] = {
+        _mm256_fmadd_ps(_mm256_set1_ps(m[2]), B, _mm256_fmadd_ps(_mm256_set1_ps(m[1]), G, _mm256_mul_ps(_mm256_set1_ps(m[0]), R))),
+        _mm256_fmadd_ps(_mm256_set1_ps(m[5]), B, _mm256_fmadd_ps(_mm256_set1_ps(m[4]), G, _mm256_mul_ps(_mm256_set1_ps(m[3]), R))),
+        _mm256_fmadd_ps(_mm256_set1_ps(m[8]), B, _mm256_fmadd_ps(_mm256_set1_ps(m[7]), G, _mm256_mul_ps(_mm256_set1_ps(m[6]), R))),
+    };
+    __m256i octaves = _mm256_setzero_si256();
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    __m256 c[3], beyond[3];
+    for (int k = 0; k < 3; ++k) {
+        const __m256 e = encodeAvx2(encodeSeries, lin[k], octaves);
+        c[k] = _mm256_min_ps(_mm256_max_ps(e, zero), one); // max first: a NaN becomes 0
+        beyond[k] = _mm256_sub_ps(e, c[k]);
+    }
+    // The tetrahedron of each cell, by a sorting network of the fractions.
+    const int n = d.size;
+    const __m256 last = _mm256_set1_ps(float(n - 1));
+    const __m256i maxCell = _mm256_set1_epi32(n - 2);
+    const __m256i sr = _mm256_set1_epi32(4), sg = _mm256_set1_epi32(4 * n), sb = _mm256_set1_epi32(4 * n * n);
+    __m256i cell[3];
+    __m256 f[3];
+    for (int k = 0; k < 3; ++k) {
+        const __m256 p = _mm256_mul_ps(c[k], last);
+        cell[k] = _mm256_min_epi32(_mm256_cvttps_epi32(p), maxCell);
+        f[k] = _mm256_sub_ps(p, _mm256_cvtepi32_ps(cell[k]));
+    }
+    __m256i sa = sr, sbb = sg, sc = sb;
+    __m256 fa = f[0], fb = f[1], fc = f[2];
+    orderAvx2(fa, sa, fb, sbb);
+    orderAvx2(fb, sbb, fc, sc);
+    orderAvx2(fa, sa, fb, sbb);
+    const __m256i base = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cell[0], sr), _mm256_mullo_epi32(cell[1], sg)),
+                                          _mm256_mullo_epi32(cell[2], sb));
+    const __m256i c1 = _mm256_add_epi32(base, sa), c2 = _mm256_add_epi32(c1, sbb);
+    const __m256i c3 = _mm256_add_epi32(base, _mm256_add_epi32(sr, _mm256_add_epi32(sg, sb)));
+    const float* table = d.baked.data();
+    __m256 o[3], q[3];
+    cornerAvx2(table, base, o);
+    const __m256 w0 = _mm256_sub_ps(one, fa), w1 = _mm256_sub_ps(fa, fb), w2 = _mm256_sub_ps(fb, fc);
+    for (int k = 0; k < 3; ++k)
+        o[k] = _mm256_mul_ps(o[k], w0);
+    cornerAvx2(table, c1, q);
+    for (int k = 0; k < 3; ++k)
+        o[k] = _mm256_fmadd_ps(q[k], w1, o[k]);
+    cornerAvx2(table, c2, q);
+    for (int k = 0; k < 3; ++k)
+        o[k] = _mm256_fmadd_ps(q[k], w2, o[k]);
+    cornerAvx2(table, c3, q);
+    for (int k = 0; k < 3; ++k)
+        o[k] = _mm256_fmadd_ps(q[k], fc, o[k]);
+    // Beyond the cube: the adjustments' linear part on the distance from it (zero inside).
+    const __m256 y = _mm256_fmadd_ps(_mm256_set1_ps(kLumB), beyond[2],
+                                     _mm256_fmadd_ps(_mm256_set1_ps(kLumG), beyond[1], _mm256_mul_ps(_mm256_set1_ps(kLumR), beyond[0])));
+    const __m256 sat = _mm256_set1_ps(d.saturation), contrast = _mm256_set1_ps(d.contrast);
+    __m256 l[3];
+    for (int k = 0; k < 3; ++k) {
+        const __m256 extra = _mm256_mul_ps(_mm256_fmadd_ps(_mm256_sub_ps(beyond[k], y), sat, y), contrast);
+        l[k] = decodeAvx2(decodeSeries, _mm256_add_ps(o[k], extra), octaves);
+    }
+    const __m256 inRange = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(16), octaves));
+    const __m256 amount = _mm256_set1_ps(d.amount);
+    const __m256 in[3] = { R, G, B };
+    float* planes[3] = { r, g, b };
+    for (int k = 0; k < 3; ++k) {
+        const __m256 out = _mm256_fmadd_ps(_mm256_set1_ps(w[3 * k + 2]), l[2],
+                                           _mm256_fmadd_ps(_mm256_set1_ps(w[3 * k + 1]), l[1], _mm256_mul_ps(_mm256_set1_ps(w[3 * k]), l[0])));
+        const __m256 mixed = _mm256_fmadd_ps(_mm256_sub_ps(out, in[k]), amount, in[k]);
+        // Lanes the series did not cover keep their input for the exact road.
+        _mm256_storeu_ps(planes[k], _mm256_blendv_ps(in[k], mixed, inRange));
+    }
+    return 0xff & ~_mm256_movemask_ps(inRange);
+}
+
+__attribute__((target("avx2,fma"))) void lutBakedAvx2(const Prepared& d, const PointRow& row)
+{
+    const PowerSeries& encodeSeries = encodePower();
+    const PowerSeries& decodeSeries = decodePower();
+    int i = 0;
+    for (; i + 8 <= row.n; i += 8) {
+        int missed = bakedEightAvx2(d, encodeSeries, decodeSeries, row.r + i, row.g + i, row.b + i);
+        for (int lane = 0; missed; ++lane, missed >>= 1)
+            if (missed & 1)
+                bakedPixelExact(d, row.r[i + lane], row.g[i + lane], row.b[i + lane]);
+    }
+    if (i == row.n)
+        return;
+    alignas(32) float tail[3][8];
+    const int n = row.n - i;
+    for (int k = 0; k < 8; ++k) {
+        tail[0][k] = k < n ? row.r[i + k] : 0.5f;
+        tail[1][k] = k < n ? row.g[i + k] : 0.5f;
+        tail[2][k] = k < n ? row.b[i + k] : 0.5f;
+    }
+    int missed = bakedEightAvx2(d, encodeSeries, decodeSeries, tail[0], tail[1], tail[2]);
+    for (int lane = 0; missed; ++lane, missed >>= 1)
+        if (missed & 1)
+            bakedPixelExact(d, tail[0][lane], tail[1][lane], tail[2][lane]);
+    for (int k = 0; k < n; ++k) {
+        row.r[i + k] = tail[0][k];
+        row.g[i + k] = tail[1][k];
+        row.b[i + k] = tail[2][k];
+    }
+}
 
 void lutBaked(const Prepared& d, const PointRow& row)
 {
     if (kernels::hasAvx2Fma())
         lutBakedAvx2(d, row);
     else
-        lutBakedRows(d, row, false);
+        lutBakedRows(d, row);
 }
 
 void lutKernel(const void* prepared, const PointRow& row, const KernelContext&)

@@ -353,3 +353,24 @@ TEST_F(TwinProcessorTest, RePairingFollowsOnlyTheNewSource)
     other->layers()[0]->layers()[0]->setAmount(0.35);
     EXPECT_EQ(twinFilter(0, 0)->amount(), 0.35);
 }
+
+TEST_F(TwinProcessorTest, ACopyOfTheEnginePairsWithItsSource)
+{
+    leaderFilter(0, 1)->setAmount(0.5);
+    const auto copy = QXRavxProcessor::createWithImageProcessor(*leader);
+    ASSERT_EQ(copy->layers().size(), leader->layers().size());
+    ASSERT_TRUE(copy->syncWithProcessor(leader));
+    EXPECT_EQ(copy->layers()[0]->layers()[1]->amount(), 0.5);
+
+    const auto source = leaderFilter(1, 0);
+    const auto parameter = slider(source);
+    const auto& ours = source->effects()[0]->parameters();
+    const qsizetype index = ours.indexOf(parameter);
+    ASSERT_GE(index, 0) << "the slider is on the first effect";
+    parameter->setValue(parameter->defaultValue() + 0.25);
+    const auto follower = copy->layers()[1]->layers()[0]->effects()[0]->parameters()[index];
+    EXPECT_EQ(follower->value(), parameter->value());
+    source->setAmount(0.75);
+    EXPECT_FLOAT_EQ(engineRead(*copy, copy->layers()[1]->layers()[0], [](ravx::BaseLayer& l) { return l.opacity(); }),
+                    0.75f);
+}

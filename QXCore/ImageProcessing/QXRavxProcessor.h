@@ -363,7 +363,8 @@ public:
     }
     void loadImageFromURLs(const QStringList& paths, Completion completion);
     void loadImageFromURL(const QString& path, Completion completion) { loadImageFromURLs({ path }, std::move(completion)); }
-    // Reads the file on the calling thread; the layer is not installed.
+    // Reads the file on the calling thread; the layer becomes the active one but is not
+    // installed in the list.
     std::shared_ptr<QXIPImageLayer> loadImageFromURL(const QString& path);
     // Reads the file on the queue, installs it on the main thread and hands the original fitted to
     // `fitSize` (or nothing when the file could not be read) to the completion there.
@@ -475,6 +476,18 @@ public:
     void obtainCopyAndDisableShowMask(bool disableShowMask, ProcessorCompletion completion)
     {
         obtainCopyAndDisableShowMask(disableShowMask, std::move(completion), false);
+    }
+    // A copy whose layers are paired with this processor's and follow its changes, with its own
+    // local result caches off; nothing when the pairing fails or this processor has gone.
+    void obtainSyncronizedCopy(ProcessorCompletion completion, bool useCache, bool workInBackground);
+    void obtainSyncronizedCopy(ProcessorCompletion completion, bool workInBackground)
+    {
+        obtainSyncronizedCopy(std::move(completion), true, workInBackground);
+    }
+    void obtainSyncronizedCopy(ProcessorCompletion completion) { obtainSyncronizedCopy(std::move(completion), true, false); }
+    void obtainSyncronizedCopyForExport(ProcessorCompletion completion)
+    {
+        obtainSyncronizedCopy(std::move(completion), false, false);
     }
     // The engine's preview processor of the image layer alone and the background processor of
     // everything else, both plain processors in low-resolution mode. Nothing for adjustment layers.

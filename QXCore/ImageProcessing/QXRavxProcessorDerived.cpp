@@ -94,9 +94,10 @@ void QXRavxProcessor::obtainCloneAndStampProcessor(
                         united[i] = std::min(1.0f, std::max(0.0f, united[i] + other[i]));
                 }
             }
-            // The last result is handed over as it is: the clone processor makes its own copy.
-            auto clone = QXCloneAndStampProcessor::create(image, processMask);
-            qxdispatch::asyncMain([self = std::move(self), completion, clone = std::move(clone)]() mutable {
+            // The last result is handed over as it is: the clone processor makes its own copy. It
+            // is made on the main thread, where its calls belong.
+            qxdispatch::asyncMain([self = std::move(self), completion, image, processMask] {
+                auto clone = QXCloneAndStampProcessor::create(image, processMask);
                 if (completion)
                     completion(std::move(clone));
                 self->decreaseProcessingCounter();
@@ -228,6 +229,25 @@ void QXRavxProcessor::obtainCopyAndDisableShowMask(bool disableShowMask, bool us
             });
         },
         sync);
+}
+
+void QXRavxProcessor::obtainSyncronizedCopy(ProcessorCompletion completion, bool useCache, bool workInBackground)
+{
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    obtainCopyAndDisableShowMask(
+        false, useCache, workInBackground,
+        [weak, completion](std::shared_ptr<QXRavxProcessor> copy) {
+            const auto self = weak.lock();
+            std::shared_ptr<QXRavxProcessor> paired;
+            if (self && copy) {
+                copy->setLocalCacheDisabled(true);
+                if (copy->syncWithProcessor(self))
+                    paired = std::move(copy);
+            }
+            if (completion)
+                completion(std::move(paired));
+        },
+        false);
 }
 
 void QXRavxProcessor::obtainImageLayerPreviewAndBackgroundProcessors(

@@ -242,6 +242,24 @@ TEST_F(DerivedProcessorsTest, AWaitedCopyIsTakenBeforeTheCallReturnsAndDropsTheS
     EXPECT_FALSE(copyShown);
 }
 
+TEST_F(DerivedProcessorsTest, ASynchronisedCopyForExportFollowsItsSourceWithoutCaches)
+{
+    addLayers(3);
+    processor->setActiveLayer(processor->layers()[1]);
+    Result<std::shared_ptr<QXRavxProcessor>> result;
+    processor->obtainSyncronizedCopyForExport(result.callback());
+    ASSERT_TRUE(result.wait());
+    const auto copy = result.value;
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->isProcessorCacheEnabled());
+    EXPECT_FALSE(copy->workInBackground());
+    EXPECT_TRUE(copy->isLocalCacheDisabled());
+    EXPECT_EQ(copy->indexOfLayer(copy->activeIPLayer()), 1);
+    // Paired: a change of the source reaches the copy.
+    processor->layers()[2]->setEnabled(false);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !copy->layers()[2]->isEnabled(); }));
+}
+
 TEST_F(DerivedProcessorsTest, NoCopyIsMadeOfAProcessorWithoutAPicture)
 {
     const auto empty = QXRavxProcessor::create();

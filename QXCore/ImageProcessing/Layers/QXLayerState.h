@@ -156,6 +156,8 @@ public:
     // The platform's size-to-text form "{w, h}" and back (zero size for text without two numbers).
     static QString stringFromSize(const QSizeF& size);
     static QSizeF sizeFromString(const QString& text);
+    // The dictionaries of a list read from a file, anything else in it passed over.
+    static QVariantList mapsOf(const QVariant& value);
 
 private:
     void overlayEffects(const QVariantList& entries);

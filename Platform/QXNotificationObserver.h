@@ -2,6 +2,10 @@
 
 #include "Platform/QXNotificationCenter.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 // A registration that removes itself when it goes away, so a controller that
 // keeps its observers as members can never be called after it is destroyed.
 class QXNotificationObserver {
@@ -24,3 +28,17 @@ private:
     QXNotificationCenter* m_center = nullptr;
     QXObserverToken m_token = 0;
 };
+
+// Registers one member handler per notification name for notifications from `sender`,
+// replacing what `into` held; a handler runs only while the object is alive.
+template <class T, size_t N>
+void observeEach(std::vector<QXNotificationObserver>& into, const void* sender, const std::weak_ptr<T>& weak,
+                 const std::pair<QString, void (T::*)(const QXNotification&)> (&table)[N])
+{
+    into.clear();
+    for (const auto& [name, handler] : table)
+        into.emplace_back(name, sender, [weak, handler](const QXNotification& notification) {
+            if (const auto self = weak.lock())
+                ((*self).*handler)(notification);
+        });
+}

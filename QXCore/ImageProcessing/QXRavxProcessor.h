@@ -363,7 +363,8 @@ public:
     }
     void loadImageFromURLs(const QStringList& paths, Completion completion);
     void loadImageFromURL(const QString& path, Completion completion) { loadImageFromURLs({ path }, std::move(completion)); }
-    // Reads the file on the calling thread; the layer is not installed.
+    // Reads the file on the calling thread; the layer becomes the active one but is not
+    // installed in the list.
     std::shared_ptr<QXIPImageLayer> loadImageFromURL(const QString& path);
     // Reads the file on the queue, installs it on the main thread and hands the original fitted to
     // `fitSize` (or nothing when the file could not be read) to the completion there.

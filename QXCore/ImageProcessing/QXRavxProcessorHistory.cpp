@@ -25,15 +25,6 @@
 
 namespace {
 
-QVariantList mapsOf(const QVariant& value)
-{
-    QVariantList maps;
-    for (const QVariant& entry : value.toList())
-        if (entry.typeId() == QMetaType::QVariantMap)
-            maps.append(entry);
-    return maps;
-}
-
 bool isGeneratedResourceName(const QString& name)
 {
     return QXLayerMask::isValidRasterName(name) || name == QXRavxProcessor::kQXCachedMiddleBracketFileName;
@@ -60,7 +51,7 @@ bool layerNamesAreSafe(const QVariantMap& layer)
             && !isGeneratedResourceName(last))
             return false;
     }
-    for (const QVariant& sublayer : mapsOf(layer.value(QXLayerState::kSubLayersStatesKey)))
+    for (const QVariant& sublayer : QXLayerState::mapsOf(layer.value(QXLayerState::kSubLayersStatesKey)))
         if (!layerNamesAreSafe(sublayer.toMap()))
             return false;
     return true;
@@ -191,7 +182,7 @@ bool QXRavxProcessor::stateNamesAreSafe(const QVariantMap& state)
     if (state.contains(kQXHistoryInitialLayerDictionaryKey)
         && !layerNamesAreSafe(state.value(kQXHistoryInitialLayerDictionaryKey).toMap()))
         return false;
-    for (const QVariant& layer : mapsOf(state.value(kQXHistoryLayersKey)))
+    for (const QVariant& layer : QXLayerState::mapsOf(state.value(kQXHistoryLayersKey)))
         if (!layerNamesAreSafe(layer.toMap()))
             return false;
     return true;
@@ -302,7 +293,7 @@ void QXRavxProcessor::historyManagerRestoreStateForUUID(QXHistoryManagerProtocol
         setCropDescription(std::nullopt);
     }
 
-    QVariantList entries = mapsOf(layersValue);
+    QVariantList entries = QXLayerState::mapsOf(layersValue);
     qint64 activeIndex = file->value(kQXHistoryActiveLayerIndexKey).toLongLong();
     if (file->contains(kQXHistoryInitialLayerDictionaryKey)) {
         QVariantMap initialEntry = initialValue.toMap();

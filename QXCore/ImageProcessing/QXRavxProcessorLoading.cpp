@@ -94,6 +94,8 @@ std::shared_ptr<QXIPImageLayer> QXRavxProcessor::loadImageFromURL(const QString&
     auto layer = std::make_shared<QXIPImageLayer>();
     if (!layer->configureWithImageAtURL(path))
         return nullptr;
+    // Stored as the active layer directly: the caller installs it, nobody is told yet.
+    m_activeLayer = layer;
     layer->setName(initialLayerDefaultName());
     setOriginalLowResImage(nullptr);
     return layer;

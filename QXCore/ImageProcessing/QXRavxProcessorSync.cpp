@@ -62,13 +62,7 @@ void QXRavxProcessor::observeNotificationsFromImageProcessor(const std::shared_p
     };
     // The source posts as a QXRavxProcessor.
     const void* sender = static_cast<const QXRavxProcessor*>(source.get());
-    m_processorObservers.clear();
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    for (const auto& [name, handler] : table)
-        m_processorObservers.emplace_back(name, sender, [weak, handler](const QXNotification& notification) {
-            if (const auto self = weak.lock())
-                ((*self).*handler)(notification);
-        });
+    observeEach(m_processorObservers, sender, std::weak_ptr<QXRavxProcessor>(weak_from_this()), table);
     m_observedProcessor = sender;
 }
 

@@ -163,6 +163,9 @@ void QXIPLayer::setMaskEnabled(bool enabled)
 void QXIPLayer::createMaskAndFillWith(double value, bool sync)
 {
     m_hasMask = true;
+    // Snapshots taken before (the layer's and its parents') would restore it without the
+    // mask it now has.
+    resetStateAscending();
     const std::weak_ptr<QXIPLayer> weak = weak_from_this();
     performOnParentProcessingQueueBlock(
         [weak, value] {

@@ -78,13 +78,7 @@ void QXIPLayer::observeNotificationsFromLayer(const std::shared_ptr<QXIPLayer>& 
     };
     // Senders are compared by address: the leader posts as a QXIPLayer.
     const void* sender = static_cast<const QXIPLayer*>(layer.get());
-    m_syncObservers.clear();
-    const std::weak_ptr<QXIPLayer> weak = weak_from_this();
-    for (const auto& [name, handler] : table)
-        m_syncObservers.emplace_back(name, sender, [weak, handler](const QXNotification& notification) {
-            if (const auto self = weak.lock())
-                ((*self).*handler)(notification);
-        });
+    observeEach(m_syncObservers, sender, std::weak_ptr<QXIPLayer>(weak_from_this()), table);
     m_observedLayer = sender;
 }
 

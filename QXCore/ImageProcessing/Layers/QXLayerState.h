@@ -84,6 +84,10 @@ public:
 
     // QXLayerStateModelProtocol: applies the whole snapshot.
     void updateLayer(QXIPLayer& layer) override;
+    // Under the HDR processor, converts and applies a snapshot of the older HDR layout (a
+    // lens-correction layer and a group of fourteen filters) to an image or first layer;
+    // false, changing nothing, for anything else.
+    bool migrateForLayer(QXIPLayer& layer) override;
     // Only the texture fields (history texture name, texture file).
     void updateTextureOfLayer(QXIPLayer& layer);
     // Rescales `transform` in place from canvas `preferredSize` to `fromSize`: the initial
@@ -156,6 +160,8 @@ public:
     // The platform's size-to-text form "{w, h}" and back (zero size for text without two numbers).
     static QString stringFromSize(const QSizeF& size);
     static QSizeF sizeFromString(const QString& text);
+    // The dictionaries of a list read from a file, anything else in it passed over.
+    static QVariantList mapsOf(const QVariant& value);
 
 private:
     void overlayEffects(const QVariantList& entries);

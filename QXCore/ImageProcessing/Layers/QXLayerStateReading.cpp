@@ -15,15 +15,6 @@
 
 namespace {
 
-QVariantList mapsOf(const QVariant& value)
-{
-    QVariantList maps;
-    for (const QVariant& entry : value.toList())
-        if (entry.typeId() == QMetaType::QVariantMap)
-            maps.append(entry);
-    return maps;
-}
-
 QString withoutVariantPrefix(const QString& identifier)
 {
     if (identifier.startsWith(QXIPEffect::kRawIdentifierPart))
@@ -80,6 +71,15 @@ void overlayEffect(QXIPEffect& effect, const QVariantMap& entry)
 }
 
 } // namespace
+
+QVariantList QXLayerState::mapsOf(const QVariant& value)
+{
+    QVariantList maps;
+    for (const QVariant& entry : value.toList())
+        if (entry.typeId() == QMetaType::QVariantMap)
+            maps.append(entry);
+    return maps;
+}
 
 std::shared_ptr<QXLayerState> QXLayerState::initWithDic(
     const QVariantMap& dictionary, const std::shared_ptr<QXIPLayer>& layer, bool skipSublayersAndEffects)

@@ -290,8 +290,9 @@ TEST_F(QXIPLayerSerializationTest, ParametersAreWrittenByTheirDistanceFromTheDef
             amount->setOptionalData(QStringLiteral("note"), 2);
         const QVariantMap parameters = firstParameters(top->serialize());
         EXPECT_EQ(parameters.value("Amount").toMap().keys(), c.keys);
-        if (!c.keys.isEmpty())
+        if (!c.keys.isEmpty()) {
             EXPECT_EQ(parameters.value("Amount").toMap().value("Value"), QVariant(float(c.offset)));
+        }
         top->removeLayer(layer);
     }
 }

@@ -390,3 +390,52 @@ TEST_F(QXRavxProcessorHistoryTest, PathsOfAPackageStateLeadOnlyIntoTheResources)
     testsupport::spinEventLoop(50);
     EXPECT_FALSE(history->cachedTexturesDict().contains(elsewhere)) << "nothing was copied from outside";
 }
+
+TEST_F(QXRavxProcessorHistoryTest, GoldenStateFileOfImageAndTextureLayers)
+{
+    const auto texture = processor->createImageLayerAtIndex(1);
+    nextPass();
+    const QString paper = png(QStringLiteral("paper.png"));
+    ASSERT_TRUE(loadTexture(texture, paper));
+    nextPass();
+    QVariantMap state = processor->historyStateDictionary();
+
+    // Generated identities become tokens; the fitted transform is compared within float noise.
+    const auto tokens = [](QVariantMap layer) {
+        for (const QString& key : { QStringLiteral("Identifier"), QStringLiteral("LayerUUID") }) {
+            EXPECT_TRUE(qxIsCanonicalUUID(layer.value(key).toString())) << key.toStdString();
+            layer.insert(key, QStringLiteral("<%1>").arg(key));
+        }
+        return layer;
+    };
+    QVariantList layers = state.value(QStringLiteral("Layers")).toList();
+    ASSERT_EQ(layers.size(), 2);
+    QVariantMap textured = tokens(layers[1].toMap());
+    const QVariantMap transform = textured.take(QStringLiteral("Transform")).toMap();
+    const std::pair<const char*, double> fitted[] = { { "m11", 96.0 / 80 }, { "m12", 0 }, { "m21", 0 },
+                                                      { "m22", 64.0 / 60 }, { "tX", 0 }, { "tY", 0 } };
+    for (const auto& [key, value] : fitted)
+        EXPECT_NEAR(transform.value(QLatin1String(key)).toDouble(), value, 1e-5) << key;
+    const QVariantMap common { { "Amount", 1.0 }, { "EffectsAmount", 1.0 }, { "Enabled", true }, { "MaskEnabled", true },
+                               { "BlendModeIdentifier", "Normal" }, { "BlendModeModified", false }, { "Hidden", false },
+                               { "PreferredCanvasSize", "{96, 64}" }, { "Identifier", "<Identifier>" },
+                               { "LayerUUID", "<LayerUUID>" } };
+    QVariantMap expectedTexture = common;
+    expectedTexture.insert("Name", "Adjustment Layer 2");
+    expectedTexture.insert("TexturePath", paper);
+    expectedTexture.insert("TextureScaleMode", 1);
+    QVariantMap expectedInitial = common;
+    expectedInitial.insert("TextureScaleMode", 0);
+    QVariantMap expectedPlain = common;
+    expectedPlain.insert("Name", "Adjustment Layer 1");
+    expectedPlain.insert("TextureScaleMode", 0);
+
+    const auto written = [](const QVariant& value) {
+        return QXPropertyList::read(QXPropertyList::write(value, QXPropertyList::Format::Xml));
+    };
+    EXPECT_EQ(written(textured), written(expectedTexture));
+    EXPECT_EQ(written(tokens(layers[0].toMap())), written(expectedPlain));
+    EXPECT_EQ(written(tokens(state.value(QStringLiteral("InitialLayerDictionary")).toMap())), written(expectedInitial));
+    EXPECT_EQ(state.value(QStringLiteral("ActiveLayerIndex")).toLongLong(), 0);
+    EXPECT_EQ(state.size(), 3) << "no crop and orientation 1 write neither key";
+}

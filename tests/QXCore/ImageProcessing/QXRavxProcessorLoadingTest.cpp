@@ -146,6 +146,21 @@ TEST(CanvasReplacement, KeepsTheStackAndRescalesTheTransform)
     EXPECT_DOUBLE_EQ(transform->dy(), 10);
 }
 
+TEST(SynchronousLoad, TheLayerBecomesActiveNamedAndOutsideTheList)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder.file("a.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(path, 80, 60, fixtures::gradient(80, 60)));
+    const auto processor = QXRavxProcessor::create();
+    EXPECT_FALSE(processor->loadImageFromURL(QStringLiteral("/no/such/file.jpg")));
+    EXPECT_FALSE(processor->activeLayer());
+    const auto layer = processor->loadImageFromURL(QString::fromStdString(path));
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(dynamic_cast<const void*>(processor->activeLayer().get()), dynamic_cast<const void*>(layer.get()));
+    EXPECT_EQ(layer->name(), processor->initialLayerDefaultName());
+    EXPECT_TRUE(processor->layers().isEmpty());
+}
+
 TEST(OriginalFitting, FittedOrWholeOriginal)
 {
     fixtures::TempFolder folder;

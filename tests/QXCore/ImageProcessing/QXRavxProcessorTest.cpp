@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <atomic>
 #include <thread>
 
@@ -320,7 +322,7 @@ TEST_F(QXRavxProcessorTest, ClearRavxCacheIsPostedOncePerCall)
 
 namespace {
 
-TEST(QXRavxProcessorVariants, OverridesOfEachVariant)
+void expectOverridesOfEachVariant()
 {
     // The reader switches stay as the last class used for the first time set them.
     const auto reader = QXImageReader::sharedReader();
@@ -346,6 +348,19 @@ TEST(QXRavxProcessorVariants, OverridesOfEachVariant)
         ++calls;
     });
     EXPECT_EQ(calls, 1);
+}
+
+TEST(QXRavxProcessorVariants, OverridesOfEachVariant)
+{
+    // The reader switches are set when a class is first used in the process: check them in a
+    // fresh process of this test alone, whatever ran before in this one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            expectOverridesOfEachVariant();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(QXRavxProcessorVariants, OriginalRegionOfTheCurrentEditorHasItsDevelopment)

@@ -63,8 +63,9 @@ void TestMaskParent::settle()
 
 void TestMaskParent::nextPass()
 {
-    if (history)
+    if (history) {
         ASSERT_TRUE(testsupport::waitUntil([this] { return !history->disableHistoryRegistration(); }));
+    }
 }
 
 QStringList TestMaskParent::stepNames() const

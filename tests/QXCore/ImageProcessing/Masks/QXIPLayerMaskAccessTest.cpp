@@ -71,7 +71,9 @@ TEST_F(QXIPLayerMaskAccessTest, CreatedMasksAreEmptyUntilFilledAndReadBack)
     layer->createMask();
     EXPECT_TRUE(layer->hasMask());
     EXPECT_TRUE(layer->isMaskEmpty());
+    ASSERT_TRUE(layer->state());
     layer->createMaskAndFillWith(0.5, true);
+    EXPECT_FALSE(layer->cachedState()); // the snapshot without the mask is gone
     EXPECT_FALSE(layer->isMaskEmpty());
     const auto read = layer->getMask();
     ASSERT_TRUE(read && read->hasCompleteBuffer());

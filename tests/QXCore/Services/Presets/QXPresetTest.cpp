@@ -195,7 +195,7 @@ TEST_F(Presets, RenameLeavesOnlyTheNewFile)
 TEST_F(Presets, IdentifiersThatAreNoPlainNameHaveNoPath)
 {
     customFolder();
-    for (const QString name : { QStringLiteral("../escape"), QStringLiteral("a/b"), QStringLiteral("..") }) {
+    for (const QString& name : { QStringLiteral("../escape"), QStringLiteral("a/b"), QStringLiteral("..") }) {
         QXPreset preset(presetDictionary("x"));
         preset.setIdentifier(name);
         EXPECT_TRUE(preset.path().isEmpty()) << name.toStdString();

@@ -150,7 +150,7 @@ public:
     virtual QString initialLayerDefaultName() const;
 
     std::shared_ptr<QXIPImageLayer> initialLayer() const;
-    void setInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer);
+    virtual void setInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer);
     bool isLoaded() const { return initialLayer() != nullptr; }
     quint64 loadedImageState() const { return m_loadedImageState; }
     static quint64 updateLoadStateFromLayer(const QXIPLayer* layer);

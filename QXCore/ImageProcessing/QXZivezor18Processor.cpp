@@ -18,6 +18,14 @@ void QXZivezor18Processor::initializeClass()
     });
 }
 
+void QXZivezor18Processor::setInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer)
+{
+    const bool changed = layer != initialLayer();
+    QXRavxProcessor::setInitialLayer(layer);
+    if (changed && layer)
+        layer->developLayer(); // made when missing
+}
+
 std::shared_ptr<QXIPImage> QXZivezor18Processor::obtainOriginalRoiFromLayer(
     const std::shared_ptr<ravx::BaseLayer>& layer, bool quickPreviewMode, bool compare)
 {

@@ -9,6 +9,8 @@ class QXZivezor18Processor : public QXRavxProcessor, public virtual QXZivezor18I
 public:
     using QXRavxProcessor::createLayerAtIndex;
     bool useInitialLayerAsFirst() const override { return true; }
+    // The current editor's image layer always has its develop sublayer, RAW or not.
+    void setInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer) override;
     std::shared_ptr<const ravx::RGBImageData> originalImageForPreview() const override
     {
         return cppProcessor()->getOriginalImageWithRawDevelop(true, true);

@@ -1,5 +1,8 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "LayerTestSupport.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/Effects/QXSharpenParameters.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFirst.h"
@@ -393,4 +396,23 @@ TEST_F(CurrentEditorListTest, TheInitialLayerLeadsTheListAndStays)
     EXPECT_EQ(processor->layers()[0], replacement);
     EXPECT_EQ(processor->layers()[1], first);
     EXPECT_EQ(engineLayers(), treeLayers());
+}
+
+TEST_F(LayerListTest, SharpenLayerTakesTheLevelsFourValuesInOrder)
+{
+    EXPECT_FALSE(processor->createSharpenLayerWithLevel(0, 0));
+    EXPECT_TRUE(processor->layers().isEmpty());
+    const auto values = QXSharpenParameters::sharpenParametersForLevel(2, false);
+    ASSERT_TRUE(values);
+    const auto layer = processor->createSharpenLayerWithLevel(2, 0);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(processor->layers().size(), 1);
+    EXPECT_TRUE(layer->layers().isEmpty());
+    ASSERT_EQ(layer->effects().size(), 1);
+    const auto parameters = layer->effects().first()->parameters();
+    ASSERT_GE(parameters.size(), 4);
+    const double expected[] = { values->amount(), values->radius(), values->masking(), values->dehalo() };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(parameters[i]->value(), expected[i]) << i;
+    EXPECT_EQ(treeLayers(), engineLayers());
 }

@@ -1,6 +1,10 @@
+#include "LayerTestSupport.h"
+
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/QXZev17Processor.h"
 #include "QXCore/ImageProcessing/QXZev18Processor.h"
@@ -412,3 +416,19 @@ TEST(QXRavxProcessorCopy, CopyHasItsOwnEngineState)
 }
 
 } // namespace
+
+TEST(QXRavxProcessorVariants, TheCurrentEditorsInitialLayerGetsItsDevelopSublayer)
+{
+    layertest::useSourceResources();
+    QXIPEffectsProvider::sharedEffectsProvider();
+    for (const bool current : { false, true }) {
+        SCOPED_TRACE(current ? "current editor" : "base processor");
+        const auto processor
+            = current ? QXRavxProcessor::create<QXZivezor18Processor>() : QXRavxProcessor::create();
+        const auto layer = std::dynamic_pointer_cast<QXIPImageLayer>(QXIPLayerFactory::imageLayer());
+        ASSERT_TRUE(layer);
+        ASSERT_TRUE(layer->layers().isEmpty());
+        processor->setInitialLayer(layer);
+        EXPECT_EQ(!layer->layers().isEmpty() && layer->layers().first()->isDevelopLayer(), current);
+    }
+}

@@ -110,6 +110,7 @@ public:
                                             true);
         auto processor = createWithRavxProcessor<T>(std::move(copy));
         processor->setOrientation(other.orientation());
+        processor->selectLayerAtActiveIndexOf(other);
         return processor;
     }
     // A processor whose initial layer is read from the file at once, on the calling thread
@@ -381,6 +382,9 @@ public:
 
     // Active and edited layer.
     void setActiveLayer(const std::shared_ptr<QXIPLayer>& layer) { setActiveLayer(layer, false); }
+    // Makes active the layer at the position `other`'s active layer has in its own list (a
+    // copy of `other` has the same list); nothing when that position is not in this list.
+    void selectLayerAtActiveIndexOf(const QXRavxProcessor& other);
     void setActiveLayer(const std::shared_ptr<QXIPLayer>& layer, bool skipStateDidChangeNotification);
     // The active layer as a member of the list, or nothing.
     std::shared_ptr<QXIPLayer> activeIPLayer() const;

@@ -221,9 +221,7 @@ void QXRavxProcessor::obtainCopyAndDisableShowMask(bool disableShowMask, bool us
                 copy->setWorkInBackground(workInBackground);
                 copy->setOrientation(self->orientation());
                 copy->setCanvasSize(self->canvasSize());
-                const qsizetype active = self->indexOfLayer(self->m_activeLayer.get());
-                if (active >= 0 && active < copy->m_layers.size())
-                    copy->setActiveLayer(copy->m_layers[active]);
+                copy->selectLayerAtActiveIndexOf(*self);
                 if (completion)
                     completion(std::move(copy));
             });

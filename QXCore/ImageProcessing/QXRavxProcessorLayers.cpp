@@ -119,6 +119,13 @@ std::shared_ptr<QXIPLayer> QXRavxProcessor::createOriginalImageLayerAtIndex(quin
     return layer;
 }
 
+void QXRavxProcessor::selectLayerAtActiveIndexOf(const QXRavxProcessor& other)
+{
+    const qsizetype active = other.indexOfLayer(other.m_activeLayer.get());
+    if (active >= 0 && active < m_layers.size())
+        setActiveLayer(m_layers[active]);
+}
+
 std::shared_ptr<QXIPLayer> QXRavxProcessor::createSharpenLayerWithLevel(unsigned level, quint64 index)
 {
     if (level == 0)

@@ -415,6 +415,22 @@ TEST(QXRavxProcessorCopy, CopyHasItsOwnEngineState)
     EXPECT_EQ(source->cppProcessor()->getLayersCount(), 1u);
 }
 
+TEST(QXRavxProcessorCopy, CopySelectsTheLayerAtTheSourcesActivePosition)
+{
+    layertest::useSourceResources();
+    auto pixels = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 40, 30 }, ravx::PixelRGB<float> { 0.2f, 0.4f, 0.6f });
+    auto engine = std::make_shared<ravx::ImageProcessor>();
+    engine->addLayer(std::make_shared<ravx::ImageLayer>(pixels));
+    auto source = QXRavxProcessor::createWithRavxProcessor(engine);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(source->createLayer());
+    source->setActiveLayer(source->layers().at(1));
+    auto copy = QXRavxProcessor::createWithImageProcessor(*source);
+    ASSERT_EQ(copy->layers().size(), 3);
+    EXPECT_EQ(copy->indexOfLayer(copy->activeLayer().get()), 1);
+    EXPECT_NE(copy->layers().at(1), source->layers().at(1));
+}
+
 } // namespace
 
 TEST(QXRavxProcessorVariants, TheCurrentEditorsInitialLayerGetsItsDevelopSublayer)

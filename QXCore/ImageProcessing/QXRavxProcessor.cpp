@@ -597,11 +597,7 @@ std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::buildOperation(const QXIP
 
 void QXRavxProcessor::execute(QXIPProcessOperation& operation, Request& request)
 {
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    qxdispatch::asyncMain([weak] {
-        if (const auto self = weak.lock())
-            self->increaseProcessingCounter();
-    });
+    increaseProcessingCounterOnMain();
     request.preview = request.cachedPreview;
     request.thumbnail = request.cachedThumbnail;
     const bool clamp = request.params.clampResult;
@@ -1013,6 +1009,15 @@ void QXRavxProcessor::increaseProcessingCounter()
 {
     ++m_processingCounter;
     updateProcessingFlag();
+}
+
+void QXRavxProcessor::increaseProcessingCounterOnMain()
+{
+    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
+    qxdispatch::asyncMain([weak] {
+        if (const auto self = weak.lock())
+            self->increaseProcessingCounter();
+    });
 }
 
 void QXRavxProcessor::decreaseProcessingCounter()

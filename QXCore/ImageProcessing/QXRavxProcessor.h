@@ -586,6 +586,8 @@ public:
     // Running requests (main thread).
     void increaseProcessingCounter();
     void decreaseProcessingCounter();
+    // From any thread: counts a request as running once the main thread gets to it.
+    void increaseProcessingCounterOnMain();
     bool isProcessing() const { return m_processing; }
     quint64 processingCounter() const { return m_processingCounter; }
 

@@ -67,10 +67,7 @@ void QXRavxProcessor::obtainCloneAndStampProcessor(
             auto self = weak.lock();
             if (!self)
                 return;
-            qxdispatch::asyncMain([weak] {
-                if (const auto s = weak.lock())
-                    s->increaseProcessingCounter();
-            });
+            self->increaseProcessingCounterOnMain();
             ravx::ImageProcessor& engine = *self->m_cppProcessor;
             const ravx::_Size<int> size = self->wholeImageRenderSize();
             engine.startProcessing(wholeImageRenderSettings(size));
@@ -114,10 +111,7 @@ void QXRavxProcessor::obtainProcessorWithRasterizedImage(ProcessorCompletion com
             auto self = weak.lock();
             if (!self)
                 return;
-            qxdispatch::asyncMain([weak] {
-                if (const auto s = weak.lock())
-                    s->increaseProcessingCounter();
-            });
+            self->increaseProcessingCounterOnMain();
             ravx::ImageProcessor& engine = *self->m_cppProcessor;
             // The clipping overlays are for the screen: they never enter the pixels.
             const bool cold = engine.showColdPixels(), hot = engine.showHotPixels();

@@ -109,10 +109,7 @@ void QXRavxProcessor::applyErase(LayerCompletion completion, EraseErrorHandler e
             auto self = weak.lock();
             if (!self)
                 return;
-            qxdispatch::asyncMain([weak] {
-                if (const auto s = weak.lock())
-                    s->increaseProcessingCounter();
-            });
+            self->increaseProcessingCounterOnMain();
             // Without an erase layer and its mask there is no painted area to go by.
             const auto painted = eraseCppLayer ? eraseCppLayer->mask() : nullptr;
             if (!painted || !eraseAreaIsSmallEnough(*painted)) {

@@ -36,9 +36,11 @@ void observeEach(std::vector<QXNotificationObserver>& into, const void* sender, 
                  const std::pair<QString, void (T::*)(const QXNotification&)> (&table)[N])
 {
     into.clear();
-    for (const auto& [name, handler] : table)
-        into.emplace_back(name, sender, [weak, handler](const QXNotification& notification) {
+    for (const auto& entry : table) {
+        const auto handler = entry.second; // a plain copy: structured bindings are not captured everywhere
+        into.emplace_back(entry.first, sender, [weak, handler](const QXNotification& notification) {
             if (const auto self = weak.lock())
                 ((*self).*handler)(notification);
         });
+    }
 }

@@ -84,33 +84,44 @@ ImageProcessorSettings preview()
     return s;
 }
 
-} // namespace
-
-static void BM_FullRender_DevelopSharpenDetails(benchmark::State& state)
+// An export render of the whole picture, timed with its CPU and its peak memory.
+void runFullRender(benchmark::State& state, ImageProcessor& p)
 {
-    auto p = stackOnOneLayer();
     ImageProcessorSettings s;
     s.isExport = true;
     s.useCache = false;
     {
         CpuCounter cpu { state };
         for (auto _ : state)
-            benchmark::DoNotOptimize(p->startProcessing(s));
+            benchmark::DoNotOptimize(p.startProcessing(s));
     }
     state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     peakMemory(state);
+}
+
+// A preview render without the composite cache; the source's pyramid is made once first,
+// as for a loaded image.
+void runPreview(benchmark::State& state, ImageProcessor& p)
+{
+    ImageProcessorSettings s = preview();
+    s.useCache = false;
+    p.startProcessing(s);
+    CpuCounter cpu { state };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.startProcessing(s));
+}
+
+} // namespace
+
+static void BM_FullRender_DevelopSharpenDetails(benchmark::State& state)
+{
+    runFullRender(state, *stackOnOneLayer());
 }
 BENCHMARK(BM_FullRender_DevelopSharpenDetails)->Name("FullRender/DevelopSharpenDetails")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 static void BM_Preview_DevelopSharpenDetails(benchmark::State& state)
 {
-    auto p = stackOnOneLayer();
-    ImageProcessorSettings s = preview();
-    s.useCache = false;
-    p->startProcessing(s); // the source's pyramid is made once, as for a loaded image
-    CpuCounter cpu { state };
-    for (auto _ : state)
-        benchmark::DoNotOptimize(p->startProcessing(s));
+    runPreview(state, *stackOnOneLayer());
 }
 BENCHMARK(BM_Preview_DevelopSharpenDetails)->Name("Preview/DevelopSharpenDetails")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -218,29 +229,13 @@ std::unique_ptr<ImageProcessor> standardStack()
 
 static void BM_FullRender_StandardStack(benchmark::State& state)
 {
-    auto p = standardStack();
-    ImageProcessorSettings s;
-    s.isExport = true;
-    s.useCache = false;
-    {
-        CpuCounter cpu { state };
-        for (auto _ : state)
-            benchmark::DoNotOptimize(p->startProcessing(s));
-    }
-    state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
-    peakMemory(state);
+    runFullRender(state, *standardStack());
 }
 BENCHMARK(BM_FullRender_StandardStack)->Name("FullRender/StandardStack")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 static void BM_Preview_StandardStack(benchmark::State& state)
 {
-    auto p = standardStack();
-    ImageProcessorSettings s = preview();
-    s.useCache = false;
-    p->startProcessing(s); // the source's pyramid is made once, as for a loaded image
-    CpuCounter cpu { state };
-    for (auto _ : state)
-        benchmark::DoNotOptimize(p->startProcessing(s));
+    runPreview(state, *standardStack());
 }
 BENCHMARK(BM_Preview_StandardStack)->Name("Preview/StandardStack")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -178,6 +178,10 @@ public:
     std::optional<QList<qint64>> indexPathForLayer(const std::shared_ptr<QXIPLayer>& layer) const;
 
     // ---- package and history (QXDocumentPackage.cpp)
+    // The project type for the project extension, else the image type.
+    static QString typeForURL(const QUrl& url);
+    // A project is read into the document; an image only gives its location (read when loading).
+    bool readFromURL(const QUrl& url, const QString& typeName, QXError* error = nullptr) override;
     std::shared_ptr<QXFileWrapper> fileWrapperOfType(const QString& typeName, QXError* error) override;
     std::shared_ptr<QXFileWrapper> fileWrapperOfType(const QString& typeName, bool saveHistory,
         bool removeOriginalCachedTextures, bool removeCachedOrigImage, QXError* error) override;
@@ -311,6 +315,8 @@ private:
     // Loading bookkeeping: the overlay is still wanted; the RAW retitle's generation.
     std::shared_ptr<bool> m_progressWanted;
     bool m_loadingProgressShown = false;
+    // The location came from a package: the package's cached copy wins over it.
+    bool m_originalFromPackage = false;
     bool m_loadHoldTaken = false;
     bool m_onboardingPresetApplied = false;
     quint64 m_denoisingGeneration = 0;

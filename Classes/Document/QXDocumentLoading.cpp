@@ -397,6 +397,17 @@ void QXDocument::configureImageProcessor()
 
 QList<QUrl> QXDocument::urlsToLoad()
 {
+    if (m_originalFromPackage) {
+        // A path from a package is only a hint: the package's own copy wins, and an outside
+        // file is read (and cached) only when it is a file that decodes as an image.
+        const auto cached = historyManager()->cachedPathForTextureWithPath(m_originalImagePath);
+        if (cached && QFileInfo(*cached).isFile())
+            return { QUrl::fromLocalFile(*cached) };
+        if (!QFileInfo(m_originalImagePath).isFile() || QXImageUtils::sizeForImageWithPath(m_originalImagePath).isEmpty())
+            return {};
+        cachedUrlForPath(m_originalImagePath);
+        return { QUrl::fromLocalFile(m_originalImagePath) };
+    }
     const QUrl cached = cachedUrlForPath(m_originalImagePath);
     if (QFileInfo(m_originalImagePath).isFile())
         return { QUrl::fromLocalFile(m_originalImagePath) };

@@ -5,16 +5,6 @@
 
 void QXDocument::setPluginLauncher(PluginLauncher) { }
 
-std::shared_ptr<QXFileWrapper> QXDocument::fileWrapperOfType(const QString&, QXError*) { return nullptr; }
-std::shared_ptr<QXFileWrapper> QXDocument::fileWrapperOfType(const QString&, bool, bool, bool, QXError*) { return nullptr; }
-std::shared_ptr<QXFileWrapper> QXDocument::fileWrapperOfType(const QString&, bool, bool, bool, bool, QXError*) { return nullptr; }
-bool QXDocument::readFromFileWrapper(const QXFileWrapper&, const QString&, QXError*) { return false; }
-bool QXDocument::readFromFileWrapper(const QXFileWrapper&, const QString&, const QString&, QXError*) { return false; }
-bool QXDocument::readFromData(const QByteArray&, const QString&, QXError*) { return false; }
-bool QXDocument::writeToURL(const QUrl& url, const QString& typeName, QXError* error) { return QXPlatformDocument::writeToURL(url, typeName, error); }
-bool QXDocument::needsMigrationForBundleVersion(const QString&) { return false; }
-void QXDocument::migrateToNormalizedTemperatureAndTintDocumentWithBundleVersion(const QString&) { }
-bool QXDocument::isWinCompatibleEnabled() { return false; }
 
 bool QXDocument::validateMenuItem(QAction*) { return true; }
 void QXDocument::saveDocument() { }

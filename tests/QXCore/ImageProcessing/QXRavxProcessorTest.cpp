@@ -448,3 +448,89 @@ TEST(QXRavxProcessorVariants, TheCurrentEditorsInitialLayerGetsItsDevelopSublaye
         EXPECT_EQ(!layer->layers().isEmpty() && layer->layers().first()->isDevelopLayer(), current);
     }
 }
+
+TEST_F(QXRavxProcessorTest, OriginalRegionIsNeverServedStaleAfterATransformOrModeChange)
+{
+    Delivery first, moved, quick;
+    processor->processLowResWithCompletionHandler(first.completion());
+    ASSERT_TRUE(waitUntil([&] { return first.calls == 1; }));
+    settle();
+    ASSERT_TRUE(first.roi);
+    processor->initialLayer()->setAffineTransform(QTransform::fromTranslate(3, 0));
+    processor->processLowResWithCompletionHandler(moved.completion());
+    ASSERT_TRUE(waitUntil([&] { return moved.calls == 1; }));
+    settle();
+    EXPECT_NE(moved.roi, first.roi) << "a transform of the initial layer keys a new original region";
+    processor->setQuickPreviewMode(true);
+    processor->processLowResWithCompletionHandler(quick.completion());
+    ASSERT_TRUE(waitUntil([&] { return quick.calls == 1; }));
+    EXPECT_NE(quick.roi, moved.roi);
+}
+
+TEST_F(QXRavxProcessorTest, CropsThatDifferOnlyFarBehindThePointGetTheirOwnPreview)
+{
+    std::shared_ptr<QXIPImage> previews[2];
+    const double widths[2] = { 150.000001, 150.000002 };
+    for (int i = 0; i < 2; ++i) {
+        QXTCropDescription crop;
+        crop.setCropRect(QRectF(10, 10, widths[i], 100));
+        processor->setCropDescription(crop);
+        Delivery d;
+        processor->processLowResWithCompletionHandler(d.completion());
+        ASSERT_TRUE(waitUntil([&] { return d.calls == 1; }));
+        settle();
+        previews[i] = d.preview;
+    }
+    ASSERT_TRUE(previews[0] && previews[1]);
+    EXPECT_NE(previews[0], previews[1]);
+}
+
+TEST_F(QXRavxProcessorTest, CancellingAnswersTheLuminosityRequestOnceAndMarksTheLoadCancelled)
+{
+    holdQueue();
+    std::atomic<int> calls { 0 };
+    bool gotMask = true;
+    processor->obtainLuminosityMask([&](std::shared_ptr<QXIPMask> mask) {
+        gotMask = mask != nullptr;
+        ++calls;
+    });
+    processor->loadImageFromURL(QString::fromStdString(folder.file("fixture.jpg")), nullptr);
+    const auto loading = processor->loadingLayer();
+    ASSERT_TRUE(loading);
+    processor->cancelProcessingQueue();
+    EXPECT_FALSE(processor->obtainLuminosityMaskOperation());
+    EXPECT_TRUE(loading->readImageCanceled());
+    release();
+    settle();
+    testsupport::spinEventLoop(30);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(gotMask);
+}
+
+TEST_F(QXRavxProcessorTest, LowResolutionGeometryIsThreeTenthsRoundedDown)
+{
+    processor->cppProcessor()->setCanvasSize({ 1001, 667 });
+    processor->clearMemory();
+    EXPECT_EQ(processor->lowResSize(), QSizeF(300, 200));
+    EXPECT_EQ(processor->lowResRect(), QRectF());
+    QXTCropDescription crop;
+    crop.setCropRect(QRectF(11, 21, 333, 101));
+    processor->setCropDescription(crop);
+    EXPECT_EQ(processor->lowResRect(), QRectF(3, 6, 99, 30));
+}
+
+TEST_F(QXRavxProcessorTest, CroppedOriginalPreviewIsKeptUntilTheCropChanges)
+{
+    QXTCropDescription crop;
+    crop.setCropRect(QRectF(20, 20, 160, 100));
+    processor->setCropDescription(crop);
+    const auto cut = processor->originalCroppedLowResImage();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(processor->originalCroppedLowResImage(), cut);
+    EXPECT_EQ(processor->originalTileForRect(QRectF(0, 0, 1, 1), QSizeF(1, 1)), cut);
+    crop.setCropRect(QRectF(20, 20, 80, 50));
+    processor->setCropDescription(crop);
+    const auto smaller = processor->originalCroppedLowResImage();
+    ASSERT_TRUE(smaller);
+    EXPECT_LT(smaller->size().width(), cut->size().width());
+}

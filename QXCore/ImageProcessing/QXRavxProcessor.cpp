@@ -708,8 +708,18 @@ std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operati
     m_cppProcessor->setShowColdPixels(cold);
     if (!result)
         return nullptr;
-    const qint64 space = request.exportMode ? p.colorspace : QXRavxHelper::colorSpaceForColorProfileType(result->colorProfile());
-    return QXIPImage::imageWithImageData(result, space, quint64(p.depth), p.clampResult);
+    return QXIPImage::imageWithImageData(result, resultColorSpace(p, *result), quint64(p.depth), p.clampResult);
+}
+
+qint64 QXRavxProcessor::resultColorSpace(const QXIPProcessParams& params, const ravx::RGBImageData& result)
+{
+    // The space asked for, on every road; else the result's own. The working space is linear,
+    // and eight linear bits crush the shadows and show a picture a stop dark: an 8-bit
+    // result is always encoded for display.
+    if (params.colorspace != QXImageColorSpaceUnspecified)
+        return params.colorspace;
+    const qint64 own = QXRavxHelper::colorSpaceForColorProfileType(result.colorProfile());
+    return own == QXImageColorSpaceUnspecified && params.depth == 8 ? QXImageColorSpaceSRGB : own;
 }
 
 void QXRavxProcessor::deliver(QXIPProcessOperation& operation, Request& request)

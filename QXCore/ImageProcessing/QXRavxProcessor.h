@@ -629,6 +629,7 @@ protected:
     // The content hash of one layer's state (captured when the layer holds none).
     virtual QString stateHashOfLayer(QXIPLayer& layer) const;
     QString originalRoiKey(const QString& requestKey) const;
+    static qint64 resultColorSpace(const QXIPProcessParams& params, const ravx::RGBImageData& result);
     // Checks the engine's flat list against the tree after sublayer changes.
     // Brings the engine's flat list into line with the tree (queued; a gap in the tree is
     // logged and retried kRavxLayersValidationRetryMs later on the main thread).

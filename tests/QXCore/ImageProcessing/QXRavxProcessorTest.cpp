@@ -534,3 +534,43 @@ TEST_F(QXRavxProcessorTest, CroppedOriginalPreviewIsKeptUntilTheCropChanges)
     ASSERT_TRUE(smaller);
     EXPECT_LT(smaller->size().width(), cut->size().width());
 }
+
+TEST(QXRavxProcessorColour, EveryRoadGivesMidGreyBackAsAPlainDecodeShowsIt)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder.file("grey.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(path, 96, 64, fixtures::solid(0.5f, 0.5f, 0.5f)));
+    const QImage plain(QString::fromStdString(path));
+    ASSERT_FALSE(plain.isNull());
+    const int expected = qGray(plain.pixel(48, 32));
+    const auto image = ravx::ImageReader::instance()->readImage(path, ravx::SizeZero, ravx::ImageReader::ReadFlagsBase, {});
+    ASSERT_TRUE(image);
+    auto engine = std::make_shared<ravx::ImageProcessor>();
+    engine->addLayer(std::make_shared<ravx::ImageLayer>(image));
+    const auto processor = QXRavxProcessor::createWithRavxProcessor(engine);
+
+    struct Road {
+        const char* what;
+        std::function<void(QXRavxProcessor::Completion)> request;
+    };
+    const QRectF whole(0, 0, 96, 64);
+    const std::vector<Road> roads = {
+        { "rect, sRGB 16 bits", [&](auto c) { processor->processImageRect(whole, QSizeF(96, 64), std::move(c)); } },
+        { "rect, sRGB 8 bits",
+          [&](auto c) { processor->processImageRect(whole, QSizeF(96, 64), QXImageColorSpaceSRGB, 8, false, true, std::move(c)); } },
+        { "low resolution", [&](auto c) { processor->processLowResWithCompletionHandler(std::move(c)); } },
+        { "full size, sRGB 8 bits", [&](auto c) { processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 8, std::move(c)); } },
+        { "full size, sRGB 16 bits", [&](auto c) { processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 16, std::move(c)); } },
+    };
+    for (const Road& road : roads) {
+        Delivery d;
+        road.request(d.completion());
+        ASSERT_TRUE(waitUntil([&] { return d.calls == 1; })) << road.what;
+        ASSERT_TRUE(d.preview) << road.what;
+        const QImage result = d.preview->image();
+        ASSERT_FALSE(result.isNull()) << road.what;
+        EXPECT_EQ(result.colorSpace(), QColorSpace(QColorSpace::SRgb)) << road.what;
+        const QRgba64 pixel = result.pixelColor(result.width() / 2, result.height() / 2).rgba64();
+        EXPECT_NEAR(pixel.green() / 257.0, expected, 1.0) << road.what;
+    }
+}

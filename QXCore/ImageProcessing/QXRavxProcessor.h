@@ -570,8 +570,13 @@ public:
     // preview itself without a crop; nothing before an image is loaded.
     std::shared_ptr<QXIPImage> originalCroppedLowResImage();
     virtual std::shared_ptr<QXIPImage> originalCroppedImageForCompare() { return originalCroppedLowResImage(); }
+    // Argument-free: the tile is the whole cropped preview, as the compare view expects.
+    std::shared_ptr<QXIPImage> originalTileForRect(const QRectF& rect, const QSizeF& fitToSize);
     QSizeF lowResFitSize();
     static double lowResScale() { return kLowResScale; }
+    // The canvas and the crop rectangle at the low-resolution scale, rounded down.
+    QSizeF lowResSize();
+    QRectF lowResRect() const;
 
     // Cancellation.
     void cancelImageProcessingOperations();
@@ -623,6 +628,8 @@ protected:
     void adoptRavxProcessor(std::shared_ptr<ravx::ImageProcessor> engine);
     // The content hash of one layer's state (captured when the layer holds none).
     virtual QString stateHashOfLayer(QXIPLayer& layer) const;
+    QString originalRoiKey(const QString& requestKey) const;
+    static qint64 resultColorSpace(const QXIPProcessParams& params, const ravx::RGBImageData& result);
     // Checks the engine's flat list against the tree after sublayer changes.
     // Brings the engine's flat list into line with the tree (queued; a gap in the tree is
     // logged and retried kRavxLayersValidationRetryMs later on the main thread).
@@ -689,6 +696,11 @@ private:
                                                  const QString& nameKey, qsizetype index, bool announceActiveLayer);
     std::function<std::shared_ptr<QXRavxProcessor>()> m_newProcessorOfSameClass;
     std::shared_ptr<QXOperation> m_obtainLuminosityMaskOperation; // main thread
+    // The running request's completion until it is answered, on the main thread only.
+    std::shared_ptr<std::function<void(std::shared_ptr<QXIPMask>)>> m_obtainLuminosityMaskCompletion;
+    std::shared_ptr<QXIPImage> m_originalCroppedLowResImage;      // under m_mutex, with the two below
+    std::shared_ptr<QXIPImage> m_originalCroppedLowResSource;
+    std::optional<QXTCropDescription> m_originalCroppedLowResCrop;
     // Handed to the inpainting; nothing raises it, so a started inpainting runs to its end.
     std::shared_ptr<std::atomic<uint8_t>> m_inpaintingCancelFlag = std::make_shared<std::atomic<uint8_t>>(0);
 

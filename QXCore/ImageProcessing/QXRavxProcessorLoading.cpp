@@ -191,6 +191,8 @@ void QXRavxProcessor::setOriginalLowResImage(std::shared_ptr<QXIPImage> image)
 {
     std::lock_guard lock(m_mutex);
     m_originalLowResImage = std::move(image);
+    m_originalCroppedLowResImage.reset();
+    m_originalCroppedLowResSource.reset();
 }
 
 std::shared_ptr<QXIPImage> QXRavxProcessor::imageFittingSize(const QSizeF& size)

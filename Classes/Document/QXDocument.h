@@ -293,6 +293,9 @@ protected:
 
 private:
     template <typename Result, typename Call> Result forwardCommand(Result none, Call call);
+    // The own history, made (without a notification) when missing.
+    std::shared_ptr<QXHistoryManagerProtocol> ownHistory();
+    void observeOwnHistory();
     void appTransitStart();
     void appTransitPostEscape();
     void appTransitEnd();
@@ -338,4 +341,5 @@ private:
     QXNotificationObserver m_transitStartObserver;
     QXNotificationObserver m_actionTransitObserver;
     std::vector<QXNotificationObserver> m_processorObservers;
+    std::vector<QXNotificationObserver> m_historyObservers;
 };

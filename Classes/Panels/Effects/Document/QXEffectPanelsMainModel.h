@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QVariant>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class QXAppStateService;
+class QXHistoryManagerProtocol;
+class QXRavxProcessor;
+
+// What the effect panels need of their document, named as the document names it. Panels
+// hold the document as a QObject (QXViewController::mainModel) and reach this view of it
+// through `fromObject`: the document either adopts this class or the application installs
+// a resolver that answers an adapter for it.
+class QXEffectPanelsMainModel {
+public:
+    virtual ~QXEffectPanelsMainModel() = default;
+
+    virtual QObject* documentObject() = 0;
+    virtual std::shared_ptr<QXAppStateService> appState() = 0;
+    // Null before the first load.
+    virtual std::shared_ptr<QXRavxProcessor> imageProcessor() const = 0;
+    virtual std::shared_ptr<QXHistoryManagerProtocol> historyManager() = 0;
+    // Runs the command of a UI mark with its object in the current mode; false when the
+    // mode's rules refuse it (the caller then leaves its own action undone).
+    virtual bool reactionMark(qint64 mark, const QVariant& object) = 0;
+
+    // The document behind a controller's main model, or nullptr.
+    static QXEffectPanelsMainModel* fromObject(QObject* mainModel);
+    static void setResolver(std::function<QXEffectPanelsMainModel*(QObject*)> resolver);
+};

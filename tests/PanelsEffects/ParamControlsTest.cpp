@@ -1,4 +1,4 @@
-#include "Support/QXEffectPanelsTestDocument.h"
+#include "tests/PanelsEffects/Support/QXEffectPanelsTestDocument.h"
 
 #include "Classes/Panels/Effects/Params/QXALCParameterViewController.h"
 #include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"

@@ -43,6 +43,19 @@ double preferredHeightOf(const QWidget* controller)
     return 0;
 }
 
+// Rows whose views load lazily load with the panel, so a panel is whole once it is built.
+void loadRowView(QWidget* row)
+{
+    if (auto* c = dynamic_cast<QXParamViewController*>(row))
+        c->loadViewIfNeeded();
+    else if (auto* c = dynamic_cast<QXEffectParametersPresetsViewController*>(row))
+        c->loadViewIfNeeded();
+    else if (auto* c = dynamic_cast<QXEffectParametersTabGroupsViewController*>(row))
+        c->loadViewIfNeeded();
+    else if (auto* c = dynamic_cast<QXEffectParametersPopupMenuGroupsViewController*>(row))
+        c->loadViewIfNeeded();
+}
+
 // Reuses `existing` when it is of class T, else makes one.
 template <class T> T* reuseOrMake(QWidget* existing)
 {
@@ -233,6 +246,8 @@ void QXEffectViewController::configureOutlineView()
             old->deleteLater();
         }
     m_controllers = controllers;
+    for (QWidget* controller : std::as_const(m_controllers))
+        loadRowView(controller);
     m_outlineView->reloadData();
     setFixedHeight(int(preferredContentSize().height()));
 }

@@ -143,6 +143,7 @@ void QXEffectParametersPopupMenuGroupsViewController::configure()
     for (const auto& parameter : selectedParameters())
         if (QXParamViewController* controller = QXParamViewControllersFactory::controllerForParameter(parameter)) {
             controller->setParent(m_outlineView);
+            controller->loadViewIfNeeded();
             m_rows.append(controller);
         }
     m_outlineView->reloadData();

@@ -121,6 +121,8 @@ void QXEffectParametersTabGroupsViewController::reloadControllersModel()
     for (const auto& parameter : m_groups[selected]->parameters())
         if (QXParamViewController* controller = QXParamViewControllersFactory::controllerForParameter(parameter)) {
             controller->setParent(m_outlineView);
+            // Loaded while still hidden, so its widgets show with it.
+            controller->loadViewIfNeeded();
             m_controllersModel.append(controller);
         }
 }

@@ -1,14 +1,9 @@
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
 
-#include <QObject>
+#include "Classes/Panels/Effects/Document/QXMainModelEffectPanels.h"
+#include "Classes/Service/Services/QXMainModelProtocol.h"
 
-namespace {
-std::function<QXEffectPanelsMainModel*(QObject*)>& resolver()
-{
-    static std::function<QXEffectPanelsMainModel*(QObject*)> instance;
-    return instance;
-}
-} // namespace
+#include <QObject>
 
 QXEffectPanelsMainModel* QXEffectPanelsMainModel::fromObject(QObject* mainModel)
 {
@@ -16,7 +11,11 @@ QXEffectPanelsMainModel* QXEffectPanelsMainModel::fromObject(QObject* mainModel)
         return nullptr;
     if (auto* adopted = dynamic_cast<QXEffectPanelsMainModel*>(mainModel))
         return adopted;
-    return resolver() ? resolver()(mainModel) : nullptr;
+    auto* document = dynamic_cast<QXMainModelProtocol*>(mainModel);
+    if (!document)
+        return nullptr;
+    // One adapter per document, owned by it, so it goes when the document goes.
+    if (auto* adapter = mainModel->findChild<QXMainModelEffectPanels*>(QString(), Qt::FindDirectChildrenOnly))
+        return adapter;
+    return new QXMainModelEffectPanels(*document, mainModel);
 }
-
-void QXEffectPanelsMainModel::setResolver(std::function<QXEffectPanelsMainModel*(QObject*)> r) { resolver() = std::move(r); }

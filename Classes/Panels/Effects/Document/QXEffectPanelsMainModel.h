@@ -3,7 +3,6 @@
 #include <QVariant>
 #include <QtGlobal>
 
-#include <functional>
 #include <memory>
 
 class QObject;
@@ -13,8 +12,8 @@ class QXRavxProcessor;
 
 // What the effect panels need of their document, named as the document names it. Panels
 // hold the document as a QObject (QXViewController::mainModel) and reach this view of it
-// through `fromObject`: the document either adopts this class or the application installs
-// a resolver that answers an adapter for it.
+// through `fromObject`: an object that adopts this class is taken as it is; a document of
+// the application (QXMainModelProtocol) is seen through an adapter it owns.
 class QXEffectPanelsMainModel {
 public:
     virtual ~QXEffectPanelsMainModel() = default;
@@ -30,5 +29,4 @@ public:
 
     // The document behind a controller's main model, or nullptr.
     static QXEffectPanelsMainModel* fromObject(QObject* mainModel);
-    static void setResolver(std::function<QXEffectPanelsMainModel*(QObject*)> resolver);
 };

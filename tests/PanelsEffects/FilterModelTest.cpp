@@ -89,7 +89,7 @@ TEST_F(FilterModelTest, EnableSwitchRecordsItsStepAndAsksTheRulesFirst)
     doc.settle();
     EXPECT_FALSE(light->isEnabled());
     EXPECT_EQ(lastStep(), QStringLiteral("%1: Disabled").arg(light->name()));
-    EXPECT_EQ(doc.marks.last(), 148);
+    EXPECT_EQ(doc.commands->marks.last(), 148);
     EXPECT_TRUE(recorder.calls.contains("enable"));
     model->switchEnable();
     doc.settle();
@@ -97,7 +97,7 @@ TEST_F(FilterModelTest, EnableSwitchRecordsItsStepAndAsksTheRulesFirst)
     EXPECT_EQ(lastStep(), QStringLiteral("%1: Enabled").arg(light->name()));
 
     // A mode whose rules refuse the mark leaves the filter as it is.
-    doc.refuse = [](qint64 mark) { return mark == 148; };
+    doc.commands->refuse = [](qint64 mark) { return mark == 148; };
     const quint64 level = doc.level();
     model->switchEnable();
     doc.settle();
@@ -137,7 +137,7 @@ TEST_F(FilterModelTest, ResetWaitsForPendingDodgeAndBurnWork)
                                  [&](const QXNotification&) { ++refreshes; });
     QXDodgeBurnDispatchGroup::shared().enter();
     model->resetFilter();
-    EXPECT_EQ(doc.marks.last(), 150);
+    EXPECT_EQ(doc.commands->marks.last(), 150);
     EXPECT_FALSE(light->hasChanges()) << "the document reset the filter";
     QCoreApplication::processEvents();
     waitFor([] { return false; }, 150);

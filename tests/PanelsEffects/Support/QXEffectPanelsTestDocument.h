@@ -1,12 +1,14 @@
 #pragma once
 
 // A small document for the effect-panel tests and the gallery: the real processor over a
-// small colourful picture, the real history manager and app state, and a reaction handler
-// that records marks and runs the filter reset (the document's own handler of that mark).
+// small colourful picture, the real history manager and app state, and a dispatcher that
+// records marks, answers as the command layer does (a refused mark consumed without effect,
+// a mark without a handler unconsumed) and resets filters as the document does.
 
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
@@ -49,6 +51,24 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
+
+class RecordingReaction : public QXUIReactionProtocol {
+public:
+    bool reactionMark(qint64 mark) override { return reactionMarkWithObject(mark, {}); }
+    bool reactionMarkWithObject(qint64 mark, const QVariant& object) override
+    {
+        marks << mark;
+        if (refuse && refuse(mark))
+            return true;
+        if (mark != 150)
+            return false;
+        if (const auto layer = std::dynamic_pointer_cast<QXIPLayer>(object.value<std::shared_ptr<QXLayerProtocol>>()))
+            layer->resetEffectsAndBlendMode();
+        return true;
+    }
+    QList<qint64> marks;
+    std::function<bool(qint64)> refuse;
+};
 
 class TestDocument : public QObject, public QXEffectPanelsMainModel {
 public:
@@ -106,22 +126,12 @@ public:
     std::shared_ptr<QXAppStateService> appState() override { return state; }
     std::shared_ptr<QXRavxProcessor> imageProcessor() const override { return processor; }
     std::shared_ptr<QXHistoryManagerProtocol> historyManager() override { return history; }
-    bool reactionMark(qint64 mark, const QVariant& object) override
-    {
-        marks << mark;
-        if (refuse && refuse(mark))
-            return false;
-        if (mark == 150)
-            if (const auto layer = std::dynamic_pointer_cast<QXIPLayer>(object.value<std::shared_ptr<QXLayerProtocol>>()))
-                layer->resetEffectsAndBlendMode();
-        return true;
-    }
+    std::shared_ptr<QXUIReactionProtocol> reaction() override { return commands; }
 
     std::shared_ptr<QXHistoryManager> history;
     std::shared_ptr<QXRavxProcessor> processor;
     std::shared_ptr<QXAppStateService> state;
-    QList<qint64> marks;
-    std::function<bool(qint64)> refuse;
+    std::shared_ptr<RecordingReaction> commands = std::make_shared<RecordingReaction>();
 };
 
 // The effect of `filter` with `identifier`.

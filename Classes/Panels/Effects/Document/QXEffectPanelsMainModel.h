@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QVariant>
-#include <QtGlobal>
-
 #include <memory>
 
 class QObject;
 class QXAppStateService;
 class QXHistoryManagerProtocol;
 class QXRavxProcessor;
+class QXUIReactionProtocol;
 
 // What the effect panels need of their document, named as the document names it. Panels
 // hold the document as a QObject (QXViewController::mainModel) and reach this view of it
@@ -23,9 +21,10 @@ public:
     // Null before the first load.
     virtual std::shared_ptr<QXRavxProcessor> imageProcessor() const = 0;
     virtual std::shared_ptr<QXHistoryManagerProtocol> historyManager() = 0;
-    // Runs the command of a UI mark with its object in the current mode; false when the
-    // mode's rules refuse it (the caller then leaves its own action undone).
-    virtual bool reactionMark(qint64 mark, const QVariant& object) = 0;
+    // The document's command dispatcher: it applies the mode's rules first; a refused mark
+    // is consumed without effect, and a mark without a handler comes back unconsumed so the
+    // caller acts itself. Null while the document has none.
+    virtual std::shared_ptr<QXUIReactionProtocol> reaction() = 0;
 
     // The document behind a controller's main model, or nullptr.
     static QXEffectPanelsMainModel* fromObject(QObject* mainModel);

@@ -1,10 +1,7 @@
 #include "Classes/Panels/Effects/Document/QXMainModelEffectPanels.h"
 
-#include "Classes/Panels/Effects/Document/QXEffectPanelsMarks.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
-#include "Frameworks/QXServices/UI/Base/QXUIValidatorProtocol.h"
-#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
 QXMainModelEffectPanels::QXMainModelEffectPanels(QXMainModelProtocol& document, QObject* owner)
@@ -17,24 +14,4 @@ std::shared_ptr<QXAppStateService> QXMainModelEffectPanels::appState() { return 
 std::shared_ptr<QXRavxProcessor> QXMainModelEffectPanels::imageProcessor() const { return m_document.imageProcessor(); }
 std::shared_ptr<QXHistoryManagerProtocol> QXMainModelEffectPanels::historyManager() { return m_document.historyManager(); }
 
-bool QXMainModelEffectPanels::reactionMark(qint64 mark, const QVariant& object)
-{
-    if (const auto validator = m_document.validator())
-        if (!validator->enabledMark(mark))
-            return false;
-    if (mark == QXUIIdFilterReset) {
-        if (m_document.reactionQXUIIdFilterReset(object))
-            return true;
-        const auto layer = std::dynamic_pointer_cast<QXIPLayer>(object.value<std::shared_ptr<QXLayerProtocol>>());
-        if (!layer)
-            return false;
-        layer->resetEffectsAndBlendMode();
-        if (layer->isDevelopLayer())
-            if (const auto processor = m_document.imageProcessor())
-                processor->clearRavxCache();
-        return true;
-    }
-    if (const auto reaction = m_document.reaction())
-        return reaction->reactionMark(mark);
-    return true;
-}
+std::shared_ptr<QXUIReactionProtocol> QXMainModelEffectPanels::reaction() { return m_document.reaction(); }

@@ -1,10 +1,11 @@
 #include "Classes/Panels/Effects/FilterModel/QXFilterModel.h"
 
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
-#include "Classes/Panels/Effects/Document/QXEffectPanelsMarks.h"
+#include "Classes/Commands/QXUIConst.h"
 #include "Classes/Service/Models/QXActiveFilterModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/QXAnalytics.h"
+#include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
@@ -208,6 +209,11 @@ bool QXFilterModel::isControlActivated() const
 
 // ---- actions
 
+QVariant QXFilterModel::layerObject() const
+{
+    return QVariant::fromValue(std::static_pointer_cast<QXLayerProtocol>(m_layer));
+}
+
 std::shared_ptr<QXIPLayer> QXFilterModel::parentLayer() const
 {
     if (!m_layer)
@@ -223,9 +229,11 @@ void QXFilterModel::switchEnable()
 {
     if (!m_layer)
         return;
-    // The mode's rules decide first; a refused mark leaves the filter as it is.
+    // The mode's rules run first: a refused mark comes back consumed and the filter stays as
+    // it is; the mark has no handler of its own, so an allowed one leaves the switch to us.
     QXEffectPanelsMainModel* doc = document();
-    if (doc && !doc->reactionMark(QXUIIdFilterEnable, QVariant::fromValue(std::static_pointer_cast<QXLayerProtocol>(m_layer))))
+    const auto reaction = doc ? doc->reaction() : nullptr;
+    if (reaction && reaction->reactionMarkWithObject(QXUIIdFilterEnable, layerObject()))
         return;
     m_layer->setEnabled(!layerEnabled());
 }
@@ -258,9 +266,13 @@ void QXFilterModel::resetFilter()
         return;
     // One refresh for the reset's many changes.
     processor->setNotify(false);
-    if (!doc->reactionMark(QXUIIdFilterReset, QVariant::fromValue(std::static_pointer_cast<QXLayerProtocol>(layer)))) {
-        processor->setNotify(true);
-        return;
+    // The document resets the filter (or consumes a mark its rules refuse); without a handler
+    // the reset is done here.
+    const auto reaction = doc->reaction();
+    if (!reaction || !reaction->reactionMarkWithObject(QXUIIdFilterReset, layerObject())) {
+        layer->resetEffectsAndBlendMode();
+        if (layer->isDevelopLayer())
+            processor->clearRavxCache();
     }
     const std::weak_ptr<QXRavxProcessor> weakProcessor = processor;
     const QString name = layer->name();

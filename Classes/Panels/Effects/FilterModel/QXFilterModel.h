@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -52,7 +53,7 @@ public:
     bool isControlActivated() const;
 
     // Actions.
-    // Asks the document's rules first; the layer records "%@: Enabled" / "%@: Disabled".
+    // The document's rules decide first; the layer records "%@: Enabled" / "%@: Disabled".
     void switchEnable();
     void removeFilter();
     void resetFilter();
@@ -72,6 +73,8 @@ private:
     void transitEnded();
     void maskDidChange(const QXNotification& notification);
     std::shared_ptr<QXIPLayer> parentLayer() const;
+    // The layer as the command layer takes it.
+    QVariant layerObject() const;
 
     std::shared_ptr<QXIPLayer> m_layer;
     QPointer<QObject> m_mainModel;

@@ -7,7 +7,7 @@
 #include "ravx/io/RawCodec.h"
 #include "ravx/io/WorkingSpace.h"
 #include "ravx/metadata/MetadataReader.h"
-#include "ravx/metadata/TiffDirectory.h"
+#include "ravx/format/TiffDirectory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "ravx/metadata/MetadataReader.h"
 
-#include "ravx/io/ImageFormat.h"
+#include "ravx/core/FileBytes.h"
+#include "ravx/format/FormatProbe.h"
 #include "ravx/metadata/LensDatabase.h"
 #include "ravx/metadata/LensProfile.h"
 

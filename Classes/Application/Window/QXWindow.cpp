@@ -1,6 +1,5 @@
 #include "Classes/Application/Window/QXWindow.h"
 
-#include "Classes/Application/QXMainModelAccess.h"
 #include "Classes/Application/Window/QXRectString.h"
 #include "Classes/Application/Window/QXWindowController.h"
 #include "Classes/Application/Window/QXWindowKeyRouting.h"
@@ -22,7 +21,7 @@
 
 namespace {
 
-int metric(const QString& key, int fallback)
+int uiMetric(const QString& key, int fallback)
 {
     const double value = KRCommon::uiPropertiesFloatForKey(key);
     return value > 0 ? int(value) : fallback;
@@ -42,14 +41,14 @@ QXWindow::QXWindow(QWidget* parent)
     , m_mainContainer(new QXContainer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumSize(metric(kMinimumWidthKey, kDefaultMinimumWidth), metric(kMinimumHeightKey, kDefaultMinimumHeight));
+    setMinimumSize(uiMetric(kMinimumWidthKey, kDefaultMinimumWidth), uiMetric(kMinimumHeightKey, kDefaultMinimumHeight));
     const QColor background = KRCommon::uiPropertiesColorForKey(kBackgroundColorKey);
     qxview::setColor(this, background.isValid() ? background : QColor(QStringLiteral("#1e1e1e")));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_topbarContainer->setFixedHeight(metric(kTopbarHeightKey, kDefaultTopbarHeight));
+    m_topbarContainer->setFixedHeight(uiMetric(kTopbarHeightKey, kDefaultTopbarHeight));
     layout->addWidget(m_topbarContainer);
     layout->addWidget(m_mainContainer, 1);
 
@@ -143,7 +142,7 @@ void QXWindow::locateDefault()
 void QXWindow::switchImageFullScreen()
 {
     const auto model = mainModel();
-    QXAppStateService* state = model ? qxmainmodel::appState(*model) : nullptr;
+    QXAppStateService* state = model ? model->appState().get() : nullptr;
     const bool on = state && state->isImageFullScreen();
     if (on) {
         if (isFullScreen()) {
@@ -170,7 +169,7 @@ void QXWindow::toolBarVisibility(bool visible)
 void QXWindow::clearImageFullScreen()
 {
     const auto model = mainModel();
-    if (QXAppStateService* state = model ? qxmainmodel::appState(*model) : nullptr)
+    if (QXAppStateService* state = model ? model->appState().get() : nullptr)
         if (state->isImageFullScreen())
             state->setImageFullScreen(false);
 }
@@ -216,7 +215,7 @@ bool QXWindow::performKeyEquivalent(QKeyEvent* event)
     const auto model = mainModel();
     const quint16 unicode = QXWindowKeyRouting::unicodeOf(*event);
     const quint64 flags = QXWindowKeyRouting::flagsOf(*event);
-    QXAppStateService* state = model ? qxmainmodel::appState(*model) : nullptr;
+    QXAppStateService* state = model ? model->appState().get() : nullptr;
     if (state && state->isImageFullScreen() && !QXWindowKeyRouting::imageFullScreenAllowedUnicodeValues()(unicode, flags)) {
         state->setImageFullScreen(false);
         return true;
@@ -241,7 +240,7 @@ void QXWindow::keyPressEvent(QKeyEvent* event)
 void QXWindow::cancelOperation(quint16 unicode, quint64 flags)
 {
     const auto model = mainModel();
-    QXUIReactionProtocol* reaction = model ? qxmainmodel::reaction(*model) : nullptr;
+    QXUIReactionProtocol* reaction = model ? model->reaction().get() : nullptr;
     if (!reaction)
         return;
     reaction->reactionMark(QXWindowKeyRouting::markForUnicodeValues()(unicode, flags));
@@ -251,7 +250,7 @@ void QXWindow::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Backslash && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
         const auto model = mainModel();
-        if (QXUIReactionProtocol* reaction = model ? qxmainmodel::reaction(*model) : nullptr)
+        if (QXUIReactionProtocol* reaction = model ? model->reaction().get() : nullptr)
             reaction->reactionMark(QXWindowKeyRouting::kQXUIIdQuickCompareKeyUp);
         event->accept();
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/Application/Window/QXWindowController.h"
+
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -9,7 +11,6 @@
 
 class QXContainer;
 class QXMainModelProtocol;
-class QXWindowController;
 
 // A document window: the top bar over the main view. It switches between its
 // normal frame and the whole visible screen, enters full screen for the image,

@@ -6,6 +6,8 @@
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
 #include "Classes/Service/Services/QXTopbarProtocol.h"
+#include "Classes/Document/Base/QXPlatformDocument.h"
+#include "Frameworks/QXServices/QXServiceUtils.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 
 QXWindowController::QXWindowController(bool pluginMode)
@@ -34,6 +36,7 @@ QXWindowController::QXWindowController(bool pluginMode)
 
 QXWindowController::~QXWindowController()
 {
+    m_titleObserver.reset();
     m_observers.clear();
 }
 
@@ -59,6 +62,19 @@ void QXWindowController::setMainModel(const std::shared_ptr<QXMainModelProtocol>
         m_content->setMainModel(mainModel);
     if (m_window)
         m_window->setMainModel(mainModel);
+    updateTitle();
+    m_titleObserver.reset();
+    if (mainModel)
+        m_titleObserver = QXNotificationObserver(QXPlatformDocument::QXDocumentDisplayNameDidChangeNotification,
+            mainModel->documentObject(), [this](const QXNotification&) { updateTitle(); });
+}
+
+void QXWindowController::updateTitle()
+{
+    const auto model = mainModel();
+    auto* document = model ? dynamic_cast<QXPlatformDocument*>(model->documentObject()) : nullptr;
+    if (m_window)
+        m_window->setWindowTitle(document ? document->displayName() : QXServiceUtils::applicationName());
 }
 
 QRect QXWindowController::positionSheet(const QRect& proposed) const

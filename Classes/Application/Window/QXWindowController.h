@@ -56,12 +56,15 @@ public:
     void setDidBecomeMain(DidBecomeMain didBecomeMain) { m_didBecomeMain = std::move(didBecomeMain); }
 
 private:
+    void updateTitle();
+
     QPointer<QXWindow> m_window;
     std::weak_ptr<QXMainModelProtocol> m_mainModel;
     std::shared_ptr<QXMainProtocol> m_content;
     std::shared_ptr<QXTopbarProtocol> m_topbar;
     QXWindowParamsSyncer* m_syncer = nullptr;
     std::vector<QXNotificationObserver> m_observers;
+    QXNotificationObserver m_titleObserver;
     ShouldClose m_shouldClose;
     DidBecomeMain m_didBecomeMain;
 };

@@ -231,15 +231,19 @@ void QXDocumentController::terminateNow()
     m_terminating = true;
     QXNotificationCenter::defaultCenter().post(kQXApplicationWillTerminateNotification, nullptr);
     for (const auto& document : std::vector(m_documents)) {
-        if (QWidget* window = document->windowForSheet())
-            window->close();
+        QWidget* window = document->windowForSheet();
+        if (!window || window->close())
+            removeDocument(document.get());
     }
     // A document whose user chose to keep it keeps the application running.
     if (!m_documents.empty()) {
         m_terminating = false;
         return;
     }
-    QCoreApplication::quit();
+    if (m_quitApplication)
+        m_quitApplication();
+    else
+        QCoreApplication::quit();
 }
 
 // ---- documents

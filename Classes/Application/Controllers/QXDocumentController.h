@@ -127,6 +127,9 @@ public:
     bool validateCommand(Command command, QAction* item = nullptr) const;
     QPointer<QAction> checkForUpdatesMenuItem;
 
+    // What ends the process once quitting was decided (the application's quit by default).
+    void setQuitApplication(std::function<void()> quitApplication) { m_quitApplication = std::move(quitApplication); }
+
     // The window of a document (its first).
     static QXWindowController* windowControllerOf(const QXDocument& document);
 
@@ -153,4 +156,5 @@ private:
     std::weak_ptr<QXDocument> m_current;
     std::vector<QXNotificationObserver> m_observers;
     bool m_terminating = false;
+    std::function<void()> m_quitApplication;
 };

@@ -11,12 +11,19 @@
 #include "Classes/Service/Services/QXProperClass.h"
 #include "Classes/Service/Services/QXTopbarProtocol.h"
 
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/QXCoreInjectorService.h"
+
 #include <mutex>
 
 void QXAppShellRegistration::registerApplicationServices()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // The core's locator goes behind the application's before anyone asks the latter.
+        QXInjectorService::setSharedCoreLocator(&QXCoreInjectorService::shared());
+        // The catalogue installs itself as the shared one; the shipped workspaces name its filters.
+        QXIPEffectsProvider::sharedEffectsProvider();
         auto& locator = QXInjectorService::shared();
         if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the shell adds to the service locator and the document at start: the
-// window's main view and top bar (stand-ins until the real ones register) and
+// What the shell sets up at start: the core's locator behind the application's,
+// the effect catalogue, and in the locator and the document the window's main view and top bar (stand-ins until the real ones register) and
 // the document's way to its window's main view. Runs once per process.
 class QXAppShellRegistration {
 public:

@@ -1,14 +1,12 @@
 #include "Classes/Application/Launch/QXStandaloneEntry.h"
 
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
-#include "Classes/Service/Services/QXInjectorService.h"
+#include "Classes/Application/QXAppShellRegistration.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
 #include "Frameworks/QXServices/QXServiceUtils.h"
 #include "Platform/QXFileManager.h"
-#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/QXRavxService.h"
-#include "QXCore/QXCoreInjectorService.h"
 #include "QXCore/Services/Presets/QXPresetConstants.h"
 #include "QXCore/Services/Presets/QXPresetService.h"
 
@@ -70,13 +68,6 @@ QStringList argumentsOf(int argc, char** argv)
 
 } // namespace
 
-void QXStandaloneEntry::startCoreServices()
-{
-    QXInjectorService::setSharedCoreLocator(&QXCoreInjectorService::shared());
-    // The catalogue installs itself as the shared one; the shipped workspaces name its filters.
-    QXIPEffectsProvider::sharedEffectsProvider();
-}
-
 QString QXStandaloneEntry::engineResourcePath()
 {
     return QDir(executableFolder()).filePath(kEngineResourcesFolderName);
@@ -98,7 +89,7 @@ int QXStandaloneEntry::main(int argc, char** argv)
     }
 
     QXRavxService::ravxInitWithResourcePath(engineResourcePath());
-    startCoreServices();
+    QXAppShellRegistration::registerApplicationServices();
 
     QApplication application(argc, argv);
     QXZevDocumentController controller;

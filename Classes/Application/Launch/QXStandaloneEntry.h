@@ -25,10 +25,6 @@ public:
     // The engine's resource folder: RAVXResources beside the executable.
     static QString engineResourcePath();
 
-    // The core's locator behind the application's, and the effect catalogue made
-    // before anything reads the shipped workspaces.
-    static void startCoreServices();
-
     // The whole run; returns the exit status.
     static int main(int argc, char** argv);
 };

@@ -1,5 +1,6 @@
 #include "Classes/Application/Window/QXWindow.h"
 
+#include "Classes/Application/Controllers/QXDocumentController.h"
 #include "Classes/Application/Window/QXRectString.h"
 #include "Classes/Application/Window/QXWindowController.h"
 #include "Classes/Application/Window/QXWindowKeyRouting.h"
@@ -174,6 +175,29 @@ void QXWindow::clearImageFullScreen()
             state->setImageFullScreen(false);
 }
 
+// ---- window tabs
+
+void QXWindow::toggleTabBar(bool fromMenu)
+{
+    if (fromMenu)
+        QXUserDefaults::standard().setValue(kQXTabbarStateKey, false);
+}
+
+void QXWindow::newWindowForTab()
+{
+    if (QXDocumentController* controller = QXDocumentController::sharedDocumentController())
+        controller->openDocument(true, false);
+}
+
+bool QXWindow::validateToggleTabBar() const
+{
+    const auto model = mainModel();
+    const auto state = model ? model->appState() : nullptr;
+    const quint64 mode = state ? state->currentMode() : 0;
+    return mode != QXDocumentController::kModeStartScreen && mode != QXDocumentController::kModeOnboarding
+        && mode != QXDocumentController::kModeHDRMerge;
+}
+
 // ---- cursors
 
 void QXWindow::disableCursorRects()
@@ -212,6 +236,18 @@ bool QXWindow::event(QEvent* event)
 
 bool QXWindow::performKeyEquivalent(QKeyEvent* event)
 {
+    // A modifier pressed on its own is part of the key to come, not a key of its own.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+        return false;
+    default:
+        break;
+    }
     const auto model = mainModel();
     const quint16 unicode = QXWindowKeyRouting::unicodeOf(*event);
     const quint64 flags = QXWindowKeyRouting::flagsOf(*event);

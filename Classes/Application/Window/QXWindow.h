@@ -69,6 +69,14 @@ public:
     bool interceptPressureEvents() const { return m_interceptPressureEvents; }
     void setInterceptPressureEvents(bool on) { m_interceptPressureEvents = on; }
 
+    // ---- window tabs: this desktop has none, so every document keeps a window of its own;
+    // the commands stay, validated as the menu expects.
+    // The tab bar's state as the user left it (always "no tabs" here).
+    void toggleTabBar(bool fromMenu);
+    // The new-tab button's command: the Open panel, documents in windows of their own.
+    void newWindowForTab();
+    bool validateToggleTabBar() const;
+
     // Esc: the key's mark through the document's reaction.
     void cancelOperation(quint16 unicode, quint64 flags);
 

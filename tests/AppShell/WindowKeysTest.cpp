@@ -2,7 +2,9 @@
 
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
 #include "Classes/Application/Window/QXWindow.h"
-#include "Classes/Application/Window/QXWindowKeyRouting.h"
+#include "Classes/Commands/QXKeyEventService.h"
+#include "Classes/Commands/QXUserInterfaceService.h"
+#include "Platform/QXNotificationObserver.h"
 #include "Classes/Document/QXZevDocument.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
@@ -21,6 +23,9 @@ class RecordingReaction : public QXUIReactionProtocol {
 public:
     bool reactionMark(qint64 mark) override
     {
+        // As the command layer's own: a key without a mark is not taken.
+        if (mark == -1)
+            return false;
         marks << mark;
         return true;
     }
@@ -50,14 +55,9 @@ protected:
         window = dynamic_cast<QXWindow*>(document->windowForSheet());
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        saved = { QXWindowKeyRouting::executeWithMainModel(), QXWindowKeyRouting::imageFullScreenAllowedUnicodeValues(),
-            QXWindowKeyRouting::markForUnicodeValues() };
     }
     void TearDown() override
     {
-        QXWindowKeyRouting::executeWithMainModel() = std::get<0>(saved);
-        QXWindowKeyRouting::imageFullScreenAllowedUnicodeValues() = std::get<1>(saved);
-        QXWindowKeyRouting::markForUnicodeValues() = std::get<2>(saved);
         document->edited = false;
         for (const auto& open : std::vector(controller->documents()))
             open->close();
@@ -69,24 +69,24 @@ protected:
     std::shared_ptr<EditedDocument> document;
     std::shared_ptr<RecordingReaction> reaction = std::make_shared<RecordingReaction>();
     QXWindow* window = nullptr;
-    std::tuple<QXWindowKeyRouting::Execute, QXWindowKeyRouting::Allowed, QXWindowKeyRouting::Mark> saved;
 };
 
 TEST_F(WindowKeysTest, EscTabAndTheQuickCompareKeyReachTheCommandLayer)
 {
-    QXWindowKeyRouting::markForUnicodeValues() = [](quint16 unicode, quint64) { return unicode == 27 ? 555 : -1; };
-    QList<quint16> executed;
-    QXWindowKeyRouting::executeWithMainModel() = [&](QXMainModelProtocol& model, quint16 unicode, quint64) {
-        EXPECT_EQ(&model, static_cast<QXMainModelProtocol*>(document.get()));
-        executed << unicode;
-        return true;
-    };
+    QApplication::setActiveWindow(window);
+    document->appState()->transitStartWithRelease(2); // Tab shows and hides panels while editing
+    ASSERT_EQ(document->appState()->currentMode(), 2u);
+    reaction->marks.clear();
+    int tabs = 0;
+    QXNotificationObserver tab(QXKeyEventService::kQXKeyTABDidClickNotification, document->appState().get(),
+        [&](const QXNotification&) { ++tabs; });
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::keyClick(window, Qt::Key_Tab);
     QTest::keyRelease(window, Qt::Key_Backslash);
     QTest::keyRelease(window, Qt::Key_Backslash, Qt::ShiftModifier); // with a modifier: not the command
-    EXPECT_EQ(reaction->marks, (QList<qint64> { 555, QXWindowKeyRouting::kQXUIIdQuickCompareKeyUp }));
-    EXPECT_EQ(executed, QList<quint16> { 9 });
+    const qint64 escape = QXUserInterfaceService::sharedInstance().markForUnicodeValues(QXMakeUnicodeValues(27, 0));
+    EXPECT_EQ(reaction->marks, (QList<qint64> { escape, QXWindow::kQXUIIdQuickCompareKeyUp }));
+    EXPECT_EQ(tabs, 1);
 }
 
 TEST_F(WindowKeysTest, AKeyNotAllowedInImageFullScreenEndsItInsteadOfActing)
@@ -96,7 +96,6 @@ TEST_F(WindowKeysTest, AKeyNotAllowedInImageFullScreenEndsItInsteadOfActing)
     action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     window->addAction(&action);
     QObject::connect(&action, &QAction::triggered, [&] { ++shortcuts; });
-    QXWindowKeyRouting::imageFullScreenAllowedUnicodeValues() = [](quint16 unicode, quint64) { return unicode == u'f'; };
     document->appState()->setImageFullScreen(true);
     QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
     EXPECT_FALSE(document->appState()->isImageFullScreen());

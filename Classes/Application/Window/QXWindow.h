@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Application/Window/QXWindowController.h"
+#include "Frameworks/QXServices/UI/Keys/QXUnicodeValues.h"
 
 #include <QPointer>
 #include <QRect>
@@ -33,6 +34,9 @@ public:
     static constexpr int kPluginModeExtraWidth = 100;
     // A frame fills the screen when it is within this many pixels of the visible area on every side.
     static constexpr int kFitTolerance = 2;
+    static constexpr quint16 kTabCharacter = 9;
+    // The quick-compare key's release (backslash without modifiers).
+    static constexpr qint64 kQXUIIdQuickCompareKeyUp = 131;
 
     explicit QXWindow(QWidget* parent = nullptr);
     ~QXWindow() override;
@@ -78,7 +82,7 @@ public:
     bool validateToggleTabBar() const;
 
     // Esc: the key's mark through the document's reaction.
-    void cancelOperation(quint16 unicode, quint64 flags);
+    void cancelOperation(const QXUnicodeValues& values);
 
 protected:
     bool event(QEvent* event) override;

@@ -31,17 +31,17 @@ QVariantMap parsedReply(QNetworkReply* reply)
     return qx_parseURLQueryString(text.trimmed());
 }
 
-// One signed POST whose reply is a query string; the reply handed on the main thread.
-void postForQueryReply(const QString& url, const std::optional<QByteArray>& body,
-                       const QXAPIHelper& helper, const QString& token,
-                       const QString& tokenSecret, QXAPIHelper::TokenReply done)
+} // namespace
+
+void qx_postForQueryReply(const QString& url, const std::optional<QByteArray>& body,
+                          const QString& consumerKey, const QString& consumerSecret, const QString& token,
+                          const QString& tokenSecret, std::function<void(const QVariantMap&)> done)
 {
     const QUrl target = QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode);
     QNetworkRequest request(target);
     request.setRawHeader("Authorization",
-                         OAuthorizationHeader(target, QXRequestMethodPOST, body,
-                                              helper.consumerKey(), helper.consumerSecret(), token,
-                                              tokenSecret)
+                         OAuthorizationHeader(target, QXRequestMethodPOST, body, consumerKey, consumerSecret,
+                                              token, tokenSecret)
                              .toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
@@ -53,8 +53,6 @@ void postForQueryReply(const QString& url, const std::optional<QByteArray>& body
             done(parsed);
     });
 }
-
-} // namespace
 
 QString QXAPIHelperHost()
 {
@@ -167,8 +165,8 @@ std::optional<QString> QXAPIHelper::urlStringPhotoPrivacyForPhotoCategory(qint64
 
 void QXAPIHelper::requestTokenAndSecret(TokenReply reply) const
 {
-    postForQueryReply(QXAPIHelperRequestToken.arg(m_host), std::nullopt, *this, {}, {},
-                      std::move(reply));
+    qx_postForQueryReply(QXAPIHelperRequestToken.arg(m_host), std::nullopt, m_consumerKey, m_consumerSecret,
+                         {}, {}, std::move(reply));
 }
 
 void QXAPIHelper::authenticate500QXUserName(const QString& userName, const QString& password,
@@ -183,10 +181,9 @@ void QXAPIHelper::authenticate500QXUserName(const QString& userName, const QStri
                                     .arg(qx_RFC3986EncodedString(userName),
                                          qx_RFC3986EncodedString(password))
                                     .toUtf8();
-        postForQueryReply(QXAPIHelperAccessToken.arg(account.host()), body, account,
-                          requestToken.value(QStringLiteral("oauth_token")).toString(),
-                          requestToken.value(QStringLiteral("oauth_token_secret")).toString(),
-                          reply);
+        qx_postForQueryReply(QXAPIHelperAccessToken.arg(account.host()), body, account.consumerKey(),
+                             account.consumerSecret(), requestToken.value(QStringLiteral("oauth_token")).toString(),
+                             requestToken.value(QStringLiteral("oauth_token_secret")).toString(), reply);
     });
 }
 

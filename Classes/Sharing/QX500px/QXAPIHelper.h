@@ -90,6 +90,12 @@ private:
 // The upload's multipart body for a JPEG, byte for byte.
 QByteArray qx_uploadBody(const QByteArray& jpeg);
 
+// One OAuth-signed POST whose reply is a query string, parsed on the main thread
+// (empty when the exchange failed). An empty token signs without one.
+void qx_postForQueryReply(const QString& url, const std::optional<QByteArray>& body,
+                          const QString& consumerKey, const QString& consumerSecret, const QString& token,
+                          const QString& tokenSecret, std::function<void(const QVariantMap&)> done);
+
 class QNetworkAccessManager;
 // The main thread's network manager of the 500px client.
 QNetworkAccessManager& qx500pxNetworkManager();

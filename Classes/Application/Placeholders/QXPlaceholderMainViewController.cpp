@@ -5,6 +5,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 QXPlaceholderMainView::QXPlaceholderMainView(QWidget* parent)
@@ -74,7 +75,14 @@ void QXPlaceholderMainViewController::refresh()
         return;
     const auto model = m_mainModel.lock();
     if (model && model->documentLoaded()) {
-        m_view->setImage(model->preview());
+        // The original at screen size where Qt reads it (the document's preview is a thumbnail).
+        QImageReader reader(model->originalImagePath());
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(QSize(kShownSize, kShownSize), Qt::KeepAspectRatio).boundedTo(size));
+        const QImage original = reader.read();
+        m_view->setImage(original.isNull() ? model->preview() : original);
         return;
     }
     m_view->setImage({});

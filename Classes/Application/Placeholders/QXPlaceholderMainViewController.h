@@ -33,6 +33,7 @@ class QXPlaceholderMainViewController : public QXMainProtocol {
 public:
     static inline const QString kStartMessage = QStringLiteral("Open an image to start editing");
     static inline const QString kLoadingMessage = QStringLiteral("Loading...");
+    static constexpr int kShownSize = 2048;
 
     QXPlaceholderMainViewController();
     ~QXPlaceholderMainViewController() override;

@@ -2,6 +2,7 @@
 
 #include "Classes/Application/Launch/QXLaunchTracking.h"
 #include "Classes/Application/Launch/QXQuitSignals.h"
+#include "Classes/Application/Launch/QXSoftwareUpdater.h"
 #include "Classes/Application/Progress/QXProgressSheet.h"
 #include "Classes/Application/QXAppShellRegistration.h"
 #include "Classes/Application/Window/QXWindow.h"
@@ -580,6 +581,12 @@ void QXDocumentController::setupAppliedPresetIfExists()
         if (!layer->presetUUID().isEmpty())
             presetId = layer->presetUUID();
     batch->setAppliedPresetId(presetId);
+}
+
+void QXDocumentController::checkForUpdates()
+{
+    const auto document = currentMainModel();
+    QXSoftwareUpdater::checkForUpdates(document ? document->windowForSheet() : nullptr);
 }
 
 int QXDocumentController::runningInstanceCount()

@@ -80,25 +80,42 @@ void QXPreviewGLLayer::updateMagnificationFilter()
 }
 
 // Float rows in the pixels' profile become 8-bit sRGB (the window's colour space), with the
-// packing rule of the core's result images: values truncated, outside 0…1 saturated.
+// packing rule of the core's result images: values truncated, outside 0…1 saturated. Rows go
+// in bands, one colour-transform call per band when the area spans whole rows.
 static void convertRows(const ravx::RGBImageData& pixels, QImage& texture, const QRect& area)
 {
+    constexpr int kBandRows = 32;
     const auto profile = pixels.colorProfile();
+    const bool wholeRows = area.left() == 0 && area.width() == pixels.width();
     ravx::parallelForRows(area.height(), [&](int y0, int y1) {
-        std::vector<ravx::PixelRGB<float>> row(size_t(area.width()));
-        for (int y = area.top() + y0; y < area.top() + y1; ++y) {
-            const ravx::PixelRGB<float>* src = pixels.row(y) + area.left();
-            if (profile != ravx::ColorProfileSRGB) {
-                ravx::colorTransformIpp(src, row.data(), profile, ravx::ColorProfileSRGB, ravx::ColorDataTypeRGBFloat,
-                                        { area.width(), 1 });
-                src = row.data();
-            }
+        std::vector<ravx::PixelRGB<float>> band(size_t(area.width()) * size_t(wholeRows ? y1 - y0 : 1));
+        // Selects rather than branches, so the loop vectorises; NaN goes to 0.
+        const auto pack = [](float v) {
+            v = v > 0.0f ? v : 0.0f;
+            v = v < 1.0f ? v : 1.0f;
+            return QRgb(v * 255.0f);
+        };
+        const auto store = [&](int y, const ravx::PixelRGB<float>* src) {
             auto* dst = reinterpret_cast<QRgb*>(texture.scanLine(y)) + area.left();
-            const auto pack = [](float v) { return int(v > 0.0f ? (v < 1.0f ? v * 255.0f : 255.0f) : 0.0f); };
             for (int x = 0; x < area.width(); ++x)
-                dst[x] = qRgb(pack(src[x].r), pack(src[x].g), pack(src[x].b));
+                dst[x] = 0xff000000u | pack(src[x].r) << 16 | pack(src[x].g) << 8 | pack(src[x].b);
+        };
+        if (profile == ravx::ColorProfileSRGB) {
+            for (int y = area.top() + y0; y < area.top() + y1; ++y)
+                store(y, pixels.row(y) + area.left());
+        } else if (wholeRows) {
+            ravx::colorTransformIpp(pixels.row(area.top() + y0), band.data(), profile, ravx::ColorProfileSRGB,
+                                    ravx::ColorDataTypeRGBFloat, { area.width(), y1 - y0 });
+            for (int y = y0; y < y1; ++y)
+                store(area.top() + y, band.data() + size_t(y - y0) * size_t(area.width()));
+        } else {
+            for (int y = area.top() + y0; y < area.top() + y1; ++y) {
+                ravx::colorTransformIpp(pixels.row(y) + area.left(), band.data(), profile, ravx::ColorProfileSRGB,
+                                        ravx::ColorDataTypeRGBFloat, { area.width(), 1 });
+                store(y, band.data());
+            }
         }
-    }, 8);
+    }, kBandRows);
 }
 
 void QXPreviewGLLayer::uploadTextureIfNeeded()

@@ -3,6 +3,7 @@
 #include "CanvasTestSupport.h"
 
 #include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Platform/QXUserDefaults.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -260,4 +261,42 @@ TEST(ImageViewLayers, LeavingAndResizingKeepTheFittedImageCentred)
     EXPECT_NEAR(frame.center().x(), 300, 1e-9);
     EXPECT_NEAR(frame.center().y(), 250, 1e-9);
     EXPECT_NEAR(frame.width(), 520, 1e-9); // fit: (600 − 80) / 200 points per pixel
+
+    // Taken out of its window, the view lets go of its pictures.
+    v.view->setPreviewImage(quadrants(sharp));
+    std::unique_ptr<QXImageView> taken(v.view);
+    taken->setParent(nullptr);
+    EXPECT_FALSE(taken->previewImage());
+    EXPECT_FALSE(taken->croppedPreview());
+    EXPECT_TRUE(taken->croppedImageLayer().contents().isNull());
+}
+
+TEST(ImageViewLayers, ASettingChoosesTheFloatPreviewLayer)
+{
+    auto& defaults = QXUserDefaults::standard();
+    const QVariant saved = defaults.value(QXImageView::UseFloatPreviewLayerKey);
+    EXPECT_EQ(QXImageView::shouldUseFloatPreviewLayer(), !saved.isValid() || saved.toBool());
+    defaults.setValue(QXImageView::UseFloatPreviewLayerKey, false);
+    EXPECT_FALSE(QXImageView::shouldUseFloatPreviewLayer());
+    defaults.setValue(QXImageView::UseFloatPreviewLayerKey, true);
+    EXPECT_TRUE(QXImageView::shouldUseFloatPreviewLayer());
+    defaults.setValue(QXImageView::UseFloatPreviewLayerKey, saved);
+
+    // The float layer shows a working-space preview at each orientation like the bitmap one.
+    QWidget window;
+    auto* view = new QXImageView(true, &window);
+    view->setGeometry(0, 0, 400, 300);
+    window.resize(400, 300);
+    window.show();
+    const auto image = quadrants(lowRes);
+    view->configureForImage(image, { 200, 100 }, image, std::nullopt, true, false);
+    auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 200, 100 }, ravx::ColorProfileWorking);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            data->at(x, y) = x < 100 ? ravx::PixelRGB<float> { 1, 1, 1 } : ravx::PixelRGB<float> { 0, 0, 0 };
+    view->setPreviewImage(QXIPImage::imageWithImageData(data));
+    ASSERT_FALSE(view->previewLayerHidden());
+    const QImage shot = view->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(120, 150), QColor(255, 255, 255));
+    EXPECT_EQ(shot.pixelColor(280, 150), QColor(0, 0, 0));
 }

@@ -18,6 +18,7 @@
 class QPrinter;
 class QXExportServiceProtocol;
 class QXDocumentCommandsProtocol;
+class QXPreset;
 
 // The main model of one opened image. Lives in a std::shared_ptr (made with
 // create()); the document object itself is the sender of its notifications.
@@ -80,6 +81,10 @@ public:
     using LoadFailureEnding = std::function<void(QXDocument& document)>;
     // A plug-in launch the menu asked for (the Plug-ins menu installs it).
     using PluginLauncher = std::function<void(QXDocument& document, qint64 tag)>;
+    // Applies a preset's layers to the processor's active layer and then runs `done`
+    // (the presets area installs it; without it the onboarding preset is not applied).
+    using PresetInstaller = std::function<void(const std::shared_ptr<QXPreset>& preset,
+        const std::shared_ptr<QXRavxProcessor>& processor, std::function<void()> done)>;
 
     template <typename T = QXDocument> static std::shared_ptr<T> create()
     {
@@ -125,6 +130,7 @@ public:
     static void setMainViewControllerFactory(MainViewControllerFactory factory);
     static void setLoadFailureEnding(LoadFailureEnding ending);
     static void setPluginLauncher(PluginLauncher launcher);
+    static void setPresetInstaller(PresetInstaller installer);
 
     // ---- loading (QXDocumentLoading.cpp)
     void setURL(const QUrl& url) override { setURL(url, QString()); }
@@ -141,6 +147,8 @@ public:
     void showLoadingProgress();
     void showDenoisingProgress();
     void hideProgress();
+    // The window the document's overlays cover: the app state's current window.
+    QWidget* progressWindow();
     // QXMainModelConfigurationProtocol
     QList<QUrl> urlsToLoad() override;
     std::type_index imageProcessorConcreteProtocol() const override;
@@ -170,6 +178,10 @@ public:
     std::optional<QList<qint64>> indexPathForLayer(const std::shared_ptr<QXIPLayer>& layer) const;
 
     // ---- package and history (QXDocumentPackage.cpp)
+    // The project type for the project extension, else the image type.
+    static QString typeForURL(const QUrl& url);
+    // A project is read into the document; an image only gives its location (read when loading).
+    bool readFromURL(const QUrl& url, const QString& typeName, QXError* error = nullptr) override;
     std::shared_ptr<QXFileWrapper> fileWrapperOfType(const QString& typeName, QXError* error) override;
     std::shared_ptr<QXFileWrapper> fileWrapperOfType(const QString& typeName, bool saveHistory,
         bool removeOriginalCachedTextures, bool removeCachedOrigImage, QXError* error) override;
@@ -302,6 +314,11 @@ private:
 
     // Loading bookkeeping: the overlay is still wanted; the RAW retitle's generation.
     std::shared_ptr<bool> m_progressWanted;
+    bool m_loadingProgressShown = false;
+    // The location came from a package: the package's cached copy wins over it.
+    bool m_originalFromPackage = false;
+    bool m_loadHoldTaken = false;
+    bool m_onboardingPresetApplied = false;
     quint64 m_denoisingGeneration = 0;
     std::vector<QXNotificationObserver> m_transitObservers;
     QXNotificationObserver m_transitStartObserver;

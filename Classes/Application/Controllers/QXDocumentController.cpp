@@ -26,6 +26,7 @@
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
 #include "QXCore/Helpers/QXZipArchiveHelper.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManager.h"
 #include "QXCore/Services/Presets/QXPresetConstants.h"
@@ -569,8 +570,16 @@ void QXDocumentController::showBatchProcessing()
 
 void QXDocumentController::setupAppliedPresetIfExists()
 {
-    if (QXZevraneBatchProcessing* batch = QXZevraneBatchProcessing::sharedBatchProcessing())
-        batch->setAppliedPresetId(std::nullopt);
+    QXZevraneBatchProcessing* batch = QXZevraneBatchProcessing::sharedBatchProcessing();
+    if (!batch)
+        return;
+    std::optional<QString> presetId;
+    const auto document = currentMainModel();
+    const auto processor = document ? document->imageProcessor() : nullptr;
+    if (const auto layer = processor ? std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer()) : nullptr)
+        if (!layer->presetUUID().isEmpty())
+            presetId = layer->presetUUID();
+    batch->setAppliedPresetId(presetId);
 }
 
 int QXDocumentController::runningInstanceCount()

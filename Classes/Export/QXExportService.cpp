@@ -9,6 +9,7 @@
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
+#include "Platform/QXDispatch.h"
 
 #include <QWidget>
 
@@ -164,10 +165,16 @@ void QXExportService::finishGenerateImageForExportSilently(bool silent)
     }
     QWidget* window = currentWindow();
     std::weak_ptr<bool> alive = m_alive;
+    // The hand-over always waits for a later turn, even when the overlay ends at once.
+    auto pending = std::make_shared<bool>(true);
     m_endProgressObserver = QXNotificationObserver(QXProgress::QXProgressEndProgressForWindow, window,
-                                                   [this, alive](const QXNotification&) {
-                                                       if (alive.lock())
-                                                           didEndExportHandler();
+                                                   [this, alive, pending](const QXNotification&) {
+                                                       if (!std::exchange(*pending, false))
+                                                           return;
+                                                       qxdispatch::asyncMain([this, alive] {
+                                                           if (alive.lock())
+                                                               didEndExportHandler();
+                                                       });
                                                    });
     QXProgress::endProgressForWindow(window);
 }

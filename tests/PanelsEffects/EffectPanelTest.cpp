@@ -33,26 +33,20 @@ QStringList describe(const QXEffectItems& items)
 // A panel over one effect of a filter, with its view model and filter model.
 struct Panel {
     Panel(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter, const std::shared_ptr<QXIPEffect>& effect)
-        : filterModel(std::make_shared<QXFilterModel>())
+        : models(bindEffect(doc, filter, effect))
     {
-        filterModel->setMainModel(&doc);
-        filterModel->setLayer(filter);
-        viewModel = viewModelFor(doc, filter, effect);
         window.resize(260, 600);
         controller = new QXEffectViewController(&window);
         controller->setMainModel(&doc);
-        controller->setViewModel(viewModel);
+        controller->setViewModel(models.viewModel);
         controller->setFixedWidth(260);
         window.show();
     }
+    // A view model of another effect over the same filter model.
     std::shared_ptr<QXEffectViewModel> viewModelFor(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter,
                                                     const std::shared_ptr<QXIPEffect>& effect)
     {
-        auto model = std::make_shared<QXEffectViewModel>(&doc);
-        model->setEffect(effect);
-        model->setLayer(filter);
-        model->setFilterModel(filterModel);
-        return model;
+        return bindEffect(doc, filter, effect, models.filterModel).viewModel;
     }
     template <class T> T* rowFor(const QString& parameter) const
     {
@@ -63,8 +57,7 @@ struct Panel {
         return nullptr;
     }
 
-    std::shared_ptr<QXFilterModel> filterModel;
-    std::shared_ptr<QXEffectViewModel> viewModel;
+    EffectBinding models;
     QWidget window;
     QXEffectViewController* controller = nullptr;
 };

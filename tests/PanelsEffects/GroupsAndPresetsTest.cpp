@@ -96,16 +96,10 @@ TEST_F(GroupsAndPresetsTest, PopUpGroupChoiceLivesInSelectedGroupWithoutAHistory
                               { "PopupMenuGroups", QVariantList { group("First", { "P1" }), group("Second", { "P2", "P3" }),
                                                                   group("Third", { "P4", "P5", "P6" }) } } }) });
     const auto effect = filter->effects().first();
-    auto filterModel = std::make_shared<QXFilterModel>();
-    filterModel->setMainModel(&doc);
-    filterModel->setLayer(filter);
-    auto viewModel = std::make_shared<QXEffectViewModel>(&doc);
-    viewModel->setEffect(effect);
-    viewModel->setLayer(filter);
-    viewModel->setFilterModel(filterModel);
+    const EffectBinding models = bindEffect(doc, filter, effect);
     QXEffectViewController panel;
     panel.setMainModel(&doc);
-    panel.setViewModel(viewModel);
+    panel.setViewModel(models.viewModel);
     panel.resize(240, 300);
     panel.show();
     QXEffectParametersPopupMenuGroupsViewController* popup = nullptr;

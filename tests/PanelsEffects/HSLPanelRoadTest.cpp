@@ -40,19 +40,13 @@ TEST(HSLPanelRoadTest, DraggingASliderEditsThePictureAndUndoRestoresIt)
     const auto filter = doc.addFilter(QStringLiteral("HSLAdjustmentLayer"));
     const auto effect = effectOf(filter, QStringLiteral("RAVXHSLEffect"));
     ASSERT_TRUE(effect);
-    auto filterModel = std::make_shared<QXFilterModel>();
-    filterModel->setMainModel(&doc);
-    filterModel->setLayer(filter);
-    auto viewModel = std::make_shared<QXEffectViewModel>(&doc);
-    viewModel->setEffect(effect);
-    viewModel->setLayer(filter);
-    viewModel->setFilterModel(filterModel);
+    const EffectBinding models = bindEffect(doc, filter, effect);
 
     QWidget window;
     window.resize(280, 640);
     auto* panel = new QXEffectViewController(&window);
     panel->setMainModel(&doc);
-    panel->setViewModel(viewModel);
+    panel->setViewModel(models.viewModel);
     panel->setFixedWidth(280);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

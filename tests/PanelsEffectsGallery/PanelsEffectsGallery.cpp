@@ -24,11 +24,6 @@ namespace {
 
 constexpr int kPanelWidth = 260;
 
-struct Shot {
-    std::shared_ptr<QXFilterModel> filterModel;
-    std::shared_ptr<QXEffectViewModel> viewModel;
-};
-
 bool save(QWidget& widget, const QString& folder, const QString& name)
 {
     widget.adjustSize();
@@ -48,17 +43,12 @@ bool savePanel(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter, cons
         return false;
     if (prepare)
         prepare(*effect);
-    Shot shot { std::make_shared<QXFilterModel>(), std::make_shared<QXEffectViewModel>(&doc) };
-    shot.filterModel->setMainModel(&doc);
-    shot.filterModel->setLayer(filter);
-    shot.viewModel->setEffect(effect);
-    shot.viewModel->setLayer(filter);
-    shot.viewModel->setFilterModel(shot.filterModel);
+    const EffectBinding models = bindEffect(doc, filter, effect);
     QWidget window;
     window.setAutoFillBackground(true);
     auto* panel = new QXEffectViewController(&window);
     panel->setMainModel(&doc);
-    panel->setViewModel(shot.viewModel);
+    panel->setViewModel(models.viewModel);
     panel->setFixedWidth(kPanelWidth);
     window.show();
     QCoreApplication::processEvents();

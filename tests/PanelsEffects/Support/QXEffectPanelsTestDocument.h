@@ -6,6 +6,8 @@
 // a mark without a handler unconsumed) and resets filters as the document does.
 
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
+#include "Classes/Panels/Effects/EffectPanel/QXEffectViewModel.h"
+#include "Classes/Panels/Effects/FilterModel/QXFilterModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
@@ -141,6 +143,28 @@ inline std::shared_ptr<QXIPEffect> effectOf(const std::shared_ptr<QXIPLayer>& fi
         if (effect->identifier() == identifier)
             return effect;
     return nullptr;
+}
+
+// The models an effect panel stands on, made in the order the filter row makes them.
+struct EffectBinding {
+    std::shared_ptr<QXFilterModel> filterModel;
+    std::shared_ptr<QXEffectViewModel> viewModel;
+};
+
+inline EffectBinding bindEffect(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter,
+                                const std::shared_ptr<QXIPEffect>& effect,
+                                std::shared_ptr<QXFilterModel> filterModel = nullptr)
+{
+    if (!filterModel) {
+        filterModel = std::make_shared<QXFilterModel>();
+        filterModel->setMainModel(&doc);
+        filterModel->setLayer(filter);
+    }
+    auto viewModel = std::make_shared<QXEffectViewModel>(&doc);
+    viewModel->setEffect(effect);
+    viewModel->setLayer(filter);
+    viewModel->setFilterModel(filterModel);
+    return { filterModel, viewModel };
 }
 
 } // namespace effectpanelstest

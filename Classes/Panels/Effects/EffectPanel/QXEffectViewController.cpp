@@ -175,10 +175,8 @@ void QXEffectViewController::invalidateControllersForEffectItems(const QXEffectI
         keep = items[i].matches(m_effectItems[i]);
     if (keep)
         return;
-    for (QWidget* controller : std::as_const(m_controllers)) {
-        controller->hide();
-        controller->deleteLater();
-    }
+    for (QWidget* controller : std::as_const(m_controllers))
+        QXZevOutlineView::discardRow(controller);
     m_controllers.clear();
 }
 
@@ -241,10 +239,8 @@ void QXEffectViewController::configureOutlineView()
     for (qsizetype i = 0; i < m_effectItems.size(); ++i)
         controllers.append(controllerForItem(m_effectItems[i], i));
     for (QWidget* old : std::as_const(m_controllers))
-        if (!controllers.contains(old)) {
-            old->hide();
-            old->deleteLater();
-        }
+        if (!controllers.contains(old))
+            QXZevOutlineView::discardRow(old);
     m_controllers = controllers;
     for (QWidget* controller : std::as_const(m_controllers))
         loadRowView(controller);

@@ -22,6 +22,14 @@ void QXZevOutlineView::setDataSource(RowCount count, RowView view, RowHeight hei
 
 QWidget* QXZevOutlineView::viewAtRow(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].data() : nullptr; }
 
+void QXZevOutlineView::discardRow(QWidget* row)
+{
+    if (!row)
+        return;
+    row->hide();
+    row->deleteLater();
+}
+
 void QXZevOutlineView::reloadData()
 {
     while (m_layout->count() > 0)

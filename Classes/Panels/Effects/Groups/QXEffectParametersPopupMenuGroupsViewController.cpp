@@ -13,11 +13,6 @@
 namespace {
 constexpr double kChooserHeight = 30;
 
-double rowHeight(const QXParamViewController* controller)
-{
-    const double preferred = controller->preferredContentSize().height();
-    return preferred > 0 ? preferred : controller->sizeHint().height();
-}
 } // namespace
 
 QXEffectParametersPopupMenuGroupsViewController::QXEffectParametersPopupMenuGroupsViewController(QWidget* parent)
@@ -113,7 +108,7 @@ void QXEffectParametersPopupMenuGroupsViewController::loadViewIfNeeded()
     layout->addWidget(m_outlineView, 1);
     m_outlineView->setDataSource([this] { return int(m_rows.size()); },
         [this](int row) -> QWidget* { return m_rows.value(row); },
-        [this](int row) { return rowHeight(m_rows.value(row)); });
+        [this](int row) { return m_rows.value(row)->rowHeight(); });
     QObject::connect(m_groupSelectionButton, &QAbstractButton::clicked, this, [this] {
         m_groupSelectionButton->setPushed(!m_groupSelectionButton->isPushed());
         groupSelectionButonClick(m_groupSelectionButton);
@@ -135,17 +130,9 @@ void QXEffectParametersPopupMenuGroupsViewController::configure()
     const quint64 index = selectedGroupIndex();
     m_groupSelectionButton->setText(index < quint64(m_groups.size()) ? m_groups[qsizetype(index)]->name() : QString());
     m_menuLabel->setText(m_groupsMenuTitle + QLatin1Char(':'));
-    for (QXParamViewController* row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
-    for (const auto& parameter : selectedParameters())
-        if (QXParamViewController* controller = QXParamViewControllersFactory::controllerForParameter(parameter)) {
-            controller->setParent(m_outlineView);
-            controller->loadViewIfNeeded();
-            m_rows.append(controller);
-        }
+    for (QXParamViewController* row : std::as_const(m_rows))
+        QXZevOutlineView::discardRow(row);
+    m_rows = QXParamViewControllersFactory::controllersForParameters(selectedParameters(), m_outlineView);
     m_outlineView->reloadData();
 }
 
@@ -181,7 +168,7 @@ QSizeF QXEffectParametersPopupMenuGroupsViewController::preferredContentSize() c
     double height = kChooserHeight;
     for (const auto& parameter : selectedParameters()) {
         std::unique_ptr<QXParamViewController> measured(QXParamViewControllersFactory::controllerForParameter(parameter));
-        height += rowHeight(measured.get());
+        height += measured->rowHeight();
     }
     return { 0, height };
 }

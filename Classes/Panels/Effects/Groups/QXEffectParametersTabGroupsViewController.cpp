@@ -12,11 +12,6 @@
 namespace {
 constexpr double kSegmentsHeight = 35;
 
-double rowHeight(const QXParamViewController* controller)
-{
-    const double preferred = controller->preferredContentSize().height();
-    return preferred > 0 ? preferred : controller->sizeHint().height();
-}
 } // namespace
 
 QXEffectParametersTabGroupsViewController::QXEffectParametersTabGroupsViewController(QWidget* parent)
@@ -64,7 +59,7 @@ void QXEffectParametersTabGroupsViewController::loadViewIfNeeded()
     layout->addWidget(m_outlineView, 1);
     m_outlineView->setDataSource([this] { return int(m_controllersModel.size()); },
         [this](int row) -> QWidget* { return m_controllersModel.value(row); },
-        [this](int row) { return rowHeight(m_controllersModel.value(row)); });
+        [this](int row) { return m_controllersModel.value(row)->rowHeight(); });
     observeEffect();
     configure();
 }
@@ -103,10 +98,8 @@ void QXEffectParametersTabGroupsViewController::configure()
 
 void QXEffectParametersTabGroupsViewController::clearControllers()
 {
-    for (QXParamViewController* controller : std::as_const(m_controllersModel)) {
-        controller->hide();
-        controller->deleteLater();
-    }
+    for (QXParamViewController* controller : std::as_const(m_controllersModel))
+        QXZevOutlineView::discardRow(controller);
     m_controllersModel.clear();
 }
 
@@ -118,13 +111,7 @@ void QXEffectParametersTabGroupsViewController::reloadControllersModel()
     const int selected = m_segmentedControl->selectedSegment();
     if (selected < 0 || selected >= m_groups.size())
         return;
-    for (const auto& parameter : m_groups[selected]->parameters())
-        if (QXParamViewController* controller = QXParamViewControllersFactory::controllerForParameter(parameter)) {
-            controller->setParent(m_outlineView);
-            // Loaded while still hidden, so its widgets show with it.
-            controller->loadViewIfNeeded();
-            m_controllersModel.append(controller);
-        }
+    m_controllersModel = QXParamViewControllersFactory::controllersForParameters(m_groups[selected]->parameters(), m_outlineView);
 }
 
 void QXEffectParametersTabGroupsViewController::onChangeSelectedSegment(QXSSegmentedControl&)
@@ -163,7 +150,7 @@ QSizeF QXEffectParametersTabGroupsViewController::preferredContentSize() const
     double height = kSegmentsHeight;
     if (m_viewLoaded) {
         for (const QXParamViewController* controller : m_controllersModel)
-            height += rowHeight(controller);
+            height += controller->rowHeight();
         return { 0, height };
     }
     // Not shown yet: the group that will show first.
@@ -171,7 +158,7 @@ QSizeF QXEffectParametersTabGroupsViewController::preferredContentSize() const
     if (index < m_groups.size())
         for (const auto& parameter : m_groups[index]->parameters()) {
             std::unique_ptr<QXParamViewController> measured(QXParamViewControllersFactory::controllerForParameter(parameter));
-            height += rowHeight(measured.get());
+            height += measured->rowHeight();
         }
     return { 0, height };
 }

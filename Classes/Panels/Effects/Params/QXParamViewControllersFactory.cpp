@@ -31,6 +31,19 @@ QXParamViewController* QXParamViewControllersFactory::controllerForParameter(con
     return new QXContinuousParamViewController(parameter);
 }
 
+QList<QXParamViewController*> QXParamViewControllersFactory::controllersForParameters(
+    const QList<std::shared_ptr<QXIPParameter>>& parameters, QWidget* parent)
+{
+    QList<QXParamViewController*> controllers;
+    for (const auto& parameter : parameters) {
+        QXParamViewController* controller = controllerForParameter(parameter);
+        controller->setParent(parent);
+        controller->loadViewIfNeeded();
+        controllers.append(controller);
+    }
+    return controllers;
+}
+
 void QXParamViewControllersFactory::registerControllerType(const QString& name, Maker maker)
 {
     if (!name.isEmpty() && maker)

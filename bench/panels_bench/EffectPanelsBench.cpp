@@ -41,7 +41,8 @@ std::shared_ptr<QXIPLayer> hslFilter()
 void BM_BuildPanel(benchmark::State& state)
 {
     const auto filter = hslFilter();
-    const EffectBinding models = bindEffect(document(), filter, effectOf(filter, QStringLiteral("RAVXHSLEffect")));
+    const EffectBinding models
+        = bindEffect(document(), filter, effectOf(filter, QStringLiteral("RAVXHSLEffect")));
     for (auto _ : state) {
         QXEffectViewController panel;
         panel.setMainModel(&document());
@@ -77,24 +78,27 @@ BENCHMARK(BM_ReusePanel)->Name("UI/EffectPanelReuse")->Unit(benchmark::kMicrosec
 void BM_SliderStep(benchmark::State& state)
 {
     const auto filter = hslFilter();
-    const auto parameter = effectOf(filter, QStringLiteral("RAVXHSLEffect"))->parameterWithIdentifier(QStringLiteral("RedHue"));
+    const auto parameter = effectOf(filter, QStringLiteral("RAVXHSLEffect"))
+                               ->parameterWithIdentifier(QStringLiteral("RedHue"));
     QXContinuousParamViewController control(parameter);
     control.setMainModel(&document());
     control.resize(214, 40);
     control.show();
     QXZevraneSliderView* slider = control.sliderView();
     const double y = slider->height() - 9;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(slider->positionForValue(0), y), slider->mapToGlobal(QPointF(0, y)),
-                      Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(slider->positionForValue(0), y),
+        slider->mapToGlobal(QPointF(0, y)), Qt::LeftButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(slider, &press);
     int step = 0;
     for (auto _ : state) {
         const double x = slider->positionForValue(double((step++ % 80) - 40));
-        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), slider->mapToGlobal(QPointF(x, y)), Qt::NoButton, Qt::LeftButton, {});
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), slider->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+            Qt::LeftButton, {});
         QCoreApplication::sendEvent(slider, &move);
         benchmark::DoNotOptimize(parameter->value());
     }
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(0, y), slider->mapToGlobal(QPointF(0, y)), Qt::LeftButton, Qt::NoButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(0, y), slider->mapToGlobal(QPointF(0, y)),
+        Qt::LeftButton, Qt::NoButton, {});
     QCoreApplication::sendEvent(slider, &release);
     document().settle();
 }

@@ -35,8 +35,8 @@ bool save(QWidget& widget, const QString& folder, const QString& name)
 }
 
 // A window holding the panel of `effect` of `filter`.
-bool savePanel(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter, const QString& effectID, const QString& folder,
-               const QString& name, const std::function<void(QXIPEffect&)>& prepare = {})
+bool savePanel(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter, const QString& effectID,
+    const QString& folder, const QString& name, const std::function<void(QXIPEffect&)>& prepare = {})
 {
     const auto effect = effectOf(filter, effectID);
     if (!effect)
@@ -67,7 +67,8 @@ int main(int argc, char** argv)
     qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
     QXApplicationAppearance::apply();
 
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
+    const QString folder
+        = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
     QDir().mkpath(folder);
 
     TestDocument doc;
@@ -76,17 +77,18 @@ int main(int argc, char** argv)
     const auto vignette = doc.addFilter(QStringLiteral("VignetteAdjustmentLayer"));
 
     bool ok = true;
-    ok &= savePanel(doc, light, QStringLiteral("RAVXHighlightsEffect"), folder, QStringLiteral("effect-panel-generated.png"),
-                    [](QXIPEffect& effect) {
-                        if (const auto shadows = effect.parameterWithIdentifier(QStringLiteral("Shadows")))
-                            shadows->setValue(35);
-                    });
-    ok &= savePanel(doc, hsl, QStringLiteral("RAVXHSLEffect"), folder, QStringLiteral("effect-panel-tab-groups.png"),
-                    [](QXIPEffect& effect) {
-                        if (const auto red = effect.parameterWithIdentifier(QStringLiteral("RedHue")))
-                            red->setValue(-25);
-                    });
-    ok &= savePanel(doc, vignette, QStringLiteral("RAVXVignetteEffect"), folder, QStringLiteral("effect-panel-popup-groups.png"));
+    ok &= savePanel(doc, light, QStringLiteral("RAVXHighlightsEffect"), folder,
+        QStringLiteral("effect-panel-generated.png"), [](QXIPEffect& effect) {
+            if (const auto shadows = effect.parameterWithIdentifier(QStringLiteral("Shadows")))
+                shadows->setValue(35);
+        });
+    ok &= savePanel(doc, hsl, QStringLiteral("RAVXHSLEffect"), folder,
+        QStringLiteral("effect-panel-tab-groups.png"), [](QXIPEffect& effect) {
+            if (const auto red = effect.parameterWithIdentifier(QStringLiteral("RedHue")))
+                red->setValue(-25);
+        });
+    ok &= savePanel(doc, vignette, QStringLiteral("RAVXVignetteEffect"), folder,
+        QStringLiteral("effect-panel-popup-groups.png"));
 
     QWidget stripWindow;
     stripWindow.setAutoFillBackground(true);

@@ -15,7 +15,8 @@ constexpr double kChooserHeight = 30;
 
 } // namespace
 
-QXEffectParametersPopupMenuGroupsViewController::QXEffectParametersPopupMenuGroupsViewController(QWidget* parent)
+QXEffectParametersPopupMenuGroupsViewController::QXEffectParametersPopupMenuGroupsViewController(
+    QWidget* parent)
     : QXBundleViewController(parent)
 { }
 
@@ -59,10 +60,12 @@ quint64 QXEffectParametersPopupMenuGroupsViewController::selectedGroupIndex() co
                       : 0;
 }
 
-QList<std::shared_ptr<QXIPParameter>> QXEffectParametersPopupMenuGroupsViewController::selectedParameters() const
+QList<std::shared_ptr<QXIPParameter>>
+QXEffectParametersPopupMenuGroupsViewController::selectedParameters() const
 {
     const quint64 index = selectedGroupIndex();
-    return index < quint64(m_groups.size()) ? m_groups[qsizetype(index)]->parameters() : QList<std::shared_ptr<QXIPParameter>>();
+    return index < quint64(m_groups.size()) ? m_groups[qsizetype(index)]->parameters()
+                                            : QList<std::shared_ptr<QXIPParameter>>();
 }
 
 QXASuperMenu& QXEffectParametersPopupMenuGroupsViewController::groupSelectionMenu()
@@ -72,10 +75,11 @@ QXASuperMenu& QXEffectParametersPopupMenuGroupsViewController::groupSelectionMen
         QPointer<QXEffectParametersPopupMenuGroupsViewController> weak(this);
         const quint64 selected = selectedGroupIndex();
         for (qsizetype i = 0; i < m_groups.size(); ++i) {
-            auto item = std::make_shared<QXAppStyleMenuItem>(m_groups[i]->name(), QPixmap(), [weak, i](QXSuperMenuItem&) {
-                if (weak)
-                    weak->groupSelected(quint64(i));
-            });
+            auto item = std::make_shared<QXAppStyleMenuItem>(
+                m_groups[i]->name(), QPixmap(), [weak, i](QXSuperMenuItem&) {
+                    if (weak)
+                        weak->groupSelected(quint64(i));
+                });
             item->setState(quint64(i) == selected ? QXSuperMenuItem::OnState : QXSuperMenuItem::OffState);
             m_groupSelectionMenu->addItem(item);
         }
@@ -128,7 +132,8 @@ void QXEffectParametersPopupMenuGroupsViewController::configure()
     if (!m_viewLoaded)
         return;
     const quint64 index = selectedGroupIndex();
-    m_groupSelectionButton->setText(index < quint64(m_groups.size()) ? m_groups[qsizetype(index)]->name() : QString());
+    m_groupSelectionButton->setText(
+        index < quint64(m_groups.size()) ? m_groups[qsizetype(index)]->name() : QString());
     m_menuLabel->setText(m_groupsMenuTitle + QLatin1Char(':'));
     for (QXParamViewController* row : std::as_const(m_rows))
         QXZevOutlineView::discardRow(row);
@@ -167,7 +172,8 @@ QSizeF QXEffectParametersPopupMenuGroupsViewController::preferredContentSize() c
 {
     double height = kChooserHeight;
     for (const auto& parameter : selectedParameters()) {
-        std::unique_ptr<QXParamViewController> measured(QXParamViewControllersFactory::controllerForParameter(parameter));
+        std::unique_ptr<QXParamViewController> measured(
+            QXParamViewControllersFactory::controllerForParameter(parameter));
         height += measured->rowHeight();
     }
     return { 0, height };

@@ -79,7 +79,8 @@ void QXEffectParametersTabGroupsViewController::configure()
         titles << QXSLocalization::localizedStringForKey(group->name(), QString());
     QXSSegmentedControl& segments = *m_segmentedControl;
     segments.setSegmentTitles(titles);
-    segments.setSelectedTextColor(QColor::fromRgbF(0.9921568627450981f, 0.7215686274509804f, 0.2549019607843137f, 1));
+    segments.setSelectedTextColor(
+        QColor::fromRgbF(0.9921568627450981f, 0.7215686274509804f, 0.2549019607843137f, 1));
     segments.setTextColor(QColor::fromRgbF(0.7333333333333333f, 0.7333333333333333f, 0.7333333333333333f, 1));
     segments.setTitleFont(QXFonts::fontNamed(QStringLiteral("SF UI Text Regular"), 11));
     segments.setCornerRadius(2);
@@ -111,7 +112,8 @@ void QXEffectParametersTabGroupsViewController::reloadControllersModel()
     const int selected = m_segmentedControl->selectedSegment();
     if (selected < 0 || selected >= m_groups.size())
         return;
-    m_controllersModel = QXParamViewControllersFactory::controllersForParameters(m_groups[selected]->parameters(), m_outlineView);
+    m_controllersModel = QXParamViewControllersFactory::controllersForParameters(
+        m_groups[selected]->parameters(), m_outlineView);
 }
 
 void QXEffectParametersTabGroupsViewController::onChangeSelectedSegment(QXSSegmentedControl&)
@@ -124,7 +126,8 @@ void QXEffectParametersTabGroupsViewController::changeTabGroupNotification(const
 {
     if (!m_segmentedControl)
         return;
-    m_segmentedControl->setSelectedSegment(int(groupIndexByName(notification.userInfo.value(kTabNameKey).toString())));
+    m_segmentedControl->setSelectedSegment(
+        int(groupIndexByName(notification.userInfo.value(kTabNameKey).toString())));
     reloadControllersModel();
     m_outlineView->reloadData();
 }
@@ -157,7 +160,8 @@ QSizeF QXEffectParametersTabGroupsViewController::preferredContentSize() const
     const qint64 index = selectedGroupIndex();
     if (index < m_groups.size())
         for (const auto& parameter : m_groups[index]->parameters()) {
-            std::unique_ptr<QXParamViewController> measured(QXParamViewControllersFactory::controllerForParameter(parameter));
+            std::unique_ptr<QXParamViewController> measured(
+                QXParamViewControllersFactory::controllerForParameter(parameter));
             height += measured->rowHeight();
         }
     return { 0, height };

@@ -31,7 +31,10 @@ public:
     void setParameter(const std::shared_ptr<QXIPParameter>& parameter);
 
     std::function<void(bool)> highlightedCallback() const { return m_highlightedCallback; }
-    virtual void setHighlightedCallback(std::function<void(bool)> callback) { m_highlightedCallback = std::move(callback); }
+    virtual void setHighlightedCallback(std::function<void(bool)> callback)
+    {
+        m_highlightedCallback = std::move(callback);
+    }
 
     // Width 0: the host decides.
     virtual QSizeF preferredContentSize() const { return { 0, 0 }; }

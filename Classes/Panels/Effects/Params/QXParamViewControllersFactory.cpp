@@ -12,13 +12,16 @@ QHash<QString, QXParamViewControllersFactory::Maker>& registry()
 {
     static QHash<QString, QXParamViewControllersFactory::Maker> table {
         { QXALCParameterViewController::kClassName,
-          [](const std::shared_ptr<QXIPParameter>& p) -> QXParamViewController* { return new QXALCParameterViewController(p); } },
+            [](const std::shared_ptr<QXIPParameter>& p) -> QXParamViewController* {
+                return new QXALCParameterViewController(p);
+            } },
     };
     return table;
 }
 } // namespace
 
-QXParamViewController* QXParamViewControllersFactory::controllerForParameter(const std::shared_ptr<QXIPParameter>& parameter)
+QXParamViewController* QXParamViewControllersFactory::controllerForParameter(
+    const std::shared_ptr<QXIPParameter>& parameter)
 {
     if (parameter && !parameter->viewControllerType().isEmpty()) {
         const auto maker = registry().value(parameter->viewControllerType());
@@ -50,4 +53,7 @@ void QXParamViewControllersFactory::registerControllerType(const QString& name, 
         registry().insert(name, std::move(maker));
 }
 
-bool QXParamViewControllersFactory::isRegisteredControllerType(const QString& name) { return registry().contains(name); }
+bool QXParamViewControllersFactory::isRegisteredControllerType(const QString& name)
+{
+    return registry().contains(name);
+}

@@ -18,8 +18,8 @@ public:
     static QXParamViewController* controllerForParameter(const std::shared_ptr<QXIPParameter>& parameter);
     // A control per parameter, in order, made children of `parent` and loaded while still
     // hidden, so their widgets show with them.
-    static QList<QXParamViewController*> controllersForParameters(const QList<std::shared_ptr<QXIPParameter>>& parameters,
-                                                                  QWidget* parent);
+    static QList<QXParamViewController*> controllersForParameters(
+        const QList<std::shared_ptr<QXIPParameter>>& parameters, QWidget* parent);
 
     // Panels of higher areas add their own control classes under their names.
     static void registerControllerType(const QString& name, Maker maker);

@@ -5,6 +5,7 @@
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Commands/QXCommandsRegistration.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
@@ -25,6 +26,7 @@ void QXAppShellRegistration::registerApplicationServices()
         // The catalogue installs itself as the shared one; the shipped workspaces name its filters.
         QXIPEffectsProvider::sharedEffectsProvider();
         auto& locator = QXInjectorService::shared();
+        qxcommands::registerCommandClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
                 QStringLiteral("QXPlaceholderMainViewController"));

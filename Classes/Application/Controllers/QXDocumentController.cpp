@@ -2,6 +2,7 @@
 
 #include "Classes/Application/Launch/QXLaunchTracking.h"
 #include "Classes/Application/Launch/QXQuitSignals.h"
+#include "Classes/Application/Launch/QXSoftwareUpdater.h"
 #include "Classes/Application/Progress/QXProgressSheet.h"
 #include "Classes/Application/QXAppShellRegistration.h"
 #include "Classes/Application/Window/QXWindow.h"
@@ -26,6 +27,7 @@
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
 #include "QXCore/Helpers/QXZipArchiveHelper.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManager.h"
 #include "QXCore/Services/Presets/QXPresetConstants.h"
@@ -441,31 +443,20 @@ std::shared_ptr<QXDocument> QXDocumentController::makeDocumentWithContentsOfURL(
             return true;
         return readDocumentFromZippedDocumentAtURL(document, url);
     };
-    std::shared_ptr<QXDocument> document;
-    if (m_documents.size() == 1 && m_documents.front()->originalImagePath().isEmpty()) {
-        // The empty start-screen document takes the first file.
-        document = m_documents.front();
-        if (image) {
-            document->setURL(url, kImageType);
-        } else if (!readProject(*document)) {
-            QXError::assign(error, QXError(ErrorDomain, CannotReadProject,
-                localized(QXDocument::kCouldNotBeOpenedFormat).arg(QFileInfo(url.toLocalFile()).fileName())));
-            return nullptr;
-        }
-    } else {
-        document = makeDocument();
-        if (!document) {
-            QXError::assign(error, QXError(ErrorDomain, CannotMakeDocument, localized(QStringLiteral("No document could be made."))));
-            QXLOG(QStringLiteral("![self openUntitledDocumentAndDisplay:NO error:%1]").arg(url.toString()));
-            return nullptr;
-        }
-        if (image) {
-            document->setURL(url, kImageType);
-        } else if (!readProject(*document)) {
-            QXError::assign(error, QXError(ErrorDomain, CannotReadProject,
-                localized(QXDocument::kCouldNotBeOpenedFormat).arg(QFileInfo(url.toLocalFile()).fileName())));
-            return nullptr;
-        }
+    // The empty start-screen document takes the first file.
+    const bool reuse = m_documents.size() == 1 && m_documents.front()->originalImagePath().isEmpty();
+    const std::shared_ptr<QXDocument> document = reuse ? m_documents.front() : makeDocument();
+    if (!document) {
+        QXError::assign(error, QXError(ErrorDomain, CannotMakeDocument, localized(QStringLiteral("No document could be made."))));
+        QXLOG(QStringLiteral("![self openUntitledDocumentAndDisplay:NO error:%1]").arg(url.toString()));
+        return nullptr;
+    }
+    if (image) {
+        document->setURL(url, kImageType);
+    } else if (!readProject(*document)) {
+        QXError::assign(error, QXError(ErrorDomain, CannotReadProject,
+            localized(QXDocument::kCouldNotBeOpenedFormat).arg(QFileInfo(url.toLocalFile()).fileName())));
+        return nullptr;
     }
     noteNewRecentDocumentURL(url);
     if (!image) {
@@ -569,8 +560,22 @@ void QXDocumentController::showBatchProcessing()
 
 void QXDocumentController::setupAppliedPresetIfExists()
 {
-    if (QXZevraneBatchProcessing* batch = QXZevraneBatchProcessing::sharedBatchProcessing())
-        batch->setAppliedPresetId(std::nullopt);
+    QXZevraneBatchProcessing* batch = QXZevraneBatchProcessing::sharedBatchProcessing();
+    if (!batch)
+        return;
+    std::optional<QString> presetId;
+    const auto document = currentMainModel();
+    const auto processor = document ? document->imageProcessor() : nullptr;
+    if (const auto layer = processor ? std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer()) : nullptr)
+        if (!layer->presetUUID().isEmpty())
+            presetId = layer->presetUUID();
+    batch->setAppliedPresetId(presetId);
+}
+
+void QXDocumentController::checkForUpdates()
+{
+    const auto document = currentMainModel();
+    QXSoftwareUpdater::checkForUpdates(document ? document->windowForSheet() : nullptr);
 }
 
 int QXDocumentController::runningInstanceCount()

@@ -1,14 +1,17 @@
 #include "Classes/Application/Window/QXWindow.h"
 
+#include "Classes/Application/Controllers/QXDocumentController.h"
 #include "Classes/Application/Window/QXRectString.h"
 #include "Classes/Application/Window/QXWindowController.h"
-#include "Classes/Application/Window/QXWindowKeyRouting.h"
+#include "Classes/Commands/QXKeyEventService.h"
+#include "Classes/Commands/QXUserInterfaceService.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
+#include "Frameworks/QXServices/UI/Keys/QXUnicodeService.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXEventMonitor.h"
@@ -174,6 +177,29 @@ void QXWindow::clearImageFullScreen()
             state->setImageFullScreen(false);
 }
 
+// ---- window tabs
+
+void QXWindow::toggleTabBar(bool fromMenu)
+{
+    if (fromMenu)
+        QXUserDefaults::standard().setValue(kQXTabbarStateKey, false);
+}
+
+void QXWindow::newWindowForTab()
+{
+    if (QXDocumentController* controller = QXDocumentController::sharedDocumentController())
+        controller->openDocument(true, false);
+}
+
+bool QXWindow::validateToggleTabBar() const
+{
+    const auto model = mainModel();
+    const auto state = model ? model->appState() : nullptr;
+    const quint64 mode = state ? state->currentMode() : 0;
+    return mode != QXDocumentController::kModeStartScreen && mode != QXDocumentController::kModeOnboarding
+        && mode != QXDocumentController::kModeHDRMerge;
+}
+
 // ---- cursors
 
 void QXWindow::disableCursorRects()
@@ -212,46 +238,56 @@ bool QXWindow::event(QEvent* event)
 
 bool QXWindow::performKeyEquivalent(QKeyEvent* event)
 {
+    // A modifier pressed on its own is part of the key to come, not a key of its own.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+        return false;
+    default:
+        break;
+    }
     const auto model = mainModel();
-    const quint16 unicode = QXWindowKeyRouting::unicodeOf(*event);
-    const quint64 flags = QXWindowKeyRouting::flagsOf(*event);
+    const QXUnicodeValues values = QXUnicodeService::unicodeValuesForEvent(event);
     QXAppStateService* state = model ? model->appState().get() : nullptr;
-    if (state && state->isImageFullScreen() && !QXWindowKeyRouting::imageFullScreenAllowedUnicodeValues()(unicode, flags)) {
+    if (state && state->isImageFullScreen() && !QXKeyEventService::imageFullScreenAllowedUnicodeValues(values)) {
         state->setImageFullScreen(false);
         return true;
     }
     if (QXProgress::isProgressActive(this))
         return true;
-    if (unicode == QXWindowKeyRouting::kTabCharacter && event->type() == QEvent::KeyPress && model)
-        return QXWindowKeyRouting::executeWithMainModel()(*model, unicode, flags);
+    if (values.character == kTabCharacter && event->type() == QEvent::KeyPress && model)
+        return QXKeyEventService::executeWithMainModel(model, values);
     return false;
 }
 
 void QXWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        cancelOperation(QXWindowKeyRouting::unicodeOf(*event), QXWindowKeyRouting::flagsOf(*event));
+        cancelOperation(QXUnicodeService::unicodeValuesForEvent(event));
         event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void QXWindow::cancelOperation(quint16 unicode, quint64 flags)
+void QXWindow::cancelOperation(const QXUnicodeValues& values)
 {
     const auto model = mainModel();
-    QXUIReactionProtocol* reaction = model ? model->reaction().get() : nullptr;
-    if (!reaction)
-        return;
-    reaction->reactionMark(QXWindowKeyRouting::markForUnicodeValues()(unicode, flags));
+    const auto reaction = model ? model->reaction() : nullptr;
+    if (reaction)
+        reaction->reactionMark(QXUserInterfaceService::sharedInstance().markForUnicodeValues(values));
 }
 
 void QXWindow::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Backslash && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
         const auto model = mainModel();
-        if (QXUIReactionProtocol* reaction = model ? model->reaction().get() : nullptr)
-            reaction->reactionMark(QXWindowKeyRouting::kQXUIIdQuickCompareKeyUp);
+        if (const auto reaction = model ? model->reaction() : nullptr)
+            reaction->reactionMark(kQXUIIdQuickCompareKeyUp);
         event->accept();
         return;
     }

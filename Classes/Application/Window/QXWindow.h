@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Application/Window/QXWindowController.h"
+#include "Frameworks/QXServices/UI/Keys/QXUnicodeValues.h"
 
 #include <QPointer>
 #include <QRect>
@@ -33,6 +34,9 @@ public:
     static constexpr int kPluginModeExtraWidth = 100;
     // A frame fills the screen when it is within this many pixels of the visible area on every side.
     static constexpr int kFitTolerance = 2;
+    static constexpr quint16 kTabCharacter = 9;
+    // The quick-compare key's release (backslash without modifiers).
+    static constexpr qint64 kQXUIIdQuickCompareKeyUp = 131;
 
     explicit QXWindow(QWidget* parent = nullptr);
     ~QXWindow() override;
@@ -69,8 +73,16 @@ public:
     bool interceptPressureEvents() const { return m_interceptPressureEvents; }
     void setInterceptPressureEvents(bool on) { m_interceptPressureEvents = on; }
 
+    // ---- window tabs: this desktop has none, so every document keeps a window of its own;
+    // the commands stay, validated as the menu expects.
+    // The tab bar's state as the user left it (always "no tabs" here).
+    void toggleTabBar(bool fromMenu);
+    // The new-tab button's command: the Open panel, documents in windows of their own.
+    void newWindowForTab();
+    bool validateToggleTabBar() const;
+
     // Esc: the key's mark through the document's reaction.
-    void cancelOperation(quint16 unicode, quint64 flags);
+    void cancelOperation(const QXUnicodeValues& values);
 
 protected:
     bool event(QEvent* event) override;

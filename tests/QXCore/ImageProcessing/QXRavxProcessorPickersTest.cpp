@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 using layertest::NotificationRecorder;
 using layertest::RecordingHistory;
@@ -272,6 +273,19 @@ TEST_F(MaskClipboardTest, ShortLongOrMismatchedClipboardDataIsRefusedWithTheMask
     EXPECT_FALSE(processor->canReadMaskFromPasteboard());
     EXPECT_FALSE(processor->pasteMaskToLayer(target));
     EXPECT_EQ(valuesOf(target), before);
+}
+
+TEST_F(MaskClipboardTest, PastedSamplesOutsideZeroToOneOrNaNAreClampedInOneStep)
+{
+    QByteArray data = clipboard(3, 2, 6);
+    const float samples[6] = { std::numeric_limits<float>::quiet_NaN(), -1.0f, 2.0f, 0.5f,
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    std::memcpy(data.data() + 8, samples, sizeof(samples));
+    ASSERT_TRUE(QXMaskPasteboard::setData(processor->maskPasteboardName(), data,
+                                          QXMaskPasteboard::kQXPasteboardTypeImageAlphaData));
+    ASSERT_TRUE(processor->pasteMaskToLayer(target));
+    EXPECT_EQ(valuesOf(target), (std::vector<float> { 0.0f, 0.0f, 1.0f, 0.5f, 1.0f, 0.0f }));
+    EXPECT_EQ(history->steps, QStringList { QStringLiteral("Target: Mask Pasted") });
 }
 
 TEST_F(MaskClipboardTest, CopyAndPasteDefaultToTheActiveLayerAndALayerWithoutMaskCopiesNothing)

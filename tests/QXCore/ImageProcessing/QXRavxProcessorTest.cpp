@@ -111,11 +111,20 @@ TEST_F(QXRavxProcessorTest, LowResAndFullSizeDeliverOnTheMainThread)
 
 TEST_F(QXRavxProcessorTest, LowResolutionLongSideIsAtMost1700)
 {
-    processor->cppProcessor()->setCanvasSize({ 6000, 4000 });
-    EXPECT_EQ(processor->lowResFitSize(), QSizeF(1700, 1133));
-    processor->clearMemory();
-    processor->cppProcessor()->setCanvasSize({ 1000, 800 });
-    EXPECT_EQ(processor->lowResFitSize(), QSizeF(1000, 800));
+    const struct {
+        ravx::_Size<int> canvas;
+        QSizeF fit;
+    } cases[] = {
+        { { 6000, 4000 }, { 1700, 1133 } }, { { 4000, 6000 }, { 1133, 1700 } }, // the long side, either way
+        { { 1200, 2400 }, { 850, 1700 } },  { { 1000, 800 }, { 1000, 800 } },   // never upscaled
+        { { 800, 1000 }, { 800, 1000 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.canvas.width << " x " << c.canvas.height);
+        processor->clearMemory();
+        processor->cppProcessor()->setCanvasSize(c.canvas);
+        EXPECT_EQ(processor->lowResFitSize(), c.fit);
+    }
 }
 
 TEST_F(QXRavxProcessorTest, SecondIdenticalRequestIsAnsweredFromTheCacheWithoutQueuing)

@@ -1,6 +1,6 @@
 // Any bytes as a camera-profile file and as a DNG's first directory.
 #include "ravx/metadata/DcpProfile.h"
-#include "ravx/metadata/TiffDirectory.h"
+#include "ravx/format/TiffDirectory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
 
 constexpr int kBufferSize = 256 * 1024;
@@ -27,31 +31,76 @@ QString freshSiblingName(const QString& path, const QString& tag)
         + qxNewUUIDString();
 }
 
-bool moveReplacing(const QString& from, const QString& to)
+// One step of moving the unpacked tree into place, kept so a later failure can undo it.
+struct MoveStep {
+    QString placed;  // what now stands at the destination and came from the archive
+    QString aside;   // what stood there before, moved into the backup folder; empty when nothing did
+};
+
+// Moves `from` onto `to`, merging folders so files beside the archive's survive, as an unzip
+// over them would. What stood in the way goes into `backup`, never removed, so `undoMoves`
+// can put everything back.
+bool moveMerging(const QString& from, const QString& to, const QString& backup, std::vector<MoveStep>& journal)
 {
-    QFileInfo target(to);
-    if (target.exists() || target.isSymLink()) {
-        if (target.isDir() && !target.isSymLink()) {
-            QFileInfo source(from);
-            if (source.isDir()) {
-                // Merge folders so files beside the archive's survive, as an unzip over them would.
-                const QDir dir(from);
-                for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-                    if (!moveReplacing(from + "/" + name, to + "/" + name))
-                        return false;
-                }
-                return QDir().rmdir(from);
-            }
-            if (!QDir(to).removeRecursively())
+    const QFileInfo target(to), source(from);
+    const bool exists = target.exists() || target.isSymLink();
+    if (exists && target.isDir() && !target.isSymLink() && source.isDir()) {
+        const QDir dir(from);
+        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (!moveMerging(from + "/" + name, to + "/" + name, backup, journal))
                 return false;
-        } else if (!QFile::remove(to)) {
-            return false;
         }
+        return true;
     }
-    return QFile::rename(from, to) || QDir().rename(from, to);
+    MoveStep step;
+    if (exists) {
+        step.aside = backup + "/" + QString::number(journal.size());
+        if (!QXZipArchive::movePath(to, step.aside))
+            return false;
+    }
+    if (!QXZipArchive::movePath(from, to)) {
+        if (!step.aside.isEmpty())
+            QXZipArchive::movePath(step.aside, to);
+        return false;
+    }
+    step.placed = to;
+    journal.push_back(step);
+    return true;
+}
+
+void undoMoves(std::vector<MoveStep>& journal)
+{
+    for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
+        const QFileInfo placed(it->placed);
+        if (placed.isDir() && !placed.isSymLink())
+            QDir(it->placed).removeRecursively();
+        else
+            QFile::remove(it->placed);
+        if (!it->aside.isEmpty())
+            QXZipArchive::movePath(it->aside, it->placed);
+    }
+    journal.clear();
+}
+
+std::function<bool(const QString&, const QString&)>& moveHook()
+{
+    static std::function<bool(const QString&, const QString&)> hook;
+    return hook;
 }
 
 } // namespace
+
+bool QXZipArchive::movePath(const QString& from, const QString& to)
+{
+    if (moveHook())
+        return moveHook()(from, to);
+    return QDir().rename(from, to);
+}
+
+void QXZipArchive::setMoveHookForTesting(std::function<bool(const QString&, const QString&)> hook)
+{
+    moveHook() = std::move(hook);
+}
 
 bool QXZipArchive::isSafeEntryName(const QString& name)
 {
@@ -149,8 +198,15 @@ bool QXZipArchive::extract(const QString& zipPath, const QString& destination, Q
 
     QXError failure;
     quint64 entries = 0, total = 0;
+    // The ratio is held against the archive's real size too: an entry header may claim any
+    // packed size it likes.
+    const quint64 archiveBytes = quint64(std::max<qint64>(QFileInfo(zipPath).size(), 1));
+    const auto beyondRatio = [&](quint64 unpacked, quint64 packed) {
+        return unpacked > limits.ratioFreeBytes && unpacked / std::max<quint64>(packed, 1) >= limits.maxExpansionRatio;
+    };
     QByteArray buffer(kBufferSize, Qt::Uninitialized);
-    for (int rc = unzGoToFirstFile(unz); rc == UNZ_OK && !failure; rc = unzGoToNextFile(unz)) {
+    int rc = unzGoToFirstFile(unz);
+    for (; rc == UNZ_OK && !failure; rc = unzGoToNextFile(unz)) {
         if (++entries > limits.maxEntries) {
             failure = zipError(TooLarge, QStringLiteral("%1 holds too many entries").arg(zipPath));
             break;
@@ -186,6 +242,7 @@ bool QXZipArchive::extract(const QString& zipPath, const QString& destination, Q
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             failure = zipError(CannotWrite, QStringLiteral("Cannot create %1").arg(target));
         }
+        quint64 entryBytes = 0;
         while (!failure) {
             const int n = unzReadCurrentFile(unz, buffer.data(), buffer.size());
             if (n < 0) {
@@ -196,8 +253,15 @@ bool QXZipArchive::extract(const QString& zipPath, const QString& destination, Q
                 break;
             // Count what actually comes out, not what the header claims.
             total += quint64(n);
+            entryBytes += quint64(n);
             if (total > limits.maxTotalBytes) {
                 failure = zipError(TooLarge, QStringLiteral("%1 unpacks to more than allowed").arg(zipPath));
+                break;
+            }
+            if (beyondRatio(entryBytes, fi.compressed_size) || beyondRatio(total, archiveBytes)) {
+                failure = zipError(TooLarge, QStringLiteral("%1 unpacks %2 to more than %3 times its size")
+                                                 .arg(zipPath, name)
+                                                 .arg(limits.maxExpansionRatio));
                 break;
             }
             if (out.write(buffer.constData(), n) != n)
@@ -209,16 +273,27 @@ bool QXZipArchive::extract(const QString& zipPath, const QString& destination, Q
         if (!failure && unixMade && (mode & 0777))
             ::chmod(QFile::encodeName(target).constData(), (mode & 0777) | S_IRUSR | S_IWUSR);
     }
+    // Only the end of the list ends a good archive: minizip stops early, with an error, on a
+    // damaged central directory, and what was read so far must not pass for the whole.
+    if (!failure && rc != UNZ_END_OF_LIST_OF_FILE)
+        failure = zipError(Corrupt, QStringLiteral("%1 is damaged after entry %2").arg(zipPath).arg(entries));
     unzClose(unz);
 
     if (!failure) {
+        const QString backup = freshSiblingName(destination, QStringLiteral("replaced"));
+        std::vector<MoveStep> journal;
+        bool moved = QDir().mkpath(backup);
         const QDir dir(staging);
         for (const QString& item : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-            if (!moveReplacing(staging + "/" + item, destination + "/" + item)) {
-                failure = zipError(CannotWrite, QStringLiteral("Cannot move %1 into %2").arg(item, destination));
+            if (!moved)
                 break;
-            }
+            moved = moveMerging(staging + "/" + item, destination + "/" + item, backup, journal);
         }
+        if (!moved) {
+            undoMoves(journal);
+            failure = zipError(CannotWrite, QStringLiteral("Cannot move the contents of %1 into %2").arg(zipPath, destination));
+        }
+        QDir(backup).removeRecursively();
     }
     QDir(staging).removeRecursively();
     if (failure) {

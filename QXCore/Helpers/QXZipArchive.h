@@ -4,16 +4,28 @@
 
 #include <QString>
 
+#include <functional>
+
+// Caps on what one archive may unpack to. Real projects and packs keep their textures
+// and masks compressed already (about 1:1 in the zip) and their property lists deflate
+// at most about 12:1; an entry far beyond that is a bomb, not a photograph.
+struct QXZipLimits {
+    quint64 maxEntries;
+    quint64 maxTotalBytes;
+    quint64 maxExpansionRatio = 200; // unpacked bytes per packed byte, per entry and in all
+    quint64 ratioFreeBytes = 4 << 20; // what any archive may unpack to before the ratio counts
+};
+
 // Zip packing over minizip. Archives from outside are hostile until proven
 // otherwise: entry names never leave the destination, links are never made,
 // set-id bits are dropped, and the entry count and unpacked size are capped.
 class QXZipArchive {
 public:
-    struct Limits {
-        quint64 maxEntries;
-        quint64 maxTotalBytes;
-    };
-    static constexpr Limits kDefaultLimits { 100000, 8ull << 30 };
+    using Limits = QXZipLimits;
+    static constexpr Limits kProjectLimits { 100000, 8ull << 30 };
+    static constexpr Limits kDefaultLimits = kProjectLimits;
+    static constexpr Limits kPresetLimits { 1000, 256ull << 20 };
+    static constexpr Limits kPackLimits { 10000, 1ull << 30 };
 
     static constexpr const char* kErrorDomain = "QXZipArchive";
     enum ErrorCode { CannotOpen = 1, CannotWrite, UnsafeEntry, TooLarge, Corrupt };
@@ -26,6 +38,11 @@ public:
     // Everything is unpacked beside it first and moved in only when the whole archive was good.
     static bool extract(const QString& zipPath, const QString& destination, QXError* error = nullptr,
                         const Limits& limits = kDefaultLimits);
+
+    // Renames a file or folder on one file system. Every move the zip code makes into or
+    // out of a user's folder goes through here, so tests can make one of them fail.
+    static bool movePath(const QString& from, const QString& to);
+    static void setMoveHookForTesting(std::function<bool(const QString& from, const QString& to)> hook);
 
     // True for a relative name that stays where it is put: no root, drive, backslash or "..".
     static bool isSafeEntryName(const QString& name);

@@ -32,16 +32,16 @@ bool QXZipArchiveHelper::zipDocumentAtURL(const QString& packagePath)
                   .arg(packagePath, zipPath, error.localizedDescription()));
         return false;
     }
-    if (!QDir().rename(package.absoluteFilePath(), asidePath)) {
+    if (!QXZipArchive::movePath(package.absoluteFilePath(), asidePath)) {
         QXLOG(QStringLiteral("![[NSFileManager defaultManager] removeItemAtURL:%1 error:%2]")
                   .arg(packagePath, QStringLiteral("cannot move the package aside")));
         QFile::remove(zipPath);
         return false;
     }
-    if (!QFile::rename(zipPath, package.absoluteFilePath())) {
+    if (!QXZipArchive::movePath(zipPath, package.absoluteFilePath())) {
         QXLOG(QStringLiteral("![[NSFileManager defaultManager] moveItemAtURL:%1 toURL:%2 error:%3]")
                   .arg(zipPath, packagePath, QStringLiteral("rename failed")));
-        QDir().rename(asidePath, package.absoluteFilePath());
+        QXZipArchive::movePath(asidePath, package.absoluteFilePath());
         QFile::remove(zipPath);
         return false;
     }
@@ -54,19 +54,27 @@ std::optional<QString> QXZipArchiveHelper::unzipDocumentAtURL(const QString& zip
     const QString folder = QDir::tempPath() + "/" + newName();
     if (!QDir().mkpath(folder))
         return std::nullopt;
-    if (!QXZipArchive::extract(zipPath, folder)) {
+    if (!QXZipArchive::extract(zipPath, folder, nullptr, QXZipArchive::kProjectLimits)) {
         QDir(folder).removeRecursively();
         return std::nullopt;
     }
     return folder;
 }
 
-bool QXZipArchiveHelper::unzipFileAtPath(const QString& zipPath, const QString& destination)
+bool QXZipArchiveHelper::unzipFileAtPath(const QString& zipPath, const QString& destination,
+                                         const QXZipArchive::Limits& limits)
 {
+    // The folders made here, deepest first, so a failure can take them away again.
+    QStringList made;
+    for (QString folder = QFileInfo(destination).absoluteFilePath(); !QFileInfo::exists(folder);
+         folder = QFileInfo(folder).absolutePath())
+        made << folder;
     QXError error;
-    if (!QDir().mkpath(destination) || !QXZipArchive::extract(zipPath, destination, &error)) {
+    if (!QDir().mkpath(destination) || !QXZipArchive::extract(zipPath, destination, &error, limits)) {
         QXLOG(QStringLiteral("unzip of %1 into %2 failed: %3")
                   .arg(zipPath, destination, error.localizedDescription()));
+        for (const QString& folder : made)
+            QDir().rmdir(folder);
         return false;
     }
     return true;

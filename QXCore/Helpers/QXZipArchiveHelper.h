@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QXCore/Helpers/QXZipArchive.h"
+
 #include <QString>
 
 #include <optional>
@@ -16,5 +18,7 @@ public:
     static std::optional<QString> unzipDocumentAtURL(const QString& zipPath);
 
     // Unpacks into `destination` (created when missing); files there of the same name are replaced.
-    static bool unzipFileAtPath(const QString& zipPath, const QString& destination);
+    // On failure nothing was moved in, and a destination made here is gone again.
+    static bool unzipFileAtPath(const QString& zipPath, const QString& destination,
+                                const QXZipArchive::Limits& limits = QXZipArchive::kPackLimits);
 };

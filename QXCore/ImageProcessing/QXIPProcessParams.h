@@ -9,7 +9,7 @@
 struct QXIPProcessParams {
     QRectF rect;      // canvas pixels (crop pixels with applyCrop and a crop), origin bottom left
     QSizeF fitSize;   // size of the delivered image; the engine gets it truncated
-    qint64 colorspace = QXImageColorSpaceUnspecified; // applied in export mode only; always part of the key
+    qint64 colorspace = QXImageColorSpaceUnspecified; // the result's space on every road; always part of the key
     qint64 depth = 16;
     bool applyCrop = false;
     bool disableShowMask = false;

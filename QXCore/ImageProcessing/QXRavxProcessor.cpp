@@ -2,6 +2,7 @@
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
 
 #include "Frameworks/QXClasses/QXComputeUnitsManager.h"
+#include "QXCore/Helpers/AffineTransformAddition.h"
 #include "Frameworks/QXClasses/QXDictionarySerialization.h"
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
@@ -519,16 +520,30 @@ QString QXRavxProcessor::requestKeySecondPart(const QXIPProcessParams& p) const
     if (p.applyCrop) {
         key += QStringLiteral(":1");
         const auto crop = cropDescription();
-        if (isCropped(crop)) {
-            const QByteArray text = (rectText(crop->cropRect()) + QString::number(crop->rotation(), 'g', 17)).toUtf8();
-            key += QLatin1Char(':') + QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
-        }
+        // The whole description: aspect, flips and straightening change the result as much
+        // as the rectangle does.
+        if (isCropped(crop))
+            key += QLatin1Char(':') + md5(plistSerialization(crop->cropDescriptionDictionary()));
     }
     key += QStringLiteral(":%1:%2:%3:%4")
                .arg(int(p.disableShowMask))
                .arg(int(p.disableHotPixels))
                .arg(int(p.disableColdPixels))
                .arg(m_overlayPixelsType.load());
+    return key;
+}
+
+QString QXRavxProcessor::originalRoiKey(const QString& requestKey) const
+{
+    // The original region depends on the source's state, not the edits above it: the initial
+    // layer's transform and its develop settings (the first sublayer of its first sublayer).
+    QString key = QStringLiteral("OriginalRoi_") + requestKey;
+    const auto initial = initialLayer();
+    if (initial && initial->affineTransform())
+        key += QLatin1Char('_') + md5(plistSerialization(qxaffine::dictionary(*initial->affineTransform())));
+    if (initial && !initial->layers().isEmpty() && !initial->layers().first()->layers().isEmpty())
+        key += QLatin1Char('_') + stateHashOfLayer(*initial->layers().first()->layers().first());
+    key += m_quickPreviewMode ? QStringLiteral("_quickPreivew_YES") : QStringLiteral("_quickPreview_NO");
     return key;
 }
 
@@ -561,8 +576,7 @@ std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::buildOperation(const QXIP
         request->cachedPreview = m_previewsCache.cachedObjectForKey(request->previewKey);
         request->cachedThumbnail = m_thumbnailsCache.cachedObjectForKey(request->thumbnailKey);
     }
-    // The original region depends on the source's state, not the edits above it.
-    request->roiKey = QStringLiteral("OriginalRoi_%1_%2").arg(requestKey).arg(m_quickPreviewMode ? 1 : 0);
+    request->roiKey = originalRoiKey(requestKey);
     request->cachedRoi = m_originalRoiCache.cachedObjectForKey(request->roiKey);
     const bool needsRender = !request->cachedPreview || !request->cachedThumbnail
         || (params.obtainOriginalRoi && !request->cachedRoi);
@@ -694,8 +708,18 @@ std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operati
     m_cppProcessor->setShowColdPixels(cold);
     if (!result)
         return nullptr;
-    const qint64 space = request.exportMode ? p.colorspace : QXRavxHelper::colorSpaceForColorProfileType(result->colorProfile());
-    return QXIPImage::imageWithImageData(result, space, quint64(p.depth), p.clampResult);
+    return QXIPImage::imageWithImageData(result, resultColorSpace(p, *result), quint64(p.depth), p.clampResult);
+}
+
+qint64 QXRavxProcessor::resultColorSpace(const QXIPProcessParams& params, const ravx::RGBImageData& result)
+{
+    // The space asked for, on every road; else the result's own. The working space is linear,
+    // and eight linear bits crush the shadows and show a picture a stop dark: an 8-bit
+    // result is always encoded for display.
+    if (params.colorspace != QXImageColorSpaceUnspecified)
+        return params.colorspace;
+    const qint64 own = QXRavxHelper::colorSpaceForColorProfileType(result.colorProfile());
+    return own == QXImageColorSpaceUnspecified && params.depth == 8 ? QXImageColorSpaceSRGB : own;
 }
 
 void QXRavxProcessor::deliver(QXIPProcessOperation& operation, Request& request)
@@ -951,11 +975,21 @@ void QXRavxProcessor::cancelImageProcessingOperations()
             operation->interrupt();
         }
     }
+    // A cancelled mask request still answers its caller, once, with nothing.
+    if (const auto operation = std::exchange(m_obtainLuminosityMaskOperation, nullptr)) {
+        operation->cancel();
+        qxdispatch::asyncMain([pending = std::exchange(m_obtainLuminosityMaskCompletion, nullptr)] {
+            if (pending && *pending)
+                std::exchange(*pending, nullptr)(nullptr);
+        });
+    }
 }
 
 void QXRavxProcessor::cancelProcessingQueue()
 {
     cancelImageProcessingOperations();
+    if (m_loadingLayer)
+        m_loadingLayer->setReadImageCanceled(true);
     m_imageProcessingQueue->setSuspended(true);
     m_imageProcessingQueue->cancelAllOperations();
     m_imageProcessingQueue->setSuspended(false);

@@ -4,6 +4,8 @@
 #include "Frameworks/QXClasses/QXTCropDescription.h"
 #include "Platform/QXNotificationObserver.h"
 #include "Platform/QXOperationQueue.h"
+#include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXIPProcessOperation.h"
 #include "QXCore/ImageProcessing/QXIPProcessParams.h"
@@ -30,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class QXHistoryManagerProtocol;
@@ -134,6 +137,16 @@ public:
     // Inline when `sync` and already on the processing queue; otherwise queued, and waited
     // for when `sync`.
     void performOnImageProcessingQueue(std::function<void()> block, bool sync);
+    // `work(self)` on the processing queue, later, if the processor still lives then.
+    template <typename Work> void performWhileAlive(Work work)
+    {
+        performOnImageProcessingQueue(whileAlive(weak_from_this(), std::move(work)), false);
+    }
+    // The processing queue's round trip: `work(self)` on the queue, then `deliver(self, result)`
+    // (or `deliver(self)` for work without a result) on the main thread, each only while the
+    // processor lives. When `counted`, the processing counter covers the trip from the start of
+    // the work to the end of the delivery.
+    template <typename Work, typename Delivery> void processThenDeliver(Work work, Delivery deliver, bool counted);
     QXOperationQueue& imageProcessingQueue() const { return *m_imageProcessingQueue; }
 
     // Orientation (EXIF 1..8; unset reads 1).
@@ -374,6 +387,12 @@ public:
     void applyNewCanvasImageFromURL(const QString& path, std::function<void(bool)> completion);
     virtual bool configureInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer, const QStringList& paths,
                                        bool fastRawPreview = true);
+    // The road every asynchronous load takes: a fresh image layer (the loading layer meanwhile)
+    // configured from `paths` on the processing queue, handed to `deliver` on the main thread
+    // with whether it could be read, while the processor lives.
+    using LayerDelivery = std::function<void(const std::shared_ptr<QXRavxProcessor>& self,
+                                             const std::shared_ptr<QXIPImageLayer>& layer, bool configured)>;
+    void loadInitialLayer(const QStringList& paths, bool fastRawPreview, LayerDelivery deliver);
     std::shared_ptr<QXIPImageLayer> loadingLayer() const { return m_loadingLayer; }
     // Made on first demand (waits for the queue), dropped by loads, update and clearMemory.
     std::shared_ptr<QXIPImage> originalLowResImage();
@@ -570,8 +589,13 @@ public:
     // preview itself without a crop; nothing before an image is loaded.
     std::shared_ptr<QXIPImage> originalCroppedLowResImage();
     virtual std::shared_ptr<QXIPImage> originalCroppedImageForCompare() { return originalCroppedLowResImage(); }
+    // Argument-free: the tile is the whole cropped preview, as the compare view expects.
+    std::shared_ptr<QXIPImage> originalTileForRect(const QRectF& rect, const QSizeF& fitToSize);
     QSizeF lowResFitSize();
     static double lowResScale() { return kLowResScale; }
+    // The canvas and the crop rectangle at the low-resolution scale, rounded down.
+    QSizeF lowResSize();
+    QRectF lowResRect() const;
 
     // Cancellation.
     void cancelImageProcessingOperations();
@@ -623,6 +647,8 @@ protected:
     void adoptRavxProcessor(std::shared_ptr<ravx::ImageProcessor> engine);
     // The content hash of one layer's state (captured when the layer holds none).
     virtual QString stateHashOfLayer(QXIPLayer& layer) const;
+    QString originalRoiKey(const QString& requestKey) const;
+    static qint64 resultColorSpace(const QXIPProcessParams& params, const ravx::RGBImageData& result);
     // Checks the engine's flat list against the tree after sublayer changes.
     // Brings the engine's flat list into line with the tree (queued; a gap in the tree is
     // logged and retried kRavxLayersValidationRetryMs later on the main thread).
@@ -689,6 +715,11 @@ private:
                                                  const QString& nameKey, qsizetype index, bool announceActiveLayer);
     std::function<std::shared_ptr<QXRavxProcessor>()> m_newProcessorOfSameClass;
     std::shared_ptr<QXOperation> m_obtainLuminosityMaskOperation; // main thread
+    // The running request's completion until it is answered, on the main thread only.
+    std::shared_ptr<std::function<void(std::shared_ptr<QXIPMask>)>> m_obtainLuminosityMaskCompletion;
+    std::shared_ptr<QXIPImage> m_originalCroppedLowResImage;      // under m_mutex, with the two below
+    std::shared_ptr<QXIPImage> m_originalCroppedLowResSource;
+    std::optional<QXTCropDescription> m_originalCroppedLowResCrop;
     // Handed to the inpainting; nothing raises it, so a started inpainting runs to its end.
     std::shared_ptr<std::atomic<uint8_t>> m_inpaintingCancelFlag = std::make_shared<std::atomic<uint8_t>>(0);
 
@@ -698,3 +729,30 @@ private:
     const void* m_observedProcessor = nullptr; // the source the observers below listen to
     std::vector<QXNotificationObserver> m_processorObservers;
 };
+
+template <typename Work, typename Delivery>
+void QXRavxProcessor::processThenDeliver(Work work, Delivery deliver, bool counted)
+{
+    using Self = std::shared_ptr<QXRavxProcessor>;
+    performWhileAlive([work = std::move(work), deliver = std::move(deliver), counted](const Self& self) mutable {
+        if (counted)
+            self->increaseProcessingCounterOnMain();
+        const auto finish = [counted](const Self& self) {
+            if (counted)
+                self->decreaseProcessingCounter();
+        };
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&, const Self&>>) {
+            work(self);
+            qxdispatch::asyncMain(whileAlive(self, [deliver, finish](const Self& self) mutable {
+                deliver(self);
+                finish(self);
+            }));
+        } else {
+            auto result = work(self);
+            qxdispatch::asyncMain(whileAlive(self, [deliver, finish, result = std::move(result)](const Self& self) mutable {
+                deliver(self, std::move(result));
+                finish(self);
+            }));
+        }
+    });
+}

@@ -149,7 +149,8 @@ void QXRavxProcessor::obtainLuminosityMask(std::function<void(std::shared_ptr<QX
     // The work looks at its own operation once more on the main thread, where a newer request
     // may have cancelled it meanwhile.
     auto itself = std::make_shared<std::weak_ptr<QXOperation>>();
-    auto operation = std::make_shared<QXOperation>([weak, completion, itself](QXOperation&) {
+    auto pending = std::make_shared<std::function<void(std::shared_ptr<QXIPMask>)>>(std::move(completion));
+    auto operation = std::make_shared<QXOperation>([weak, pending, itself](QXOperation&) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -171,13 +172,14 @@ void QXRavxProcessor::obtainLuminosityMask(std::function<void(std::shared_ptr<QX
                 mask = std::make_shared<QXIPMask>(QSizeF(canvas.width, canvas.height), std::move(values));
             }
         }
-        qxdispatch::asyncMain([self = std::move(self), held = itself->lock(), completion, mask] {
-            if (held && !held->isCancelled() && completion)
-                completion(mask);
+        qxdispatch::asyncMain([self = std::move(self), held = itself->lock(), pending, mask] {
+            if (held && !held->isCancelled() && *pending)
+                std::exchange(*pending, nullptr)(mask);
         });
     });
     *itself = operation;
     m_obtainLuminosityMaskOperation = operation;
+    m_obtainLuminosityMaskCompletion = pending;
     m_imageProcessingQueue->addOperation(operation);
 }
 

@@ -1,7 +1,7 @@
 #include "ravx/color/WhiteBalance.h"
 
 #include "ravx/core/ImageMetadata.h"
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ravx/hdr/ColorNoiseReduction.h"
 
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/hdr/GuidedFilter.h"
 #include "ravx/render/ParallelFor.h"
 

@@ -5,7 +5,7 @@
 #include "ravx/hdr/LateralChromaticAberration.h"
 #include "ravx/hdr/SingleImageToneMapping.h"
 #include "ravx/io/ImageReader.h"
-#include "ravx/metadata/ExposureSorting.h"
+#include "ravx/hdr/ExposureSorting.h"
 #include "ravx/render/ParallelFor.h"
 
 #include <opencv2/imgproc.hpp>

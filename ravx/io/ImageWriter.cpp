@@ -1,7 +1,7 @@
 #include "ravx/io/ImageWriter.h"
 
 #include "ravx/core/ColorTransform.h"
-#include "ravx/io/AtomicFileWrite.h"
+#include "ravx/core/AtomicFileWrite.h"
 
 #include <tiffio.h>
 #include <unistd.h>

@@ -163,12 +163,6 @@ bool isComplete(std::span<const uint8_t> file)
 
 } // namespace
 
-bool isJpeg2000(std::span<const uint8_t> file)
-{
-    return (file.size() >= 12 && std::memcmp(file.data(), kJp2Signature, 12) == 0)
-        || (file.size() >= 4 && std::memcmp(file.data(), kCodestreamSignature, 4) == 0);
-}
-
 bool readJpeg2000Info(std::span<const uint8_t> file, ImageFileInfo& info)
 {
     Session s;

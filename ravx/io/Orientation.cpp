@@ -1,6 +1,6 @@
 #include "ravx/io/Orientation.h"
 
-#include "ravx/metadata/TiffDirectory.h"
+#include "ravx/format/TiffDirectory.h"
 
 #include <opencv2/core.hpp>
 

@@ -42,12 +42,6 @@ Chunks readChunks(std::span<const uint8_t> file)
 
 } // namespace
 
-bool isWebp(std::span<const uint8_t> file)
-{
-    return file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0
-        && std::memcmp(file.data() + 8, "WEBP", 4) == 0;
-}
-
 bool readWebpInfo(std::span<const uint8_t> file, ImageFileInfo& info)
 {
     WebPBitstreamFeatures features;

@@ -1,8 +1,9 @@
 #include "ravx/metadata/DcpProfile.h"
 
-#include "ravx/io/AtomicFileWrite.h"
-#include "ravx/io/ImageFormat.h"
-#include "ravx/metadata/TiffDirectory.h"
+#include "ravx/core/AtomicFileWrite.h"
+#include "ravx/core/FileBytes.h"
+#include "ravx/format/FormatProbe.h"
+#include "ravx/format/TiffDirectory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ravx/processor/LayerMask.h"
 
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/render/ParallelFor.h"
 #include "ravx/render/PlanarImage.h"
 #include "ravx/render/Sampler.h"

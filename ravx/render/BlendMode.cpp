@@ -1,6 +1,6 @@
 #include "ravx/render/BlendMode.h"
 
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -28,7 +28,12 @@ public:
     void setMainModel(const std::shared_ptr<QXMainModelProtocol>& model) override { mainModel = model; }
     std::shared_ptr<QXMainModelProtocol> mainModel;
 };
-class Document : public QXMainModelProtocol { };
+// The locator only hands the document on and never calls it, so any distinct address will do.
+std::shared_ptr<QXMainModelProtocol> someDocument()
+{
+    auto owner = std::make_shared<int>(0);
+    return std::shared_ptr<QXMainModelProtocol>(owner, reinterpret_cast<QXMainModelProtocol*>(owner.get()));
+}
 
 } // namespace
 
@@ -69,7 +74,7 @@ TEST(QXInjectorService, DocumentReachesOnlyContentObjects)
     QXProperClass::registerClass<QXPlainView, PanelProtocol, QXContentProtocol>("QXPlainView");
     QXInjectorService locator;
     locator.addEntry<PanelProtocol>(QXInjectorService::Table::DeepLayer, "QXPlainView");
-    auto document = std::make_shared<Document>();
+    auto document = someDocument();
     auto view = std::dynamic_pointer_cast<QXPlainView>(locator.makeInstanceByProtocol<PanelProtocol>(document));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->mainModel, document);

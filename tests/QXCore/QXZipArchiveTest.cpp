@@ -175,3 +175,139 @@ TEST(QXZipArchiveHelper, BadInputsAnswerNoAndChangeNothing)
     EXPECT_FALSE(QXZipArchiveHelper::zipDocumentAtURL(tmp.path() + "/not-a-zip.zvrn"));
     EXPECT_EQ(readFile(tmp.path() + "/not-a-zip.zvrn"), "plain text, not an archive");
 }
+
+namespace {
+
+// Breaks the signature of the `index`th central directory header (0 = the first).
+void corruptCentralHeader(const QString& path, int index)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    qsizetype at = -1;
+    for (int i = 0; i <= index; ++i)
+        at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 1);
+    ASSERT_GE(at, 0);
+    bytes[at + 2] = 'X';
+    f.seek(0);
+    f.write(bytes);
+}
+
+QStringList entriesBeside(const QString& folder)
+{
+    return QDir(QFileInfo(folder).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// Makes moves fail when `fails` says so, for as long as it lives.
+struct FailingMoves {
+    explicit FailingMoves(std::function<bool(const QString&, const QString&)> fails)
+    {
+        QXZipArchive::setMoveHookForTesting([fails](const QString& from, const QString& to) {
+            return !fails(from, to) && QDir().rename(from, to);
+        });
+    }
+    ~FailingMoves() { QXZipArchive::setMoveHookForTesting(nullptr); }
+};
+
+} // namespace
+
+TEST(QXZipArchiveHelper, DamagedArchiveFailsWholeAndNamesItself)
+{
+    QTemporaryDir tmp;
+    const QString damaged = tmp.path() + "/damaged.zip";
+    writeZip(damaged, { { "a.txt", "first" }, { "b.txt", "second" }, { "c.txt", "third" } });
+    corruptCentralHeader(damaged, 1);
+    const QString truncated = tmp.path() + "/truncated.zip";
+    writeZip(truncated, { { "a.txt", QByteArray(5000, 'a') }, { "b.txt", QByteArray(5000, 'b') } });
+    QFile::resize(truncated, QFileInfo(truncated).size() - 30);
+
+    for (const QString& zip : { damaged, truncated }) {
+        const QString dest = tmp.path() + "/dest";
+        QDir().mkpath(dest);
+        QXError error;
+        EXPECT_FALSE(QXZipArchive::extract(zip, dest, &error)) << zip.toStdString();
+        EXPECT_TRUE(error.localizedDescription().contains(zip)) << error.localizedDescription().toStdString();
+        EXPECT_TRUE(filesBelow(dest).isEmpty()) << zip.toStdString();
+        EXPECT_FALSE(QXZipArchiveHelper::unzipDocumentAtURL(zip)) << zip.toStdString();
+        EXPECT_FALSE(QXZipArchiveHelper::unzipFileAtPath(zip, tmp.path() + "/pack/new")) << zip.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/pack")) << "no empty folder is left behind";
+    }
+}
+
+TEST(QXZipArchiveHelper, FailedMoveIntoPlaceRestoresWhatWasThere)
+{
+    QTemporaryDir tmp;
+    const QString zip = tmp.path() + "/pack.zip";
+    writeZip(zip, { { "a.txt", "new a" }, { "sub/b.txt", "new b" }, { "sub/c.txt", "new c" }, { "d.txt", "new d" } });
+    const QString dest = tmp.path() + "/dest";
+    writeFile(dest + "/a.txt", "old a");
+    writeFile(dest + "/sub/b.txt", "old b");
+    writeFile(dest + "/keep.txt", "kept");
+    {
+        // The first file goes in, the second cannot.
+        FailingMoves moves([](const QString& from, const QString&) { return from.endsWith("sub/b.txt") && from.contains(".unzip."); });
+        QXError error;
+        EXPECT_FALSE(QXZipArchive::extract(zip, dest, &error));
+        EXPECT_EQ(error.code(), QXZipArchive::CannotWrite);
+    }
+    EXPECT_EQ(filesBelow(dest), (QStringList { "a.txt", "keep.txt", "sub/b.txt" }));
+    EXPECT_EQ(readFile(dest + "/a.txt"), "old a");
+    EXPECT_EQ(readFile(dest + "/sub/b.txt"), "old b");
+    EXPECT_EQ(entriesBeside(dest), (QStringList { "dest", "pack.zip" })) << "no staging or backup left";
+
+    ASSERT_TRUE(QXZipArchive::extract(zip, dest));
+    EXPECT_EQ(readFile(dest + "/sub/b.txt"), "new b");
+    EXPECT_EQ(readFile(dest + "/keep.txt"), "kept");
+    EXPECT_EQ(entriesBeside(dest), (QStringList { "dest", "pack.zip" }));
+}
+
+TEST(QXZipArchiveHelper, PackageStaysWholeWhenTheZipCannotTakeItsPlace)
+{
+    QTemporaryDir tmp;
+    const QString package = tmp.path() + "/Photo.zvrn";
+    writeFile(package + "/Contents/Info.plist", "<plist/>");
+    {
+        // The package moves aside; the zip cannot move in.
+        FailingMoves moves([](const QString& from, const QString&) { return from.endsWith(".zip"); });
+        EXPECT_FALSE(QXZipArchiveHelper::zipDocumentAtURL(package));
+    }
+    EXPECT_TRUE(QFileInfo(package).isDir());
+    EXPECT_EQ(readFile(package + "/Contents/Info.plist"), "<plist/>");
+    EXPECT_EQ(entriesBeside(package), QStringList { "Photo.zvrn" });
+}
+
+TEST(QXZipArchiveHelper, ExpansionIsCappedByRatioAndKind)
+{
+    QTemporaryDir tmp;
+    QByteArray noise(6 << 20, Qt::Uninitialized);
+    quint32 seed = 1;
+    for (char& c : noise)
+        c = char((seed = seed * 1664525u + 1013904223u) >> 24);
+    QXZipArchive::Limits tiny = QXZipArchive::kPresetLimits;
+    tiny.maxTotalBytes = 16 << 20;
+    struct Case {
+        const char* what;
+        QByteArray data;
+        QXZipArchive::Limits limits;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        { "incompressible texture", noise, QXZipArchive::kProjectLimits, true },
+        { "small plain text", QByteArray(3 << 20, 'x'), QXZipArchive::kProjectLimits, true },
+        { "zeros far past any real file", QByteArray(64 << 20, '\0'), QXZipArchive::kProjectLimits, false },
+        { "bigger than a preset", noise + noise + noise + noise, tiny, false },
+    };
+    for (const Case& c : cases) {
+        const QString zip = tmp.path() + "/case.zip";
+        writeZip(zip, { { "entry.bin", c.data } });
+        const QString dest = tmp.path() + "/dest";
+        QXError error;
+        EXPECT_EQ(QXZipArchiveHelper::unzipFileAtPath(zip, dest, c.limits), c.accepted) << c.what;
+        EXPECT_EQ(QFileInfo::exists(dest), c.accepted) << c.what;
+        if (!c.accepted) {
+            EXPECT_FALSE(QXZipArchive::extract(zip, tmp.path(), &error, c.limits)) << c.what;
+            EXPECT_EQ(error.code(), QXZipArchive::TooLarge) << c.what;
+        }
+        QDir(dest).removeRecursively();
+    }
+}

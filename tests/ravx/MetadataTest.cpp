@@ -4,9 +4,9 @@
 #include "ravx/io/ImageReader.h"
 #include "ravx/metadata/CamerasProfiles.h"
 #include "ravx/metadata/DcpProfile.h"
-#include "ravx/metadata/ExposureSorting.h"
+#include "ravx/hdr/ExposureSorting.h"
 #include "ravx/metadata/MetadataReader.h"
-#include "ravx/metadata/TiffDirectory.h"
+#include "ravx/format/TiffDirectory.h"
 
 #include <cmath>
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "ravx/core/ImageCompressorProxy.h"
 #include "ravx/core/UncompressedRaster.h"
-#include "ravx/io/AtomicFileWrite.h"
+#include "ravx/core/AtomicFileWrite.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -102,6 +102,7 @@ void QXHistoryManager::finishRegisterHistory(QXHistoryStep step, const QString& 
             removeStateWithDictionary(m_historyDicts.first());
     }
     m_currentLevelOfHistory = stepCount();
+    m_levelAwaitsCaller = false;
     resetOneStepHistoryFolder();
     if (m_temporaryHistoryMode && m_currentLevelOfHistory <= m_temporaryHistoryLevel)
         m_temporaryHistoryLevel = m_currentLevelOfHistory > 0 ? m_currentLevelOfHistory - 1 : 0;
@@ -234,8 +235,8 @@ void QXHistoryManager::setCurrentLevelOfHistory(quint64 level)
 {
     Q_ASSERT(qxdispatch::isMainThread());
     const auto delegate = m_delegate.lock();
-    if (level == m_currentLevelOfHistory || level > quint64(stepCount()) || m_applyingHistoryLevel
-        || !delegate)
+    if ((level == m_currentLevelOfHistory && !m_levelAwaitsCaller) || level > quint64(stepCount())
+        || m_applyingHistoryLevel || !delegate)
         return;
     m_edited = true;
     resetOneStepHistoryFolder();
@@ -250,9 +251,10 @@ void QXHistoryManager::setCurrentLevelOfHistory(quint64 level)
         *this, uuid, [restored](const std::optional<QVariantMap>& state) { *restored = state; });
     m_applyingHistoryLevel = false;
     // A failed restore leaves the document as it was, so the level stays too.
-    if (*restored)
+    if (*restored) {
         m_currentLevelOfHistory = level;
-    else
+        m_levelAwaitsCaller = false;
+    } else
         QXLOG(QStringLiteral("Can't apply level of history %1").arg(qint64(level)));
     post(kQXHistoryCurrentLevelDidChangeNotification);
 }
@@ -301,8 +303,10 @@ void QXHistoryManager::applyHistoryWithNewHistoryDictsArray(const QList<QXHistor
     if (!m_historyDicts.isEmpty())
         m_historyDicts.last().actionName = kQXHistoryForceSaveActionName;
     dropCachedHistorySizes();
-    // The caller sets the level; until then no level change returns early.
-    m_currentLevelOfHistory = kQXHistoryUnsetLevel;
+    // The caller sets the level; until then the top stored level stands in, and no level
+    // change returns early.
+    m_currentLevelOfHistory = m_historyDicts.isEmpty() ? 0 : quint64(stepCount() - 1);
+    m_levelAwaitsCaller = true;
 }
 
 bool QXHistoryManager::edited() const

@@ -185,6 +185,9 @@ private:
 
     QList<QXHistoryStep> m_historyDicts;
     quint64 m_currentLevelOfHistory = 0;
+    // Set while a new step list waits for its caller to choose a level: the next
+    // setCurrentLevelOfHistory never returns early, yet the level stays a real one.
+    bool m_levelAwaitsCaller = false;
     quint64 m_lastSavedLevel = 0;
     quint64 m_levelOfHistoryNeededToApply = kQXHistoryUnsetLevel;
     quint64 m_maxLevelsOfHistory = kQXHistoryUnsetLevel;

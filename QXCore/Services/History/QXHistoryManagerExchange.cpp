@@ -210,10 +210,12 @@ void QXHistoryManager::restoreHistory()
     // did not keep the live state): the top stored level is the nearest there is.
     const quint64 level = std::min(m_levelOfHistoryNeededToApply, steps - 1);
     const quint64 previous = m_currentLevelOfHistory;
-    m_currentLevelOfHistory = kQXHistoryUnsetLevel; // so the move below never returns early
+    m_levelAwaitsCaller = true; // so the move below never returns early
     setCurrentLevelOfHistory(level);
-    if (m_currentLevelOfHistory == kQXHistoryUnsetLevel)
+    if (m_levelAwaitsCaller) {
         m_currentLevelOfHistory = std::min(previous, steps); // the restore failed: the document stays
+        m_levelAwaitsCaller = false;
+    }
     m_lastSavedLevel = level;
     m_levelOfHistoryNeededToApply = kQXHistoryUnsetLevel;
     m_edited = false;

@@ -1,6 +1,6 @@
 #include "QXCore/Services/ImageIO/SortByEvs.h"
 
-#include "ravx/metadata/ExposureSorting.h"
+#include "ravx/hdr/ExposureSorting.h"
 
 #include <QFileInfo>
 #include <QHash>

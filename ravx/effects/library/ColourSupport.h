@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ravx/effects/EffectDescriptor.h"
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 
 #include <array>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "ravx/effects/library/Defringe.h"
 
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 
 #include <algorithm>
 #include <cmath>

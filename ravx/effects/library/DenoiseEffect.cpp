@@ -2,7 +2,7 @@
 // stay, flat areas smooth); colour noise through a guided filter of the chroma with the
 // luminance as guide, so chroma is averaged widely in flat areas but keeps to the
 // luminance's edges instead of bleeding across them.
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/effects/library/BuiltinEffects.h"
 
 #include <algorithm>

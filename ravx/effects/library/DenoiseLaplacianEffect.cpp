@@ -1,7 +1,7 @@
 // Laplacian denoise: perceptual luminance split into four band-pass layers (differences
 // of Gaussians of radii 1, 2, 4, 8 canvas pixels); each band's small coefficients — the
 // noise — are shrunk towards zero (soft threshold), the rest is kept, then summed back.
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/effects/library/BuiltinEffects.h"
 
 #include <algorithm>

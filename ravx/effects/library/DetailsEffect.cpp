@@ -1,6 +1,6 @@
 // Details: boosts (or softens) fine, medium and coarse detail of perceptual luminance,
 // each band the difference of two Gaussian blurs (radii 1, 4 and 16 canvas pixels).
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/effects/library/BuiltinEffects.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Develop: white balance, exposure, tone (contrast, highlights, shadows, whites,
 // blacks), vibrance and saturation, in one point-wise pass. The RAW form adds the
 // camera profile ("Texture", an empty path meaning the built-in "Zevrane Default").
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/effects/library/BuiltinEffects.h"
 #include "ravx/color/CameraProfileCache.h"
 #include "ravx/color/WhiteBalance.h"

@@ -12,7 +12,7 @@
 #include "ravx/core/Image.h"
 #include "ravx/core/ImageMetadata.h"
 #include "ravx/effects/EffectParametersContext.h"
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/effects/library/BuiltinEffects.h"
 #include "ravx/effects/library/Defringe.h"
 #include "ravx/effects/library/PictureTransform.h"

@@ -1,7 +1,7 @@
 // Sharpen: an unsharp mask on perceptual luminance. Parameters, in this order:
 // amount, radius, masking (only edges above a threshold are sharpened) and dehalo
 // (overshoot beyond the local range is held back).
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/effects/library/BuiltinEffects.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Texture overlay: an image file laid over the canvas in overlay mode (stretched, or
 // covering the canvas with its aspect kept), zoomed about the centre and repeated,
 // flipped as asked, mixed in by Amount.
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/effects/library/BuiltinEffects.h"
 #include "ravx/io/ImageReader.h"
 

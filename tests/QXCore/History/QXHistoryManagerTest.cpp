@@ -274,10 +274,36 @@ TEST_F(HistorySteps, AnAppliedStepListWaitsForItsLevel)
     QList<QXHistoryStep> steps = history->historyDictsArray();
     history->applyHistoryWithNewHistoryDictsArray(steps);
     EXPECT_EQ(stepNames(), (QStringList { A, FS }));
-    EXPECT_EQ(history->currentLevelOfHistory(), kQXHistoryUnsetLevel);
+    EXPECT_EQ(history->currentLevelOfHistory(), 1u) << "the top stored level stands in";
+    history->setCurrentLevelOfHistory(1);
+    EXPECT_EQ(documentValue(), 1) << "the caller's first level is applied even when it is the stand-in";
     history->setCurrentLevelOfHistory(0);
     EXPECT_EQ(history->currentLevelOfHistory(), 0u);
     EXPECT_EQ(documentValue(), 0);
+}
+
+TEST_F(HistorySteps, ARefusedLevelAfterAnAppliedListLeavesARealLevel)
+{
+    edit(A);
+    edit(B);
+    const QList<QXHistoryStep> steps = history->historyDictsArray();
+    struct Case {
+        const char* what;
+        quint64 level;
+        bool failRestores;
+    };
+    for (const Case& c : { Case { "past the last step", 7, false }, Case { "restore fails", 0, true } }) {
+        history->applyHistoryWithNewHistoryDictsArray(steps);
+        processor->failRestores = c.failRestores;
+        history->setCurrentLevelOfHistory(c.level);
+        processor->failRestores = false;
+        EXPECT_LE(history->currentLevelOfHistory(), quint64(steps.size())) << c.what;
+        EXPECT_LT(history->currentLevelOfHistory(), history->levelsOfHistory()) << c.what;
+        ASSERT_TRUE(history->canUndo()) << c.what;
+        const quint64 before = history->currentLevelOfHistory();
+        undo();
+        EXPECT_EQ(history->currentLevelOfHistory(), before - 1) << c.what << ": undo moves";
+    }
 }
 
 TEST(HistoryStep, DictionaryFormKeepsOnlyWhatIsThere)

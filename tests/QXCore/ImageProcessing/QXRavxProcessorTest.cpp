@@ -485,3 +485,129 @@ TEST(QXRavxProcessorVariants, TheCurrentEditorsInitialLayerGetsItsDevelopSublaye
         EXPECT_EQ(!layer->layers().isEmpty() && layer->layers().first()->isDevelopLayer(), current);
     }
 }
+
+TEST_F(QXRavxProcessorTest, OriginalRegionIsNeverServedStaleAfterATransformOrModeChange)
+{
+    Delivery first, moved, quick;
+    processor->processLowResWithCompletionHandler(first.completion());
+    ASSERT_TRUE(waitUntil([&] { return first.calls == 1; }));
+    settle();
+    ASSERT_TRUE(first.roi);
+    processor->initialLayer()->setAffineTransform(QTransform::fromTranslate(3, 0));
+    processor->processLowResWithCompletionHandler(moved.completion());
+    ASSERT_TRUE(waitUntil([&] { return moved.calls == 1; }));
+    settle();
+    EXPECT_NE(moved.roi, first.roi) << "a transform of the initial layer keys a new original region";
+    processor->setQuickPreviewMode(true);
+    processor->processLowResWithCompletionHandler(quick.completion());
+    ASSERT_TRUE(waitUntil([&] { return quick.calls == 1; }));
+    EXPECT_NE(quick.roi, moved.roi);
+}
+
+TEST_F(QXRavxProcessorTest, CropsThatDifferOnlyFarBehindThePointGetTheirOwnPreview)
+{
+    std::shared_ptr<QXIPImage> previews[2];
+    const double widths[2] = { 150.000001, 150.000002 };
+    for (int i = 0; i < 2; ++i) {
+        QXTCropDescription crop;
+        crop.setCropRect(QRectF(10, 10, widths[i], 100));
+        processor->setCropDescription(crop);
+        Delivery d;
+        processor->processLowResWithCompletionHandler(d.completion());
+        ASSERT_TRUE(waitUntil([&] { return d.calls == 1; }));
+        settle();
+        previews[i] = d.preview;
+    }
+    ASSERT_TRUE(previews[0] && previews[1]);
+    EXPECT_NE(previews[0], previews[1]);
+}
+
+TEST_F(QXRavxProcessorTest, CancellingAnswersTheLuminosityRequestOnceAndMarksTheLoadCancelled)
+{
+    holdQueue();
+    std::atomic<int> calls { 0 };
+    bool gotMask = true;
+    processor->obtainLuminosityMask([&](std::shared_ptr<QXIPMask> mask) {
+        gotMask = mask != nullptr;
+        ++calls;
+    });
+    processor->loadImageFromURL(QString::fromStdString(folder.file("fixture.jpg")), nullptr);
+    const auto loading = processor->loadingLayer();
+    ASSERT_TRUE(loading);
+    processor->cancelProcessingQueue();
+    EXPECT_FALSE(processor->obtainLuminosityMaskOperation());
+    EXPECT_TRUE(loading->readImageCanceled());
+    release();
+    settle();
+    testsupport::spinEventLoop(30);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(gotMask);
+}
+
+TEST_F(QXRavxProcessorTest, LowResolutionGeometryIsThreeTenthsRoundedDown)
+{
+    processor->cppProcessor()->setCanvasSize({ 1001, 667 });
+    processor->clearMemory();
+    EXPECT_EQ(processor->lowResSize(), QSizeF(300, 200));
+    EXPECT_EQ(processor->lowResRect(), QRectF());
+    QXTCropDescription crop;
+    crop.setCropRect(QRectF(11, 21, 333, 101));
+    processor->setCropDescription(crop);
+    EXPECT_EQ(processor->lowResRect(), QRectF(3, 6, 99, 30));
+}
+
+TEST_F(QXRavxProcessorTest, CroppedOriginalPreviewIsKeptUntilTheCropChanges)
+{
+    QXTCropDescription crop;
+    crop.setCropRect(QRectF(20, 20, 160, 100));
+    processor->setCropDescription(crop);
+    const auto cut = processor->originalCroppedLowResImage();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(processor->originalCroppedLowResImage(), cut);
+    EXPECT_EQ(processor->originalTileForRect(QRectF(0, 0, 1, 1), QSizeF(1, 1)), cut);
+    crop.setCropRect(QRectF(20, 20, 80, 50));
+    processor->setCropDescription(crop);
+    const auto smaller = processor->originalCroppedLowResImage();
+    ASSERT_TRUE(smaller);
+    EXPECT_LT(smaller->size().width(), cut->size().width());
+}
+
+TEST(QXRavxProcessorColour, EveryRoadGivesMidGreyBackAsAPlainDecodeShowsIt)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder.file("grey.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(path, 96, 64, fixtures::solid(0.5f, 0.5f, 0.5f)));
+    const QImage plain(QString::fromStdString(path));
+    ASSERT_FALSE(plain.isNull());
+    const int expected = qGray(plain.pixel(48, 32));
+    const auto image = ravx::ImageReader::instance()->readImage(path, ravx::SizeZero, ravx::ImageReader::ReadFlagsBase, {});
+    ASSERT_TRUE(image);
+    auto engine = std::make_shared<ravx::ImageProcessor>();
+    engine->addLayer(std::make_shared<ravx::ImageLayer>(image));
+    const auto processor = QXRavxProcessor::createWithRavxProcessor(engine);
+
+    struct Road {
+        const char* what;
+        std::function<void(QXRavxProcessor::Completion)> request;
+    };
+    const QRectF whole(0, 0, 96, 64);
+    const std::vector<Road> roads = {
+        { "rect, sRGB 16 bits", [&](auto c) { processor->processImageRect(whole, QSizeF(96, 64), std::move(c)); } },
+        { "rect, sRGB 8 bits",
+          [&](auto c) { processor->processImageRect(whole, QSizeF(96, 64), QXImageColorSpaceSRGB, 8, false, true, std::move(c)); } },
+        { "low resolution", [&](auto c) { processor->processLowResWithCompletionHandler(std::move(c)); } },
+        { "full size, sRGB 8 bits", [&](auto c) { processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 8, std::move(c)); } },
+        { "full size, sRGB 16 bits", [&](auto c) { processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 16, std::move(c)); } },
+    };
+    for (const Road& road : roads) {
+        Delivery d;
+        road.request(d.completion());
+        ASSERT_TRUE(waitUntil([&] { return d.calls == 1; })) << road.what;
+        ASSERT_TRUE(d.preview) << road.what;
+        const QImage result = d.preview->image();
+        ASSERT_FALSE(result.isNull()) << road.what;
+        EXPECT_EQ(result.colorSpace(), QColorSpace(QColorSpace::SRgb)) << road.what;
+        const QRgba64 pixel = result.pixelColor(result.width() / 2, result.height() / 2).rgba64();
+        EXPECT_NEAR(pixel.green() / 257.0, expected, 1.0) << road.what;
+    }
+}

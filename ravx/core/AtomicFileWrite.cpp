@@ -1,4 +1,4 @@
-#include "ravx/io/AtomicFileWrite.h"
+#include "ravx/core/AtomicFileWrite.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ravx/metadata/ExposureSorting.h"
+#include "ravx/hdr/ExposureSorting.h"
 
 #include "ravx/io/ImageReader.h"
 #include "ravx/metadata/MetadataReader.h"

@@ -1,4 +1,4 @@
-#include "ravx/metadata/TiffDirectory.h"
+#include "ravx/format/TiffDirectory.h"
 
 #include <cstring>
 

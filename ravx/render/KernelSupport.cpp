@@ -1,4 +1,4 @@
-#include "ravx/effects/KernelSupport.h"
+#include "ravx/render/KernelSupport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,327 @@
+#pragma once
+
+#include "Classes/Document/Base/QXPlatformDocument.h"
+#include "Classes/Document/Saving/QXExportDocumentAccessoryController.h"
+#include "Classes/Service/Services/QXAppStateDelegateProtocol.h"
+#include "Classes/Service/Services/QXMainModelConfigurationProtocol.h"
+#include "Classes/Service/Services/QXMainModelProtocol.h"
+#include "Platform/QXNotificationObserver.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPrinter;
+class QXExportServiceProtocol;
+class QXDocumentCommandsProtocol;
+class QXPreset;
+
+// The main model of one opened image. Lives in a std::shared_ptr (made with
+// create()); the document object itself is the sender of its notifications.
+// Loading is in QXDocumentLoading.cpp, the package in QXDocumentPackage.cpp,
+// saving, export and print in QXDocumentSaving.cpp.
+class QXDocument : public QXPlatformDocument,
+                   public virtual QXMainModelProtocol,
+                   public QXMainModelConfigurationProtocol,
+                   public QXAppStateDelegateProtocol,
+                   public std::enable_shared_from_this<QXDocument> {
+public:
+    // The project package's type; every type comparison uses this string.
+    static inline const QString kQXProjectDocumentType = QStringLiteral("com.zevrane.zvrn");
+    // Any other file the document opens is an image.
+    static inline const QString kQXImageDocumentType = QStringLiteral("public.image");
+
+    static inline const QString kQXLastSavedFileDirectoryKey = QStringLiteral("QXLastSavedFileDirectory");
+    static inline const QString kQXHasLaunchedOnceKey = QStringLiteral("QXHasLaunchedOnce");
+    static inline const QString kQXSaveHistoryToDocumentKey = QStringLiteral("QXSaveHistoryToDocument");
+    static inline const QString kQXDeleteOrigResourcesKey = QStringLiteral("QXdeleteOrigResources");
+    static inline const QString kQXWinCompatibleDocumentKey = QStringLiteral("QXWinCompatibleDocumentKey");
+    static inline const QString kQXSaveWarningWasShowKey = QStringLiteral("QXSaveWarningWasShowKey");
+
+    // Loading texts.
+    static inline const QString kLoadingTitle = QStringLiteral("Loading...");
+    static inline const QString kRawProcessingTitle = QStringLiteral("RAW Processing...");
+    static inline const QString kSavingDocumentTitle = QStringLiteral("Saving document...");
+    static inline const QString kProcessingTitle = QStringLiteral("Processing...");
+    static inline const QString kCouldNotBeOpenedFormat = QStringLiteral("The file \"%1\" could not be opened.");
+    static inline const QString kMayBeDamagedFormat
+        = QStringLiteral("It may be damaged or use a file format that %1 doesn\u2019t recognize.");
+    static inline const QString kOKButtonTitle = QStringLiteral("OK");
+    static constexpr int kFullScreenProgressDelayMs = 2000;
+    static constexpr int kRawRetitleDelayMs = 10000;
+    static constexpr int kFailureEndingDelayMs = 100;
+    static constexpr int kLoadFailedExitStatus = 527;
+
+    // Saving, export and print texts.
+    static inline const QString kImportantNoticeTitle = QStringLiteral("Important notice!");
+    static inline const QString kSaveNoticeFormat = QStringLiteral(
+        "\"Save As...\" will save your image as .%1 (%2 native format). This will save the progress, all layers "
+        "separately and will let you continue editing the same image.\n\nIf you are finished with editing and want "
+        "to keep the file as it is, go to \"Export\" and save image in traditional format (.png, .tiff, .jpeg, etc).");
+    static inline const QString kContinueButtonTitle = QStringLiteral("Continue");
+    static inline const QString kCancelButtonTitle = QStringLiteral("Cancel");
+    static inline const QString kPrintErrorDomain = QStringLiteral("com.quorbeck.zevrane");
+    static constexpr qint64 kPrintErrorCode = -1;
+    static inline const QString kPrintErrorDescription = QStringLiteral("Print error");
+    static inline const QString kSaveErrorDomain = QStringLiteral("com.quorbeck.zevrane");
+
+    // Actions waiting for the editing mode.
+    enum DocumentAction : quint64 { ActionNone = 0, ActionSave = 1, ActionSaveAs = 2, ActionPrint = 3, ActionLaunchPlugin = 4 };
+    struct DocumentActionStruct {
+        quint64 action = ActionNone;
+        qint64 tag = 0;
+    };
+
+    // How a failed load ends once its alert was answered: by default the document closes and,
+    // with no other document open, the Open panel is offered (QXDocument::setLoadFailureEnding).
+    using LoadFailureEnding = std::function<void(QXDocument& document)>;
+    // A plug-in launch the menu asked for (the Plug-ins menu installs it).
+    using PluginLauncher = std::function<void(QXDocument& document, qint64 tag)>;
+    // Applies a preset's layers to the processor's active layer and then runs `done`
+    // (the presets area installs it; without it the onboarding preset is not applied).
+    using PresetInstaller = std::function<void(const std::shared_ptr<QXPreset>& preset,
+        const std::shared_ptr<QXRavxProcessor>& processor, std::function<void()> done)>;
+
+    template <typename T = QXDocument> static std::shared_ptr<T> create()
+    {
+        std::shared_ptr<T> document(new T);
+        document->setUp();
+        return document;
+    }
+    ~QXDocument() override;
+    QXDocument(const QXDocument&) = delete;
+    QXDocument& operator=(const QXDocument&) = delete;
+
+    // The documents alive in the process, oldest first (the failure ending asks who else is open).
+    static std::vector<std::shared_ptr<QXDocument>> openDocuments();
+
+    QObject* documentObject() override { return this; }
+
+    // ---- objects
+    std::shared_ptr<QXAppStateService> appState() override;
+    std::shared_ptr<QXRavxProcessor> imageProcessor() const override { return m_imageProcessor; }
+    void setImageProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
+    std::shared_ptr<QXImageProcessorViewModel> imageProcessorWrapper() const override { return m_imageProcessorWrapper; }
+    void setImageProcessorWrapper(const std::shared_ptr<QXImageProcessorViewModel>& wrapper);
+    std::shared_ptr<QXHistoryManagerProtocol> historyManager() override;
+    void setHistoryManager(const std::shared_ptr<QXHistoryManagerProtocol>& manager);
+    // The own history (never the alternate one), or null while none was made.
+    std::shared_ptr<QXHistoryManagerProtocol> ownHistoryManager() const { return m_historyManager; }
+    std::shared_ptr<QXHistoryManagerProtocol> newHistoryManager() override;
+    std::shared_ptr<QXHistoryManagerProtocol> alternateHistoryManager() const override { return m_alternateHistoryManager; }
+    void setAlternateHistoryManager(const std::shared_ptr<QXHistoryManagerProtocol>& manager) override;
+    QWidget* mainViewController() override;
+    std::shared_ptr<QXUIValidatorProtocol> validator() override;
+    void setValidator(const std::shared_ptr<QXUIValidatorProtocol>& validator) override { m_validator = validator; }
+    std::shared_ptr<QXUIReactionProtocol> reaction() override;
+    void setReaction(const std::shared_ptr<QXUIReactionProtocol>& reaction) override { m_reaction = reaction; }
+    std::shared_ptr<QXDocumentCommandsProtocol> documentCommands();
+    std::shared_ptr<QXExportServiceProtocol> exportService();
+
+    // Makes the processor's view model; the area that has one installs it.
+    using WrapperFactory = std::function<std::shared_ptr<QXImageProcessorViewModel>(const std::shared_ptr<QXRavxProcessor>&)>;
+    static void setImageProcessorWrapperFactory(WrapperFactory factory);
+    // Makes the root view controller of a document's window; the application installs it.
+    using MainViewControllerFactory = std::function<QWidget*(QXDocument& document)>;
+    static void setMainViewControllerFactory(MainViewControllerFactory factory);
+    static void setLoadFailureEnding(LoadFailureEnding ending);
+    static void setPluginLauncher(PluginLauncher launcher);
+    static void setPresetInstaller(PresetInstaller installer);
+
+    // ---- loading (QXDocumentLoading.cpp)
+    void setURL(const QUrl& url) override { setURL(url, QString()); }
+    void setURL(const QUrl& url, const QString& typeName) override;
+    void addWindowController(QWidget* window) override;
+    void makeWindowControllers() override { }
+    void load(std::function<void()> completion) override;
+    void loadModel() override;
+    void unloadModel() override;
+    void loadDocument();
+    bool documentLoaded() const override { return m_documentLoaded; }
+    bool isShowUserOboarding() const override { return true; }
+    void makeImageProcessor();
+    void showLoadingProgress();
+    void showDenoisingProgress();
+    void hideProgress();
+    // The window the document's overlays cover: the app state's current window.
+    QWidget* progressWindow();
+    // QXMainModelConfigurationProtocol
+    QList<QUrl> urlsToLoad() override;
+    std::type_index imageProcessorConcreteProtocol() const override;
+    void configureImageProcessor() override;
+    // QXAppStateDelegateProtocol
+    void reactionMark(qint64 mark) override;
+    void cancelAllOperations();
+
+    // ---- images
+    QImage preview() override;
+    void setPreview(const QImage& image) { m_preview = image; }
+    std::shared_ptr<QXImageProtocol> processedThumbnail() const override { return m_processedThumbnail; }
+    void setProcessedThumbnail(const std::shared_ptr<QXImageProtocol>& thumbnail) override;
+    std::shared_ptr<QXImageProtocol> quickLookThumbnail() const override { return m_quickLookThumbnail; }
+    void setQuickLookThumbnail(const std::shared_ptr<QXImageProtocol>& thumbnail) override { m_quickLookThumbnail = thumbnail; }
+    QUrl originalImageURL() override;
+    QString originalImagePath() const override { return m_originalImagePath; }
+    void setOriginalImagePath(const QString& path);
+    QString originalImageName() const override { return m_originalImageName; }
+    void setOriginalImageName(const QString& name);
+    std::optional<QVariantMap> imageProperties() override;
+    QUrl cachedUrlForUrl(const QUrl& url) override;
+    QUrl cachedUrlForPath(const QString& path) override;
+    QUrl lastSavedFileDirectoryURL();
+    void setLastSavedFileDirectoryURL(const QUrl& url);
+    // Innermost index first, top-level index last; nothing for a layer not in the tree.
+    std::optional<QList<qint64>> indexPathForLayer(const std::shared_ptr<QXIPLayer>& layer) const;
+
+    // ---- package and history (QXDocumentPackage.cpp)
+    // The project type for the project extension, else the image type.
+    static QString typeForURL(const QUrl& url);
+    // A project is read into the document; an image only gives its location (read when loading).
+    bool readFromURL(const QUrl& url, const QString& typeName, QXError* error = nullptr) override;
+    std::shared_ptr<QXFileWrapper> fileWrapperOfType(const QString& typeName, QXError* error) override;
+    std::shared_ptr<QXFileWrapper> fileWrapperOfType(const QString& typeName, bool saveHistory,
+        bool removeOriginalCachedTextures, bool removeCachedOrigImage, QXError* error) override;
+    std::shared_ptr<QXFileWrapper> fileWrapperOfType(const QString& typeName, bool saveHistory,
+        bool removeOriginalCachedTextures, bool removeCachedOrigImage, bool forCopy, QXError* error);
+    bool readFromFileWrapper(const QXFileWrapper& wrapper, const QString& typeName, QXError* error) override;
+    bool readFromFileWrapper(const QXFileWrapper& wrapper, const QString& typeName,
+        const QString& replaceOrigImgResourceHistoryWithImageAtPath, QXError* error) override;
+    bool readFromData(const QByteArray& data, const QString& typeName, QXError* error);
+    // Writes the package, then zips it when the win-compatible option is on; a failed zip is a
+    // failed save (the path then still holds the old package or nothing new).
+    bool writeToURL(const QUrl& url, const QString& typeName, QXError* error) override;
+    static bool needsMigrationForBundleVersion(const QString& version);
+    void migrateToNormalizedTemperatureAndTintDocumentWithBundleVersion(const QString& version);
+    virtual QVariantMap additionalProperties() const { return {}; }
+    virtual void readAddtionalPropertiesInfo(const QVariantMap&) { }
+    static bool isWinCompatibleEnabled();
+    std::shared_ptr<QXFileWrapper> documentFileWrapper() const { return m_documentFileWrapper; }
+    std::optional<bool> needSaveFullHistory() const override { return m_needSaveFullHistory; }
+    void setNeedSaveFullHistory(std::optional<bool> value) override { m_needSaveFullHistory = value; }
+    std::optional<bool> deleteOrigResources() const override { return m_deleteOrigResources; }
+    void setDeleteOrigResources(std::optional<bool> value) override { m_deleteOrigResources = value; }
+    void runBlockWithoutHistoryRegistration(const std::function<void()>& block) override;
+    bool hasChanges() override;
+    void resetChanges() override;
+    bool isDocumentEdited() override;
+
+    // ---- saving, export and print (QXDocumentSaving.cpp)
+    bool validateMenuItem(QAction* item) override;
+    void saveDocument() override;
+    void saveDocumentAs() override;
+    void printDocument();
+    bool showAlertBeforeSaving();
+    void applyChangesBeforeAction(quint64 action, qint64 tag);
+    void performTransitToHandBeforeAction(quint64 action, qint64 tag);
+    DocumentActionStruct documentActionStruct() const { return m_documentActionStruct; }
+    // The save panel, prepared with the accessory; window-modal on the document's window.
+    void runSavePanel(std::function<void(const QUrl& url)> completion);
+    QXExportDocumentAccessoryController* documentAccessoryController() const { return m_documentAccessoryController.data(); }
+    void saveToURL(const QUrl& url, const QString& typeName, SaveCompletion completion) override;
+    bool canExportToImage() override;
+    void exportToImage() override;
+    void generateImageForExport(std::function<void(QImage)> completion, QSizeF newSize, QXImageColorSpace colorSpace,
+        int depth) override;
+    void didFinishSaveImage() override { }
+    void printDocumentHandler();
+    // Lays the export image out on the printer's page and prints it; false with "Print error" when
+    // there is no image.
+    bool printImageWithPrinter(QPrinter& printer, QXError* error);
+    void needShowProcessingProgress();
+    void needHideProcessingProgress();
+    void setDisplayNameWhenUrlOfContents(const QUrl& url) override;
+    void close() override;
+
+    // ---- commands and menus, carried out by the commands object
+    void rasterizeLayer(const std::shared_ptr<QXIPLayer>& layer) override;
+    std::shared_ptr<QXSuperMenu> editMaskMenuForLayer(const std::shared_ptr<QXIPLayer>& layer, qint64 type) override;
+    std::shared_ptr<QXSuperMenu> maskMenuForSubbar() override;
+    std::shared_ptr<QXSuperMenu> brushMenuForSubbar() override;
+    std::shared_ptr<QXSuperMenu> pluginsMenuWithType(qint64 type) override;
+    QList<qint64> pluginMenuTags() override;
+    bool reactionQXUIIdPresetsFolder(const QVariant& sender) override;
+    bool reactionQXUIIdWorkspacesFolder(const QVariant& sender) override;
+    bool reactionQXUIIdEnterReaction() override;
+    bool reactionQXUIIdEscReaction() override;
+    bool reactionQXUIIdBackspaceReaction(const QVariant& object) override;
+    bool reactionQXUIIdDoneReaction(const QVariant& object) override;
+    bool reactionQXUIIdResetReaction(const QVariant& object) override;
+    bool reactionQXUIIdFilterReset(const QVariant& object) override;
+    bool reactionQXUIIdMaskSubbarMenu(const QVariant& object) override;
+    bool reactionQXUIIdMaskEnable(const QVariant& object) override;
+    bool reactionQXUIIdMaskShow(const QVariant& object) override;
+    bool reactionQXUIIdMaskCreateLuminosity(const QVariant& object) override;
+    bool reactionQXUIIdMaskClear(const QVariant& object) override;
+    bool reactionQXUIIdMaskInvert(const QVariant& object) override;
+    bool reactionQXUIIdMaskFill(const QVariant& object) override;
+    bool reactionQXUIIdMaskCopy(const QVariant& object) override;
+    bool reactionQXUIIdMaskPaste(const QVariant& object) override;
+    bool reactionQXUIIdMaskDelete(const QVariant& object) override;
+    bool reactionQXUIIdBrushSubbarMenu(const QVariant& object) override;
+    bool reactionQXUIIdBrushContextMenu(const QVariant& object) override;
+    bool reactionQXUIIdPenAdjustRadius(const QVariant& object) override;
+    bool reactionQXUIIdPenAdjustOpacity(const QVariant& object) override;
+
+protected:
+    QXDocument();
+    virtual void setUp();
+    // The application's name in texts.
+    static QString applicationName();
+    void post(const QString& name, const QVariantMap& userInfo = {});
+    // Shows the load-failure alert, then ends as the installed ending says.
+    void loadFailedWithMessage(const QString& message, const QString& informativeText);
+    void onTransitEndNotification();
+    void performDocumentAction(quint64 action, qint64 tag);
+    // A transit hold token of this file: "[QXDocument <operation>]:<line>".
+    static QString transitToken(const char* operation, int line);
+
+private:
+    template <typename Result, typename Call> Result forwardCommand(Result none, Call call);
+    void appTransitStart();
+    void appTransitPostEscape();
+    void appTransitEnd();
+    bool writePackageTree(const QXFileWrapper& wrapper, const QString& path, QXError* error);
+
+    bool m_documentLoaded = false;
+    std::shared_ptr<QXAppStateService> m_appState;
+    std::optional<QVariantMap> m_imageProperties;
+    std::shared_ptr<QXHistoryManagerProtocol> m_historyManager;
+    std::shared_ptr<QXHistoryManagerProtocol> m_alternateHistoryManager;
+    std::shared_ptr<QXImageProtocol> m_processedThumbnail;
+    std::shared_ptr<QXImageProtocol> m_quickLookThumbnail;
+    QUrl m_originalImageURL;
+    QString m_originalImageName;
+    QPointer<QWidget> m_mainViewController;
+    std::optional<bool> m_needSaveFullHistory;
+    std::optional<bool> m_deleteOrigResources;
+    std::shared_ptr<QXUIValidatorProtocol> m_validator;
+    std::shared_ptr<QXUIReactionProtocol> m_reaction;
+    std::shared_ptr<QXDocumentCommandsProtocol> m_documentCommands;
+    std::optional<QUrl> m_lastSavedFileDirectoryURL;
+    std::shared_ptr<QXRavxProcessor> m_imageProcessor;
+    std::shared_ptr<QXImageProcessorViewModel> m_imageProcessorWrapper;
+    std::shared_ptr<QXExportServiceProtocol> m_exportService;
+    std::shared_ptr<QXFileWrapper> m_documentFileWrapper;
+    QString m_originalImagePath;
+    QPointer<QXExportDocumentAccessoryController> m_documentAccessoryController;
+    QImage m_preview;
+    std::shared_ptr<QXRavxProcessor> m_quickLookThumbnailProcessor;
+    DocumentActionStruct m_documentActionStruct;
+
+    // Loading bookkeeping: the overlay is still wanted; the RAW retitle's generation.
+    std::shared_ptr<bool> m_progressWanted;
+    bool m_loadingProgressShown = false;
+    // The location came from a package: the package's cached copy wins over it.
+    bool m_originalFromPackage = false;
+    bool m_loadHoldTaken = false;
+    bool m_onboardingPresetApplied = false;
+    quint64 m_denoisingGeneration = 0;
+    std::vector<QXNotificationObserver> m_transitObservers;
+    QXNotificationObserver m_transitStartObserver;
+    QXNotificationObserver m_actionTransitObserver;
+    std::vector<QXNotificationObserver> m_processorObservers;
+};

@@ -170,10 +170,11 @@ void expectControlsApartAtTheirSizeHints(const QWidget* container, const char* w
     for (qsizetype i = 0; i < controls.size(); ++i) {
         const QWidget* a = controls[i];
         const QSize hint = a->sizeHint();
-        if (hint.isValid())
+        if (hint.isValid()) {
             EXPECT_TRUE(a->width() >= hint.width() && a->height() >= hint.height())
                 << name(a) << " is " << a->width() << " x " << a->height() << ", asks for " << hint.width()
                 << " x " << hint.height();
+        }
         for (qsizetype j = i + 1; j < controls.size(); ++j)
             EXPECT_FALSE(a->geometry().intersects(controls[j]->geometry())) << name(a) << " overlaps " << name(controls[j]);
     }

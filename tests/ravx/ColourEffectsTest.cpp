@@ -45,7 +45,7 @@ bool scaledBy(const RGBImageData& out, const RGBImageData& in, double gain)
     for (size_t i = 0; i < in.pixelCount(); ++i) {
         const PixelRGB<float>& o = out.data()[i];
         const PixelRGB<float>& v = in.data()[i];
-        for (const auto [a, b] : { std::pair { o.r, v.r }, std::pair { o.g, v.g }, std::pair { o.b, v.b } })
+        for (const auto& [a, b] : { std::pair { o.r, v.r }, std::pair { o.g, v.g }, std::pair { o.b, v.b } })
             if (std::fabs(a - gain * b) > 1e-5 * (1 + gain * std::fabs(b)))
                 return false;
     }

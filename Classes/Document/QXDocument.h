@@ -7,6 +7,9 @@
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Platform/QXNotificationObserver.h"
 
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -214,16 +217,25 @@ public:
     void saveDocument() override;
     void saveDocumentAs() override;
     void printDocument();
-    bool showAlertBeforeSaving();
+    // The one-time notice before the first save; `answer` gets whether to go on.
+    void showAlertBeforeSaving(std::function<void(bool goOn)> answer);
     void applyChangesBeforeAction(quint64 action, qint64 tag);
     void performTransitToHandBeforeAction(quint64 action, qint64 tag);
     DocumentActionStruct documentActionStruct() const { return m_documentActionStruct; }
     // The save panel, prepared with the accessory; window-modal on the document's window.
     void runSavePanel(std::function<void(const QUrl& url)> completion);
+    // The save or export panel, the save notice and the print dialog while they are open.
+    QFileDialog* savePanel() const { return m_savePanel.data(); }
+    QMessageBox* saveNotice() const { return m_saveNotice.data(); }
+    QDialog* printDialog() const { return m_printDialog.data(); }
     QXExportDocumentAccessoryController* documentAccessoryController() const { return m_documentAccessoryController.data(); }
     void saveToURL(const QUrl& url, const QString& typeName, SaveCompletion completion) override;
     bool canExportToImage() override;
     void exportToImage() override;
+    // Renders a synchronised copy (with a sharpening layer of its own when asked) and writes it
+    // in `format` ("jpeg", "png", "tiff"); the document's layers and history stay as they were.
+    void exportToURL(const QUrl& url, const QString& format, QXImageColorSpace colorSpace, int depth,
+        unsigned sharpenLevel, std::function<void(bool exported)> completion);
     void generateImageForExport(std::function<void(QImage)> completion, QSizeF newSize, QXImageColorSpace colorSpace,
         int depth) override;
     void didFinishSaveImage() override { }
@@ -281,10 +293,12 @@ protected:
 
 private:
     template <typename Result, typename Call> Result forwardCommand(Result none, Call call);
+    // The own history, made (without a notification) when missing.
+    std::shared_ptr<QXHistoryManagerProtocol> ownHistory();
+    void observeOwnHistory();
     void appTransitStart();
     void appTransitPostEscape();
     void appTransitEnd();
-    bool writePackageTree(const QXFileWrapper& wrapper, const QString& path, QXError* error);
 
     bool m_documentLoaded = false;
     std::shared_ptr<QXAppStateService> m_appState;
@@ -311,6 +325,9 @@ private:
     QImage m_preview;
     std::shared_ptr<QXRavxProcessor> m_quickLookThumbnailProcessor;
     DocumentActionStruct m_documentActionStruct;
+    QPointer<QFileDialog> m_savePanel;
+    QPointer<QMessageBox> m_saveNotice;
+    QPointer<QDialog> m_printDialog;
 
     // Loading bookkeeping: the overlay is still wanted; the RAW retitle's generation.
     std::shared_ptr<bool> m_progressWanted;
@@ -324,4 +341,5 @@ private:
     QXNotificationObserver m_transitStartObserver;
     QXNotificationObserver m_actionTransitObserver;
     std::vector<QXNotificationObserver> m_processorObservers;
+    std::vector<QXNotificationObserver> m_historyObservers;
 };

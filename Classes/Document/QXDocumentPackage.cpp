@@ -123,9 +123,7 @@ std::shared_ptr<QXFileWrapper> QXDocument::fileWrapperOfType(const QString&, boo
     bool removeOriginalCachedTextures, bool removeCachedOrigImage, bool forCopy, QXError*)
 {
     // The document's own history, never a tool's alternate one.
-    if (!m_historyManager)
-        m_historyManager = newHistoryManager();
-    const auto history = m_historyManager;
+    const auto history = ownHistory();
     if (isWinCompatibleEnabled() && m_imageProcessor && m_imageProcessor->migrateBrushStackToLayerMask())
         history->resaveCurrentState();
     else

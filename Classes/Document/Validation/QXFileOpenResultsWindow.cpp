@@ -30,7 +30,9 @@ QXFileOpenResultsWindow::QXFileOpenResultsWindow(const QStringList& contentNames
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QXFileOpenResultsWindow::closeWindow);
     layout->addWidget(buttons);
-    resize(520, 280);
+    // Wide enough for the header line, which the list does not wrap.
+    setMinimumWidth(m_outlineView->fontMetrics().horizontalAdvance(fileOpenResultsListHeaderName()) + 80);
+    resize(minimumWidth(), 280);
 }
 
 QString QXFileOpenResultsWindow::fileOpenResultsListHeaderName()

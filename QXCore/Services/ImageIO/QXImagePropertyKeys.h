@@ -11,14 +11,28 @@ inline const QString PixelHeight = QStringLiteral("PixelHeight");
 inline const QString Orientation = QStringLiteral("Orientation");
 inline const QString Depth = QStringLiteral("Depth");
 inline const QString ExifDictionary = QStringLiteral("{Exif}");
+// Written by the export options, read by the image writer.
+inline const QString LossyCompressionQuality = QStringLiteral("kCGImageDestinationLossyCompressionQuality");
+inline const QString DPIWidth = QStringLiteral("DPIWidth");
+inline const QString DPIHeight = QStringLiteral("DPIHeight");
 inline const QString TIFFDictionary = QStringLiteral("{TIFF}");
+inline const QString ExifAuxDictionary = QStringLiteral("{ExifAux}");
+inline const QString GPSDictionary = QStringLiteral("{GPS}");
 // Inside "{Exif}".
 inline const QString ExifDateTimeOriginal = QStringLiteral("DateTimeOriginal");
 inline const QString ExifColorSpace = QStringLiteral("ColorSpace");
+// Inside "{ExifAux}".
+inline const QString ExifAuxLensModel = QStringLiteral("LensModel");
+// Inside "{GPS}".
+inline const QString GPSLatitude = QStringLiteral("Latitude");
+inline const QString GPSLongitude = QStringLiteral("Longitude");
 // Inside "{TIFF}".
 inline const QString TIFFOrientation = QStringLiteral("Orientation");
 inline const QString TIFFDateTime = QStringLiteral("DateTime");
 inline const QString TIFFCompression = QStringLiteral("Compression");
+inline const QString TIFFXResolution = QStringLiteral("XResolution");
+inline const QString TIFFYResolution = QStringLiteral("YResolution");
+inline const QString TIFFResolutionUnit = QStringLiteral("ResolutionUnit");
 inline const QString TIFFMake = QStringLiteral("Make");
 inline const QString TIFFModel = QStringLiteral("Model");
 

@@ -37,7 +37,7 @@ public:
     static inline const QString kOKText = QStringLiteral("OK");
     static inline const QString kSupportEmailAddress = QStringLiteral("support@zevrane.app");
 
-    static inline const QString kSharedDefaultsSuiteFormat = QStringLiteral("QZT4418LMV.group.%1");
+    static inline const QString kSharedDefaultsSuiteFormat = QStringLiteral("ZV8R2KQ6TN.group.%1");
     static inline const QString kPhotoExtensionSuffix = QStringLiteral(".photoextension");
     static inline const QString kBundleIdentifierKey = QStringLiteral("CFBundleIdentifier");
 

@@ -184,7 +184,7 @@ TEST_F(PresetService, ShippedPresetsReadAndUseCatalogueLayers)
 
 TEST_F(PresetService, TheSharedDefaultsSuiteIsTheSameForTheExtension)
 {
-    EXPECT_EQ(QXPresetService::sharedDefaultsSuiteName("app.zevrane.Zevrane2018"), "QZT4418LMV.group.app.zevrane.Zevrane2018");
+    EXPECT_EQ(QXPresetService::sharedDefaultsSuiteName("app.zevrane.Zevrane2018"), "ZV8R2KQ6TN.group.app.zevrane.Zevrane2018");
     EXPECT_EQ(QXPresetService::sharedDefaultsSuiteName("app.zevrane.Zevrane2018.photoextension"),
-              "QZT4418LMV.group.app.zevrane.Zevrane2018");
+              "ZV8R2KQ6TN.group.app.zevrane.Zevrane2018");
 }

@@ -318,3 +318,19 @@ TEST(TiffDirectory, AChainThatLoopsThroughTwoDirectoriesEnds)
         ++walked;
     EXPECT_EQ(walked, 2);
 }
+
+TEST(MetadataReader, OneFileSpansItsOwnShutterSpeed)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder.file("shot.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(path, 8, 8, fixtures::solid(0.5f, 0.5f, 0.5f)));
+    fixtures::Exif exif;
+    exif.exposureTime = 1.0 / 250;
+    exif.fNumber = 8;
+    exif.iso = 100;
+    ASSERT_TRUE(fixtures::writeExif(path, exif));
+    const auto record = ImageReader::instance()->readMetadata(path);
+    ASSERT_TRUE(record);
+    EXPECT_NEAR(record->minShutter, 1.0 / 250, 1e-6);
+    EXPECT_NEAR(record->maxShutter, 1.0 / 250, 1e-6);
+}

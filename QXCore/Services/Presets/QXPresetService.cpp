@@ -284,8 +284,7 @@ bool QXPresetService::showFolder()
 
 bool QXPresetService::showInFinderPreset(const QXPreset& preset)
 {
-    const QString path = preset.path();
-    return !path.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    return qxfile::revealInFileManager(preset.path());
 }
 
 bool QXPresetService::setFavorite(bool favorite, const QString& presetUUID)

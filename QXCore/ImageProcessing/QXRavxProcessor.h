@@ -4,6 +4,8 @@
 #include "Frameworks/QXClasses/QXTCropDescription.h"
 #include "Platform/QXNotificationObserver.h"
 #include "Platform/QXOperationQueue.h"
+#include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXIPProcessOperation.h"
@@ -31,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class QXHistoryManagerProtocol;
@@ -135,6 +138,16 @@ public:
     // Inline when `sync` and already on the processing queue; otherwise queued, and waited
     // for when `sync`.
     void performOnImageProcessingQueue(std::function<void()> block, bool sync);
+    // `work(self)` on the processing queue, later, if the processor still lives then.
+    template <typename Work> void performWhileAlive(Work work)
+    {
+        performOnImageProcessingQueue(whileAlive(weak_from_this(), std::move(work)), false);
+    }
+    // The processing queue's round trip: `work(self)` on the queue, then `deliver(self, result)`
+    // (or `deliver(self)` for work without a result) on the main thread, each only while the
+    // processor lives. When `counted`, the processing counter covers the trip from the start of
+    // the work to the end of the delivery.
+    template <typename Work, typename Delivery> void processThenDeliver(Work work, Delivery deliver, bool counted);
     QXOperationQueue& imageProcessingQueue() const { return *m_imageProcessingQueue; }
 
     // Orientation (EXIF 1..8; unset reads 1).
@@ -375,6 +388,12 @@ public:
     void applyNewCanvasImageFromURL(const QString& path, std::function<void(bool)> completion);
     virtual bool configureInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer, const QStringList& paths,
                                        bool fastRawPreview = true);
+    // The road every asynchronous load takes: a fresh image layer (the loading layer meanwhile)
+    // configured from `paths` on the processing queue, handed to `deliver` on the main thread
+    // with whether it could be read, while the processor lives.
+    using LayerDelivery = std::function<void(const std::shared_ptr<QXRavxProcessor>& self,
+                                             const std::shared_ptr<QXIPImageLayer>& layer, bool configured)>;
+    void loadInitialLayer(const QStringList& paths, bool fastRawPreview, LayerDelivery deliver);
     std::shared_ptr<QXIPImageLayer> loadingLayer() const { return m_loadingLayer; }
     // Made on first demand (waits for the queue), dropped by loads, update and clearMemory.
     std::shared_ptr<QXIPImage> originalLowResImage();
@@ -711,3 +730,30 @@ private:
     const void* m_observedProcessor = nullptr; // the source the observers below listen to
     std::vector<QXNotificationObserver> m_processorObservers;
 };
+
+template <typename Work, typename Delivery>
+void QXRavxProcessor::processThenDeliver(Work work, Delivery deliver, bool counted)
+{
+    using Self = std::shared_ptr<QXRavxProcessor>;
+    performWhileAlive([work = std::move(work), deliver = std::move(deliver), counted](const Self& self) mutable {
+        if (counted)
+            self->increaseProcessingCounterOnMain();
+        const auto finish = [counted](const Self& self) {
+            if (counted)
+                self->decreaseProcessingCounter();
+        };
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&, const Self&>>) {
+            work(self);
+            qxdispatch::asyncMain(whileAlive(self, [deliver, finish](const Self& self) mutable {
+                deliver(self);
+                finish(self);
+            }));
+        } else {
+            auto result = work(self);
+            qxdispatch::asyncMain(whileAlive(self, [deliver, finish, result = std::move(result)](const Self& self) mutable {
+                deliver(self, std::move(result));
+                finish(self);
+            }));
+        }
+    });
+}

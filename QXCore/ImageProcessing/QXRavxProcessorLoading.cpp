@@ -17,6 +17,23 @@ bool QXRavxProcessor::configureInitialLayer(const std::shared_ptr<QXIPImageLayer
     return layer && !paths.isEmpty() && layer->configureWithImageAtURL(paths.first(), fastRawPreview);
 }
 
+void QXRavxProcessor::loadInitialLayer(const QStringList& paths, bool fastRawPreview, LayerDelivery deliver)
+{
+    const auto layer = std::make_shared<QXIPImageLayer>();
+    m_loadingLayer = layer;
+    using Self = std::shared_ptr<QXRavxProcessor>;
+    processThenDeliver(
+        // The layer is in no tree yet: its reads run here, on the queue.
+        [layer, paths, fastRawPreview](const Self& self) { return self->configureInitialLayer(layer, paths, fastRawPreview); },
+        // Installed on the main thread, where the list and its notifications live.
+        [layer, deliver](const Self& self, bool configured) {
+            deliver(self, layer, configured);
+            if (self->m_loadingLayer == layer)
+                self->m_loadingLayer.reset();
+        },
+        false);
+}
+
 void QXRavxProcessor::loadImageFromURLs(const QStringList& paths, Completion completion)
 {
     loadImageFromURLs(paths, QXImageReader::sharedReader()->isFastRawPreview(), true, std::move(completion));
@@ -24,75 +41,52 @@ void QXRavxProcessor::loadImageFromURLs(const QStringList& paths, Completion com
 
 void QXRavxProcessor::loadImageFromURLs(const QStringList& paths, bool useFastRaw, bool, Completion completion)
 {
-    const auto deliverNothing = [completion] {
-        if (completion)
-            qxdispatch::asyncMain([completion] { completion(nullptr, nullptr, nullptr, std::nullopt, QSizeF(), QRectF()); });
-    };
+    using Self = std::shared_ptr<QXRavxProcessor>;
     clearMemory();
-    const auto layer = std::make_shared<QXIPImageLayer>();
-    m_loadingLayer = layer;
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, layer, paths, useFastRaw, completion, deliverNothing] {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            // The layer is in no tree yet: its reads run here, on the queue.
-            const bool configured = self->configureInitialLayer(layer, paths, useFastRaw);
-            const auto image = std::dynamic_pointer_cast<ravx::ImageLayer>(layer->cppLayer());
-            if (!image) {
-                deliverNothing();
-                return;
-            }
-            const auto source = image->getSourceImage();
-            const QSizeF size = source ? QSizeF(source->width(), source->height()) : QSizeF();
-            // Installed on the main thread, where the list and its notifications live.
-            qxdispatch::asyncMain([weak, layer, configured, size, completion, deliverNothing] {
-                const auto self = weak.lock();
-                if (!self)
-                    return;
-                self->setCanvasSize(size);
-                if (!configured) {
-                    deliverNothing();
-                    return;
-                }
-                layer->setName(self->initialLayerDefaultName());
-                self->setOriginalLowResImage(nullptr);
-                self->setInitialLayer(layer);
-                self->performOnImageProcessingQueue(
-                    [weak, layer, completion] {
-                        const auto self = weak.lock();
-                        if (!self)
-                            return;
-                        const auto preview = self->originalLowResImage();
-                        const auto thumbnail = QXIPImage::imageWithImageData(
-                            self->cppProcessor()->getOriginalThumbnail(), QXImageColorSpaceUnspecified, 16, true);
-                        qxdispatch::asyncMain([weak, layer, completion, preview, thumbnail] {
-                            const auto self = weak.lock();
-                            if (!self)
-                                return;
-                            const auto active = self->useInitialLayerAsFirst() ? std::shared_ptr<QXIPLayer>(layer)
-                                                                                : self->createLayer();
-                            self->setActiveLayer(active, true);
-                            QXNotificationCenter::defaultCenter().post(kQXImageProcessorImageDidLoad, self.get());
-                            if (layer->readImageCanceled())
-                                self->m_invalid = true;
-                            if (self->m_loadingLayer == layer)
-                                self->m_loadingLayer.reset();
-                            if (completion)
-                                completion(preview, thumbnail, nullptr, std::nullopt, QSizeF(), QRectF());
-                        });
-                    },
-                    false);
-            });
-        },
-        false);
+    loadInitialLayer(paths, useFastRaw, [completion](const Self& self, const auto& layer, bool configured) {
+        const auto deliverNothing = [&completion] {
+            if (completion)
+                completion(nullptr, nullptr, nullptr, std::nullopt, QSizeF(), QRectF());
+        };
+        const auto image = std::dynamic_pointer_cast<ravx::ImageLayer>(layer->cppLayer());
+        if (!image) {
+            deliverNothing();
+            return;
+        }
+        const auto source = image->getSourceImage();
+        self->setCanvasSize(source ? QSizeF(source->width(), source->height()) : QSizeF());
+        if (!configured) {
+            deliverNothing();
+            return;
+        }
+        layer->setName(self->initialLayerDefaultName());
+        self->setOriginalLowResImage(nullptr);
+        self->setInitialLayer(layer);
+        self->processThenDeliver(
+            [](const Self& self) {
+                return std::pair(self->originalLowResImage(),
+                                 QXIPImage::imageWithImageData(self->cppProcessor()->getOriginalThumbnail(),
+                                                               QXImageColorSpaceUnspecified, 16, true));
+            },
+            [layer, completion](const Self& self, auto images) {
+                const auto active
+                    = self->useInitialLayerAsFirst() ? std::shared_ptr<QXIPLayer>(layer) : self->createLayer();
+                self->setActiveLayer(active, true);
+                QXNotificationCenter::defaultCenter().post(kQXImageProcessorImageDidLoad, self.get());
+                if (layer->readImageCanceled())
+                    self->m_invalid = true;
+                if (completion)
+                    completion(images.first, images.second, nullptr, std::nullopt, QSizeF(), QRectF());
+            },
+            false);
+    });
 }
 
 std::shared_ptr<QXIPImageLayer> QXRavxProcessor::loadImageFromURL(const QString& path)
 {
+    // The same reading as the queued road, on the calling thread.
     auto layer = std::make_shared<QXIPImageLayer>();
-    if (!layer->configureWithImageAtURL(path))
+    if (!configureInitialLayer(layer, { path }, QXImageReader::sharedReader()->isFastRawPreview()))
         return nullptr;
     // Stored as the active layer directly: the caller installs it, nobody is told yet.
     m_activeLayer = layer;
@@ -104,70 +98,42 @@ std::shared_ptr<QXIPImageLayer> QXRavxProcessor::loadImageFromURL(const QString&
 void QXRavxProcessor::loadImageAtURL(const QString& path, const QSizeF& fitSize,
                                      std::function<void(std::shared_ptr<QXIPImage>)> completion)
 {
-    const auto layer = std::make_shared<QXIPImageLayer>();
-    m_loadingLayer = layer;
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, layer, path, fitSize, completion] {
-            if (!weak.lock())
-                return;
-            const bool configured = layer->configureWithImageAtURL(path);
-            qxdispatch::asyncMain([weak, layer, configured, fitSize, completion] {
-                const auto self = weak.lock();
-                if (!self)
-                    return;
-                std::shared_ptr<QXIPImage> result;
-                if (configured) {
-                    self->setCanvasSize(QSizeF());
-                    self->setInitialLayer(layer);
-                    // The engine list holds the new layer once the queued pass has run.
-                    self->performOnImageProcessingQueue([] {}, true);
-                    result = self->imageFittingSize(fitSize);
-                }
-                if (completion)
-                    completion(result);
-            });
-        },
-        false);
+    loadInitialLayer({ path }, QXImageReader::sharedReader()->isFastRawPreview(),
+                     [fitSize, completion](const auto& self, const auto& layer, bool configured) {
+                         std::shared_ptr<QXIPImage> result;
+                         if (configured) {
+                             self->setCanvasSize(QSizeF());
+                             self->setInitialLayer(layer);
+                             // The engine list holds the new layer once the queued pass has run.
+                             self->performOnImageProcessingQueue([] {}, true);
+                             result = self->imageFittingSize(fitSize);
+                         }
+                         if (completion)
+                             completion(result);
+                     });
 }
 
 void QXRavxProcessor::applyNewCanvasImageFromURL(const QString& path, std::function<void(bool)> completion)
 {
     const QSizeF oldSize = canvasSize();
     setCanvasSize(QSizeF());
-    const auto layer = std::make_shared<QXIPImageLayer>();
-    m_loadingLayer = layer;
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, layer, path, oldSize, completion] {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            const bool configured = self->configureInitialLayer(layer, { path }, true);
-            qxdispatch::asyncMain([weak, layer, configured, oldSize, completion] {
-                const auto self = weak.lock();
-                if (!self)
-                    return;
-                self->setOriginalLowResImage(nullptr);
-                if (configured) {
-                    const auto old = self->initialLayer();
-                    const auto transform = old ? old->affineTransform() : std::nullopt;
-                    layer->setName(old ? old->name() : self->initialLayerDefaultName());
-                    self->setInitialLayer(layer);
-                    const QSizeF newSize = self->canvasSize();
-                    // The placement follows the canvas: positions scale with its sides.
-                    if (transform && !oldSize.isEmpty() && !newSize.isEmpty())
-                        layer->setAffineTransform(
-                            *transform * QTransform::fromScale(newSize.width() / oldSize.width(),
-                                                               newSize.height() / oldSize.height()));
-                }
-                if (completion)
-                    completion(configured);
-                if (self->m_loadingLayer == layer)
-                    self->m_loadingLayer.reset();
-            });
-        },
-        false);
+    loadInitialLayer({ path }, true, [oldSize, completion](const auto& self, const auto& layer, bool configured) {
+        self->setOriginalLowResImage(nullptr);
+        if (configured) {
+            const auto old = self->initialLayer();
+            const auto transform = old ? old->affineTransform() : std::nullopt;
+            layer->setName(old ? old->name() : self->initialLayerDefaultName());
+            self->setInitialLayer(layer);
+            const QSizeF newSize = self->canvasSize();
+            // The placement follows the canvas: positions scale with its sides.
+            if (transform && !oldSize.isEmpty() && !newSize.isEmpty())
+                layer->setAffineTransform(*transform
+                                          * QTransform::fromScale(newSize.width() / oldSize.width(),
+                                                                  newSize.height() / oldSize.height()));
+        }
+        if (completion)
+            completion(configured);
+    });
 }
 
 std::shared_ptr<QXIPImage> QXRavxProcessor::originalLowResImage()

@@ -159,7 +159,7 @@ ImageReader::Result ImageReader::read(const std::string& path, const _Size<int>&
         if (result.fullSize.isEmpty())
             result.fullSize = result.pixels->size();
         if (wantMetadata) {
-            result.exif = std::make_shared<QuorbeckExifData>(readQuorbeckExif(path, format == ImageFileFormat::Raw));
+            result.exif = std::make_shared<QuorbeckExifData>(readQuorbeckExif(*bytes, path, format));
             result.extension = lowercaseExtension(path);
             // Pixels developed with the camera's balance (or its own preview) carry it; the
             // white-balance controls measure against it.

@@ -122,6 +122,9 @@ bool fillFromExiv2(const Input& file, QuorbeckExifData& r)
     r.cameraModel = textOf(d, Exiv2::model(d));
     r.lensModel = textOf(d, "Exif.Photo.LensModel");
     r.dateTimeOriginal = textOf(d, Exiv2::dateTimeOriginal(d));
+    r.dateTime = textOf(d, "Exif.Image.DateTime");
+    r.colorSpace = intOf(d, "Exif.Photo.ColorSpace");
+    r.compression = intOf(d, "Exif.Image.Compression");
     const auto orientation = Exiv2::orientation(d);
     if (orientation != d.end() && orientation->count() > 0)
         r.orientation = int(orientation->toLong(0));
@@ -195,8 +198,12 @@ void prepareExiv2()
 
 QuorbeckExifData readQuorbeckExif(std::span<const uint8_t> file, const std::string& path)
 {
-    const std::string extension = lowercaseExtension(path);
-    return readRecord(Input { file, {} }, detectFormat(file, extension), extension);
+    return readQuorbeckExif(file, path, detectFormat(file, lowercaseExtension(path)));
+}
+
+QuorbeckExifData readQuorbeckExif(std::span<const uint8_t> file, const std::string& path, ImageFileFormat format)
+{
+    return readRecord(Input { file, {} }, format, lowercaseExtension(path));
 }
 
 QuorbeckExifData readQuorbeckExif(const std::string& path)
@@ -217,12 +224,6 @@ QuorbeckExifData readQuorbeckExif(const std::string& path)
     } catch (...) {
         return QuorbeckExifData {};
     }
-}
-
-QuorbeckExifData readQuorbeckExif(const std::string& path, bool isRaw)
-{
-    return readRecord(Input { {}, path }, isRaw ? ImageFileFormat::Raw : ImageFileFormat::Unknown,
-                      lowercaseExtension(path));
 }
 
 std::vector<uint8_t> getBinaryExif(const std::string& path)

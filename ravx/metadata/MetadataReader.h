@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ravx/format/FormatProbe.h"
 #include "ravx/metadata/QuorbeckExifData.h"
 
 #include <cstdint>
@@ -12,9 +13,11 @@ namespace ravx {
 // The EXIF record of a file's bytes (Exiv2; LibRaw's own parse for RAW formats
 // Exiv2 does not know). A file without metadata gives the default record.
 QuorbeckExifData readQuorbeckExif(std::span<const uint8_t> file, const std::string& path);
+// The same when the caller already knows what the bytes are (a reader that has
+// just read and probed them).
+QuorbeckExifData readQuorbeckExif(std::span<const uint8_t> file, const std::string& path, ImageFileFormat format);
+// From the path: Exiv2 and LibRaw read only the parts they need.
 QuorbeckExifData readQuorbeckExif(const std::string& path);
-// The same when the caller already knows whether the file is a RAW file.
-QuorbeckExifData readQuorbeckExif(const std::string& path, bool isRaw);
 
 // The file's EXIF block as a TIFF-structured byte block (little-endian), empty
 // when the file has none or cannot be read.

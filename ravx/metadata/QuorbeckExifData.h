@@ -38,6 +38,9 @@ struct QuorbeckExifData {
     std::string cameraModel;
     std::string lensModel;
     std::string dateTimeOriginal; // "yyyy:MM:dd HH:mm:ss" as the file gives it
+    std::string dateTime;         // the file's last change, same form (TIFF tag 306)
+    int colorSpace = -1;          // EXIF colour space: 1 sRGB, 65535 uncalibrated
+    int compression = -1;         // TIFF compression of the main image
     int orientation = -1;         // EXIF 1..8
     int width = -1;               // pixel size as stored (before orientation)
     int height = -1;

@@ -1,6 +1,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers" // the fakes are built from short brace lists
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Common/KRCommonEnvironment.h"
+#include "fixtures/Fixtures.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -167,6 +168,14 @@ TEST(KRCommonFiles, RawDetectionAndPaths)
     file.write("hello");
     file.close();
     EXPECT_FALSE(KRCommon::isRawImage(text));
+    // The engine decides: a DNG under a name the type database does not know is RAW,
+    // a JPEG is not.
+    const std::string dng = dir.filePath("frame.bin").toStdString();
+    ASSERT_TRUE(fixtures::writeDng(dng, 16, 12, fixtures::gradient(16, 12)));
+    EXPECT_TRUE(KRCommon::isRawImage(QString::fromStdString(dng)));
+    const std::string jpeg = dir.filePath("frame.jpg").toStdString();
+    ASSERT_TRUE(fixtures::writeJpeg(jpeg, 16, 12, fixtures::gradient(16, 12)));
+    EXPECT_FALSE(KRCommon::isRawImage(QString::fromStdString(jpeg)));
     EXPECT_TRUE(KRCommon::tiffHelperLaunchPath().endsWith("/TiffPacker"));
     EXPECT_TRUE(KRCommon::sampleImageFolderPath().endsWith("Resources/Sample Image"));
     EXPECT_EQ(KRCommon::applicationName(), "Zevrane");

@@ -542,6 +542,9 @@ protected:
     virtual void enabledStateDidChange() { updateCppLayerEnabledState(); }
 
 private:
+    // What a layer configured with a picture starts as, in the model and in `engine`: the
+    // picture's size, shown whole, enabled, its mask in use.
+    void applyImageDefaults(ravx::BaseLayer& engine, const ravx::Image& image);
     // Wraps the engine adjustment layer's effects (when it has any) into the effects list.
     void wrapEffectsFromEngine();
     void addLayerQuietly(const std::shared_ptr<QXIPLayer>& layer, const std::shared_ptr<QXIPLayer>& afterLayer,

@@ -93,6 +93,21 @@ std::shared_ptr<ravx::Image> QXIPLayer::imageWithData(const std::shared_ptr<cons
     return data ? ravx::Image::create(data, ravx::ImageMetadata {}) : nullptr;
 }
 
+void QXIPLayer::applyImageDefaults(ravx::BaseLayer& engine, const ravx::Image& image)
+{
+    m_width = image.width();
+    m_height = image.height();
+    m_isAdjustmentLayer = false;
+    m_enabled = true;
+    m_maskEnabled = true;
+    m_amount = 1.0;
+    m_effectsAmount = 1.0;
+    engine.setEnabled(true);
+    engine.setUseMask(true);
+    engine.setOpacity(1.0f);
+    engine.setEffectAmount(1.0f);
+}
+
 bool QXIPLayer::configureWithImageAtURL(const QString& path)
 {
     return configureWithImageAtURL(path, QXImageReader::sharedReader()->isFastRawPreview());
@@ -118,17 +133,7 @@ bool QXIPLayer::configureWithImageAtURL(const QString& path, bool fastRawPreview
     if (m_cppLayer)
         carryOver(*m_cppLayer, *engine);
     m_cppLayer = engine;
-    m_width = image->width();
-    m_height = image->height();
-    m_isAdjustmentLayer = false;
-    m_enabled = true;
-    m_maskEnabled = true;
-    m_amount = 1.0;
-    m_effectsAmount = 1.0;
-    engine->setEnabled(true);
-    engine->setUseMask(true);
-    engine->setOpacity(1.0f);
-    engine->setEffectAmount(1.0f);
+    applyImageDefaults(*engine, *image);
     m_textureURL = path;
     return true;
 }
@@ -155,17 +160,7 @@ bool QXIPLayer::configureWithImage(const std::shared_ptr<ravx::Image>& image)
             },
             true);
     }
-    m_width = image->width();
-    m_height = image->height();
-    m_amount = 1.0;
-    m_effectsAmount = 1.0;
-    m_enabled = true;
-    m_maskEnabled = true;
-    m_isAdjustmentLayer = false;
-    engine->setEnabled(true);
-    engine->setUseMask(true);
-    engine->setOpacity(1.0f);
-    engine->setEffectAmount(1.0f);
+    applyImageDefaults(*engine, *image);
     post(kQXLayerDidConfigureWithImageNotification, this);
     return true;
 }

@@ -1,52 +1,40 @@
 #include "QXCore/Services/ImageIO/QXImageSource.h"
 
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
+#include "ravx/io/ImageFormat.h"
 #include "ravx/metadata/MetadataReader.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <exiv2/exiv2.hpp>
-
 namespace {
 
-void readExif(Exiv2::Image& image, QVariantMap& properties)
+// The "{Exif}" and "{TIFF}" dictionaries and the orientation, from the engine's record.
+void insertExif(const ravx::QuorbeckExifData& record, QVariantMap& properties)
 {
-    const Exiv2::ExifData& exif = image.exifData();
-    auto text = [&](const char* key) -> QString {
-        const auto it = exif.findKey(Exiv2::ExifKey(key));
-        return it == exif.end() ? QString() : QString::fromStdString(it->toString()).trimmed();
-    };
-    auto number = [&](const char* key) -> std::optional<long> {
-        const auto it = exif.findKey(Exiv2::ExifKey(key));
-        if (it == exif.end() || it->count() == 0)
-            return std::nullopt;
-        return it->toLong();
-    };
-
+    auto text = [](const std::string& value) { return QString::fromStdString(value).trimmed(); };
     QVariantMap exifDictionary;
-    if (const QString date = text("Exif.Photo.DateTimeOriginal"); !date.isEmpty())
+    if (const QString date = text(record.dateTimeOriginal); !date.isEmpty())
         exifDictionary.insert(qximageproperty::ExifDateTimeOriginal, date);
-    if (const auto space = number("Exif.Photo.ColorSpace"))
-        exifDictionary.insert(qximageproperty::ExifColorSpace, qint64(*space));
+    if (record.colorSpace >= 0)
+        exifDictionary.insert(qximageproperty::ExifColorSpace, qint64(record.colorSpace));
     if (!exifDictionary.isEmpty())
         properties.insert(qximageproperty::ExifDictionary, exifDictionary);
 
     QVariantMap tiff;
-    const auto orientation = number("Exif.Image.Orientation");
-    if (orientation) {
-        tiff.insert(qximageproperty::TIFFOrientation, qint64(*orientation));
-        properties.insert(qximageproperty::Orientation, qint64(*orientation));
+    if (record.orientation >= 0) {
+        tiff.insert(qximageproperty::TIFFOrientation, qint64(record.orientation));
+        properties.insert(qximageproperty::Orientation, qint64(record.orientation));
     }
-    if (const QString date = text("Exif.Image.DateTime"); !date.isEmpty())
+    if (const QString date = text(record.dateTime); !date.isEmpty())
         tiff.insert(qximageproperty::TIFFDateTime, date);
-    if (const QString make = text("Exif.Image.Make"); !make.isEmpty())
+    if (const QString make = text(record.cameraName); !make.isEmpty())
         tiff.insert(qximageproperty::TIFFMake, make);
-    if (const QString model = text("Exif.Image.Model"); !model.isEmpty())
+    if (const QString model = text(record.cameraModel); !model.isEmpty())
         tiff.insert(qximageproperty::TIFFModel, model);
-    if (const auto compression = number("Exif.Image.Compression"))
-        tiff.insert(qximageproperty::TIFFCompression, qint64(*compression));
+    if (record.compression >= 0)
+        tiff.insert(qximageproperty::TIFFCompression, qint64(record.compression));
     if (!tiff.isEmpty())
         properties.insert(qximageproperty::TIFFDictionary, tiff);
 }
@@ -81,21 +69,13 @@ std::optional<QVariantMap> QXImageSource::properties() const
     int width = 0;
     int height = 0;
     int depth = 0;
-    try {
-        ravx::prepareExiv2();
-        Exiv2::Image::AutoPtr image = m_path.isEmpty()
-            ? Exiv2::ImageFactory::open(
-                reinterpret_cast<const Exiv2::byte*>(m_data.constData()), long(m_data.size()))
-            : Exiv2::ImageFactory::open(QFile::encodeName(m_path).toStdString());
-        if (image.get()) {
-            image->readMetadata();
-            width = image->pixelWidth();
-            height = image->pixelHeight();
-            readExif(*image, properties);
-        }
-    } catch (const std::exception&) {
-        // Not a format Exiv2 knows; Qt may still decode it.
-    }
+    const std::string path = QFile::encodeName(m_path).toStdString();
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(m_data.constData()), size_t(m_data.size()));
+    const ravx::QuorbeckExifData record
+        = m_path.isEmpty() ? ravx::readQuorbeckExif(bytes, std::string()) : ravx::readQuorbeckExif(path);
+    insertExif(record, properties);
+    width = record.width;
+    height = record.height;
 
     QBuffer buffer;
     QImageReader reader;
@@ -110,6 +90,18 @@ std::optional<QVariantMap> QXImageSource::properties() const
                 || reader.imageFormat() == QImage::Format_Grayscale16
             ? 16
             : 8;
+    }
+    if (width <= 0 || height <= 0) {
+        // No EXIF and no desktop decoder for the format (JPEG 2000, WebP): the engine's header read.
+        std::optional<std::vector<uint8_t>> read;
+        if (!m_path.isEmpty())
+            read = ravx::readFileBytes(path);
+        const std::span<const uint8_t> file = read ? std::span<const uint8_t>(*read) : bytes;
+        ravx::ImageFileInfo info;
+        if (ravx::readImageInfo(ravx::detectFormat(file, ravx::lowercaseExtension(path)), file, info)) {
+            width = info.width;
+            height = info.height;
+        }
     }
     if (width <= 0 || height <= 0)
         return std::nullopt;

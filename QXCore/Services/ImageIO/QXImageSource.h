@@ -13,7 +13,7 @@ class QImageReader;
 
 // The desktop's own image decoder over one file or one block of data: the
 // properties of its first image (pixel size, orientation, "{Exif}" and "{TIFF}"
-// dictionaries, keys in QXImagePropertyKeys.h; read through Exiv2) and
+// dictionaries, keys in QXImagePropertyKeys.h; read by the engine) and
 // thumbnails decoded by Qt. It knows the formats Qt decodes here (JPEG, PNG, …),
 // not camera RAW files.
 class QXImageSource {

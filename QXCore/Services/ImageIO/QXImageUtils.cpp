@@ -188,19 +188,47 @@ QByteArray QXImageUtils::thumbnailJPEGDataFromImageAtPath(const QString& path, d
     return data;
 }
 
+// Every thumbnail stage reads through the engine; the pictures reach Qt as they are, with
+// their colour space, and are fitted once here.
+namespace {
+std::shared_ptr<ravx::RGBImageData> quickThumbnail(const QString& path, double size)
+{
+    return ravx::ImageReader::instance()->getThumbnailQuickly(encoded(path), { -1, int(size) }, nullptr, newCancelFlag());
+}
+
+std::shared_ptr<ravx::RGBImageData> hardThumbnail(const QString& path, double size)
+{
+    return ravx::ImageReader::instance()->getThumbnailHardly(encoded(path), { int(size), -1 }, nullptr, newCancelFlag());
+}
+
+QImage fittedInside(QImage image, double maxPixelSize)
+{
+    const int side = int(maxPixelSize);
+    if (image.isNull() || side <= 0)
+        return {};
+    if (image.width() > side || image.height() > side)
+        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+} // namespace
+
 QImage QXImageUtils::createCGImageQuickly(const QString& path, double size)
 {
-    return createCGImageFromThumbnailData(thumbnailDataQuickly(path, size), size);
+    return fittedInside(imageFromImageData(quickThumbnail(path, size)), size);
 }
 
 QImage QXImageUtils::createCGImageHardly(const QString& path, double size)
 {
-    return createCGImageFromThumbnailData(thumbnailDataHardly(path, size), size);
+    return fittedInside(imageFromImageData(hardThumbnail(path, size)), size);
 }
 
 QImage QXImageUtils::createCGImageNatively(const QString& path, double size)
 {
-    const QImage image = createCGImageFromImageSource(imageSourceForImageAtPath(path), size);
+    // The file's own decoder at the size asked (no RAW development), turned upright.
+    const auto data = ravx::ImageReader::instance()->readImageData(
+        encoded(path), { int(size), int(size) }, ravx::ImageReader::ReadFlagsBase | ravx::ImageReader::ReadFlagNewOpenMethod,
+        newCancelFlag());
+    const QImage image = fittedInside(imageFromImageData(data), size);
     // A decoder that only reaches a smaller picture loses to the engine's full thumbnail.
     if (image.isNull() || (image.width() < size && image.height() < size))
         return {};
@@ -209,16 +237,12 @@ QImage QXImageUtils::createCGImageNatively(const QString& path, double size)
 
 QByteArray QXImageUtils::thumbnailDataQuickly(const QString& path, double size)
 {
-    const int side = int(size);
-    return thumbnailDataFromImageData(ravx::ImageReader::instance()->getThumbnailQuickly(
-        encoded(path), { -1, side }, nullptr, newCancelFlag()));
+    return thumbnailDataFromImageData(quickThumbnail(path, size));
 }
 
 QByteArray QXImageUtils::thumbnailDataHardly(const QString& path, double size)
 {
-    const int side = int(size);
-    return thumbnailDataFromImageData(ravx::ImageReader::instance()->getThumbnailHardly(
-        encoded(path), { side, -1 }, nullptr, newCancelFlag()));
+    return thumbnailDataFromImageData(hardThumbnail(path, size));
 }
 
 uint8_t QXImageUtils::channelByte(float value)
@@ -228,18 +252,20 @@ uint8_t QXImageUtils::channelByte(float value)
     return uint8_t(std::min(1.0f, std::max(0.0f, value)) * 255.0f);
 }
 
-QByteArray QXImageUtils::thumbnailDataFromImageData(const std::shared_ptr<ravx::RGBImageData>& data)
+QImage QXImageUtils::imageFromImageData(const std::shared_ptr<ravx::RGBImageData>& data)
 {
     if (!data || data->width() <= 0 || data->height() <= 0)
         return {};
     const int width = data->width();
     const int height = data->height();
-    std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 3);
+    QImage image(width, height, QImage::Format_RGB888);
+    if (image.isNull())
+        return {};
     std::vector<int> rows(static_cast<size_t>(height));
     std::iota(rows.begin(), rows.end(), 0);
     QtConcurrent::blockingMap(rows, [&](int y) {
         const ravx::PixelRGB<float>* source = data->row(y);
-        uint8_t* target = bytes.data() + size_t(y) * size_t(width) * 3;
+        uint8_t* target = image.scanLine(y);
         for (int x = 0; x < width; ++x) {
             target[3 * x] = channelByte(source[x].r);
             target[3 * x + 1] = channelByte(source[x].g);
@@ -247,9 +273,23 @@ QByteArray QXImageUtils::thumbnailDataFromImageData(const std::shared_ptr<ravx::
         }
     });
     const ravx::ColorSpace space = ravx::createColorSpace(data->colorProfile());
-    const QByteArray icc(
-        reinterpret_cast<const char*>(space.iccProfile.data()), qsizetype(space.iccProfile.size()));
-    return encodedDataFromBitmapRGB(bytes.data(), uint32_t(width), uint32_t(height), icc);
+    if (space.isValid())
+        image.setColorSpace(QColorSpace::fromIccProfile(QByteArray(
+            reinterpret_cast<const char*>(space.iccProfile.data()), qsizetype(space.iccProfile.size()))));
+    return image;
+}
+
+QByteArray QXImageUtils::thumbnailDataFromImageData(const std::shared_ptr<ravx::RGBImageData>& data)
+{
+    const QImage image = imageFromImageData(data);
+    if (image.isNull())
+        return {};
+    QByteArray encodedData;
+    QBuffer buffer(&encodedData);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "png"))
+        return {};
+    return encodedData;
 }
 
 QByteArray QXImageUtils::encodedDataFromBitmapRGB(

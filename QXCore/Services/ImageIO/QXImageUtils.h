@@ -51,9 +51,10 @@ public:
     // The same, taking the TIFF compression of `properties` when they have one.
     static std::optional<QVariantMap> metadataWithPath(const QString& path, const QVariantMap& properties);
 
-    // Longest side `size`: the engine's embedded thumbnail, else the desktop decoder
-    // (not for "dcr" and "mef" files; refused when smaller than `size` both ways),
-    // else the engine's thumbnail of the image itself. Null when all three fail.
+    // Longest side `size`, all three read by the engine: the embedded thumbnail, else the
+    // file's own decoder without RAW development (not for "dcr" and "mef" files; refused when
+    // smaller than `size` both ways), else the thumbnail of the image itself. Null when all
+    // three fail.
     static QImage thumbnailJPEGFromImageAtPath(
         const QString& path, double size, ThumbnailStage* stage = nullptr);
     // That thumbnail as JPEG data at full quality; empty when there is none.
@@ -67,6 +68,8 @@ public:
     static QByteArray thumbnailDataQuickly(const QString& path, double size);
     static QByteArray thumbnailDataHardly(const QString& path, double size);
     static QByteArray thumbnailDataFromImageData(const std::shared_ptr<ravx::RGBImageData>& data);
+    // Engine pixels as 8-bit RGB (channelByte) carrying their colour space; null for none.
+    static QImage imageFromImageData(const std::shared_ptr<ravx::RGBImageData>& data);
     static QImage createCGImageFromThumbnailData(const QByteArray& data, double size);
     static QImage createCGImageFromImageSource(const std::shared_ptr<QXImageSource>& source, double size);
     // The existing-thumbnail flag is accepted for callers' sake; the decoder always

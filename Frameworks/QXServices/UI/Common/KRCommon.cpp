@@ -13,13 +13,14 @@
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXWorkspace.h"
+#include "ravx/io/ImageReader.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QScrollBar>
 
 namespace {
@@ -162,9 +163,8 @@ bool KRCommon::isRawImage(const QString& path)
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
         return false;
-    // Camera RAW types all derive from this one in the desktop's type database.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchDefault);
-    return type.inherits(QStringLiteral("image/x-dcraw")) || type.name().contains(QLatin1String("raw"));
+    // The engine's answer, so the windows and the reader never disagree about a file.
+    return ravx::ImageReader::isRawImageFile(QFile::encodeName(path).toStdString());
 }
 
 void KRCommon::openLink(const QString& link)

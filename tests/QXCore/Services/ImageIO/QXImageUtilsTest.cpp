@@ -67,6 +67,7 @@ TEST(QXImageUtils, ThumbnailFallBackOrder)
     QFile::copy(q(big), q(folder.file("big.dcr")));
     QFile::copy(q(big), q(folder.file("big.MEF")));
     QFile::copy(q(big), q(folder.file("big.cr2")));
+    ASSERT_TRUE(fixtures::writeTiff(folder.file("plain.tif"), 800, 600, fixtures::solid(0.1f, 0.1f, 0.9f)));
     struct Case {
         std::string file;
         double size;
@@ -78,6 +79,8 @@ TEST(QXImageUtils, ThumbnailFallBackOrder)
         // The embedded thumbnail is too small: the desktop decoder reaches 400.
         { "big.jpg", 400, Stage::Natively, false },
         { "big.cr2", 400, Stage::Natively, false },
+        // No thumbnail to take; Qt here decodes no TIFF, the engine's reader does.
+        { "plain.tif", 400, Stage::Natively, false },
         // Those two formats skip the desktop decoder.
         { "big.dcr", 400, Stage::Hardly, false },
         { "big.MEF", 400, Stage::Hardly, false },

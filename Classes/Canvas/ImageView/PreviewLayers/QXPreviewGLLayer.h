@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Classes/Canvas/ImageView/Layers/QXLayer.h"
+#include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewLayerProtocol.h"
+
+#include "ravx/core/ImageData.h"
+
+class QXIPImage;
+
+// The preview as float pixels: keeps the full-size float RGB image, merges tiles into it,
+// and shows it through a texture of the image's size, 8-bit in the window's colour space
+// (converted by the engine's colour transforms). A texture of unchanged size is refilled in
+// place, and only where pixels changed; a new size makes a new texture.
+class QXPreviewGLLayer : public QXLayer, public QXPreviewLayerProtocol {
+public:
+    QXPreviewGLLayer();
+
+    void updateWithImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& rect) override;
+    // Nearest when the delegate says so (the image is magnified), else linear.
+    void updateMagnificationFilter() override;
+    QXLayer& layer() override { return *this; }
+
+    std::shared_ptr<QXIPImage> image() const { return m_image; }
+    // The held pixels (tiles merged), null without an image with pixel data.
+    std::shared_ptr<const ravx::RGBImageData> pixelData() const { return m_pixels; }
+    int oldWidth() const { return m_oldWidth; }
+    int oldHeight() const { return m_oldHeight; }
+    // The texture's name: 0 for none, a new one each time a texture is made.
+    quint32 tex() const { return m_tex; }
+    QImage texture() const { return m_texture; }
+
+    // Uploads what changed, then draws the texture over the bounds (top row at the top).
+    void drawInContext(QPainter& painter, const QRectF& clip) override;
+    // What drawing does first: brings the texture up to date with the pixels.
+    void uploadTextureIfNeeded();
+
+private:
+    void markDirty(const QRect& rowsFromTop);
+
+    std::shared_ptr<QXIPImage> m_image;
+    std::shared_ptr<const ravx::RGBImageData> m_pixels;
+    // Tiles write into a copy of their own, made on the first tile after a whole image.
+    bool m_ownsPixels = false;
+    int m_oldWidth = 0;
+    int m_oldHeight = 0;
+    quint32 m_tex = 0;
+    QImage m_texture;
+    QRect m_dirty; // in texture rows from the top
+};

@@ -1,0 +1,157 @@
+#include "CanvasTestSupport.h"
+
+#include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewGLLayer.h"
+#include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewLayer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DraggingPreviewLayer : public QXPreviewLayer {
+public:
+    bool dragging = false;
+
+protected:
+    bool isMouseButtonDown() const override { return dragging; }
+};
+
+struct NearestWhenMagnified : QXPreviewLayerDelegate {
+    bool magnified = false;
+    bool previewLayerShoulApplyMagnificationFilterNearest(QXLayer&) override { return magnified; }
+};
+
+ravx::PixelRGB<float> grey(float v)
+{
+    return { v, v, v };
+}
+
+} // namespace
+
+TEST(PreviewLayer, WholeImageDuringADragGoesToTheContentsAndTheNextTileRebuildsTheCache)
+{
+    DraggingPreviewLayer layer;
+    layer.setBounds({ 0, 0, 4, 4 });
+    layer.dragging = true;
+    const auto whole = canvastest::solid(4, 4, Qt::red);
+    layer.updateWithImage(whole, {});
+    EXPECT_FALSE(layer.contents().isNull());
+    EXPECT_FALSE(layer.hasCache());
+    EXPECT_EQ(layer.currentImage(), whole);
+
+    layer.dragging = false;
+    // A tile in the bottom-left quarter (origin at the bottom): the cache's lower rows.
+    layer.updateWithImage(canvastest::solid(2, 2, Qt::blue), { 0, 0, 2, 2 });
+    ASSERT_TRUE(layer.hasCache());
+    EXPECT_TRUE(layer.contents().isNull());
+    EXPECT_EQ(layer.cache().pixelColor(0, 3), QColor(Qt::blue));
+    EXPECT_EQ(layer.cache().pixelColor(1, 2), QColor(Qt::blue));
+    EXPECT_EQ(layer.cache().pixelColor(0, 1), QColor(Qt::red));
+    EXPECT_EQ(layer.cache().pixelColor(3, 3), QColor(Qt::red));
+    // The tile cleared the whole image; a snapshot of the cache stands in for it.
+    const auto snapshot = layer.currentImage();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->image().pixelColor(0, 3), QColor(Qt::blue));
+
+    // A whole image out of a drag is drawn, not put into the contents; no image empties it.
+    layer.updateWithImage(whole, {});
+    EXPECT_TRUE(layer.contents().isNull());
+    layer.updateWithImage(nullptr, {});
+    EXPECT_FALSE(layer.currentImage());
+}
+
+TEST(PreviewLayer, TileWithoutAnyImageIsDropped)
+{
+    QXPreviewLayer layer;
+    layer.updateWithImage(canvastest::solid(2, 2, Qt::blue), { 0, 0, 2, 2 });
+    EXPECT_FALSE(layer.hasCache());
+    EXPECT_FALSE(layer.currentImage());
+}
+
+TEST(PreviewLayer, DirtyRectOfATileFollowsTheBoundsToCacheRatio)
+{
+    struct Case {
+        QRectF tile;
+        QSizeF image;
+        QRectF bounds;
+        QRectF dirty;
+    };
+    for (const Case& c : { Case { { 10, 10, 20, 10 }, { 200, 100 }, { 5, 7, 200, 100 }, { 15, 17, 20, 10 } },
+                           Case { { 10, 10, 20, 10 }, { 100, 50 }, { 0, 0, 200, 100 }, { 20, 20, 40, 20 } },
+                           Case { { 0, 0, 50, 50 }, { 100, 100 }, { 0, 0, 50, 25 }, { 0, 0, 25, 12.5 } } })
+        EXPECT_EQ(QXPreviewLayerProtocol::dirtyRectForTile(c.tile, c.image, c.bounds), c.dirty);
+}
+
+TEST(PreviewGLLayer, TileLyingPartlyOutsideChangesOnlyTheOverlap)
+{
+    QXPreviewGLLayer layer;
+    layer.updateWithImage(canvastest::floatImage(10, 10, [](int, int) { return grey(0.1f); }), {});
+    // A 4 × 4 tile at (8, 8) from the bottom: its two lower rows cover the image's top-right
+    // corner, its upper rows lie above the image.
+    layer.updateWithImage(canvastest::floatImage(4, 4, [](int x, int y) { return grey(0.5f + 0.01f * float(y * 4 + x)); }),
+                          { 8, 8, 4, 4 });
+    const auto pixels = layer.pixelData();
+    ASSERT_TRUE(pixels);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const bool covered = x >= 8 && y < 2;
+            // Tile row i lands on image row i − 2; rows 2 and 3 of the tile are the visible ones.
+            const float expected = covered ? 0.5f + 0.01f * float((y + 2) * 4 + (x - 8)) : 0.1f;
+            EXPECT_FLOAT_EQ(pixels->at(x, y).r, expected) << x << "," << y;
+        }
+    }
+    // The image handed in is left as it was: tiles write into the layer's own copy.
+    EXPECT_FLOAT_EQ(layer.image()->imageData()->at(9, 0).r, 0.1f);
+}
+
+TEST(PreviewGLLayer, TextureIsRefilledInPlaceAndRemadeForANewSize)
+{
+    QXPreviewGLLayer layer;
+    EXPECT_EQ(layer.tex(), 0u);
+    layer.updateWithImage(canvastest::floatImage(10, 10, [](int, int) { return grey(0.0f); }), {});
+    layer.uploadTextureIfNeeded();
+    const quint32 first = layer.tex();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(layer.oldWidth(), 10);
+
+    layer.updateWithImage(canvastest::floatImage(2, 2, [](int, int) { return grey(1.0f); }), { 0, 0, 2, 2 });
+    layer.uploadTextureIfNeeded();
+    EXPECT_EQ(layer.tex(), first);
+    EXPECT_EQ(layer.texture().pixelColor(0, 9), QColor(255, 255, 255)); // bottom-left, refilled
+    EXPECT_EQ(layer.texture().pixelColor(0, 0), QColor(0, 0, 0));
+
+    layer.updateWithImage(canvastest::floatImage(12, 10, [](int, int) { return grey(0.5f); }), {});
+    layer.uploadTextureIfNeeded();
+    EXPECT_NE(layer.tex(), first);
+    EXPECT_EQ(layer.oldWidth(), 12);
+    EXPECT_EQ(layer.texture().pixelColor(11, 0), QColor(127, 127, 127));
+}
+
+TEST(PreviewGLLayer, WorkingSpacePixelsAreShownInSRGB)
+{
+    auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 2, 1 }, ravx::ColorProfileWorking);
+    data->at(0, 0) = grey(0.18f); // linear mid grey
+    data->at(1, 0) = grey(1.0f);
+    QXPreviewGLLayer layer;
+    layer.updateWithImage(QXIPImage::imageWithImageData(data), {});
+    layer.uploadTextureIfNeeded();
+    EXPECT_NEAR(layer.texture().pixelColor(0, 0).red(), 117, 2);
+    EXPECT_GE(layer.texture().pixelColor(1, 0).green(), 254);
+}
+
+TEST(PreviewGLLayer, MagnificationFilterFollowsTheDelegateWhileTheBitmapLayerStaysNearest)
+{
+    NearestWhenMagnified delegate;
+    QXPreviewGLLayer gl;
+    gl.setPreviewDelegate(&delegate);
+    delegate.magnified = true;
+    gl.updateMagnificationFilter();
+    EXPECT_EQ(gl.magnificationFilter(), QXLayer::Filter::Nearest);
+    delegate.magnified = false;
+    gl.updateMagnificationFilter();
+    EXPECT_EQ(gl.magnificationFilter(), QXLayer::Filter::Linear);
+
+    QXPreviewLayer bitmap;
+    bitmap.setPreviewDelegate(&delegate);
+    bitmap.updateMagnificationFilter();
+    EXPECT_EQ(bitmap.magnificationFilter(), QXLayer::Filter::Nearest);
+}

@@ -3,7 +3,8 @@
 #include "Classes/Canvas/ImageView/QXImageView.h"
 
 #include "Classes/Canvas/ImageView/Layers/QXBasicAnimation.h"
-#include "Classes/Canvas/ImageView/QXImageViewZoomRules.h"
+#include "Classes/Commands/QXUIConst.h"
+#include "Classes/Commands/QXUserInterfaceService.h"
 
 #include <QCursor>
 #include <QNativeGestureEvent>
@@ -301,10 +302,12 @@ void QXImageView::validateZoomOutAvailability()
 
 // MARK: - Gestures and the wheel
 
+// Scroll and magnify events zoom and pan only where the UI rules enable zoom in, in the app
+// mode the controller reports.
 static bool zoomAllowedIn(QXImageView& view)
 {
     const quint64 mode = view.delegate() ? view.delegate()->imageViewCurrentMode(view) : 0;
-    return qximageviewrules::isZoomEnabledInMode(mode);
+    return QXUserInterfaceService::sharedInstance().enabled(QXUIIdZoomIn, mode);
 }
 
 void QXImageView::magnifyWithEvent(double magnification, Qt::KeyboardModifiers modifiers)

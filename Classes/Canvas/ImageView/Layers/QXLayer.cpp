@@ -365,22 +365,24 @@ void QXLayer::drawImageUpright(QPainter& painter, const QImage& image, const QRe
 void QXLayer::paint(QPainter& painter, const QRectF& exposed)
 {
     if (m_shadowOpacity > 0 && m_shadowPath && m_shadowRadius > 0) {
-        // A soft edge of three rings outside the path; nothing is drawn under the layer itself.
+        // A soft edge of three rings outside the path, each as plain strips (the cheapest fill);
+        // nothing is drawn under the layer itself.
         const QRectF inner = *m_shadowPath;
         const QRectF shadow = inner.translated(m_shadowOffset.width(), m_shadowOffset.height());
         QColor color = m_shadowColor;
-        painter.save();
-        painter.setPen(Qt::NoPen);
+        color.setAlphaF(float(std::clamp(m_shadowOpacity * m_shadowColor.alphaF() * 0.22, 0.0, 1.0)));
         for (int ring = 3; ring >= 1; --ring) {
             const double grow = m_shadowRadius * ring / 3.0;
-            QPainterPath path;
-            path.setFillRule(Qt::OddEvenFill);
-            path.addRect(shadow.adjusted(-grow, -grow, grow, grow));
-            path.addRect(inner);
-            color.setAlphaF(float(std::clamp(m_shadowOpacity * m_shadowColor.alphaF() * 0.22, 0.0, 1.0)));
-            painter.fillPath(path, color);
+            const QRectF outer = shadow.adjusted(-grow, -grow, grow, grow);
+            const double top = std::max(outer.top(), inner.top()), bottom = std::min(outer.bottom(), inner.bottom());
+            for (const QRectF& strip : { QRectF(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()),
+                                         QRectF(outer.left(), inner.bottom(), outer.width(), outer.bottom() - inner.bottom()),
+                                         QRectF(outer.left(), top, inner.left() - outer.left(), bottom - top),
+                                         QRectF(inner.right(), top, outer.right() - inner.right(), bottom - top) }) {
+                if (strip.width() > 0 && strip.height() > 0)
+                    painter.fillRect(strip, color);
+            }
         }
-        painter.restore();
     }
     if (!m_contents.isNull())
         drawImageUpright(painter, m_contents, m_bounds);

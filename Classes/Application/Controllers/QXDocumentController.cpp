@@ -73,9 +73,13 @@ QXDocumentController::~QXDocumentController()
     m_observers.clear();
     if (sharedSlot() == this)
         sharedSlot() = nullptr;
+    // Windows that outlive the controller must not call back into it.
     for (const auto& document : std::vector(m_documents))
-        if (QXWindowController* controller = windowControllerOf(*document))
+        if (QXWindowController* controller = windowControllerOf(*document)) {
             controller->setShouldClose({});
+            controller->setDidBecomeMain({});
+        }
+    QXQuitSignals::install({});
 }
 
 QXDocumentController* QXDocumentController::sharedDocumentController()

@@ -289,22 +289,22 @@ void QXImageView::validateCroppedImageLayerContents()
         m_croppedImageLayer->setContents(m_croppedPreview->image());
         return;
     }
-    m_croppedImageLayer->setContents({});
-    m_croppedImageLayer->drawDelegate = [this](QXLayer& layer, QPainter& painter, const QRectF& clip) {
-        drawImageLayer(layer, painter, clip);
-    };
-    m_croppedImageLayer->displayNow();
-    m_croppedImageLayer->drawDelegate = nullptr;
+    redrawThroughView(*m_croppedImageLayer);
 }
 
 void QXImageView::syncRedrawOriginalImageLayer()
 {
-    m_originalImageLayer->setContents({});
-    m_originalImageLayer->drawDelegate = [this](QXLayer& layer, QPainter& painter, const QRectF& clip) {
+    redrawThroughView(*m_originalImageLayer);
+}
+
+void QXImageView::redrawThroughView(QXLayer& target)
+{
+    target.setContents({});
+    target.drawDelegate = [this](QXLayer& layer, QPainter& painter, const QRectF& clip) {
         drawImageLayer(layer, painter, clip);
     };
-    m_originalImageLayer->displayNow();
-    m_originalImageLayer->drawDelegate = nullptr;
+    target.displayNow();
+    target.drawDelegate = nullptr;
 }
 
 void QXImageView::drawImageLayer(QXLayer& layer, QPainter& painter, const QRectF& clip)

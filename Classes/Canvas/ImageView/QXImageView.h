@@ -270,6 +270,10 @@ private:
     void notifyProperty(const QString& key);
     bool isSyncViewLive() const;
     void drawImageLayer(QXLayer& layer, QPainter& painter, const QRectF& clip);
+    // Draws an image layer once through the view (its delegate for that moment).
+    void redrawThroughView(QXLayer& layer);
+    // The 0.2 s zoom or scroll animation of the cropped image layer, ending in animationDidStop.
+    void animateCroppedImageLayer(const QString& key, const QVariant& from, const QVariant& to, int kind);
     void attachPreviewTypeLayer(QXLayer& layer);
     void placeViewLayer();
     bool isTransformModeActive() const;

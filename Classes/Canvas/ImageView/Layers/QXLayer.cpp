@@ -140,28 +140,32 @@ QTransform QXLayer::transformToRoot() const
     return result;
 }
 
+// The map from `from`'s coordinates to `to`'s through their common root (nullptr: the root).
+static QTransform mapBetween(const QXLayer* from, const QXLayer* to)
+{
+    const QTransform fromRoot = from ? from->transformToRoot() : QTransform();
+    const QTransform toRoot = to ? to->transformToRoot() : QTransform();
+    return fromRoot * toRoot.inverted();
+}
+
 QPointF QXLayer::convertPointFromLayer(const QPointF& point, const QXLayer* other) const
 {
-    const QTransform from = other ? other->transformToRoot() : QTransform();
-    return (from * transformToRoot().inverted()).map(point);
+    return mapBetween(other, this).map(point);
 }
 
 QPointF QXLayer::convertPointToLayer(const QPointF& point, const QXLayer* other) const
 {
-    const QTransform to = other ? other->transformToRoot() : QTransform();
-    return (transformToRoot() * to.inverted()).map(point);
+    return mapBetween(this, other).map(point);
 }
 
 QRectF QXLayer::convertRectFromLayer(const QRectF& rect, const QXLayer* other) const
 {
-    const QTransform from = other ? other->transformToRoot() : QTransform();
-    return (from * transformToRoot().inverted()).mapRect(rect);
+    return mapBetween(other, this).mapRect(rect);
 }
 
 QRectF QXLayer::convertRectToLayer(const QRectF& rect, const QXLayer* other) const
 {
-    const QTransform to = other ? other->transformToRoot() : QTransform();
-    return (transformToRoot() * to.inverted()).mapRect(rect);
+    return mapBetween(this, other).mapRect(rect);
 }
 
 QRectF QXLayer::frame() const

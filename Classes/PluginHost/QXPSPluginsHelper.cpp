@@ -1,6 +1,9 @@
 #include "QXPSPluginsHelper.h"
 
+#include "QXPSFilterLauncher.h"
 #include "QXPSRSRCParser.h"
+
+#include "QXCore/Services/ImageIO/QXImageDestination.h"
 
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXFileManager.h"
@@ -8,7 +11,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <tiffio.h>
 
 #include <vector>
 
@@ -346,4 +352,50 @@ bool QXPSPluginsHelper::pluginPaths(const QVariantList& infos, const QString& fi
 void QXPSPluginsHelper::resetLists()
 {
     lists() = Lists();
+}
+
+QImage QXPSPluginsHelper::readTiff(const QString& path)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff)
+        return {};
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    QImage image;
+    if (width > 0 && height > 0 && width <= 100000 && height <= 100000) {
+        image = QImage(int(width), int(height), QImage::Format_RGBX8888);
+        std::vector<uint32_t> raster(size_t(width) * height);
+        if (image.isNull() || !TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+            image = QImage();
+        } else {
+            for (uint32_t y = 0; y < height; ++y) {
+                uchar* line = image.scanLine(int(y));
+                for (uint32_t x = 0; x < width; ++x) {
+                    const uint32_t p = raster[size_t(y) * width + x];
+                    line[4 * x] = uchar(TIFFGetR(p)), line[4 * x + 1] = uchar(TIFFGetG(p));
+                    line[4 * x + 2] = uchar(TIFFGetB(p)), line[4 * x + 3] = 0xFF;
+                }
+            }
+        }
+    }
+    TIFFClose(tiff);
+    return image;
+}
+
+bool QXPSPluginsHelper::launchPlugin(const QString& pluginPath, const QString& imagePath,
+    const std::optional<QString>& originalName, const QByteArray& exifData)
+{
+    const QImage image = readTiff(imagePath);
+    if (image.isNull())
+        return false;
+    const auto result = QXPSFilterLauncher::sharedLauncher().filterImage(image, pluginPath, originalName, exifData);
+    return result && QXImageDestination::writeToFile(*result, imagePath, QXImageDestination::TypeTIFF, {});
+}
+
+void QXPSPluginsHelper::removeTempPluginImgAtPath(const QString& path)
+{
+    QFile file(path);
+    if (!file.remove())
+        QXLOG(QStringLiteral("Cannot remove %1: %2").arg(path, file.errorString()));
 }

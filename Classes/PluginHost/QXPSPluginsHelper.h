@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -61,6 +63,14 @@ public:
     static QVariantList photoshopPluginsPaths();
     static void searchForPSPluginsAtPath(const QString& folder, QVariantList& result);
     static bool pluginPaths(const QVariantList& infos, const QString& fileName);
+    // Running: the plug-in filters the TIFF at imagePath, which the result
+    // replaces (atomically); false leaves the file as it was.
+    static bool launchPlugin(const QString& pluginPath, const QString& imagePath,
+        const std::optional<QString>& originalName, const QByteArray& exifData);
+    static void removeTempPluginImgAtPath(const QString& path);
+    // The TIFF's pixels as an 8-bit image; null when it cannot be read.
+    static QImage readTiff(const QString& path);
+
     // Forgets the lists loaded by this process (the next use reads them again).
     static void resetLists();
 };

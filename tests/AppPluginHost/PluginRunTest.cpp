@@ -1,9 +1,11 @@
 #include "Classes/PluginHost/QXPSFilterLauncher.h"
+#include "Classes/PluginHost/QXPSPluginsHelper.h"
 #include "Classes/PluginHost/Runner/QXPSPluginRunner.h"
 
 #include "PluginBundleFixture.h"
 
 #include "Platform/QXPropertyList.h"
+#include "QXCore/Services/ImageIO/QXImageDestination.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -138,8 +140,18 @@ TEST_F(PluginRunner, CrashHangAndFailureGiveNoResult)
     launcher.setTimeoutMs(QXPSFilterLauncher::DefaultTimeoutMs);
 
     EXPECT_TRUE(launcher.filterImage(image, sampleBundle(QStringLiteral("Invert")), std::nullopt, {}));
-    const QStringList left = QDir::temp().entryList({QStringLiteral("zevrane-plugin-*")});
-    EXPECT_TRUE(left.isEmpty()) << "the private folders are removed";
+}
+
+TEST_F(PluginRunner, RemovesItsPrivateFolderOnEveryRoad)
+{
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const QImage image = syntheticImage(3, 3);
+    for (const char* name : {"Invert", "Crash", "FailPrepare"})
+        launcher.filterImage(image, sampleBundle(QString::fromLatin1(name)), QStringLiteral("n"), "exif");
+    qputenv("TMPDIR", oldTemp);
+    EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 TEST_F(PluginRunner, RefusesBundlesThatNameNoUsableExecutable)
@@ -150,4 +162,26 @@ TEST_F(PluginRunner, RefusesBundlesThatNameNoUsableExecutable)
     QXPropertyList::writeFile(bundle + QStringLiteral("/Contents/Info.plist"), info);
     EXPECT_TRUE(QXPSFilterLauncher::executablePathForPluginPath(bundle).isEmpty());
     EXPECT_FALSE(launcher.filterImage(syntheticImage(2, 2), bundle, std::nullopt, {}));
+}
+
+TEST_F(PluginRunner, LaunchReplacesTheTiffOnlyWithAResult)
+{
+    const QString tiff = dir.filePath(QStringLiteral("image.tiff"));
+    const QImage image = syntheticImage(6, 4).convertToFormat(QImage::Format_RGBX8888);
+    ASSERT_TRUE(QXImageDestination::writeToFile(image, tiff, QXImageDestination::TypeTIFF, {}));
+    ASSERT_TRUE(QXPSPluginsHelper::launchPlugin(sampleBundle(QStringLiteral("Invert")), tiff, std::nullopt, {}));
+    const QImage inverted = QXPSPluginsHelper::readTiff(tiff);
+    ASSERT_EQ(inverted.size(), image.size());
+    EXPECT_EQ(qRed(inverted.pixel(5, 3)), 255 - qRed(image.pixel(5, 3)));
+
+    QFile file(tiff);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EXPECT_FALSE(QXPSPluginsHelper::launchPlugin(sampleBundle(QStringLiteral("Crash")), tiff, std::nullopt, {}));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "no result leaves the file as it was";
+    file.close();
+    QXPSPluginsHelper::removeTempPluginImgAtPath(tiff);
+    EXPECT_FALSE(QFile::exists(tiff));
 }

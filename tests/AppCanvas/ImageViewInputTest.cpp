@@ -79,10 +79,11 @@ struct Canvas {
 
 const QPointingDevice* stylus()
 {
-    static QPointingDevice device(QStringLiteral("test stylus"), 77, QInputDevice::DeviceType::Stylus,
-                                  QPointingDevice::PointerType::Pen,
-                                  QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
-    return &device;
+    // Kept for the program's life: Qt's device registry must not outlive it.
+    static const QPointingDevice* device = new QPointingDevice(
+        QStringLiteral("test stylus"), 77, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    return device;
 }
 
 void tablet(QWidget* target, QEvent::Type type, QPointF at, double pressure, Qt::MouseButtons buttons)

@@ -94,6 +94,14 @@ TEST(ImageViewLayers, EachOrientationShowsTheLowResImageThenThePreviewOverIt)
         for (int q = 0; q < 4; ++q)
             EXPECT_TRUE(near(after[size_t(q)], sharp[shown[orientation][q]]))
                 << "orientation " << orientation << " quadrant " << q << " " << after[size_t(q)].name().toStdString();
+
+        // A tile over the stored bottom-left quadrant (tile rectangles count from the bottom).
+        v.view->setPreviewImage(canvastest::solid(100, 50, Qt::white), { 0, 0, 100, 50 });
+        const auto tiled = v.screenQuadrants();
+        for (int q = 0; q < 4; ++q) {
+            const QColor expected = shown[orientation][q] == BL ? QColor(Qt::white) : sharp[shown[orientation][q]];
+            EXPECT_TRUE(near(tiled[size_t(q)], expected)) << "tile, orientation " << orientation << " quadrant " << q;
+        }
     }
 }
 

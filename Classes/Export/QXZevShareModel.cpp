@@ -64,6 +64,10 @@ bool isPrivateFolder(const QString& path)
 
 } // namespace
 
+QXZevShareModel::QXZevShareModel() = default;
+
+QXZevShareModel::QXZevShareModel(const std::shared_ptr<QXMainModelProtocol>& mainModel) : m_mainModel(mainModel) {}
+
 QXZevShareModel::~QXZevShareModel()
 {
     *m_alive = false;
@@ -83,11 +87,15 @@ void QXZevShareModel::setActiveDocumentProvider(std::function<std::shared_ptr<QX
     documentProvider() = std::move(provider);
 }
 
+std::shared_ptr<QXMainModelProtocol> QXZevShareModel::currentDocument()
+{
+    return documentProvider() ? documentProvider()() : nullptr;
+}
+
 std::shared_ptr<QXMainModelProtocol> QXZevShareModel::activeMainModel() const
 {
-    if (documentProvider())
-        if (auto current = documentProvider()())
-            return current;
+    if (auto current = currentDocument())
+        return current;
     return m_mainModel.lock();
 }
 

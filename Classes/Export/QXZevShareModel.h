@@ -26,13 +26,15 @@ public:
     static constexpr quint64 kShareManagerType = 7;
     static constexpr qint64 kShareMark = 115;
 
-    QXZevShareModel() = default;
-    explicit QXZevShareModel(const std::shared_ptr<QXMainModelProtocol>& mainModel) : m_mainModel(mainModel) {}
+    QXZevShareModel();
+    explicit QXZevShareModel(const std::shared_ptr<QXMainModelProtocol>& mainModel);
     ~QXZevShareModel() override;
 
     // The application's main menu and its current document, as the shell sets them.
     static void setApplicationMainMenu(QMenuBar* menuBar);
     static void setActiveDocumentProvider(std::function<std::shared_ptr<QXMainModelProtocol>()> provider);
+    // The document the shell says is current; nothing without a provider.
+    static std::shared_ptr<QXMainModelProtocol> currentDocument();
 
     void createShareMenuIfNeeded() override;
     void showSharePopupFromView(QWidget* view, std::function<void()> closeCallBack) override;

@@ -180,80 +180,72 @@ std::shared_ptr<QXMenuItemSlider> featherSliderForLayer(const std::shared_ptr<QX
     return item;
 }
 
-std::shared_ptr<QXMenuItemSlider> sizeSlider(const std::shared_ptr<QXMainModelProtocol>& mainModel)
+namespace {
+
+using SettingsRead = std::function<double(QXBaseSettings&)>;
+using SettingsWrite = std::function<void(QXBaseSettings&, double)>;
+
+// A slider over the brush tool settings of the mode the menu is built in; nothing outside
+// the brush and clone modes. The settings are looked up again at each refresh and change.
+std::shared_ptr<QXMenuItemSlider> brushSlider(const std::shared_ptr<QXMainModelProtocol>& mainModel, const QString& title,
+                                              const std::function<QXSliderValues(QXBaseSettings&)>& range,
+                                              SettingsRead read, SettingsWrite write, std::optional<QCursor> cursor)
 {
     const auto state = mainModel ? mainModel->appState() : nullptr;
     QXBaseSettings* settings = state ? brushToolSettings(*state) : nullptr;
     if (!settings)
         return nullptr;
-    // The slider shows the diameter: every bound is twice the radius's.
-    auto item = slider(QStringLiteral("Size"), 0, rangeOf(settings->sizeValues(), 2));
+    auto item = slider(title, 0, range(*settings));
     QXMenuItemSlider* raw = item.get();
     std::weak_ptr<QXAppStateService> weakState = state;
     const quint64 mode = state->currentMode();
-    item->updateValueBlock = [weakState, mode, raw] {
-        if (const auto s = weakState.lock(); s && s->currentMode() == mode)
-            raw->sliderValue = withSettings(brushToolSettings(*s), [](auto& t) { return t.brushRadius() * 2; });
+    const auto settingsOfMode = [weakState, mode]() -> QXBaseSettings* {
+        const auto s = weakState.lock();
+        if (!s)
+            return nullptr;
+        return mode == QXModeBrush ? static_cast<QXBaseSettings*>(&s->brushSettings()) : &s->cloneAndStampSettings();
     };
-    item->didChangeBlock = [weakState, mode](double value) -> std::optional<QCursor> {
-        if (const auto s = weakState.lock(); s && s->currentMode() == mode)
-            withSettings(brushToolSettings(*s), [value](auto& t) { t.setBrushRadius(value / 2); return 0; });
-        return std::nullopt;
+    item->updateValueBlock = [settingsOfMode, read, raw] {
+        if (QXBaseSettings* current = settingsOfMode())
+            raw->sliderValue = read(*current);
+    };
+    item->didChangeBlock = [settingsOfMode, write, cursor](double value) -> std::optional<QCursor> {
+        if (QXBaseSettings* current = settingsOfMode())
+            write(*current, value);
+        return cursor;
     };
     item->updateValueBlock();
     return item;
+}
+
+} // namespace
+
+std::shared_ptr<QXMenuItemSlider> sizeSlider(const std::shared_ptr<QXMainModelProtocol>& mainModel)
+{
+    // The slider shows the diameter: every bound is twice the radius's.
+    return brushSlider(
+        mainModel, QStringLiteral("Size"), [](QXBaseSettings& t) { return rangeOf(t.sizeValues(), 2); },
+        [](QXBaseSettings& t) { return withSettings(&t, [](auto& s) { return s.brushRadius() * 2; }); },
+        [](QXBaseSettings& t, double v) { withSettings(&t, [v](auto& s) { s.setBrushRadius(v / 2); return 0; }); },
+        std::nullopt);
 }
 
 std::shared_ptr<QXMenuItemSlider> softnessSlider(const std::shared_ptr<QXMainModelProtocol>& mainModel)
 {
-    const auto state = mainModel ? mainModel->appState() : nullptr;
-    QXBaseSettings* settings = state ? brushToolSettings(*state) : nullptr;
-    if (!settings)
-        return nullptr;
-    auto item = slider(QStringLiteral("Softness"), 0, rangeOf(settings->softnessValues()));
-    QXMenuItemSlider* raw = item.get();
-    std::weak_ptr<QXAppStateService> weakState = state;
-    const quint64 mode = state->currentMode();
-    item->updateValueBlock = [weakState, mode, raw] {
-        if (const auto s = weakState.lock(); s && s->currentMode() == mode)
-            raw->sliderValue = withSettings(brushToolSettings(*s), [](auto& t) { return t.softness(); });
-    };
-    item->didChangeBlock = [weakState, mode](double value) -> std::optional<QCursor> {
-        if (const auto s = weakState.lock(); s && s->currentMode() == mode)
-            withSettings(brushToolSettings(*s), [value](auto& t) { t.setSoftness(value); return 0; });
-        return std::nullopt;
-    };
-    item->updateValueBlock();
-    return item;
+    return brushSlider(
+        mainModel, QStringLiteral("Softness"), [](QXBaseSettings& t) { return rangeOf(t.softnessValues()); },
+        [](QXBaseSettings& t) { return withSettings(&t, [](auto& s) { return s.softness(); }); },
+        [](QXBaseSettings& t, double v) { withSettings(&t, [v](auto& s) { s.setSoftness(v); return 0; }); },
+        std::nullopt);
 }
 
 std::shared_ptr<QXMenuItemSlider> opacitySlider(const std::shared_ptr<QXMainModelProtocol>& mainModel)
 {
-    const auto state = mainModel ? mainModel->appState() : nullptr;
-    QXBaseSettings* settings = state ? brushToolSettings(*state) : nullptr;
-    if (!settings)
-        return nullptr;
-    auto item = slider(QStringLiteral("Opacity"), 0, rangeOf(settings->opacityValues()));
-    QXMenuItemSlider* raw = item.get();
-    std::weak_ptr<QXAppStateService> weakState = state;
-    const quint64 mode = state->currentMode();
-    item->updateValueBlock = [weakState, mode, raw] {
-        if (const auto s = weakState.lock(); s && s->currentMode() == mode)
-            raw->sliderValue = withSettings(brushToolSettings(*s), [](auto& t) { return t.opacity(); });
-    };
-    // The settings of the mode the menu was built in, looked up again at each change.
-    item->didChangeBlock = [weakState, mode](double value) -> std::optional<QCursor> {
-        const auto s = weakState.lock();
-        if (!s)
-            return QCursor(Qt::ArrowCursor);
-        if (mode == QXModeBrush)
-            s->brushSettings().setOpacity(value);
-        else
-            s->cloneAndStampSettings().setOpacity(value);
-        return QCursor(Qt::ArrowCursor);
-    };
-    item->updateValueBlock();
-    return item;
+    return brushSlider(
+        mainModel, QStringLiteral("Opacity"), [](QXBaseSettings& t) { return rangeOf(t.opacityValues()); },
+        [](QXBaseSettings& t) { return withSettings(&t, [](auto& s) { return s.opacity(); }); },
+        [](QXBaseSettings& t, double v) { withSettings(&t, [v](auto& s) { s.setOpacity(v); return 0; }); },
+        QCursor(Qt::ArrowCursor));
 }
 
 std::shared_ptr<QXSuperMenuItem> headerItem(const QString& title)

@@ -83,8 +83,10 @@ std::shared_ptr<QXIPMask> QXMaskPasteboard::decodeMask(const QByteArray& data, c
         return nullptr;
     std::vector<float> values(static_cast<size_t>(count));
     std::memcpy(values.data(), data.constData() + kHeaderSize, values.size() * sizeof(float));
-    // The bytes come from outside the engine: a mask sample is a coverage, 0…1, never NaN.
-    for (float& v : values)
-        v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    for (float& value : values) {
+        if (!std::isfinite(value))
+            return nullptr;
+        value = std::clamp(value, 0.0f, 1.0f);
+    }
     return std::make_shared<QXIPMask>(QSizeF(size[0], size[1]), std::move(values));
 }

@@ -6,6 +6,7 @@
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
 #include "Classes/Commands/QXCommandsRegistration.h"
+#include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
 #include "Classes/Export/QXZevShareModel.h"
@@ -30,6 +31,7 @@ void QXAppShellRegistration::registerApplicationServices()
         QXIPEffectsProvider::sharedEffectsProvider();
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
+        qxdocumentperiphery::registerPeripheryClasses();
         if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
                 QStringLiteral("QXPlaceholderMainViewController"));

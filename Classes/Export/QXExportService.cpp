@@ -106,24 +106,40 @@ void QXExportService::generateImageForExport(Completion completion, QSizeF newSi
     } else if (imageProcessor) {
         render(imageProcessor, newSize, colorSpace, depth, silent);
     } else if (documentProcessor) {
-        std::weak_ptr<bool> alive = m_alive;
-        documentProcessor->obtainSyncronizedCopyForExport(
-            [this, alive, newSize, colorSpace, depth, silent](std::shared_ptr<QXRavxProcessor> copy) {
-                if (!alive.lock())
-                    return;
-                if (!copy) {
-                    setExportImage(QImage());
-                    finishGenerateImageForExportSilently(silent);
-                    return;
-                }
-                render(copy, newSize, colorSpace, depth, silent);
-            });
+        requestCopy(documentProcessor, newSize, colorSpace, depth, silent, 0);
     } else {
         setExportImage(QImage());
         finishGenerateImageForExportSilently(silent);
     }
     m_depth = depth;
     m_colorSpace = colorSpace;
+}
+
+void QXExportService::requestCopy(const std::shared_ptr<QXRavxProcessor>& source, QSizeF newSize,
+                                  QXImageColorSpace colorSpace, int depth, bool silent, int attempt)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<QXRavxProcessor> weakSource = source;
+    source->obtainSyncronizedCopyForExport([this, alive, weakSource, newSize, colorSpace, depth, silent,
+                                            attempt](std::shared_ptr<QXRavxProcessor> copy) {
+        if (!alive.lock())
+            return;
+        if (copy) {
+            render(copy, newSize, colorSpace, depth, silent);
+            return;
+        }
+        // A processor still settling after a load may not pair yet: ask again a few times.
+        if (attempt < kCopyAttempts) {
+            qxdispatch::afterMs(kCopyRetryMs, [this, alive, weakSource, newSize, colorSpace, depth, silent, attempt] {
+                const auto source = weakSource.lock();
+                if (alive.lock() && source)
+                    requestCopy(source, newSize, colorSpace, depth, silent, attempt + 1);
+            });
+            return;
+        }
+        setExportImage(QImage());
+        finishGenerateImageForExportSilently(silent);
+    });
 }
 
 void QXExportService::render(const std::shared_ptr<QXRavxProcessor>& copy, QSizeF requested,

@@ -44,6 +44,10 @@ private:
     void setExportImage(const QImage& image);
     void setNewSize(QSizeF size);
     void setSharpenLevel(unsigned level);
+    static constexpr int kCopyAttempts = 20;
+    static constexpr int kCopyRetryMs = 50;
+    void requestCopy(const std::shared_ptr<QXRavxProcessor>& source, QSizeF newSize, QXImageColorSpace colorSpace,
+                     int depth, bool silent, int attempt);
     void render(const std::shared_ptr<QXRavxProcessor>& copy, QSizeF requested, QXImageColorSpace colorSpace,
                 int depth, bool silent);
     void finishGenerateImageForExportSilently(bool silent);

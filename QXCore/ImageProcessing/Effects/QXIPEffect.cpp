@@ -4,6 +4,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXOperationQueue.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "ravx/effects/Effect.h"
@@ -190,10 +191,7 @@ void QXIPEffect::applyEngineValuesByIdentifier(std::vector<ravx::EffectParameter
 void QXIPEffect::runEngineWork(std::function<void(QXIPEffect&)> work)
 {
     const std::weak_ptr<QXIPEffect> weak = weak_from_this();
-    auto unit = [weak, work = std::move(work)] {
-        if (const auto self = weak.lock())
-            work(*self);
-    };
+    auto unit = whileAlive(weak, [work = std::move(work)](const auto& self) { work(*self); });
     if (QXOperationQueue* queue = parentProcessingQueue())
         queue->addOperation(std::move(unit));
     else

@@ -895,13 +895,11 @@ QRectF QXRavxProcessor::fullSizeRect()
     return QRectF(QPointF(0, 0), isCropped(crop) ? crop->cropRect().size() : canvasSize());
 }
 
-void QXRavxProcessor::processFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize, qint64 depth,
-                                                         bool disableShowMask, bool disableHotPixels,
-                                                         bool disableColdPixels, bool disableCache, bool async,
-                                                         Completion completion)
+QXIPProcessParams QXRavxProcessor::fullSizeParams(qint64 colorspace, const QSizeF& newSize, qint64 depth,
+                                                  bool disableShowMask, bool disableHotPixels, bool disableColdPixels,
+                                                  bool disableCache, bool async)
 {
     QXIPProcessParams p = QXIPProcessParams::defaultParams();
-    p.rect = fullSizeRect();
     p.fitSize = newSize;
     p.colorspace = colorspace;
     p.depth = depth;
@@ -911,13 +909,36 @@ void QXRavxProcessor::processFullSizeImageWithColorspace(qint64 colorspace, cons
     p.disableCache = disableCache;
     p.isAsync = async;
     p.applyCrop = true;
-    enqueue(Slot::FullSize, p, std::move(completion));
+    return p;
+}
+
+void QXRavxProcessor::processFullSizeImageWithParams(QXIPProcessParams params, Completion completion)
+{
+    params.rect = fullSizeRect();
+    enqueue(Slot::FullSize, params, std::move(completion));
+}
+
+void QXRavxProcessor::processNotCroppedFullSizeImageWithParams(QXIPProcessParams params, Completion completion)
+{
+    // The whole canvas: without the crop, a crop-sized rectangle would cut a corner of it.
+    params.rect = QRectF(QPointF(0, 0), canvasSize());
+    enqueue(Slot::FullSize, params, std::move(completion), true);
+}
+
+void QXRavxProcessor::processFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize, qint64 depth,
+                                                         bool disableShowMask, bool disableHotPixels,
+                                                         bool disableColdPixels, bool disableCache, bool async,
+                                                         Completion completion)
+{
+    processFullSizeImageWithParams(fullSizeParams(colorspace, newSize, depth, disableShowMask, disableHotPixels,
+                                                  disableColdPixels, disableCache, async),
+                                   std::move(completion));
 }
 
 void QXRavxProcessor::processFullSizeImageWithColorspace(qint64 colorspace, qint64 depth, Completion completion)
 {
-    processFullSizeImageWithColorspace(colorspace, fullSizeRect().size(), depth, false, false, false, false, true,
-                                       std::move(completion));
+    processFullSizeImageWithParams(fullSizeParams(colorspace, fullSizeRect().size(), depth, false, false, false, false, true),
+                                   std::move(completion));
 }
 
 void QXRavxProcessor::processNotCroppedFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize,
@@ -925,19 +946,9 @@ void QXRavxProcessor::processNotCroppedFullSizeImageWithColorspace(qint64 colors
                                                                    bool disableHotPixels, bool disableColdPixels,
                                                                    bool disableCache, bool async, Completion completion)
 {
-    QXIPProcessParams p = QXIPProcessParams::defaultParams();
-    // The whole canvas: without the crop, a crop-sized rectangle would cut a corner of it.
-    p.rect = QRectF(QPointF(0, 0), canvasSize());
-    p.fitSize = newSize;
-    p.colorspace = colorspace;
-    p.depth = depth;
-    p.disableShowMask = disableShowMask;
-    p.disableHotPixels = disableHotPixels;
-    p.disableColdPixels = disableColdPixels;
-    p.disableCache = disableCache;
-    p.isAsync = async;
-    p.applyCrop = true;
-    enqueue(Slot::FullSize, p, std::move(completion), true);
+    processNotCroppedFullSizeImageWithParams(fullSizeParams(colorspace, newSize, depth, disableShowMask, disableHotPixels,
+                                                            disableColdPixels, disableCache, async),
+                                             std::move(completion));
 }
 
 // ---- cancellation

@@ -572,6 +572,13 @@ public:
         processLowResAndClampResult(true, true, std::move(completion));
     }
     void processOriginalLowResAndClampResultWithCompletionHandler(Completion completion);
+    // The full-size request of `params` (its space, size, depth and switches): the cropped picture,
+    // or the whole canvas without the crop.
+    void processFullSizeImageWithParams(QXIPProcessParams params, Completion completion);
+    void processNotCroppedFullSizeImageWithParams(QXIPProcessParams params, Completion completion);
+    // The one place the positional forms below become a request.
+    static QXIPProcessParams fullSizeParams(qint64 colorspace, const QSizeF& newSize, qint64 depth, bool disableShowMask,
+                                            bool disableHotPixels, bool disableColdPixels, bool disableCache, bool async);
     void processFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize, qint64 depth, bool disableShowMask,
                                             bool disableHotPixels, bool disableColdPixels, bool disableCache, bool async,
                                             Completion completion);

@@ -127,7 +127,7 @@ QXIPEffect::EngineValue QXIPEffect::engineValueOf(const QXIPParameter& parameter
             : v.data->toMap().value(QXIPParameter::kQXParameterOptionalDataPathKey).toString();
         auto history = historyManager();
         if (!history)
-            if (const auto twin = m_syncEffect.lock())
+            if (const auto twin = syncEffect())
                 history = twin->historyManager();
         v.path = enginePath(path, history);
     }
@@ -359,9 +359,9 @@ bool QXIPEffect::syncWithEffect(const std::shared_ptr<QXIPEffect>& twin)
         m_syncEffect.reset();
         return false;
     }
-    if (twin == m_syncEffect.lock())
+    if (m_syncEffect.isFollowing(twin))
         return true;
-    m_syncEffect = twin;
+    m_syncEffect.setLeader(twin);
     if (twin->identifier() != m_identifier) {
         QXLOG(QStringLiteral("Error: different identifiers."));
         m_syncEffect.reset();

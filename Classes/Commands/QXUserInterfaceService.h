@@ -8,11 +8,10 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <optional>
 
-class QObject;
-class QWidget;
 
 // The process's keeper of the command vocabulary and of the per-mode rules
 // from "qxuiW18.plist" in the resources: for each UI id and mode name whether

@@ -51,6 +51,7 @@ QXDocument::~QXDocument()
 {
     m_transitObservers.clear();
     m_processorObservers.clear();
+    m_historyObservers.clear();
     if (m_imageProcessor)
         m_imageProcessor->cancelProcessingQueue();
 }
@@ -131,8 +132,15 @@ std::shared_ptr<QXHistoryManagerProtocol> QXDocument::historyManager()
 {
     if (m_alternateHistoryManager)
         return m_alternateHistoryManager;
-    if (!m_historyManager)
+    return ownHistory();
+}
+
+std::shared_ptr<QXHistoryManagerProtocol> QXDocument::ownHistory()
+{
+    if (!m_historyManager) {
         m_historyManager = newHistoryManager();
+        observeOwnHistory();
+    }
     return m_historyManager;
 }
 
@@ -141,7 +149,22 @@ void QXDocument::setHistoryManager(const std::shared_ptr<QXHistoryManagerProtoco
     if (manager == m_historyManager)
         return;
     m_historyManager = manager;
+    observeOwnHistory();
     post(QXDocumentNotification::QXMainModelDidChangeHistoryManagerNotification);
+}
+
+void QXDocument::observeOwnHistory()
+{
+    // The dirty flag follows the own history's level and saved level.
+    m_historyObservers.clear();
+    if (!m_historyManager)
+        return;
+    const auto changed = [weak = weak_from_this()](const QXNotification&) {
+        if (const auto self = weak.lock())
+            self->updateChangeCount();
+    };
+    m_historyObservers.emplace_back(kQXHistoryCurrentLevelDidChangeNotification, m_historyManager.get(), changed);
+    m_historyObservers.emplace_back(kQXHistoryLastSavedLevelDidChangeNotification, m_historyManager.get(), changed);
 }
 
 std::shared_ptr<QXHistoryManagerProtocol> QXDocument::newHistoryManager()

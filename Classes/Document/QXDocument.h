@@ -7,6 +7,9 @@
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Platform/QXNotificationObserver.h"
 
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -18,6 +21,7 @@
 class QPrinter;
 class QXExportServiceProtocol;
 class QXDocumentCommandsProtocol;
+class QXPreset;
 
 // The main model of one opened image. Lives in a std::shared_ptr (made with
 // create()); the document object itself is the sender of its notifications.
@@ -80,6 +84,10 @@ public:
     using LoadFailureEnding = std::function<void(QXDocument& document)>;
     // A plug-in launch the menu asked for (the Plug-ins menu installs it).
     using PluginLauncher = std::function<void(QXDocument& document, qint64 tag)>;
+    // Applies a preset's layers to the processor's active layer and then runs `done`
+    // (the presets area installs it; without it the onboarding preset is not applied).
+    using PresetInstaller = std::function<void(const std::shared_ptr<QXPreset>& preset,
+        const std::shared_ptr<QXRavxProcessor>& processor, std::function<void()> done)>;
 
     template <typename T = QXDocument> static std::shared_ptr<T> create()
     {
@@ -125,6 +133,7 @@ public:
     static void setMainViewControllerFactory(MainViewControllerFactory factory);
     static void setLoadFailureEnding(LoadFailureEnding ending);
     static void setPluginLauncher(PluginLauncher launcher);
+    static void setPresetInstaller(PresetInstaller installer);
 
     // ---- loading (QXDocumentLoading.cpp)
     void setURL(const QUrl& url) override { setURL(url, QString()); }
@@ -141,6 +150,8 @@ public:
     void showLoadingProgress();
     void showDenoisingProgress();
     void hideProgress();
+    // The window the document's overlays cover: the app state's current window.
+    QWidget* progressWindow();
     // QXMainModelConfigurationProtocol
     QList<QUrl> urlsToLoad() override;
     std::type_index imageProcessorConcreteProtocol() const override;
@@ -170,6 +181,10 @@ public:
     std::optional<QList<qint64>> indexPathForLayer(const std::shared_ptr<QXIPLayer>& layer) const;
 
     // ---- package and history (QXDocumentPackage.cpp)
+    // The project type for the project extension, else the image type.
+    static QString typeForURL(const QUrl& url);
+    // A project is read into the document; an image only gives its location (read when loading).
+    bool readFromURL(const QUrl& url, const QString& typeName, QXError* error = nullptr) override;
     std::shared_ptr<QXFileWrapper> fileWrapperOfType(const QString& typeName, QXError* error) override;
     std::shared_ptr<QXFileWrapper> fileWrapperOfType(const QString& typeName, bool saveHistory,
         bool removeOriginalCachedTextures, bool removeCachedOrigImage, QXError* error) override;
@@ -202,16 +217,25 @@ public:
     void saveDocument() override;
     void saveDocumentAs() override;
     void printDocument();
-    bool showAlertBeforeSaving();
+    // The one-time notice before the first save; `answer` gets whether to go on.
+    void showAlertBeforeSaving(std::function<void(bool goOn)> answer);
     void applyChangesBeforeAction(quint64 action, qint64 tag);
     void performTransitToHandBeforeAction(quint64 action, qint64 tag);
     DocumentActionStruct documentActionStruct() const { return m_documentActionStruct; }
     // The save panel, prepared with the accessory; window-modal on the document's window.
     void runSavePanel(std::function<void(const QUrl& url)> completion);
+    // The save or export panel, the save notice and the print dialog while they are open.
+    QFileDialog* savePanel() const { return m_savePanel.data(); }
+    QMessageBox* saveNotice() const { return m_saveNotice.data(); }
+    QDialog* printDialog() const { return m_printDialog.data(); }
     QXExportDocumentAccessoryController* documentAccessoryController() const { return m_documentAccessoryController.data(); }
     void saveToURL(const QUrl& url, const QString& typeName, SaveCompletion completion) override;
     bool canExportToImage() override;
     void exportToImage() override;
+    // Renders a synchronised copy (with a sharpening layer of its own when asked) and writes it
+    // in `format` ("jpeg", "png", "tiff"); the document's layers and history stay as they were.
+    void exportToURL(const QUrl& url, const QString& format, QXImageColorSpace colorSpace, int depth,
+        unsigned sharpenLevel, std::function<void(bool exported)> completion);
     void generateImageForExport(std::function<void(QImage)> completion, QSizeF newSize, QXImageColorSpace colorSpace,
         int depth) override;
     void didFinishSaveImage() override { }
@@ -269,10 +293,12 @@ protected:
 
 private:
     template <typename Result, typename Call> Result forwardCommand(Result none, Call call);
+    // The own history, made (without a notification) when missing.
+    std::shared_ptr<QXHistoryManagerProtocol> ownHistory();
+    void observeOwnHistory();
     void appTransitStart();
     void appTransitPostEscape();
     void appTransitEnd();
-    bool writePackageTree(const QXFileWrapper& wrapper, const QString& path, QXError* error);
 
     bool m_documentLoaded = false;
     std::shared_ptr<QXAppStateService> m_appState;
@@ -299,12 +325,21 @@ private:
     QImage m_preview;
     std::shared_ptr<QXRavxProcessor> m_quickLookThumbnailProcessor;
     DocumentActionStruct m_documentActionStruct;
+    QPointer<QFileDialog> m_savePanel;
+    QPointer<QMessageBox> m_saveNotice;
+    QPointer<QDialog> m_printDialog;
 
     // Loading bookkeeping: the overlay is still wanted; the RAW retitle's generation.
     std::shared_ptr<bool> m_progressWanted;
+    bool m_loadingProgressShown = false;
+    // The location came from a package: the package's cached copy wins over it.
+    bool m_originalFromPackage = false;
+    bool m_loadHoldTaken = false;
+    bool m_onboardingPresetApplied = false;
     quint64 m_denoisingGeneration = 0;
     std::vector<QXNotificationObserver> m_transitObservers;
     QXNotificationObserver m_transitStartObserver;
     QXNotificationObserver m_actionTransitObserver;
     std::vector<QXNotificationObserver> m_processorObservers;
+    std::vector<QXNotificationObserver> m_historyObservers;
 };

@@ -12,6 +12,11 @@ public:
     // resources; empty when the file is missing or not a dictionary.
     static QVariantMap externalProperties();
 
+    // The service prefix of the app-group container the application and its
+    // extension share; both builds put the same prefix before their identifier.
+    static inline const QString ServiceContainerPrefix = QStringLiteral("group");
+    static QString containerIdentifier() { return ServiceContainerPrefix; }
+
     // The configured name, else the application's (QCoreApplication) name.
     static QString applicationName();
     // Empty goes back to the application's name.

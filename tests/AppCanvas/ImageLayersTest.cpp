@@ -1,6 +1,7 @@
 // Geometry of the canvas image layers, headless: a view layer, the rotating layer filling it,
 // and an image layer inside, with no widget.
 #include "CanvasTestSupport.h"
+#include "TestSupport.h"
 
 #include "Classes/Canvas/ImageView/Layers/QXCroppedImageLayer.h"
 #include "Classes/Canvas/ImageView/Layers/QXOriginalImageLayer.h"
@@ -202,18 +203,19 @@ TEST(ImagePrepareOperation, DecodesEachImageAndNothingWhenCancelledFirst)
     operation->setCompletionBlock([&] { completed = true; });
     operation->addToQueue(queue);
     ASSERT_TRUE(operation->waitUntilFinished(5000));
-    EXPECT_TRUE(completed);
+    // The completion block runs after the operation counts as finished.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return completed.load(); }));
     EXPECT_EQ(first->calls, 1);
     EXPECT_EQ(second->calls, 1);
 
     auto untouched = std::make_shared<CountingImage>();
     auto cancelled = QXImagePrepareCGImageOperation::operationWithImages({ untouched });
-    bool cancelledCompleted = false;
+    std::atomic<bool> cancelledCompleted = false;
     cancelled->setCompletionBlock([&] { cancelledCompleted = true; });
     cancelled->cancel();
     cancelled->addToQueue(queue);
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(cancelled->isFinished());
-    EXPECT_TRUE(cancelledCompleted);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return cancelledCompleted.load(); }));
     EXPECT_EQ(untouched->calls, 0);
 }

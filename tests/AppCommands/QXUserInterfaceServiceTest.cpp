@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Classes/Commands/QXUIConfiguratorWindowController.h"
 #include "Classes/Commands/QXUIConst.h"
 #include "Classes/Commands/QXUserInterfaceService.h"
 #include "Frameworks/QXServices/UI/Keys/QXLocalizedKeyEquivalent.h"
@@ -7,6 +8,7 @@
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -249,4 +251,19 @@ TEST(QXLocalizedKeyEquivalentTest, GermanKeyboardMovesBracketsAndSemicolon)
     EXPECT_EQ(localizedKeyEquivalent(";", QString(), "de"), "ö");
     EXPECT_EQ(localizedKeyEquivalent("k", QString(), "de"), "k");
     EXPECT_EQ(localizedKeyEquivalent("[", kOnRotateLeftAction, "en"), "[");
+}
+
+TEST_F(RulesFixture, ConfiguratorShowsTheLastResult)
+{
+    QXUserInterfaceService::setDocumentsFolderForTesting(m_dir.path());
+    QXUIConfiguratorWindowController window;
+    window.resize(420, 120);
+    window.onExport();
+    EXPECT_TRUE(window.messageLabel()->text().endsWith("SUCCESS"));
+    window.onImport();
+    EXPECT_TRUE(window.messageLabel()->text().endsWith("ERROR")) << "import is off without the developer switch";
+    window.show();
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window.grab().save(QDir(folder).filePath("commands-configurator.png")));
 }

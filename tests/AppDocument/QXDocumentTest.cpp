@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Classes/Document/QXCommonHelper.h"
 #include "Classes/Document/QXDocument.h"
+#include "Classes/Document/QXImageModel.h"
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Document/QXZevDocument.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -107,4 +109,20 @@ TEST_F(DocumentTest, ServicesTheLocatorCannotMakeStayEmpty)
     EXPECT_FALSE(document->reactionQXUIIdMaskClear({})) << "no commands object: nothing is consumed";
     EXPECT_TRUE(document->exportService());
     EXPECT_EQ(document->imageProcessorConcreteProtocol(), std::type_index(typeid(QXZev18ImageProcessorProtocol)));
+}
+
+TEST_F(DocumentTest, FittingKeepsTheAspectUnderFourMegapixels)
+{
+    EXPECT_EQ(QXImageModel::fittedSize(QSizeF(4000, 3000)), QSizeF(2309, 1732));
+    EXPECT_EQ(QXImageModel::fittedSize(QSizeF(2000, 2000)), QSizeF(2000, 2000));
+    EXPECT_EQ(QXImageModel::fittingSizeForSize(QSizeF(4000, 3000)), QSizeF(4000, 3000)) << "no device needs it here";
+}
+
+TEST_F(DocumentTest, DocumentTypesComeFromTheBundle)
+{
+    EXPECT_EQ(QXCommonHelper::documentExtension(), QStringLiteral("zvrn"));
+    EXPECT_TRUE(QXCommonHelper::imageExtensions().contains(QStringLiteral("jpg")));
+    EXPECT_EQ(QXCommonHelper::allowedExtensionsForDocumentType(QStringLiteral("PresetPack")), QStringList { "zvpack" });
+    EXPECT_EQ(QXDocument::typeForURL(QUrl::fromLocalFile("/x/a.ZVRN")), QXDocument::kQXProjectDocumentType);
+    EXPECT_EQ(QXDocument::typeForURL(QUrl::fromLocalFile("/x/a.jpg")), QXDocument::kQXImageDocumentType);
 }

@@ -54,7 +54,7 @@ public:
     void updateChangeCount();
 
     // ---- reading: a folder or file is read into a tree, then handed to the document
-    bool readFromURL(const QUrl& url, const QString& typeName, QXError* error = nullptr);
+    virtual bool readFromURL(const QUrl& url, const QString& typeName, QXError* error = nullptr);
     virtual bool readFromFileWrapper(const QXFileWrapper& wrapper, const QString& typeName, QXError* error) = 0;
 
     // ---- writing

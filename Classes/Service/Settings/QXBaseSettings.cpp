@@ -1,6 +1,17 @@
 #include "QXBaseSettings.h"
 
 #include <algorithm>
+#include <cmath>
+
+double QXBaseSettings::steppedValue(double value, double step, double factor, double minimum, double maximum)
+{
+    float stepped = float(value + step * factor);
+    if (std::isnan(stepped) || stepped > float(maximum))
+        stepped = float(maximum);
+    if (stepped < float(minimum))
+        stepped = float(minimum);
+    return stepped;
+}
 
 int QXBaseSettings::addObserver(Observer handleChangesWith)
 {

@@ -19,8 +19,14 @@ public:
 
     virtual ~QXBaseSettings() = default;
 
-    // Bounds and default of the brush radius.
+    // Bounds and default of the brush radius, softness and opacity (percent).
     virtual ValueTriple sizeValues() const { return { 5, 200, 50 }; }
+    virtual ValueTriple softnessValues() const { return { 0, 100, 100 }; }
+    virtual ValueTriple opacityValues() const { return { 0, 100, 100 }; }
+
+    // `value` + `factor` × `step` in single precision, kept inside [minimum, maximum];
+    // a NaN sum becomes the maximum, as the step operations of every brush tool do.
+    static double steppedValue(double value, double step, double factor, double minimum, double maximum);
 
     // Returns a token for removeObserver.
     int addObserver(Observer handleChangesWith);

@@ -10,6 +10,17 @@ void QXEraseSettings::setBrushRadius(double radius)
     QXNotificationCenter::defaultCenter().post(QXCursorDidChangeNotification, this);
 }
 
+void QXEraseSettings::changeEraseBrushRadiusWithStep(qint64 step)
+{
+    setBrushRadius(steppedValue(m_brushRadius, double(step), 6, kQXEraseStepRadiusMin, kQXEraseStepRadiusMax));
+}
+
+void QXEraseSettings::resetSettings()
+{
+    setDrawMode(DrawNone);
+    setBrushRadius(kQXEraseStepRadiusMin);
+}
+
 void QXEraseSettings::setDrawMode(int mode)
 {
     if (mode == m_drawMode)

@@ -21,6 +21,14 @@ public:
     void setBrushRadius(double radius);
     int drawMode() const { return m_drawMode; }
     void setDrawMode(int mode);
+    // Whole steps of 6 within the stepping range 10..100.
+    static constexpr double kQXEraseStepRadiusMin = 10;
+    static constexpr double kQXEraseStepRadiusMax = 100;
+    void changeEraseBrushRadiusWithStep(qint64 step);
+    bool isEraseBrushRadiusMin() const { return m_brushRadius == kQXEraseStepRadiusMin; }
+    bool isEraseBrushRadiusMax() const { return m_brushRadius == kQXEraseStepRadiusMax; }
+    // Draw mode 0 and the smallest stepping radius.
+    void resetSettings();
 
     bool isOptionPressed() const { return m_optionPressed; }
     bool isTabletEraser() const { return m_tabletEraser; }

@@ -4,6 +4,7 @@
 #include "Frameworks/QXServices/QXColorAdditions.h"
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXPropertyList.h"
+#include "QXCore/ImageProcessing/Effects/QXHiddenCondition.h"
 #include "QXCore/ImageProcessing/Effects/QXEffectPreset.h"
 #include "QXCore/ImageProcessing/Effects/QXIgnoreDisablingEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
@@ -395,7 +396,16 @@ void applyOverlay(QXIPParameter& parameter, const QVariantMap& overlay, bool raw
         parameter.setDefaultValue(double(float(*value)));
     parameter.setNumberFormat(overlay.value(P::kNumberFormatKey).toString());
     parameter.setNumberMultiplier(optionalNumber(overlay, P::kNumberMultiplierKey));
-    parameter.setHiddenCondition(overlay.value(P::kHiddenConditionKey).toString());
+    const QString hiddenCondition = overlay.value(P::kHiddenConditionKey).toString();
+    QString conditionError;
+    if (!hiddenCondition.isEmpty() && !QXHiddenCondition::parse(hiddenCondition, &conditionError)) {
+        // Only the small condition grammar is run; anything else leaves the parameter always shown.
+        QXLOG(QStringLiteral("Refused hidden condition \"%1\" of parameter %2: %3")
+                  .arg(hiddenCondition, parameter.identifier(), conditionError));
+        parameter.setHiddenCondition(QString());
+    } else {
+        parameter.setHiddenCondition(hiddenCondition);
+    }
     parameter.setVisibleMin(optionalNumber(overlay, P::kVisibleMinKey));
     parameter.setVisibleMax(optionalNumber(overlay, P::kVisibleMaxKey));
     if (overlay.contains(P::kDiscreteValuesKey)) {

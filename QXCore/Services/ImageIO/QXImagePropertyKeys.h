@@ -12,9 +12,16 @@ inline const QString Orientation = QStringLiteral("Orientation");
 inline const QString Depth = QStringLiteral("Depth");
 inline const QString ExifDictionary = QStringLiteral("{Exif}");
 inline const QString TIFFDictionary = QStringLiteral("{TIFF}");
+inline const QString ExifAuxDictionary = QStringLiteral("{ExifAux}");
+inline const QString GPSDictionary = QStringLiteral("{GPS}");
 // Inside "{Exif}".
 inline const QString ExifDateTimeOriginal = QStringLiteral("DateTimeOriginal");
 inline const QString ExifColorSpace = QStringLiteral("ColorSpace");
+// Inside "{ExifAux}".
+inline const QString ExifAuxLensModel = QStringLiteral("LensModel");
+// Inside "{GPS}".
+inline const QString GPSLatitude = QStringLiteral("Latitude");
+inline const QString GPSLongitude = QStringLiteral("Longitude");
 // Inside "{TIFF}".
 inline const QString TIFFOrientation = QStringLiteral("Orientation");
 inline const QString TIFFDateTime = QStringLiteral("DateTime");

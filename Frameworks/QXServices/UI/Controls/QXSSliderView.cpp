@@ -212,6 +212,8 @@ void QXSSliderView::paintEvent(QPaintEvent*)
         painter.fillPath(trackPath, gradient);
     } else {
         painter.fillPath(trackPath, QColor(0x1c, 0x1c, 0x1f));
+    }
+    if (m_gradient.isEmpty() && m_fillEnabled) {
         const double from = positionForValue(m_fillFrom.value_or(m_min));
         const double to = positionForValue(m_value);
         QRectF fill(std::min(from, to), track.top(), std::abs(to - from), track.height());
@@ -232,4 +234,18 @@ void QXSSliderView::paintEvent(QPaintEvent*)
         painter.setPen(QPen(QColor(0x2a, 0x6f, 0xd6, 180), 1.5));
         painter.drawEllipse(knob.adjusted(-1.5, -1.5, 1.5, 1.5));
     }
+}
+
+void QXSSliderView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (m_highlighted)
+        m_highlighted(true);
+}
+
+void QXSSliderView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (m_highlighted)
+        m_highlighted(false);
 }

@@ -96,6 +96,16 @@ public:
         update();
     }
 
+    // Off: no fill between the fill origin and the knob (parameters that do not mark a changed value).
+    void setFillEnabled(bool on)
+    {
+        m_fillEnabled = on;
+        update();
+    }
+    bool fillEnabled() const { return m_fillEnabled; }
+    // Called with true when the pointer enters the slider and false when it leaves.
+    void setHighlightedCallback(std::function<void(bool)> callback) { m_highlighted = std::move(callback); }
+
     void setDidChangeBlock(std::function<void(double)> block) { m_didChange = std::move(block); }
     void setDidEndChangingBlock(std::function<void(double)> block) { m_didEnd = std::move(block); }
     void setSlidingCursor(const QCursor& cursor) { m_slidingCursor = cursor; }
@@ -127,6 +137,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void userChange(double value, State state);
@@ -145,5 +157,7 @@ private:
     QGradientStops m_gradient;
     QList<double> m_stops;
     std::function<void(double)> m_didChange, m_didEnd;
+    std::function<void(bool)> m_highlighted;
+    bool m_fillEnabled = true;
     std::optional<QCursor> m_slidingCursor;
 };

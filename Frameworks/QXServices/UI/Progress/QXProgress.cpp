@@ -109,7 +109,13 @@ void submit(std::function<void()> request)
         qxdispatch::asyncMain(drainRequests);
 }
 
-void attach(QXProgressWindow* panel, QWidget* window)
+std::shared_ptr<QXProgress::Presenter>& presenter()
+{
+    static std::shared_ptr<QXProgress::Presenter> installed;
+    return installed;
+}
+
+void attach(QXProgressWindow* panel, QWidget* window, bool animated)
 {
     if (!panel || !window) {
         delete panel;
@@ -123,6 +129,10 @@ void attach(QXProgressWindow* panel, QWidget* window)
     }
     QXNotificationCenter::defaultCenter().post(QXProgress::QXProgressStartProgressForWindow, window);
     entries().push_back(Entry { window, window, panel, 1 });
+    if (const auto shown = presenter()) {
+        shown->present(panel, window, animated);
+        return;
+    }
     panel->setShowDisabledBackground(true);
     panel->adjustPosition();
     // The overlay covers the window and takes every click over it: the window ignores the mouse.
@@ -132,7 +142,7 @@ void attach(QXProgressWindow* panel, QWidget* window)
     panel->raise();
 }
 
-void detach(const QPointer<QWidget>& window, const void* key)
+void detach(const QPointer<QWidget>& window, const void* key, bool animated)
 {
     auto& center = QXNotificationCenter::defaultCenter();
     Entry* entry = key ? entryFor(key) : nullptr;
@@ -146,6 +156,12 @@ void detach(const QPointer<QWidget>& window, const void* key)
     }
     QPointer<QXProgressWindow> panel = entry->panel;
     std::erase_if(entries(), [key](const Entry& e) { return e.key == key; });
+    if (const auto shown = presenter(); shown && panel && window) {
+        shown->dismiss(panel, window, animated, [key] {
+            QXNotificationCenter::defaultCenter().post(QXProgress::QXProgressEndProgressForWindow, key);
+        });
+        return;
+    }
     if (panel) {
         panel->hide();
         panel->deleteLater();
@@ -156,23 +172,28 @@ void detach(const QPointer<QWidget>& window, const void* key)
 
 } // namespace
 
-void QXProgress::beginProgressForWindow(QWidget* window, const QString& title, bool)
+void QXProgress::setPresenter(std::shared_ptr<Presenter> shown)
+{
+    presenter() = std::move(shown);
+}
+
+void QXProgress::beginProgressForWindow(QWidget* window, const QString& title, bool animated)
 {
     if (!window)
         return;
     QPointer<QWidget> target(window);
-    submit([target, title] {
+    submit([target, title, animated] {
         if (!target)
             return;
         auto* panel = QXProgressWithPercentsWindow::progressWindowWithTitle(title);
         panel->setProgress(1.0);
         panel->setShowPercents(false);
         panel->forceHangAnimation();
-        attach(panel, target);
+        attach(panel, target, animated);
     });
 }
 
-void QXProgress::beginProgressWindow(QXProgressWindow* panel, QWidget* window, bool)
+void QXProgress::beginProgressWindow(QXProgressWindow* panel, QWidget* window, bool animated)
 {
     if (!panel || !window) {
         delete panel;
@@ -180,20 +201,20 @@ void QXProgress::beginProgressWindow(QXProgressWindow* panel, QWidget* window, b
     }
     QPointer<QXProgressWindow> guardedPanel(panel);
     QPointer<QWidget> target(window);
-    submit([guardedPanel, target] {
+    submit([guardedPanel, target, animated] {
         if (!target) {
             delete guardedPanel.data();
             return;
         }
-        attach(guardedPanel, target);
+        attach(guardedPanel, target, animated);
     });
 }
 
-void QXProgress::endProgressForWindow(QWidget* window, bool)
+void QXProgress::endProgressForWindow(QWidget* window, bool animated)
 {
     QPointer<QWidget> target(window);
     const void* key = window;
-    submit([target, key] { detach(target, key); });
+    submit([target, key, animated] { detach(target, key, animated); });
 }
 
 void QXProgress::setTitle(const QString& title, QWidget* window)

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 // The progress overlay of a document window while long work runs on it. The
 // overlay is counted per window: overlapping operations each begin and end,
 // and the overlay stays until the last of them ended. Every end posts
@@ -16,6 +19,17 @@
 // other threads they are queued, and all requests run in the order made.
 class QXProgress {
 public:
+    // How a window's panel is shown and taken away. Without one the panel covers the
+    // window's content; the standalone application installs sheets. `done` must run
+    // once the panel is gone (the End notification waits for it).
+    class Presenter {
+    public:
+        virtual ~Presenter() = default;
+        virtual void present(QXProgressWindow* panel, QWidget* window, bool animated) = 0;
+        virtual void dismiss(QXProgressWindow* panel, QWidget* window, bool animated, std::function<void()> done) = 0;
+    };
+    static void setPresenter(std::shared_ptr<Presenter> presenter);
+
     static inline const QString QXProgressStartProgressForWindow
         = QStringLiteral("QXProgressStartProgressForWindow");
     static inline const QString QXProgressEndProgressForWindow

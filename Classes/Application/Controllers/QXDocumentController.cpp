@@ -1,0 +1,636 @@
+#include "Classes/Application/Controllers/QXDocumentController.h"
+
+#include "Classes/Application/Launch/QXLaunchTracking.h"
+#include "Classes/Application/Launch/QXQuitSignals.h"
+#include "Classes/Application/Progress/QXProgressSheet.h"
+#include "Classes/Application/QXAppShellRegistration.h"
+#include "Classes/Application/Window/QXWindow.h"
+#include "Classes/Application/Window/QXZevWindowController.h"
+#include "Classes/Document/Base/QXFileWrapper.h"
+#include "Classes/Document/QXZevDocument.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Frameworks/QXServices/QXAnalytics.h"
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/QXLogger.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/QXSPluginModeManager.h"
+#include "Frameworks/QXServices/QXServiceUtils.h"
+#include "Frameworks/QXServices/QXStatistics.h"
+#include "Frameworks/QXServices/UI/Common/KRCommon.h"
+#include "Frameworks/QXServices/UI/Common/Neighbours/QXKeyboardPluginController.h"
+#include "Frameworks/QXServices/UI/Common/Neighbours/QXZevraneBatchProcessing.h"
+#include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
+#include "Platform/QXDispatch.h"
+#include "Platform/QXFileManager.h"
+#include "Platform/QXNotificationCenter.h"
+#include "Platform/QXUserDefaults.h"
+#include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXZipArchiveHelper.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/History/QXHistoryManager.h"
+#include "QXCore/Services/Presets/QXPresetConstants.h"
+#include "QXCore/Services/Presets/QXPresetService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+QXDocumentController*& sharedSlot()
+{
+    static QXDocumentController* controller = nullptr;
+    return controller;
+}
+
+QString localized(const QString& key)
+{
+    return QXSLocalization::localizedStringForKey(key);
+}
+
+} // namespace
+
+QXDocumentController::QXDocumentController(DocumentFactory factory)
+    : m_context(std::make_unique<QObject>())
+    , m_factory(std::move(factory))
+{
+    m_pluginMode = QXSPluginModeManager::sharedManager().isPluginMode();
+    if (!sharedSlot())
+        sharedSlot() = this;
+    QXAppShellRegistration::registerApplicationServices();
+}
+
+QXDocumentController::~QXDocumentController()
+{
+    m_observers.clear();
+    if (sharedSlot() == this)
+        sharedSlot() = nullptr;
+    for (const auto& document : std::vector(m_documents))
+        if (QXWindowController* controller = windowControllerOf(*document))
+            controller->setShouldClose({});
+}
+
+QXDocumentController* QXDocumentController::sharedDocumentController()
+{
+    return sharedSlot();
+}
+
+std::shared_ptr<QXDocument> QXDocumentController::makeDocument() const
+{
+    if (m_factory)
+        return m_factory();
+    return QXDocument::create<QXZevDocument>();
+}
+
+// ---- application delegate
+
+void QXDocumentController::applicationWillFinishLaunching()
+{
+    KRCommon::setupLogger();
+    QXApplicationAppearance::apply();
+    QXStatistics::start();
+    QXAnalytics::loadConfiguration();
+
+    // The platform's quit requests (the session, a terminal's Ctrl-C) take the quit road.
+    QXQuitSignals::install([this] { handleQuitEvent(); });
+    QXProgressSheet::install();
+    // Quitting is decided here, after the documents had their say.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const auto& arguments = QXSPluginModeManager::sharedManager();
+    m_pluginMode = arguments.isPluginMode();
+    QXLaunchTracking::trackLaunch(m_pluginMode, arguments.pluginOwner());
+    if (!m_pluginMode)
+        clearHistoryIfCan();
+    // The software update check has no place in a host's round trip.
+    if (m_pluginMode && checkForUpdatesMenuItem)
+        delete checkForUpdatesMenuItem.data();
+}
+
+void QXDocumentController::applicationDidFinishLaunching()
+{
+    if (QXKeyboardPluginController* console = QXKeyboardPluginController::sharedKeyboardPluginController())
+        console->setDelegate(nullptr);
+    const QString defaults = QXBundle::appBundle().pathForResource(kUserDefaultsName, QStringLiteral("plist"));
+    if (!defaults.isEmpty())
+        QXUserDefaults::standard().registerDefaultsFromPlist(defaults);
+}
+
+void QXDocumentController::openLaunchDocuments(const QStringList& paths)
+{
+    if (!m_pluginMode && !paths.isEmpty()) {
+        applicationOpenFiles(paths);
+        return;
+    }
+    QXError error;
+    if (!openUntitledDocumentAndDisplay(true, &error))
+        QXLOG(QStringLiteral("[self openUntitledDocumentAndDisplay:YES error:%1]").arg(error.localizedDescription()));
+}
+
+bool QXDocumentController::applicationShouldTerminateAfterLastWindowClosed()
+{
+    m_isOpenByDrag = false;
+    // A window-less application has no place on this desktop to be reached from, so the
+    // last window closing ends it in every mode.
+    return true;
+}
+
+void QXDocumentController::applicationShouldTerminate(std::function<void(bool)> reply)
+{
+    const auto finish = [this, reply](bool terminate) {
+        if (terminate && m_pluginMode)
+            if (const auto document = currentMainModel())
+                if (const auto processor = document->imageProcessor())
+                    processor->cancelProcessingQueue();
+        if (reply)
+            reply(terminate);
+    };
+    if (m_documents.size() < 2) {
+        finish(true);
+        return;
+    }
+    const auto current = currentMainModel();
+    QWidget* window = current ? current->windowForSheet() : nullptr;
+    QXAlert::beginSheetModalForWindow(window,
+        localized(kQuitPromptFormat).arg(QXServiceUtils::applicationName()), QString(),
+        { localized(kYes), localized(kNo) },
+        // "Yes" keeps the application so that the user reviews the windows.
+        [finish](int button) { finish(button != 0); }, QMessageBox::Question);
+}
+
+void QXDocumentController::applicationOpenFiles(const QStringList& paths)
+{
+    m_isOpenByDrag = true;
+    if (paths.isEmpty())
+        return;
+    const QString first = QFileInfo(paths.first()).suffix();
+    const QString packExtension = QXPresetConstants::presetPackFileExtension();
+    const QString presetExtension = QXPresetConstants::presetFileExtension();
+    if (!packExtension.isEmpty() && first.compare(packExtension, Qt::CaseInsensitive) == 0) {
+        // Installing a pack changes the user's presets: only once the user agreed.
+        const QString pack = paths.first();
+        const auto current = currentMainModel();
+        QXAlert::beginSheetModalForWindow(current ? current->windowForSheet() : nullptr,
+            localized(QStringLiteral("Install the preset pack “%1”?")).arg(QFileInfo(pack).completeBaseName()),
+            localized(QStringLiteral("Its presets are added to your presets.")),
+            { localized(QStringLiteral("Install")), localized(kCancel) },
+            [pack](int button) {
+                if (button == 0)
+                    QXPresetService::processPresetPackWithURL(pack);
+            },
+            QMessageBox::Question);
+        return;
+    }
+    if (!presetExtension.isEmpty() && first.compare(presetExtension, Qt::CaseInsensitive) == 0) {
+        for (const QString& path : paths)
+            if (QFileInfo(path).suffix().compare(presetExtension, Qt::CaseInsensitive) == 0)
+                QXPresetService::importPresetWithPath(path);
+        return;
+    }
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        if (path.isEmpty() || !url.isValid()) {
+            QXLOG(QStringLiteral("Can't get NSURL instance from filepath = %1").arg(path));
+            continue;
+        }
+        urls << url;
+    }
+    openDocumentsWithContentsOfURLs(urls);
+}
+
+void QXDocumentController::handleQuitEvent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+    QPointer<QObject> context(m_context.get());
+    qxdispatch::afterMs(kQuitDelayMs, [this, context] {
+        if (context)
+            quit();
+    });
+}
+
+void QXDocumentController::quit()
+{
+    applicationShouldTerminate([this](bool terminate) {
+        if (terminate)
+            terminateNow();
+    });
+}
+
+void QXDocumentController::terminateNow()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    QXNotificationCenter::defaultCenter().post(kQXApplicationWillTerminateNotification, nullptr);
+    for (const auto& document : std::vector(m_documents)) {
+        QWidget* window = document->windowForSheet();
+        if (!window || window->close())
+            removeDocument(document.get());
+    }
+    // A document whose user chose to keep it keeps the application running.
+    if (!m_documents.empty()) {
+        m_terminating = false;
+        return;
+    }
+    if (m_quitApplication)
+        m_quitApplication();
+    else
+        QCoreApplication::quit();
+}
+
+// ---- documents
+
+std::shared_ptr<QXDocument> QXDocumentController::currentMainModel() const
+{
+    if (auto current = m_current.lock())
+        return current;
+    return m_documents.empty() ? nullptr : m_documents.back();
+}
+
+std::shared_ptr<QXDocument> QXDocumentController::documentForWindow(const QWidget* window) const
+{
+    for (const auto& document : m_documents)
+        if (document->windowControllers().contains(const_cast<QWidget*>(window)))
+            return document;
+    return nullptr;
+}
+
+QXWindowController* QXDocumentController::windowControllerOf(const QXDocument& document)
+{
+    const auto windows = document.windowControllers();
+    auto* window = windows.isEmpty() ? nullptr : dynamic_cast<QXWindow*>(windows.first());
+    return window ? window->windowController() : nullptr;
+}
+
+void QXDocumentController::addDocument(const std::shared_ptr<QXDocument>& document, bool display)
+{
+    m_documents.push_back(document);
+    auto* controller = new QXZevWindowController(m_pluginMode);
+    const std::weak_ptr<QXDocument> weak = document;
+    controller->setShouldClose([this, weak](QXWindowController&) {
+        const auto held = weak.lock();
+        return !held || documentShouldClose(*held);
+    });
+    controller->setDidBecomeMain([this, weak](QXWindowController&) {
+        m_current = weak;
+        modeDidChange();
+    });
+    controller->setDocument(document);
+    QXWindow* window = controller->window();
+    const QXDocument* raw = document.get();
+    QObject::connect(window, &QObject::destroyed, m_context.get(), [this, raw] { removeDocument(raw); });
+    document->addWindowController(window);
+    m_current = document;
+    if (display) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void QXDocumentController::removeDocument(const QXDocument* document)
+{
+    const auto found = std::find_if(m_documents.begin(), m_documents.end(),
+        [document](const std::shared_ptr<QXDocument>& held) { return held.get() == document; });
+    if (found == m_documents.end())
+        return;
+    const std::shared_ptr<QXDocument> removed = *found;
+    m_documents.erase(found);
+    removed->close();
+    if (m_documents.empty() && !m_terminating && applicationShouldTerminateAfterLastWindowClosed())
+        terminateNow();
+}
+
+bool QXDocumentController::documentShouldClose(QXDocument& document)
+{
+    if (document.isClosed() || !document.isDocumentEdited())
+        return true;
+    QMessageBox box(QMessageBox::Warning, QXServiceUtils::applicationName(),
+        localized(kSavePromptFormat).arg(document.displayName()), QMessageBox::NoButton, document.windowForSheet());
+    box.setInformativeText(localized(kSavePromptInformative));
+    QPushButton* save = box.addButton(localized(kSave), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(localized(kDontSave), QMessageBox::DestructiveRole);
+    box.addButton(localized(kCancel), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    if (box.clickedButton() == discard)
+        return true;
+    if (box.clickedButton() == save) {
+        document.saveDocument();
+        // Saving may still be under way (a panel, a mode change): the window stays until it is done.
+        return !document.isDocumentEdited();
+    }
+    return false;
+}
+
+// ---- opening
+
+void QXDocumentController::openDocument(bool withPanel, bool moveTabToNewWindow)
+{
+    m_isOpenByDrag = false;
+    if (withPanel) {
+        const auto urls = URLsFromRunningOpenPanel();
+        openDocumentsWithContentsOfURLs(urls.value_or(QList<QUrl>()), moveTabToNewWindow);
+        return;
+    }
+    QXError error;
+    if (!openUntitledDocumentAndDisplay(true, &error))
+        QXLOG(QStringLiteral("[self openUntitledDocumentAndDisplay:YES error:%1]").arg(error.localizedDescription()));
+}
+
+QStringList QXDocumentController::openPanelExtensions()
+{
+    const QString pack = QXPresetConstants::presetPackFileExtension();
+    QStringList extensions;
+    const QVariantMap info = QXPresetConstants::applicationInfoDictionary();
+    for (const QVariant& entry : info.value(QXPresetConstants::kDocumentTypesKey).toList()) {
+        for (const QVariant& extension : entry.toMap().value(QXPresetConstants::kTypeExtensionsKey).toList()) {
+            const QString text = extension.toString();
+            if (!text.isEmpty() && text.compare(pack, Qt::CaseInsensitive) != 0 && !extensions.contains(text))
+                extensions << text;
+        }
+    }
+    return extensions;
+}
+
+std::optional<QList<QUrl>> QXDocumentController::URLsFromRunningOpenPanel()
+{
+    const auto current = currentMainModel();
+    QFileDialog panel(current ? current->windowForSheet() : nullptr, localized(kOpenPanelTitle));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList patterns;
+    for (const QString& extension : openPanelExtensions())
+        patterns << QStringLiteral("*.%1").arg(extension) << QStringLiteral("*.%1").arg(extension.toUpper());
+    panel.setNameFilter(localized(QStringLiteral("Images and projects")) + QStringLiteral(" (%1)").arg(patterns.join(u' ')));
+    auto& defaults = QXUserDefaults::standard();
+    const QUrl folder = defaults.value(kQXOpenDocumentDirURL).toUrl();
+    if (folder.isLocalFile() && QFileInfo(folder.toLocalFile()).isDir())
+        panel.setDirectory(folder.toLocalFile());
+    if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
+        return std::nullopt;
+    const QList<QUrl> urls = panel.selectedUrls();
+    defaults.setValue(kQXOpenDocumentDirURL, QUrl::fromLocalFile(QFileInfo(urls.first().toLocalFile()).absolutePath()));
+    return urls;
+}
+
+void QXDocumentController::openDocumentsWithContentsOfURLs(const QList<QUrl>& urls, bool moveTabToNewWindow)
+{
+    handleOpenDocumentsWithContentOfUrls(urls, moveTabToNewWindow);
+}
+
+QString QXDocumentController::typeForURL(const QUrl& url)
+{
+    return QFileInfo(url.toLocalFile()).suffix().compare(kProjectExtension, Qt::CaseInsensitive) == 0 ? kDocumentType
+                                                                                                      : kImageType;
+}
+
+void QXDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display, OpenCompletion completion)
+{
+    const auto complete = [&completion](const std::shared_ptr<QXDocument>& document, bool alreadyOpen, const QXError& error) {
+        if (completion)
+            completion(document, alreadyOpen, error);
+    };
+    if (m_pluginMode) {
+        if (m_pluginDocumentOpened) {
+            // The host hands over one image; a later request is refused, and its caller told so.
+            complete(nullptr, false,
+                QXError(ErrorDomain, DroppedInPluginMode,
+                    localized(QStringLiteral("Only the host's image can be opened in plug-in mode."))));
+            return;
+        }
+        m_pluginDocumentOpened = true;
+    }
+    for (const auto& document : m_documents) {
+        if ((!document->fileURL().isEmpty() && document->fileURL() == url)
+            || (!document->originalImagePath().isEmpty() && QUrl::fromLocalFile(document->originalImagePath()) == url)) {
+            if (QWidget* window = document->windowForSheet()) {
+                window->raise();
+                window->activateWindow();
+            }
+            complete(document, true, {});
+            return;
+        }
+    }
+    const bool reusesStartScreen = m_documents.size() == 1 && m_documents.front()->originalImagePath().isEmpty();
+    QXError error;
+    const auto document = makeDocumentWithContentsOfURL(url, typeForURL(url), &error);
+    if (document && !reusesStartScreen)
+        addDocument(document, display);
+    complete(document, false, error);
+}
+
+std::shared_ptr<QXDocument> QXDocumentController::makeDocumentWithContentsOfURL(
+    const QUrl& url, const QString& typeName, QXError* error)
+{
+    const bool image = typeName == kImageType;
+    const auto readProject = [this, &url](QXDocument& document) {
+        QXError readError;
+        const auto wrapper = QXFileWrapper::readFromPath(url.toLocalFile(), &readError);
+        if (wrapper && document.readFromFileWrapper(*wrapper, kDocumentType, &readError))
+            return true;
+        return readDocumentFromZippedDocumentAtURL(document, url);
+    };
+    std::shared_ptr<QXDocument> document;
+    if (m_documents.size() == 1 && m_documents.front()->originalImagePath().isEmpty()) {
+        // The empty start-screen document takes the first file.
+        document = m_documents.front();
+        if (image) {
+            document->setURL(url, kImageType);
+        } else if (!readProject(*document)) {
+            QXError::assign(error, QXError(ErrorDomain, CannotReadProject,
+                localized(QXDocument::kCouldNotBeOpenedFormat).arg(QFileInfo(url.toLocalFile()).fileName())));
+            return nullptr;
+        }
+    } else {
+        document = makeDocument();
+        if (!document) {
+            QXError::assign(error, QXError(ErrorDomain, CannotMakeDocument, localized(QStringLiteral("No document could be made."))));
+            QXLOG(QStringLiteral("![self openUntitledDocumentAndDisplay:NO error:%1]").arg(url.toString()));
+            return nullptr;
+        }
+        if (image) {
+            document->setURL(url, kImageType);
+        } else if (!readProject(*document)) {
+            QXError::assign(error, QXError(ErrorDomain, CannotReadProject,
+                localized(QXDocument::kCouldNotBeOpenedFormat).arg(QFileInfo(url.toLocalFile()).fileName())));
+            return nullptr;
+        }
+    }
+    noteNewRecentDocumentURL(url);
+    if (!image) {
+        document->setFileURL(url);
+        document->setFileType(kDocumentType);
+    }
+    return document;
+}
+
+bool QXDocumentController::readDocumentFromZippedDocumentAtURL(QXDocument& document, const QUrl& url)
+{
+    const auto folder = QXZipArchiveHelper::unzipDocumentAtURL(url.toLocalFile());
+    if (!folder)
+        return false;
+    QXError error;
+    const auto wrapper = QXFileWrapper::readFromPath(*folder, &error);
+    const bool read = wrapper && document.readFromFileWrapper(*wrapper, kDocumentType, &error);
+    if (!read)
+        QXLOG(QStringLiteral("![%1 readFromFileWrapper:%2 ofType:%3 error:%4]")
+                  .arg(document.displayName(), *folder, kDocumentType, error.localizedDescription()));
+    QDir(*folder).removeRecursively();
+    return read;
+}
+
+std::shared_ptr<QXDocument> QXDocumentController::openUntitledDocumentAndDisplay(bool display, QXError* error)
+{
+    if (m_pluginMode && !m_documents.empty())
+        return m_documents.back();
+    const auto document = makeDocument();
+    if (!document) {
+        QXError::assign(error, QXError(ErrorDomain, CannotMakeDocument, localized(QStringLiteral("No document could be made."))));
+        return nullptr;
+    }
+    addDocument(document, display);
+    if (const auto state = document->appState())
+        if (state->currentMode() != kModeOnboarding)
+            state->transitStartWithRelease(kModeStartScreen);
+    return document;
+}
+
+// ---- recent documents
+
+void QXDocumentController::noteNewRecentDocumentURL(const QUrl& url)
+{
+    QList<QUrl> urls = recentDocumentURLs();
+    urls.removeAll(url);
+    urls.prepend(url);
+    QVariantList stored;
+    for (const QUrl& entry : urls.mid(0, kRecentDocumentsLimit))
+        stored << entry.toString();
+    QXUserDefaults::standard().setValue(kQXRecentDocumentURLs, stored);
+}
+
+QList<QUrl> QXDocumentController::recentDocumentURLs() const
+{
+    QList<QUrl> urls;
+    for (const QVariant& entry : QXUserDefaults::standard().value(kQXRecentDocumentURLs).toList())
+        urls << QUrl(entry.toString());
+    return urls;
+}
+
+// ---- other commands
+
+QString QXDocumentController::showInFinderFilePath() const
+{
+    const auto document = currentMainModel();
+    if (!document)
+        return {};
+    QString path = document->fileURL().isLocalFile() ? document->fileURL().toLocalFile() : QString();
+    if (path.isEmpty())
+        path = document->originalImagePath();
+    // Images that come with the application (the samples) are not the user's files to show.
+    if (path.isEmpty() || qxfile::isInsideFolder(path, QXBundle::appBundle().resourcePath()))
+        return {};
+    return path;
+}
+
+void QXDocumentController::showInFinder()
+{
+    const QString path = showInFinderFilePath();
+    if (!path.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void QXDocumentController::showBatchProcessing()
+{
+    setupAppliedPresetIfExists();
+    QXZevraneBatchProcessing* batch = QXZevraneBatchProcessing::sharedBatchProcessing();
+    if (!batch)
+        return;
+    QPointer<QObject> context(m_context.get());
+    batch->showBatchProcessingIfNeeded([this, context] {
+        if (!context || !m_documents.empty())
+            return;
+        qxdispatch::afterMs(kOpenDelayMs, [this, context] {
+            if (context)
+                openDocument(false, true);
+        });
+    });
+}
+
+void QXDocumentController::setupAppliedPresetIfExists()
+{
+    QXZevraneBatchProcessing* batch = QXZevraneBatchProcessing::sharedBatchProcessing();
+    if (!batch)
+        return;
+    std::optional<QString> presetId;
+    const auto document = currentMainModel();
+    const auto processor = document ? document->imageProcessor() : nullptr;
+    if (const auto layer = processor ? std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer()) : nullptr)
+        if (!layer->presetUUID().isEmpty())
+            presetId = layer->presetUUID();
+    batch->setAppliedPresetId(presetId);
+}
+
+int QXDocumentController::runningInstanceCount()
+{
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (self.isEmpty())
+        return 1;
+    int count = 0;
+    const QDir processes(QStringLiteral("/proc"));
+    for (const QString& entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (number && QFileInfo(processes.filePath(entry) + QStringLiteral("/exe")).canonicalFilePath() == self)
+            ++count;
+    }
+    return std::max(count, 1);
+}
+
+void QXDocumentController::clearHistoryIfCan()
+{
+    if (runningInstanceCount() < 2)
+        QXHistoryManager::clearAllHistory();
+}
+
+void QXDocumentController::modeDidChange()
+{
+    QXKeyboardPluginController* console = QXKeyboardPluginController::sharedKeyboardPluginController();
+    const auto document = currentMainModel();
+    if (console && document)
+        if (const auto state = document->appState())
+            console->updateMode(state->currentMode());
+}
+
+bool QXDocumentController::validateCommand(Command command, QAction* item) const
+{
+    const auto document = currentMainModel();
+    const auto state = document ? document->appState() : nullptr;
+    switch (command) {
+    case Command::Quit:
+        if (item)
+            item->setText(item->text().replace(QStringLiteral("<AppName>"), QXServiceUtils::applicationName()));
+        return !qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    case Command::ShowInFinder: {
+        const QString path = showInFinderFilePath();
+        return !path.isEmpty() && QFileInfo(path).absolutePath() != KRCommon::sampleImageFolderPath();
+    }
+    case Command::OpenDocument:
+    case Command::OpenRecent:
+        return !state || (state->currentMode() != kModeOnboarding && state->currentMode() != kModeHDRMerge);
+    case Command::CheckForUpdates:
+        return !m_pluginMode;
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What launch tracking records about how the application was started: the
+// launch mode by host and the host's statistics code.
+class QXLaunchTracking {
+public:
+    // Launch-mode texts.
+    static inline const QString asStandalone = QStringLiteral("as Standalone");
+    static inline const QString asPluginLightroom = QStringLiteral("as Plugin - Lightroom");
+    static inline const QString asPluginPhotoshop = QStringLiteral("as Plugin - Photoshop");
+    static inline const QString asPluginAperture = QStringLiteral("as Plugin - Aperture");
+    static inline const QString asPluginPhotoshopElements = QStringLiteral("PSElementsPlugin");
+    // The launch event's display name, and the statistics event for a host.
+    static inline const QString kAppLaunchedEvent = QStringLiteral("Load IS_At Launch_App Launched");
+    static inline const QString kOpenedAsPluginEvent = QStringLiteral("openedAsPlugin");
+
+    struct PluginLaunch {
+        QString launchMode;
+        // None for an owner outside the table.
+        std::optional<qint64> statisticsCode;
+    };
+    // Owner codes 0 to 3 (Lightroom, Photoshop, Aperture, Photoshop Elements); any
+    // other owner keeps the standalone launch mode and sends no statistics code.
+    static PluginLaunch pluginLaunchForOwner(qint64 owner);
+
+    // Records the launch: in plug-in mode the host's statistics code and the launch
+    // event with the host's mode, otherwise the standalone launch event.
+    static void trackLaunch(bool pluginMode, qint64 owner);
+};

@@ -1,0 +1,47 @@
+#include "Classes/Application/QXAppShellRegistration.h"
+
+#include "Classes/Application/Controllers/QXDocumentController.h"
+#include "Classes/Application/Placeholders/QXPlaceholderMainViewController.h"
+#include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
+#include "Classes/Application/Window/QXWindow.h"
+#include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Commands/QXCommandsRegistration.h"
+#include "Classes/Document/QXDocument.h"
+#include "Classes/Service/Services/QXInjectorService.h"
+#include "Classes/Service/Services/QXMainProtocol.h"
+#include "Classes/Service/Services/QXProperClass.h"
+#include "Classes/Service/Services/QXTopbarProtocol.h"
+
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/QXCoreInjectorService.h"
+
+#include <mutex>
+
+void QXAppShellRegistration::registerApplicationServices()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The core's locator goes behind the application's before anyone asks the latter.
+        QXInjectorService::setSharedCoreLocator(&QXCoreInjectorService::shared());
+        // The catalogue installs itself as the shared one; the shipped workspaces name its filters.
+        QXIPEffectsProvider::sharedEffectsProvider();
+        auto& locator = QXInjectorService::shared();
+        qxcommands::registerCommandClasses(locator);
+        if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
+            QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
+                QStringLiteral("QXPlaceholderMainViewController"));
+            locator.addEntry<QXMainProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXPlaceholderMainViewController"));
+        }
+        if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {
+            QXProperClass::registerClass<QXPlaceholderTopbarController, QXTopbarProtocol>(
+                QStringLiteral("QXPlaceholderTopbarController"));
+            locator.addEntry<QXTopbarProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXPlaceholderTopbarController"));
+        }
+        // The document's main view is the one its window shows.
+        QXDocument::setMainViewControllerFactory([](QXDocument& document) -> QWidget* {
+            QXWindowController* controller = QXDocumentController::windowControllerOf(document);
+            QXMainProtocol* content = controller ? controller->contentViewController() : nullptr;
+            return content ? content->view() : nullptr;
+        });
+    });
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+#include <QVariantMap>
+
+// The application's document types, read from its Info.plist and kept for the process.
+class QXCommonHelper {
+public:
+    // The extensions of the "ImageType" document type, else of "DocumentType".
+    static QStringList imageExtensions();
+    // The first extension of the first document type whose role is "Editor".
+    static QString documentExtension();
+    // The extensions of every document type named `typeName` (every type when empty), in order.
+    static QStringList allowedExtensionsForDocumentType(const QString& typeName);
+    // The application's Info.plist; empty when it cannot be read.
+    static QVariantMap mainBundleInfo();
+};

@@ -1,0 +1,457 @@
+#include "QXDocument.h"
+
+#include "Classes/Document/QXDocumentNotification.h"
+#include "Classes/Document/Validation/QXContentValidationService.h"
+#include "Classes/Service/Models/QXZevDebugModel.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXInjectorService.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/QXSPluginModeManager.h"
+#include "Frameworks/QXServices/QXStatistics.h"
+#include "Frameworks/QXServices/UI/Common/KRCommon.h"
+#include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Platform/QXDispatch.h"
+#include "Platform/QXNotificationCenter.h"
+#include "Platform/QXUserDefaults.h"
+#include "Platform/UI/QXAlert.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/QXIPImage.h"
+#include "QXCore/ImageProcessing/QXImageProcessorProtocol.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXZev18ImageProcessorProtocol.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "QXCore/Services/ImageIO/QXImageUtils.h"
+#include "QXCore/Services/Presets/QXPreset.h"
+#include "QXCore/Services/Presets/QXPresetService.h"
+#include "QXCore/Services/Workspaces/QXWorkspaceService.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+QXDocument::LoadFailureEnding& loadFailureEnding()
+{
+    static QXDocument::LoadFailureEnding ending;
+    return ending;
+}
+
+QXDocument::PresetInstaller& presetInstaller()
+{
+    static QXDocument::PresetInstaller installer;
+    return installer;
+}
+
+const QString kOnboardingPresetGroup = QStringLiteral("Basic");
+const QString kOnboardingPresetName = QStringLiteral("Image Enhancer");
+const QString kPresetActivatedFormat = QStringLiteral("Preset %1: Activated");
+
+// Modes whose tool edits the active layer's mask.
+const QList<quint64> kEditingToolModes = { QXModeBrush, QXModeCrop, QXModeGradient, QXModeRadial, QXModeVingette,
+    QXModeBiColor, QXModeDodgeBurn, QXModeAdjGradient, QXModePipette, QXModeSunLightRays };
+
+// History registration switched off for a load, given back exactly once: on success at its
+// place in the road, and on every other road (cancel, failure, a callback that never came)
+// when the last holder lets go.
+class RegistrationPause {
+public:
+    explicit RegistrationPause(std::shared_ptr<QXHistoryManagerProtocol> history)
+        : m_history(std::move(history))
+    {
+        if (m_history)
+            m_history->setDisableHistoryRegistration(true);
+    }
+    ~RegistrationPause() { resume(); }
+    RegistrationPause(const RegistrationPause&) = delete;
+    RegistrationPause& operator=(const RegistrationPause&) = delete;
+    void resume()
+    {
+        if (const auto history = std::exchange(m_history, nullptr))
+            history->setDisableHistoryRegistration(false);
+    }
+
+private:
+    std::shared_ptr<QXHistoryManagerProtocol> m_history;
+};
+
+} // namespace
+
+void QXDocument::setLoadFailureEnding(LoadFailureEnding ending)
+{
+    loadFailureEnding() = std::move(ending);
+}
+
+void QXDocument::setPresetInstaller(PresetInstaller installer)
+{
+    presetInstaller() = std::move(installer);
+}
+
+// ---- the location
+
+void QXDocument::setURL(const QUrl& url, const QString& typeName)
+{
+    if (m_originalImagePath.isEmpty()) {
+        setOriginalImagePath(url.toLocalFile());
+        setOriginalImageName(QFileInfo(m_originalImagePath).fileName());
+    }
+    historyManager()->saveBookmarkForPath(m_originalImagePath);
+    const auto state = appState();
+    if (state && state->currentMode() == QXModeOnboarding) {
+        QXNotificationCenter::defaultCenter().post(QXDocumentNotification::kQXOnboardingAutoCompleteNotification,
+            state.get(), { { QXDocumentNotification::kQXTypeNameKey, typeName } });
+        return;
+    }
+    if (!windowControllers().isEmpty())
+        loadModel();
+}
+
+void QXDocument::addWindowController(QWidget* window)
+{
+    if (const auto state = appState())
+        state->currentWindow = window;
+    QXPlatformDocument::addWindowController(window);
+    auto& defaults = QXUserDefaults::standard();
+    if (!defaults.boolForKey(kQXHasLaunchedOnceKey) && window) {
+        if (const auto state = appState())
+            state->fitToScreen = true;
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+        defaults.setValue(kQXHasLaunchedOnceKey, true);
+    }
+    if (m_originalImagePath.isEmpty())
+        return;
+    // No onboarding class is built here, so there is never an onboarding still to show.
+    qxdispatch::asyncMain([weak = weak_from_this()] {
+        if (const auto self = weak.lock(); self && !self->isClosed())
+            self->loadModel();
+    });
+}
+
+// ---- editing mode
+
+void QXDocument::loadModel()
+{
+    const auto state = appState();
+    if (!state)
+        return;
+    if (state->currentMode() == QXModeHand) {
+        loadDocument();
+        return;
+    }
+    const void* sender = state.get();
+    const std::weak_ptr<QXDocument> weak = weak_from_this();
+    m_transitObservers.clear();
+    m_transitObservers.emplace_back(QXAppStateService::kQXTransitPostEscapeNotification, sender,
+        [weak](const QXNotification&) {
+            if (const auto self = weak.lock())
+                self->appTransitPostEscape();
+        });
+    m_transitObservers.emplace_back(QXAppStateService::kQXTransitEndNotification, sender, [weak](const QXNotification&) {
+        if (const auto self = weak.lock())
+            self->appTransitEnd();
+    });
+    m_transitStartObserver = QXNotificationObserver(QXAppStateService::kQXTransitStartNotification, sender,
+        [weak](const QXNotification&) {
+            if (const auto self = weak.lock())
+                self->appTransitStart();
+        });
+    state->transitStart(QXModeHand);
+    state->transitRelease(transitToken("loadModel", __LINE__));
+}
+
+void QXDocument::unloadModel()
+{
+    const auto state = appState();
+    if (!state)
+        return;
+    QXNotificationCenter::defaultCenter().post(
+        QXAppStateService::kQXTransitChangeCheckNotification, state.get(), { { QXAppStateService::kQXApplyMode, true } });
+    m_transitStartObserver.reset();
+    state->currentWindow = nullptr;
+}
+
+void QXDocument::appTransitStart() { }
+
+void QXDocument::appTransitPostEscape()
+{
+    // The image is read while the transit into editing waits at this step: the load's
+    // completion gives the hold back, so the editing mode starts with the image there.
+    const auto state = appState();
+    if (!state || state->toMode() != QXModeHand || m_documentLoaded || m_loadHoldTaken || m_originalImagePath.isEmpty())
+        return;
+    m_loadHoldTaken = true;
+    state->transitRetain(transitToken("appTransitPostEscape", __LINE__));
+    loadDocument();
+}
+
+void QXDocument::appTransitEnd()
+{
+    const auto state = appState();
+    if (!state || state->currentMode() != QXModeHand || state->userLevel() == 0 || !m_imageProcessor
+        || !presetInstaller() || m_onboardingPresetApplied)
+        return;
+    std::shared_ptr<QXPreset> enhancer;
+    for (const auto& preset : QXPresetService::loadPresetsFromGroupIdentifier(kOnboardingPresetGroup)) {
+        if (preset && preset->name() == kOnboardingPresetName) {
+            enhancer = preset;
+            break;
+        }
+    }
+    if (!enhancer)
+        return;
+    m_onboardingPresetApplied = true;
+    const auto history = historyManager();
+    history->registerHistoryWithActionName(kPresetActivatedFormat.arg(enhancer->name()));
+    // The one step is registered here; the count taken now is given back when the preset is on.
+    auto pause = std::make_shared<RegistrationPause>(history);
+    presetInstaller()(enhancer, m_imageProcessor, [pause] { pause->resume(); });
+}
+
+// ---- loading
+
+void QXDocument::loadDocument()
+{
+    if (m_originalImagePath.isEmpty())
+        return;
+    const auto state = appState();
+    if (m_documentLoaded) {
+        if (state)
+            state->setWorkingProcessor(m_imageProcessor);
+        historyManager()->restoreHistory();
+        return;
+    }
+    m_progressWanted = std::make_shared<bool>(true);
+    QWidget* window = state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
+    if (window && window->isFullScreen()) {
+        qxdispatch::afterMs(kFullScreenProgressDelayMs, [weak = weak_from_this(), wanted = m_progressWanted] {
+            if (const auto self = weak.lock(); self && *wanted)
+                self->showLoadingProgress();
+        });
+    } else {
+        showLoadingProgress();
+    }
+    const bool isRaw = QXImageUtils::isRawImage(m_originalImagePath);
+    const quint64 generation = ++m_denoisingGeneration;
+    if (isRaw && fileURL().isEmpty()) {
+        qxdispatch::afterMs(kRawRetitleDelayMs, [weak = weak_from_this(), generation] {
+            if (const auto self = weak.lock(); self && self->m_denoisingGeneration == generation)
+                self->showDenoisingProgress();
+        });
+    }
+    load([weak = weak_from_this(), wanted = m_progressWanted] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_documentLoaded = true;
+        ++self->m_denoisingGeneration;
+        *wanted = false;
+        self->hideProgress();
+        if (self->m_loadHoldTaken) {
+            self->m_loadHoldTaken = false;
+            if (const auto state = self->appState())
+                state->transitRelease(transitToken("loadDocument", __LINE__));
+        }
+    });
+}
+
+void QXDocument::load(std::function<void()> completion)
+{
+    makeImageProcessor();
+    const auto processor = m_imageProcessor;
+    if (!processor) {
+        if (completion)
+            completion();
+        post(QXDocumentNotification::loadCancelled());
+        return;
+    }
+    auto pause = std::make_shared<RegistrationPause>(historyManager());
+    post(QXDocumentNotification::loadStarted());
+    QStringList paths;
+    for (const QUrl& url : urlsToLoad())
+        paths.append(url.toLocalFile());
+    // The read holds its processor until it answered, so a replaced processor still answers
+    // and the load ends as cancelled instead of never.
+    processor->loadImageFromURLs(paths, [weak = weak_from_this(), processor, completion, pause](
+                                            std::shared_ptr<QXIPImage> original, std::shared_ptr<QXIPImage> thumbnail,
+                                            auto, auto, auto, auto) {
+        const auto self = weak.lock();
+        if (!self || self->isClosed() || self->m_imageProcessor != processor || processor->isInvalid()) {
+            pause->resume();
+            if (completion)
+                completion();
+            if (self)
+                self->post(QXDocumentNotification::loadCancelled());
+            return;
+        }
+        const QSizeF size = processor->canvasSize();
+        if (!original || !QXContentValidationService::isValidImageSize(size)) {
+            pause->resume();
+            if (!original) {
+                self->loadFailedWithMessage(
+                    QXSLocalization::localizedStringForKey(kCouldNotBeOpenedFormat)
+                        .arg(QFileInfo(self->m_originalImagePath).fileName()),
+                    QXSLocalization::localizedStringForKey(kMayBeDamagedFormat).arg(applicationName()));
+            } else {
+                self->loadFailedWithMessage(
+                    KRCommon::messageTextForAlertType(KRCommon::kImageTooSmallAlert).value_or(QString()),
+                    KRCommon::informativeTextForAlertType(KRCommon::kImageTooSmallAlert).value_or(QString()));
+            }
+            return;
+        }
+        QXStatistics::record(QStringLiteral("imageDidLoad"));
+        self->setProcessedThumbnail(thumbnail);
+        const auto history = self->historyManager();
+        const bool restoresHistory = history->levelOfHistoryNeededToApply() != kQXHistoryUnsetLevel;
+        if (restoresHistory)
+            history->restoreHistory();
+        if (const auto state = self->appState()) {
+            state->configureWithOriginalImage(QVariant::fromValue(original));
+            state->setWorkingProcessor(processor);
+        }
+        if (!restoresHistory)
+            QXWorkspaceService::resetActiveLayerToDefaultWorkspaceInProcessor(processor.get());
+        pause->resume();
+        const auto initial = processor->initialLayer();
+        if (initial && initial->name().isEmpty()) {
+            self->runBlockWithoutHistoryRegistration([&] {
+                initial->setName(self->m_originalImageName);
+                const auto layers = processor->layers();
+                if (!layers.isEmpty())
+                    layers.first()->setName(self->m_originalImageName);
+            });
+        }
+        if (completion)
+            completion();
+        if (const auto state = self->appState();
+            state && (kEditingToolModes.contains(state->currentMode()) || kEditingToolModes.contains(state->toMode())))
+            processor->setEditedLayer(processor->activeIPLayer());
+        self->post(QXDocumentNotification::loadCompleted());
+    });
+}
+
+void QXDocument::loadFailedWithMessage(const QString& message, const QString& informativeText)
+{
+    const auto state = appState();
+    QWidget* window = state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
+    hideProgress();
+    QXAlert::beginSheetModalForWindow(window, message, informativeText,
+        { QXSLocalization::localizedStringForKey(kOKButtonTitle) }, [weak = weak_from_this()](int) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            // Only this document closes; what happens next waits until the alert has gone.
+            self->close();
+            qxdispatch::afterMs(kFailureEndingDelayMs, [self] {
+                if (loadFailureEnding()) {
+                    loadFailureEnding()(*self);
+                    return;
+                }
+                if (QXSPluginModeManager::sharedManager().isPluginMode() || !openDocuments().empty())
+                    return;
+                QCoreApplication::exit(kLoadFailedExitStatus);
+            });
+        });
+}
+
+void QXDocument::makeImageProcessor()
+{
+    if (m_imageProcessor)
+        return;
+    const auto& locator = QXInjectorService::shared();
+    std::shared_ptr<QXImageProcessorProtocol> made;
+    if (imageProcessorConcreteProtocol() == std::type_index(typeid(QXZev18ImageProcessorProtocol)))
+        made = locator.makeInstanceByProtocol<QXZev18ImageProcessorProtocol>();
+    else
+        made = locator.makeInstanceByProtocol<QXImageProcessorProtocol>();
+    const auto processor = std::dynamic_pointer_cast<QXRavxProcessor>(made);
+    if (!processor)
+        return;
+    setImageProcessor(processor);
+    configureImageProcessor();
+}
+
+std::type_index QXDocument::imageProcessorConcreteProtocol() const
+{
+    return typeid(QXImageProcessorProtocol);
+}
+
+void QXDocument::configureImageProcessor()
+{
+    if (!m_imageProcessor)
+        return;
+    m_imageProcessor->setHistoryManager(historyManager());
+    const void* sender = m_imageProcessor.get();
+    const std::weak_ptr<QXDocument> weak = weak_from_this();
+    const auto show = [weak](const QXNotification&) {
+        if (const auto self = weak.lock())
+            self->needShowProcessingProgress();
+    };
+    m_processorObservers.clear();
+    m_processorObservers.emplace_back(QXRavxProcessor::kQXImageProcessorHardStateStartChangeNotification, sender, show);
+    m_processorObservers.emplace_back(QXRavxProcessor::kQXImageProcessorWillRestoreFromCropState, sender, show);
+    m_processorObservers.emplace_back(QXRavxProcessor::kQXImageProcessorHardStateFinishChangeNotification, sender,
+        [weak](const QXNotification&) {
+            if (const auto self = weak.lock())
+                self->needHideProcessingProgress();
+        });
+}
+
+QList<QUrl> QXDocument::urlsToLoad()
+{
+    if (m_originalFromPackage) {
+        // A path from a package is only a hint: the package's own copy wins, and an outside
+        // file is read (and cached) only when it is a file that decodes as an image.
+        const auto cached = historyManager()->cachedPathForTextureWithPath(m_originalImagePath);
+        if (cached && QFileInfo(*cached).isFile())
+            return { QUrl::fromLocalFile(*cached) };
+        if (!QFileInfo(m_originalImagePath).isFile() || QXImageUtils::sizeForImageWithPath(m_originalImagePath).isEmpty())
+            return {};
+        cachedUrlForPath(m_originalImagePath);
+        return { QUrl::fromLocalFile(m_originalImagePath) };
+    }
+    const QUrl cached = cachedUrlForPath(m_originalImagePath);
+    if (QFileInfo(m_originalImagePath).isFile())
+        return { QUrl::fromLocalFile(m_originalImagePath) };
+    return { cached };
+}
+
+// ---- progress
+
+QWidget* QXDocument::progressWindow()
+{
+    const auto state = appState();
+    return state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
+}
+
+void QXDocument::showLoadingProgress()
+{
+    if (QWidget* window = progressWindow(); window && !m_loadingProgressShown) {
+        m_loadingProgressShown = true;
+        QXProgress::beginProgressForWindow(window, QXSLocalization::localizedStringForKey(kLoadingTitle), false);
+    }
+}
+
+void QXDocument::showDenoisingProgress()
+{
+    if (QWidget* window = progressWindow())
+        QXProgress::setTitle(QXSLocalization::localizedStringForKey(kRawProcessingTitle), window);
+}
+
+void QXDocument::hideProgress()
+{
+    if (!m_loadingProgressShown)
+        return;
+    m_loadingProgressShown = false;
+    QXProgress::endProgressForWindow(progressWindow(), false);
+}
+
+void QXDocument::needShowProcessingProgress()
+{
+    if (QWidget* window = progressWindow())
+        QXProgress::beginProgressForWindow(window, QXSLocalization::localizedStringForKey(kProcessingTitle));
+}
+
+void QXDocument::needHideProcessingProgress()
+{
+    if (QWidget* window = progressWindow())
+        QXProgress::endProgressForWindow(window);
+}

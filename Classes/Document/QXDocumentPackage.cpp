@@ -1,0 +1,392 @@
+#include "QXDocument.h"
+
+#include "Classes/Document/Base/QXFileWrapper.h"
+#include "Classes/Document/QXCommonHelper.h"
+#include "Frameworks/QXClasses/QXWindowsPath.h"
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/QXLogger.h"
+#include "Platform/QXFileManager.h"
+#include "Platform/QXPropertyList.h"
+#include "Platform/QXUUID.h"
+#include "Platform/QXUserDefaults.h"
+#include "QXCore/Helpers/QXZipArchive.h"
+#include "QXCore/Helpers/QXZipArchiveHelper.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/History/QXHistoryManager.h"
+#include "QXCore/Services/ImageIO/QXImageUtils.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kContentsName = QStringLiteral("Contents");
+const QString kHistoryName = QStringLiteral("History");
+const QString kResourcesName = QStringLiteral("resources");
+const QString kInfoName = QStringLiteral("Info.plist");
+const QString kPkgInfoName = QStringLiteral("PkgInfo");
+const QString kThumbnailName = QStringLiteral("Thumbnail");
+const QString kDocumentBundleInfoFolder = QStringLiteral("DocumentBundleInfo");
+
+const QString kShortVersionKey = QStringLiteral("CFBundleShortVersionString");
+const QString kBundleVersionKey = QStringLiteral("CFBundleVersion");
+const QString kMainBundleIdentifierKey = QStringLiteral("QXMainBundleIdentifier");
+const QString kBundleIdentifierKey = QStringLiteral("CFBundleIdentifier");
+const QString kHistoryDictKey = QStringLiteral("QXHistoryDict");
+const QString kOriginalImagePathKey = QStringLiteral("QXOriginalImagePath");
+const QString kQuickLookThumbnailSizeKey = QStringLiteral("QXQuickLookThumbnailSize");
+
+constexpr int kThumbnailJPEGQuality = 80;
+// A package file larger than this is not taken into a history (a 16-bit TIFF original of a
+// large sensor stays well below it).
+constexpr qint64 kMaxPackageFileBytes = qint64(2) << 30;
+
+// The first version whose white balance needs no migration.
+constexpr int kMigrationVersion[3] = { 1, 2, 1 };
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height());
+}
+
+QByteArray jpegData(const QImage& image)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", kThumbnailJPEGQuality);
+    return data;
+}
+
+// Whether a package's history tree holds only what a history may take, each file under the cap.
+bool historyTreeIsTakeable(const QXFileWrapper& history)
+{
+    for (const auto& [name, child] : history.fileWrappers()) {
+        if (child->isDirectory()) {
+            if (name != kResourcesName)
+                continue;
+            for (const auto& [resourceName, resource] : child->fileWrappers()) {
+                if (resource->isDirectory() || resource->fileSize() > kMaxPackageFileBytes) {
+                    QXLOG(QStringLiteral("Refusing the package resource \"%1\"").arg(resourceName));
+                    return false;
+                }
+            }
+        } else if (child->fileSize() > kMaxPackageFileBytes) {
+            QXLOG(QStringLiteral("Refusing the package history file \"%1\": too large").arg(name));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isProjectType(const QString& typeName)
+{
+    return typeName == QXDocument::kQXProjectDocumentType;
+}
+
+} // namespace
+
+QString QXDocument::typeForURL(const QUrl& url)
+{
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    return suffix == QXCommonHelper::documentExtension() ? kQXProjectDocumentType : kQXImageDocumentType;
+}
+
+bool QXDocument::isWinCompatibleEnabled()
+{
+    return QXUserDefaults::standard().boolForKey(kQXWinCompatibleDocumentKey);
+}
+
+// ---- writing
+
+std::shared_ptr<QXFileWrapper> QXDocument::fileWrapperOfType(const QString& typeName, QXError* error)
+{
+    auto& defaults = QXUserDefaults::standard();
+    if (!m_needSaveFullHistory && defaults.value(kQXSaveHistoryToDocumentKey).isValid())
+        m_needSaveFullHistory = defaults.boolForKey(kQXSaveHistoryToDocumentKey);
+    if (!m_deleteOrigResources && defaults.value(kQXDeleteOrigResourcesKey).isValid())
+        m_deleteOrigResources = defaults.boolForKey(kQXDeleteOrigResourcesKey);
+    return fileWrapperOfType(
+        typeName, m_needSaveFullHistory.value_or(false), m_deleteOrigResources.value_or(false), false, error);
+}
+
+std::shared_ptr<QXFileWrapper> QXDocument::fileWrapperOfType(const QString& typeName, bool saveHistory,
+    bool removeOriginalCachedTextures, bool removeCachedOrigImage, QXError* error)
+{
+    return fileWrapperOfType(typeName, saveHistory, removeOriginalCachedTextures, removeCachedOrigImage, false, error);
+}
+
+std::shared_ptr<QXFileWrapper> QXDocument::fileWrapperOfType(const QString&, bool saveHistory,
+    bool removeOriginalCachedTextures, bool removeCachedOrigImage, bool forCopy, QXError*)
+{
+    // The document's own history, never a tool's alternate one.
+    const auto history = ownHistory();
+    if (isWinCompatibleEnabled() && m_imageProcessor && m_imageProcessor->migrateBrushStackToLayerMask())
+        history->resaveCurrentState();
+    else
+        history->saveCurrentSatateIfNeaded();
+    const QVariantMap historyDict = history->historyDictWithResourcesData(false, saveHistory);
+
+    m_documentFileWrapper = QXFileWrapper::directory();
+    auto contents = QXFileWrapper::directory();
+    m_documentFileWrapper->addFileWrapper(kContentsName, contents);
+
+    QString historyFolder;
+    if (saveHistory) {
+        historyFolder = history->historyPath();
+    } else {
+        history->makeOneStepHistoryFolderIfNeaded();
+        historyFolder = history->oneStepHistoryPath();
+    }
+    auto historyWrapper = QXFileWrapper::readFromPath(historyFolder);
+    if (!historyWrapper)
+        historyWrapper = QXFileWrapper::directory();
+    if (const auto resources = historyWrapper->child(kResourcesName); resources && resources->isDirectory()) {
+        const QVariantMap cached = historyDict.value(kQXHistoryCachedTexturesDictKey).toMap();
+        if (removeOriginalCachedTextures) {
+            // Camera profiles stay: they are small and a RAW cannot be developed alike without them.
+            for (auto it = cached.cbegin(); it != cached.cend(); ++it) {
+                const QString name = it.value().toString();
+                if (QFileInfo(name).suffix().toLower() != QStringLiteral("dcp"))
+                    resources->removeFileWrapper(name);
+            }
+        } else if (removeCachedOrigImage) {
+            resources->removeFileWrapper(cached.value(m_originalImagePath).toString());
+        }
+    }
+    contents->addFileWrapper(kHistoryName, historyWrapper);
+
+    const QString templatePath = QXBundle::appBundle().pathForResource(
+        QStringLiteral("Info"), QStringLiteral("plist"), kDocumentBundleInfoFolder);
+    QVariantMap info = templatePath.isEmpty() ? QVariantMap()
+                                              : QXPropertyList::readFile(templatePath).value_or(QVariant()).toMap();
+    const QVariantMap bundleInfo = QXCommonHelper::mainBundleInfo();
+    if (bundleInfo.contains(kShortVersionKey))
+        info.insert(kShortVersionKey, bundleInfo.value(kShortVersionKey).toString());
+    if (bundleInfo.contains(kBundleVersionKey))
+        info.insert(kBundleVersionKey, bundleInfo.value(kBundleVersionKey).toString());
+    if (bundleInfo.contains(kBundleIdentifierKey))
+        info.insert(kMainBundleIdentifierKey, bundleInfo.value(kBundleIdentifierKey).toString());
+    info.insert(kHistoryDictKey, historyDict);
+    if (!forCopy)
+        info.insert(kOriginalImagePathKey, m_originalImagePath);
+    info.insert(kQXSaveHistoryToDocumentKey, saveHistory);
+    info.insert(kQXDeleteOrigResourcesKey, removeOriginalCachedTextures);
+    const QVariantMap additional = additionalProperties();
+    for (auto it = additional.cbegin(); it != additional.cend(); ++it)
+        info.insert(it.key(), it.value());
+    QImage thumbnail;
+    if (!forCopy) {
+        if (m_quickLookThumbnail)
+            thumbnail = m_quickLookThumbnail->image();
+        if (thumbnail.isNull())
+            thumbnail = preview();
+    }
+    if (!thumbnail.isNull())
+        info.insert(kQuickLookThumbnailSizeKey, sizeText(thumbnail.size()));
+    contents->addFileWrapper(kInfoName, QXFileWrapper::regularFile(QXPropertyList::write(info)));
+
+    if (!forCopy) {
+        const QString pkgInfo = QXBundle::appBundle().pathForResource(kPkgInfoName, {}, kDocumentBundleInfoFolder);
+        if (!pkgInfo.isEmpty())
+            contents->addFileWrapper(kPkgInfoName, QXFileWrapper::fileAtPath(pkgInfo));
+    }
+    if (!thumbnail.isNull())
+        contents->addFileWrapper(kThumbnailName, QXFileWrapper::regularFile(jpegData(thumbnail)));
+    // The saved level moves only once the package is on disk (writeToURL).
+    return m_documentFileWrapper;
+}
+
+bool QXDocument::writeToURL(const QUrl& url, const QString& typeName, QXError* error)
+{
+    const auto wrapper = fileWrapperOfType(typeName, error);
+    if (!wrapper)
+        return false;
+    const QString path = url.toLocalFile();
+    if (!isWinCompatibleEnabled()) {
+        if (!wrapper->writeToPath(path, error))
+            return false;
+    } else {
+        // Zipped beside the target, then swapped in: a failed write, zip or move leaves the old item.
+        const QFileInfo target(path);
+        const QString staging
+            = QDir(target.absolutePath()).filePath(QStringLiteral(".%1.%2.zip").arg(target.fileName(), qxNewUUIDString()));
+        const auto dropStaging = [&] {
+            if (QFileInfo(staging).isDir())
+                QDir(staging).removeRecursively();
+            else
+                QFile::remove(staging);
+        };
+        if (!wrapper->writeToPath(staging, error)) {
+            dropStaging();
+            return false;
+        }
+        if (!QXZipArchiveHelper::zipDocumentAtURL(staging)) {
+            dropStaging();
+            QXError::assign(error, QXError(kSaveErrorDomain, -1, QStringLiteral("The project could not be zipped.")));
+            return false;
+        }
+        const auto zipped = QXFileWrapper::fileAtPath(staging);
+        const bool moved = zipped->writeToPath(path, error);
+        dropStaging();
+        if (!moved)
+            return false;
+    }
+    if (m_historyManager)
+        m_historyManager->setLastSavedLevel(historyManager()->currentLevelOfHistory());
+    return true;
+}
+
+// ---- reading
+
+bool QXDocument::readFromURL(const QUrl& url, const QString& typeName, QXError* error)
+{
+    if (!isProjectType(typeName)) {
+        // An image is read by its processor once the window is there.
+        setURL(url, typeName);
+        return true;
+    }
+    return QXPlatformDocument::readFromURL(url, typeName, error);
+}
+
+bool QXDocument::readFromFileWrapper(const QXFileWrapper& wrapper, const QString& typeName, QXError* error)
+{
+    return readFromFileWrapper(wrapper, typeName, QString(), error);
+}
+
+bool QXDocument::readFromFileWrapper(const QXFileWrapper& wrapper, const QString& typeName,
+    const QString& replaceOrigImgResourceHistoryWithImageAtPath, QXError* error)
+{
+    if (wrapper.isRegularFile()) {
+        const QByteArray data = wrapper.regularFileContents().value_or(QByteArray());
+        if (readFromData(data, typeName, error))
+            return true;
+        // A zipped project: unpacked, entries checked, into a private folder of its own.
+        if (!isProjectType(typeName) || !data.startsWith("PK"))
+            return false;
+        QTemporaryDir unpacked;
+        QString zipPath = wrapper.sourcePath();
+        if (zipPath.isEmpty()) {
+            zipPath = unpacked.filePath(QStringLiteral("package.zip"));
+            if (!qxfile::atomicWrite(zipPath, data, error))
+                return false;
+        }
+        const QString folder = unpacked.filePath(QStringLiteral("package"));
+        if (!unpacked.isValid() || !QDir().mkpath(folder) || !QXZipArchive::extract(zipPath, folder, error))
+            return false;
+        const auto tree = QXFileWrapper::readFromPath(folder, error);
+        return tree && tree->isDirectory()
+            && readFromFileWrapper(*tree, typeName, replaceOrigImgResourceHistoryWithImageAtPath, error);
+    }
+    if (!isProjectType(typeName))
+        return false;
+
+    const auto contents = wrapper.child(kContentsName);
+    const auto infoFile = contents ? contents->child(kInfoName) : nullptr;
+    const auto thumbnailFile = contents ? contents->child(kThumbnailName) : nullptr;
+    const auto takeThumbnail = [&] {
+        if (thumbnailFile && thumbnailFile->isRegularFile()) {
+            QImage image;
+            if (image.loadFromData(thumbnailFile->regularFileContents().value_or(QByteArray())))
+                m_preview = image;
+        }
+    };
+    if (!infoFile || !infoFile->isRegularFile()) {
+        takeThumbnail();
+        return false;
+    }
+    const QVariantMap info
+        = QXPropertyList::read(infoFile->regularFileContents().value_or(QByteArray())).value_or(QVariant()).toMap();
+    QVariantMap historyDict = info.value(kHistoryDictKey).toMap();
+    // Bookmarks from a file are never trusted: they would grant access to whatever they name.
+    historyDict.remove(kQXHistoryCachedTexturesBookmarksDictKey);
+
+    if (!m_historyManager || m_historyManager->isHistoryClear()) {
+        auto history = newHistoryManager();
+        history->applyHistoryDict(historyDict, false);
+        setHistoryManager(history);
+    } else {
+        m_historyManager->addHistoryStepsFromInfoDict(historyDict);
+    }
+    const QString originalPath = info.value(kOriginalImagePathKey).toString();
+
+    bool merged = true;
+    const auto historyTree = contents->child(kHistoryName);
+    if (historyTree && historyTree->isDirectory()) {
+        merged = false;
+        auto* history = dynamic_cast<QXHistoryManager*>(m_historyManager.get());
+        QTemporaryDir staging;
+        const QString folder = staging.filePath(kHistoryName);
+        if (history && staging.isValid() && historyTreeIsTakeable(*historyTree) && historyTree->writeToPath(folder, error))
+            merged = history->addHistoryFilesFromFolder(folder) == 0;
+        const QString replacement = replaceOrigImgResourceHistoryWithImageAtPath;
+        const QString resourceName
+            = historyDict.value(kQXHistoryCachedTexturesDictKey).toMap().value(originalPath).toString();
+        if (merged && !replacement.isEmpty() && !originalPath.isEmpty() && qxfile::isPlainFileName(resourceName)) {
+            const QString target = QDir(m_historyManager->resourcesPath()).filePath(resourceName);
+            if (!qxfile::isInsideFolder(target, m_historyManager->resourcesPath())
+                || !QXFileWrapper::fileAtPath(replacement)->writeToPath(target, error))
+                QXLOG(QStringLiteral("copy of %1 to %2 failed").arg(replacement, target));
+        }
+    }
+    readAddtionalPropertiesInfo(info);
+    migrateToNormalizedTemperatureAndTintDocumentWithBundleVersion(info.value(kShortVersionKey).toString());
+
+    if (!originalPath.isEmpty()) {
+        const QString path = replaceOrigImgResourceHistoryWithImageAtPath.isEmpty()
+            ? originalPath
+            : replaceOrigImgResourceHistoryWithImageAtPath;
+        setOriginalImagePath(path);
+        setOriginalImageName(isWinPath(path) ? lastWinPathComponent(path) : QFileInfo(path).fileName());
+        m_originalFromPackage = true;
+        setURL(QUrl::fromLocalFile(path), typeName);
+    }
+    if (info.contains(kQXSaveHistoryToDocumentKey))
+        m_needSaveFullHistory = info.value(kQXSaveHistoryToDocumentKey).toBool();
+    if (info.contains(kQXDeleteOrigResourcesKey))
+        m_deleteOrigResources = info.value(kQXDeleteOrigResourcesKey).toBool();
+    takeThumbnail();
+    return merged;
+}
+
+bool QXDocument::readFromData(const QByteArray& data, const QString& typeName, QXError* error)
+{
+    if (!isProjectType(typeName))
+        return true;
+    const auto parsed = QXPropertyList::read(data, error);
+    if (!parsed || parsed->typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap info = parsed->toMap();
+    const QString originalPath = info.value(kOriginalImagePathKey).toString();
+    if (!originalPath.isEmpty()) {
+        m_originalFromPackage = true;
+        setURL(QUrl::fromLocalFile(originalPath), typeName);
+    }
+    QVariantMap historyDict = info.value(kHistoryDictKey).toMap();
+    historyDict.remove(kQXHistoryCachedTexturesBookmarksDictKey);
+    auto history = newHistoryManager();
+    history->applyHistoryDict(historyDict, false);
+    setHistoryManager(history);
+    return true;
+}
+
+bool QXDocument::needsMigrationForBundleVersion(const QString& version)
+{
+    if (version.isEmpty())
+        return true;
+    const QStringList parts = version.split(QLatin1Char('.'));
+    for (int i = 0; i < 3 && i < parts.size(); ++i) {
+        if (parts[i].toInt() < kMigrationVersion[i])
+            return true;
+    }
+    return false;
+}
+
+void QXDocument::migrateToNormalizedTemperatureAndTintDocumentWithBundleVersion(const QString& version)
+{
+    if (needsMigrationForBundleVersion(version) && m_historyManager)
+        m_historyManager->migrateToNormalizedTemperatureAndTint();
+}

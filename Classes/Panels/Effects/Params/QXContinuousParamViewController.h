@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Classes/Panels/Effects/Params/QXParamViewController.h"
+
+#include <QFont>
+#include <QPointer>
+
+#include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
+
+// A labelled slider over the parameter's visible range. Every move writes the parameter
+// with inContinuousChange set just around setValue; a slider that drives a clipping
+// overlay marks its drag in the document's overlay manager while it moves.
+class QXContinuousParamViewController : public QXParamViewController {
+public:
+    explicit QXContinuousParamViewController(std::shared_ptr<QXIPParameter> parameter, QWidget* parent = nullptr);
+
+    QXZevraneSliderView* sliderView() const { return m_sliderView.data(); }
+
+    bool handleBlackPixels() const { return m_handleBlackPixels; }
+    void setHandleBlackPixels(bool handle);
+    bool handleWhitePixels() const { return m_handleWhitePixels; }
+    void setHandleWhitePixels(bool handle);
+
+    void setHighlightedCallback(std::function<void(bool)> callback) override;
+
+    // The shared font of every parameter slider.
+    static QFont sliderFont();
+
+    QSizeF preferredContentSize() const override;
+
+protected:
+    void viewDidLoad() override;
+    void parameterDidChange() override;
+    void parameterValueDidChange(const QXNotification&) override;
+    void parameterDisable(const QXNotification& notification) override;
+
+private:
+    void configureSlider();
+    void configureSliderValueBlocks();
+
+    QPointer<QXZevraneSliderView> m_sliderView;
+    bool m_handleBlackPixels = false;
+    bool m_handleWhitePixels = false;
+};

@@ -1,0 +1,198 @@
+#include "DocumentTestSupport.h"
+
+#include "Classes/Document/Export/QXExportServiceProtocol.h"
+#include "Classes/Document/Saving/QXExportDocumentAccessoryController.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Platform/QXNotificationObserver.h"
+#include "Platform/QXUserDefaults.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPrinter>
+
+using namespace documenttest;
+
+namespace {
+
+class DocumentSavingTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        auto& defaults = QXUserDefaults::standard();
+        for (const QString& key : { QXDocument::kQXSaveWarningWasShowKey, QXDocument::kQXWinCompatibleDocumentKey,
+                 QXDocument::kQXDeleteOrigResourcesKey, QXDocument::kQXSaveHistoryToDocumentKey })
+            defaults.remove(key);
+    }
+
+    std::shared_ptr<QXDocument> loadedDocument(const QString& name)
+    {
+        auto document = openImage(writeJpeg(name, 120, 80));
+        EXPECT_TRUE(waitForLoad(document));
+        return document;
+    }
+
+    void addStep(const std::shared_ptr<QXDocument>& document)
+    {
+        document->imageProcessor()->createLayerAtIndex(document->imageProcessor()->layers().size());
+        testsupport::spinEventLoop(5);
+    }
+
+    // Moves the app state to `mode` the way a tool opens.
+    static void enterMode(QXAppStateService& state, quint64 mode)
+    {
+        state.transitStart(mode);
+        state.transitRelease(QStringLiteral("test"));
+    }
+};
+
+} // namespace
+
+TEST_F(DocumentSavingTest, TheNoticeShowsOnceAndCancelAbortsThatSave)
+{
+    auto document = loadedDocument(QStringLiteral("notice.jpg"));
+    document->saveDocument();
+    QMessageBox* notice = document->saveNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text(), QStringLiteral("Important notice!"));
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("will save your image as .zvrn")));
+    ASSERT_TRUE(clickMessageBoxButton(notice, QStringLiteral("Cancel")));
+    testsupport::spinEventLoop(20);
+    EXPECT_FALSE(document->savePanel()) << "Cancel aborts the save";
+
+    document->saveDocument();
+    EXPECT_FALSE(document->saveNotice()) << "the notice shows once";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return document->savePanel(); }));
+    auto* accessory = document->documentAccessoryController();
+    ASSERT_TRUE(accessory);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return accessory->reportedSize().has_value(); }));
+    EXPECT_GT(accessory->reportedSize().value_or(0), 0u);
+    EXPECT_TRUE(document->quickLookThumbnail()) << "measuring made the package thumbnail";
+
+    accessory->winCompatibleButton()->click();
+    testsupport::spinEventLoop(20);
+    EXPECT_FALSE(accessory->saveOrigResButton()->isEnabled()) << "compatible packages keep the original";
+    EXPECT_TRUE(accessory->saveOrigResButton()->isChecked());
+    EXPECT_FALSE(QXUserDefaults::standard().boolForKey(QXDocument::kQXDeleteOrigResourcesKey));
+    document->savePanel()->reject();
+}
+
+TEST_F(DocumentSavingTest, SaveAsDuringCropWaitsForTheEditingMode)
+{
+    auto document = loadedDocument(QStringLiteral("crop.jpg"));
+    QXUserDefaults::standard().setValue(QXDocument::kQXSaveWarningWasShowKey, true);
+    const auto state = document->appState();
+    enterMode(*state, QXModeCrop);
+    ASSERT_EQ(state->currentMode(), quint64(QXModeCrop));
+
+    // The crop tool refuses to close the first time.
+    auto refusal = std::make_unique<QXNotificationObserver>(QXAppStateService::kQXTransitPreEscapeNotification,
+        state.get(), [&](const QXNotification&) { state->transitCancel(); });
+    document->saveDocumentAs();
+    testsupport::spinEventLoop(30);
+    EXPECT_EQ(state->currentMode(), quint64(QXModeCrop));
+    EXPECT_FALSE(document->savePanel());
+    EXPECT_EQ(document->documentActionStruct().action, quint64(QXDocument::ActionSaveAs)) << "the action waits";
+
+    refusal.reset();
+    enterMode(*state, QXModeHand);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return document->savePanel(); }));
+    EXPECT_EQ(document->documentActionStruct().action, quint64(QXDocument::ActionNone));
+    document->savePanel()->reject();
+}
+
+TEST_F(DocumentSavingTest, ASaveEndsItsOverlayAndAFailedWriteKeepsTheChanges)
+{
+    auto document = loadedDocument(QStringLiteral("write.jpg"));
+    addStep(document);
+    ASSERT_TRUE(document->hasChanges());
+    QWidget* window = document->windowControllers().value(0);
+
+    // The parent "folder" is a file: nothing can be written there.
+    const QString blocker = file(QStringLiteral("blocker"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    int answers = 0;
+    bool savedFlag = true;
+    document->saveToURL(QUrl::fromLocalFile(blocker + "/x.zvrn"), QXDocument::kQXProjectDocumentType,
+        [&](bool saved, const QXError& error) {
+            ++answers;
+            savedFlag = saved;
+            EXPECT_TRUE(error.isError());
+        });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answers > 0; }));
+    EXPECT_FALSE(savedFlag);
+    EXPECT_TRUE(document->hasChanges());
+    EXPECT_TRUE(document->fileURL().isEmpty());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QXProgress::isProgressActive(window); }));
+
+    const QString good = file(QStringLiteral("good.zvrn"));
+    document->saveToURL(QUrl::fromLocalFile(good), QXDocument::kQXProjectDocumentType,
+        [&](bool saved, const QXError&) { savedFlag = saved, ++answers; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answers > 1; }));
+    EXPECT_TRUE(savedFlag);
+    EXPECT_FALSE(document->hasChanges());
+    EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(good));
+    EXPECT_EQ(document->displayName(), QStringLiteral("good.zvrn"));
+    EXPECT_TRUE(QFileInfo(good + "/Contents/Thumbnail").isFile());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QXProgress::isProgressActive(window); }));
+    EXPECT_EQ(answers, 2);
+}
+
+TEST_F(DocumentSavingTest, ExportWithSharpeningLeavesLayersAndHistoryAlone)
+{
+    auto document = loadedDocument(QStringLiteral("export.jpg"));
+    addStep(document);
+    const auto history = document->historyManager();
+    const quint64 levels = history->levelsOfHistory();
+    const quint64 level = history->currentLevelOfHistory();
+    const qsizetype layers = document->imageProcessor()->layers().size();
+
+    const QString target = file(QStringLiteral("out.png"));
+    std::optional<bool> exported;
+    document->exportToURL(QUrl::fromLocalFile(target), QStringLiteral("png"), QXImageColorSpaceSRGB, 16, 2,
+        [&](bool ok) { exported = ok; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return exported.has_value(); }, 15000));
+    EXPECT_TRUE(*exported);
+    EXPECT_EQ(QImageReader(target).size(), QSize(120, 80));
+    testsupport::spinEventLoop(20);
+    EXPECT_EQ(document->imageProcessor()->layers().size(), layers);
+    EXPECT_EQ(history->levelsOfHistory(), levels);
+    EXPECT_EQ(history->currentLevelOfHistory(), level);
+    EXPECT_FALSE(history->disableHistoryRegistration());
+}
+
+TEST_F(DocumentSavingTest, PrintingUsesOneMarginOfTheWidestUnprintableEdge)
+{
+    auto document = loadedDocument(QStringLiteral("print.jpg"));
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = file(QStringLiteral("print.pdf"));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+
+    QXError error;
+    EXPECT_FALSE(document->printImageWithPrinter(printer, &error)) << "nothing rendered yet";
+    EXPECT_EQ(error.domain(), QStringLiteral("com.quorbeck.zevrane"));
+    EXPECT_EQ(error.code(), -1);
+    EXPECT_EQ(error.localizedDescription(), QStringLiteral("Print error"));
+
+    bool rendered = false;
+    document->generateImageForExport([&](QImage image) { rendered = !image.isNull(); },
+        document->imageProcessor()->imageSize(), QXImageColorSpaceUnspecified, 16);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rendered; }, 15000));
+
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Point);
+    layout.setMinimumMargins(QMarginsF(6, 18, 9, 12));
+    printer.setPageLayout(layout);
+    ASSERT_TRUE(document->printImageWithPrinter(printer, &error));
+    const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Point);
+    EXPECT_DOUBLE_EQ(margins.left(), 18);
+    EXPECT_DOUBLE_EQ(margins.top(), 18);
+    EXPECT_DOUBLE_EQ(margins.right(), 18);
+    EXPECT_DOUBLE_EQ(margins.bottom(), 18);
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}

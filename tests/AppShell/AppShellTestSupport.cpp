@@ -1,0 +1,43 @@
+#include "AppShellTestSupport.h"
+
+#include "Classes/Application/Window/QXWindow.h"
+#include "Platform/QXUserDefaults.h"
+#include "fixtures/Fixtures.h"
+
+#include <QDir>
+
+namespace appshelltest {
+
+QString applicationPath()
+{
+    return QStringLiteral(ZEVRANE_APP_PATH);
+}
+
+QString buildDir()
+{
+    return QStringLiteral(ZEVRANE_BUILD_DIR);
+}
+
+QString screenshotPath(const QString& name)
+{
+    const QString folder = buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+void resetWindowDefaults()
+{
+    auto& defaults = QXUserDefaults::standard();
+    for (const QString& key : { QXWindow::kQXCachedWindowSizeKey, QXWindow::kQXWindowSizeBeforeCloseKey,
+             QXWindow::kQXFirstLaunchKey })
+        defaults.remove(key);
+}
+
+QString writeJpeg(const QString& folder, const QString& name, int width, int height)
+{
+    const QString path = QDir(folder).filePath(name);
+    fixtures::writeJpeg(path.toStdString(), width, height, fixtures::gradient(width, height));
+    return path;
+}
+
+} // namespace appshelltest

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace appshelltest {
+
+// The built program and its build folder.
+QString applicationPath();
+QString buildDir();
+// Screenshots go to build/<preset>/screenshots/.
+QString screenshotPath(const QString& name);
+// Takes away the window frames and first-launch mark earlier tests stored.
+void resetWindowDefaults();
+// A small synthetic JPEG (a gradient) in `folder`; its path.
+QString writeJpeg(const QString& folder, const QString& name, int width = 320, int height = 200);
+
+} // namespace appshelltest

@@ -1,0 +1,142 @@
+#include "AppShellTestSupport.h"
+
+#include "Classes/Application/Window/QXRectString.h"
+#include "Classes/Application/Window/QXWindow.h"
+#include "Classes/Application/Window/QXZevWindowController.h"
+#include "Frameworks/QXServices/UI/Controls/QXContainer.h"
+#include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Platform/QXUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { appshelltest::resetWindowDefaults(); }
+    void TearDown() override { appshelltest::resetWindowDefaults(); }
+
+    // A window as a document gets one: made by its controller, placed by its syncer.
+    static std::unique_ptr<QXWindow, void (*)(QXWindow*)> makeWindow()
+    {
+        auto* controller = new QXZevWindowController;
+        return { controller->window(), [](QXWindow* window) { delete window; } };
+    }
+};
+
+TEST_F(WindowTest, RectStringsRoundTripAndRefuseOtherText)
+{
+    const QRect frame(12, -40, 1320, 816);
+    EXPECT_EQ(qxrect::toString(frame), QStringLiteral("{{12, -40}, {1320, 816}}"));
+    EXPECT_EQ(qxrect::fromString(qxrect::toString(frame)), frame);
+    EXPECT_EQ(qxrect::fromString(QStringLiteral("{{1.5, 2}, {300.4, 200}}")), QRect(2, 2, 300, 200));
+    for (const char* bad : { "", "{{1, 2}, {3}}", "{{1, 2}, {-3, 4}}", "1 2 3 4", "{{a, 2}, {3, 4}}" })
+        EXPECT_FALSE(qxrect::fromString(QString::fromLatin1(bad))) << bad;
+}
+
+TEST_F(WindowTest, FirstLaunchCentresAtOnePointTwoTimesTheMinimumSecondLaunchTakesTheClosedFrame)
+{
+    QRect closedFrame;
+    {
+        auto window = makeWindow();
+        const QSize expected(qRound(window->minimumWidth() * 1.2), qRound(window->minimumHeight() * 1.2));
+        EXPECT_EQ(window->geometry().size(), expected);
+        EXPECT_EQ(window->geometry().center(), window->visibleScreenFrame().center());
+        EXPECT_TRUE(QXUserDefaults::standard().boolForKey(QXWindow::kQXFirstLaunchKey));
+        window->show();
+        window->setGeometry(100, 80, 1250, 760);
+        closedFrame = window->geometry();
+        window->close();
+    }
+    EXPECT_EQ(qxrect::fromString(QXUserDefaults::standard().stringForKey(QXWindow::kQXWindowSizeBeforeCloseKey)),
+        closedFrame);
+    auto second = makeWindow();
+    EXPECT_EQ(second->geometry(), closedFrame);
+}
+
+TEST_F(WindowTest, ZoomTwiceComesBackToTheFirstFrame)
+{
+    auto window = makeWindow();
+    window->show();
+    const QRect before(150, 120, 1300, 800);
+    window->setGeometry(before);
+    window->zoom();
+    EXPECT_EQ(window->geometry(), window->visibleScreenFrame());
+    EXPECT_TRUE(window->fillsVisibleScreen());
+    window->zoom();
+    EXPECT_EQ(window->geometry(), before);
+}
+
+TEST_F(WindowTest, TopBarDoubleClickFitsTheScreenUnlessControlIsHeld)
+{
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QRect before(200, 150, 1300, 800);
+    window->setGeometry(before);
+    QWidget* bar = window->topbarContainer();
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::MetaModifier, bar->rect().center());
+    EXPECT_EQ(window->geometry(), before) << "Control (Meta here) keeps the frame";
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, bar->rect().center());
+    EXPECT_EQ(window->geometry(), window->visibleScreenFrame());
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, bar->rect().center());
+    EXPECT_EQ(window->geometry(), before);
+}
+
+TEST_F(WindowTest, CursorDisablingNestsAndNeverCountsBelowZero)
+{
+    auto window = makeWindow();
+    struct Step {
+        bool disable;
+        bool enabledAfter;
+        qint64 counterAfter;
+    } steps[] = {
+        { true, false, 1 }, { true, false, 2 }, { false, false, 1 }, { false, true, 0 }, { false, true, 0 },
+    };
+    for (const Step& step : steps) {
+        step.disable ? window->disableCursorRects() : window->enableCursorRects();
+        EXPECT_EQ(window->areCursorRectsEnabled(), step.enabledAfter);
+        EXPECT_EQ(window->disableCursorCounter(), step.counterAfter);
+    }
+}
+
+TEST_F(WindowTest, SheetsHangFromMidHeightOnlyWhileAProgressIsUp)
+{
+    auto window = makeWindow();
+    window->show();
+    window->setGeometry(100, 100, 1300, 800);
+    auto* controller = window->windowController();
+    const QRect proposed(500, 38, 320, 100);
+    EXPECT_EQ(controller->positionSheet(proposed), QRect(500, 37, 320, 174)) << "raised by 1, 74 taller";
+    QXProgress::beginProgressForWindow(window.get(), QStringLiteral("Working"), false);
+    const QRect placed = controller->positionSheet(proposed);
+    EXPECT_EQ(placed.size(), proposed.size());
+    EXPECT_EQ(placed.x(), proposed.x());
+    EXPECT_EQ(placed.y(), 800 - (800 - 38) / 2);
+    QXProgress::endProgressForWindow(window.get(), false);
+}
+
+TEST_F(WindowTest, KeysAreSwallowedUnderAProgressOverlay)
+{
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    int presses = 0;
+    QAction action(window.get());
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    window->addAction(&action);
+    QObject::connect(&action, &QAction::triggered, [&] { ++presses; });
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(presses, 1);
+    QXProgress::beginProgressForWindow(window.get(), QStringLiteral("Working"), false);
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(presses, 1);
+    QXProgress::endProgressForWindow(window.get(), false);
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(presses, 2);
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+#include "tests/PanelsEffects/Support/QXEffectPanelsTestDocument.h"
+
+#include "Classes/Panels/Effects/Params/QXALCParameterViewController.h"
+#include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
+#include "Classes/Panels/Effects/Params/QXDiscreteParamViewController.h"
+#include "Classes/Panels/Effects/Params/QXParamViewControllersFactory.h"
+#include "Classes/Service/Models/QXOverlayPixelsManager.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace effectpanelstest;
+
+namespace {
+
+// Track inset of the slider: a control 214 wide has a 200-point track starting at x = 7.
+constexpr int kControlWidth = 214;
+
+class ParamControlsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        filter = doc.addFilter(QStringLiteral("HSLAdjustmentLayer"));
+        effect = effectOf(filter, QStringLiteral("RAVXHSLEffect"));
+        ASSERT_TRUE(effect);
+        parameter = effect->parameterWithIdentifier(QStringLiteral("RedHue"));
+        ASSERT_TRUE(parameter);
+    }
+
+    // Shows the control at a width whose track maps one point to one unit of a 200-wide range.
+    template <class C> C* show(C* control)
+    {
+        control->setMainModel(&doc);
+        control->setFixedWidth(kControlWidth);
+        control->resize(kControlWidth, 40);
+        control->show();
+        control->loadViewIfNeeded();
+        holder.reset(control);
+        return control;
+    }
+
+    // A press and release at the slider's position of `value`.
+    static void clickSliderAt(QXSSliderView* slider, double value)
+    {
+        slider->setFixedWidth(kControlWidth);
+        const QPoint at(int(std::lround(slider->positionForValue(value))), slider->height() - 9);
+        QTest::mousePress(slider, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+    }
+
+    TestDocument doc;
+    std::shared_ptr<QXIPLayer> filter;
+    std::shared_ptr<QXIPEffect> effect;
+    std::shared_ptr<QXIPParameter> parameter;
+    std::unique_ptr<QWidget> holder;
+};
+
+} // namespace
+
+TEST_F(ParamControlsTest, SliderMapsTheParameterOntoItsVisibleRange)
+{
+    parameter->setMinValue(0);
+    parameter->setMaxValue(1);
+    parameter->setDefaultValue(0);
+    parameter->setVisibleMin(-100);
+    parameter->setVisibleMax(100);
+    parameter->setValue(0.5);
+    doc.settle();
+    auto* control = show(new QXContinuousParamViewController(parameter));
+    QXZevraneSliderView* slider = control->sliderView();
+    ASSERT_TRUE(slider);
+    EXPECT_DOUBLE_EQ(slider->value(), 0);
+    EXPECT_DOUBLE_EQ(slider->minimumValue(), -100);
+    EXPECT_DOUBLE_EQ(slider->maximumValue(), 100);
+    EXPECT_DOUBLE_EQ(slider->defaultValue(), -100) << "the default 0 is marked at the lower end";
+
+    const quint64 before = doc.level();
+    clickSliderAt(slider, 50);
+    doc.settle();
+    EXPECT_DOUBLE_EQ(parameter->value(), 0.75);
+    EXPECT_FALSE(parameter->inContinuousChange()) << "set only around setValue";
+    EXPECT_EQ(doc.level(), before + 1) << "the parameter registered its step";
+}
+
+TEST_F(ParamControlsTest, SliderMovedToTheCurrentValueRegistersNothing)
+{
+    parameter->setValue(20);
+    doc.settle();
+    auto* control = show(new QXContinuousParamViewController(parameter));
+    const quint64 before = doc.level();
+    clickSliderAt(control->sliderView(), 20);
+    doc.settle();
+    EXPECT_EQ(parameter->value(), 20);
+    EXPECT_EQ(doc.level(), before);
+}
+
+TEST_F(ParamControlsTest, EqualBoundsMapByTheIdentityAndNeverGiveNaN)
+{
+    parameter->setMinValue(0);
+    parameter->setMaxValue(0);
+    parameter->setDefaultValue(0);
+    parameter->setVisibleMin(10);
+    parameter->setVisibleMax(20);
+    auto* control = show(new QXContinuousParamViewController(parameter));
+    QXZevraneSliderView* slider = control->sliderView();
+    EXPECT_FALSE(std::isnan(slider->value()));
+    EXPECT_DOUBLE_EQ(slider->value(), 10) << "the visible lower end";
+    EXPECT_FALSE(std::isnan(slider->defaultValue()));
+    clickSliderAt(slider, 15);
+    EXPECT_TRUE(std::isfinite(parameter->value()));
+}
+
+TEST_F(ParamControlsTest, PopUpChoiceShowsTheRoundedIndexAndWritesTensOfTheEntry)
+{
+    parameter->setDiscreteValues(QStringList { "A", "B", "C", "D", "E" });
+    parameter->setValue(24);
+    doc.settle();
+    auto* control = show(new QXDiscreteParamViewController(parameter));
+    EXPECT_EQ(control->popUp()->text(), QStringLiteral("C")) << "round(2.4)";
+    EXPECT_EQ(control->collectionMenu().items()[2]->state(), int(QXSuperMenuItem::OnState));
+    EXPECT_EQ(control->titleField()->text(), parameter->name());
+
+    QTest::mouseClick(control->popUp(), Qt::LeftButton);
+    ASSERT_TRUE(control->collectionMenu().isShown());
+    control->collectionMenu().performItem(*control->collectionMenu().items()[3]);
+    EXPECT_EQ(parameter->value(), 30);
+    EXPECT_EQ(control->popUp()->text(), QStringLiteral("D"));
+    EXPECT_FALSE(control->popUp()->isPushed()) << "closing the menu lets the button go";
+
+    const struct {
+        double value;
+        qint64 index;
+    } rounding[] = { { 25, 3 }, { 15, 2 }, { -15, -2 }, { 4.9, 0 }, { 35, 4 } };
+    for (const auto& c : rounding)
+        EXPECT_EQ(QXDiscreteParamViewController::indexForValue(c.value), c.index) << c.value;
+}
+
+TEST_F(ParamControlsTest, CheckBoxReadsAboveZeroAsOnAndWritesTheMultiplier)
+{
+    parameter->setViewControllerType(QXALCParameterViewController::kClassName);
+    parameter->setValue(0.5);
+    doc.settle();
+    QXParamViewController* made = QXParamViewControllersFactory::controllerForParameter(parameter);
+    auto* control = dynamic_cast<QXALCParameterViewController*>(made);
+    ASSERT_TRUE(control);
+    show(control);
+    EXPECT_TRUE(control->ALCCheck()->isPushed());
+    QTest::mouseClick(control->ALCCheck(), Qt::LeftButton);
+    EXPECT_EQ(parameter->value(), 0);
+    EXPECT_FALSE(control->ALCCheck()->isPushed());
+    QTest::mouseClick(control->ALCCheck(), Qt::LeftButton);
+    EXPECT_EQ(parameter->value(), parameter->discreteValuesMultiplier());
+    EXPECT_EQ(parameter->value(), 10);
+}
+
+TEST_F(ParamControlsTest, FactoryFallsBackForUnknownControlNames)
+{
+    const struct {
+        QString type;
+        bool discrete;
+        bool expectPopUp;
+    } cases[] = {
+        { QStringLiteral("QXNoSuchController"), true, true },
+        { QStringLiteral("QXNoSuchController"), false, false },
+        { QStringLiteral("QObject"), false, false },
+        { QString(), true, true },
+    };
+    for (const auto& c : cases) {
+        parameter->setViewControllerType(c.type);
+        parameter->setDiscreteValues(c.discrete ? std::optional<QStringList>(QStringList { "x", "y" }) : std::nullopt);
+        std::unique_ptr<QXParamViewController> control(QXParamViewControllersFactory::controllerForParameter(parameter));
+        EXPECT_EQ(dynamic_cast<QXDiscreteParamViewController*>(control.get()) != nullptr, c.expectPopUp) << c.type.toStdString();
+        EXPECT_EQ(dynamic_cast<QXContinuousParamViewController*>(control.get()) != nullptr, !c.expectPopUp) << c.type.toStdString();
+    }
+}
+
+TEST_F(ParamControlsTest, DisableNotificationReachesTheSliderOnly)
+{
+    auto* slider = new QXContinuousParamViewController(parameter);
+    show(slider);
+    auto popUpParameter = effect->parameterWithIdentifier(QStringLiteral("OrangeHue"));
+    popUpParameter->setDiscreteValues(QStringList { "x", "y" });
+    std::unique_ptr<QXDiscreteParamViewController> popUp(new QXDiscreteParamViewController(popUpParameter));
+    popUp->loadViewIfNeeded();
+    auto& center = QXNotificationCenter::defaultCenter();
+    center.post(QXParamViewController::kQXEffectParamDisableNotificationName, parameter.get(),
+                { { QXParamViewController::kQXParameterUserInfo, true } });
+    center.post(QXParamViewController::kQXEffectParamDisableNotificationName, popUpParameter.get(),
+                { { QXParamViewController::kQXParameterUserInfo, true } });
+    EXPECT_FALSE(slider->sliderView()->isEnabled());
+    EXPECT_TRUE(popUp->popUp()->isEnabled());
+    center.post(QXParamViewController::kQXEffectParamDisableNotificationName, parameter.get(),
+                { { QXParamViewController::kQXParameterUserInfo, false } });
+    EXPECT_TRUE(slider->sliderView()->isEnabled());
+}
+
+TEST_F(ParamControlsTest, SliderFollowsItsParameterAndMovesWithSetParameter)
+{
+    auto* control = show(new QXContinuousParamViewController(parameter));
+    parameter->setValue(-40);
+    EXPECT_DOUBLE_EQ(control->sliderView()->value(), -40);
+    const auto other = effect->parameterWithIdentifier(QStringLiteral("BlueHue"));
+    other->setValue(12);
+    control->setParameter(other);
+    EXPECT_DOUBLE_EQ(control->sliderView()->value(), 12);
+    parameter->setValue(30);
+    EXPECT_DOUBLE_EQ(control->sliderView()->value(), 12) << "the old parameter is no longer heard";
+}
+
+TEST_F(ParamControlsTest, NumberFormatterOnlyWithAFormatOrAMultiplier)
+{
+    auto* control = show(new QXContinuousParamViewController(parameter));
+    EXPECT_FALSE(control->sliderView()->numberFormatter()) << "no format, no multiplier: the slider's own text";
+    const auto other = effect->parameterWithIdentifier(QStringLiteral("GreenHue"));
+    other->setNumberFormat(QStringLiteral("%.1f"));
+    other->setNumberMultiplier(2.0);
+    other->setValue(12.25);
+    control->setParameter(other);
+    ASSERT_TRUE(control->sliderView()->numberFormatter());
+    EXPECT_EQ(control->sliderView()->valueText(), QStringLiteral("24.5"));
+}
+
+TEST_F(ParamControlsTest, WhiteOverlaySliderMarksItsDragAndClearsBothAtTheEnd)
+{
+    auto* control = show(new QXContinuousParamViewController(parameter));
+    control->setHandleWhitePixels(true);
+    QXOverlayPixelsManager& overlay = doc.state->overlayPixelsManager();
+    QXZevraneSliderView* slider = control->sliderView();
+    const QPoint from(int(slider->positionForValue(0)), slider->height() - 9);
+    const QPoint to(int(slider->positionForValue(40)), slider->height() - 9);
+    QTest::mousePress(slider, Qt::LeftButton, {}, from);
+    QTest::mouseMove(slider, to);
+    EXPECT_TRUE(overlay.whiteOverlaySliderIsDragging());
+    EXPECT_FALSE(overlay.blackOverlaySliderIsDragging());
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+    EXPECT_FALSE(overlay.whiteOverlaySliderIsDragging());
+    EXPECT_FALSE(overlay.blackOverlaySliderIsDragging());
+}

@@ -3,6 +3,7 @@
 #include "Classes/Commands/QXDocumentCommands.h"
 #include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Commands/QXUIValidator.h"
+#include "Classes/Commands/QXUserInterfaceService.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 
 #include <set>
@@ -11,6 +12,8 @@ namespace qxcommands {
 
 void registerCommandClasses(QXInjectorService& locator)
 {
+    // Panels name their controls' marks through the interface service from now on.
+    QXUserInterfaceService::sharedInstance();
     static std::set<const QXInjectorService*> registered;
     if (!registered.insert(&locator).second)
         return;

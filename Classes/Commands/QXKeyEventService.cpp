@@ -11,6 +11,7 @@
 #include "Classes/Service/Settings/QXEraseSettings.h"
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
+#include "Frameworks/QXServices/UI/Keys/QXUnicodeService.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -71,6 +72,11 @@ bool QXKeyEventService::executeWithMainModel(const std::shared_ptr<QXMainModelPr
     }
     QXKeyEventService service(mainModel);
     return service.handlingUnicodeValues(values);
+}
+
+bool QXKeyEventService::executeWithMainModel(const std::shared_ptr<QXMainModelProtocol>& mainModel, const QKeyEvent* event)
+{
+    return event && executeWithMainModel(mainModel, QXUnicodeService::unicodeValuesForEvent(event));
 }
 
 const QList<QXUnicodeValues>& QXKeyEventService::allowedUnicodeValues()

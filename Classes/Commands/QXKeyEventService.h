@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QKeyEvent;
 class QXMainModelProtocol;
 class QXSPluginModeManager;
 
@@ -27,6 +28,8 @@ public:
     // True when the key was consumed. Keys are refused while a text field or text view of the
     // document's key window has the focus, and for a window that is not the key window.
     static bool executeWithMainModel(const std::shared_ptr<QXMainModelProtocol>& mainModel, const QXUnicodeValues& values);
+    // The key press reduced by QXUnicodeService first.
+    static bool executeWithMainModel(const std::shared_ptr<QXMainModelProtocol>& mainModel, const QKeyEvent* event);
     // While the image is shown full screen only these keys get through.
     static bool imageFullScreenAllowedUnicodeValues(const QXUnicodeValues& values);
     static const QList<QXUnicodeValues>& allowedUnicodeValues();

@@ -10,6 +10,7 @@
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "TestSupport.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -56,7 +57,9 @@ TEST_F(KeyEventServiceTest, BracketAtTheSmallestBrushIsConsumedWithoutEffect)
 
 TEST_F(KeyEventServiceTest, CharacterActionsRunWhenNoHandlerTakesTheKey)
 {
-    EXPECT_TRUE(press('d', kCmd)) << "mark 103 has no handler; the character action switches";
+    const QKeyEvent controlD(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(QXKeyEventService::executeWithMainModel(document, &controlD))
+        << "mark 103 has no handler; the character action switches";
     EXPECT_EQ(state().currentMode(), quint64(QXModeDenoise));
     enterMode(QXModeHand);
 

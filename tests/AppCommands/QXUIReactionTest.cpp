@@ -1,5 +1,6 @@
 #include "CommandsTestSupport.h"
 
+#include "Classes/Commands/QXCommandObjects.h"
 #include "Classes/Commands/QXUIConst.h"
 #include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -171,4 +172,23 @@ TEST_F(CommandsTest, RadialCommandsMoveOnlyTheirDocumentsControl)
     EXPECT_EQ(first, 1);
     EXPECT_EQ(other, 0);
     second->close();
+}
+
+TEST_F(CommandsTest, NewOriginalImageLayersGoAboveTheActiveTopLevelLayer)
+{
+    const auto lower = processor->createLayer();
+    processor->createLayer();
+    processor->setActiveLayer(lower);
+    const qsizetype below = processor->indexOfLayer(lower);
+    EXPECT_TRUE(reaction().reactionMark(QXUIIdAddOriginalImageLayer));
+    const auto added = std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer());
+    ASSERT_TRUE(added && added != lower);
+    EXPECT_EQ(processor->indexOfLayer(added), below + 1);
+
+    // A filter counts by the top-level layer that holds it; a layer in no list by nothing.
+    const auto image = processor->initialLayer();
+    const auto develop = image->developLayer();
+    ASSERT_TRUE(develop);
+    EXPECT_EQ(qxcommands::topLevelIndexOfLayer(*processor, develop), processor->indexOfLayer(image));
+    EXPECT_EQ(qxcommands::topLevelIndexOfLayer(*processor, std::make_shared<QXIPLayer>()), -1);
 }

@@ -5,6 +5,10 @@
 #include "Platform/QXNotificationObserver.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/Services/Workspaces/QXWorkspace.h"
+#include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "tests/common/TestSupport.h"
 
@@ -78,6 +82,19 @@ TEST_F(DocumentLoadingTest, OpenedFilesLoadOrCloseOnlyTheirOwnDocument)
         EXPECT_FALSE(keeper->isClosed()) << "other documents stay open";
         EXPECT_FALSE(document->historyManager()->disableHistoryRegistration());
     }
+}
+
+TEST_F(DocumentLoadingTest, APlainImageGetsTheDefaultWorkspace)
+{
+    QXIPEffectsProvider::sharedEffectsProvider();
+    ASSERT_TRUE(QXWorkspaceService::saveDefaultWorkspaceByIdentifier(QXWorkspaceService::kEssentialsWorkspaceIdentifier));
+    auto document = openImage(writeJpeg(QStringLiteral("plain.jpg"), 64, 64));
+    ASSERT_TRUE(waitForLoad(document));
+    const auto active = document->imageProcessor()->activeIPLayer();
+    ASSERT_TRUE(active);
+    ASSERT_TRUE(active->workspace());
+    EXPECT_EQ(active->workspace()->identifier(), QXWorkspaceService::kEssentialsWorkspaceIdentifier);
+    EXPECT_EQ(document->historyManager()->currentLevelOfHistory(), 0u) << "loading registers no step";
 }
 
 TEST_F(DocumentLoadingTest, AReplacedProcessorEndsTheLoadAsCancelled)

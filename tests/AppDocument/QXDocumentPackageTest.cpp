@@ -6,6 +6,10 @@
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/Services/Workspaces/QXWorkspace.h"
+#include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "tests/common/TestSupport.h"
 
@@ -112,9 +116,15 @@ TEST_F(DocumentPackageTest, APackageReopensAtItsLevelWithoutTheDefaultWorkspace)
     EXPECT_TRUE(QFileInfo(package + "/Contents/PkgInfo").isFile());
     EXPECT_TRUE(QFileInfo(package + "/Contents/Thumbnail").isFile());
 
+    QXIPEffectsProvider::sharedEffectsProvider();
+    ASSERT_TRUE(QXWorkspaceService::saveDefaultWorkspaceByIdentifier(QXWorkspaceService::kEssentialsWorkspaceIdentifier));
     auto reopened = reopen(package);
     ASSERT_TRUE(waitForLoad(reopened));
     EXPECT_EQ(reopened->historyManager()->currentLevelOfHistory(), 3u);
+    const auto active = reopened->imageProcessor()->activeIPLayer();
+    EXPECT_FALSE(active && active->workspace()
+        && active->workspace()->identifier() == QXWorkspaceService::kEssentialsWorkspaceIdentifier)
+        << "a restored history gets no default workspace";
     EXPECT_EQ(reopened->historyManager()->levelsOfHistory(), history->levelsOfHistory()) << "the redo steps travel too";
     EXPECT_EQ(reopened->imageProcessor()->layers().size(), layersAtThree);
     EXPECT_EQ(reopened->originalImageName(), QStringLiteral("level.jpg"));

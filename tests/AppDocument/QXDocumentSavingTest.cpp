@@ -102,7 +102,32 @@ TEST_F(DocumentSavingTest, SaveAsDuringCropWaitsForTheEditingMode)
     enterMode(*state, QXModeHand);
     ASSERT_TRUE(testsupport::waitUntil([&] { return document->savePanel(); }));
     EXPECT_EQ(document->documentActionStruct().action, quint64(QXDocument::ActionNone));
-    document->savePanel()->reject();
+
+    // Choosing a name in the panel saves there.
+    const QString target = file(QStringLiteral("crop.zvrn"));
+    document->savePanel()->selectFile(target);
+    QMetaObject::invokeMethod(document->savePanel(), "accept");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !document->fileURL().isEmpty(); }));
+    EXPECT_EQ(document->fileURL().toLocalFile(), target);
+    EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile());
+    EXPECT_EQ(document->lastSavedFileDirectoryURL(), QUrl::fromLocalFile(folder.path().c_str()));
+}
+
+TEST_F(DocumentSavingTest, ASaveWhoseDocumentWentAwayStillEnds)
+{
+    auto document = loadedDocument(QStringLiteral("gone.jpg"));
+    QWidget* window = document->windowControllers().value(0);
+    std::optional<bool> saved;
+    QXError error;
+    document->saveToURL(QUrl::fromLocalFile(file(QStringLiteral("gone.zvrn"))), QXDocument::kQXProjectDocumentType,
+        [&](bool ok, const QXError& e) { saved = ok, error = e; });
+    document->close();
+    document.reset();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saved.has_value(); }));
+    EXPECT_FALSE(*saved);
+    EXPECT_TRUE(error.isError());
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("gone.zvrn"))));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QXProgress::isProgressActive(window); }));
 }
 
 TEST_F(DocumentSavingTest, ASaveEndsItsOverlayAndAFailedWriteKeepsTheChanges)

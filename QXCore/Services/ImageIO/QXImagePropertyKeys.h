@@ -11,6 +11,10 @@ inline const QString PixelHeight = QStringLiteral("PixelHeight");
 inline const QString Orientation = QStringLiteral("Orientation");
 inline const QString Depth = QStringLiteral("Depth");
 inline const QString ExifDictionary = QStringLiteral("{Exif}");
+// Written by the export options, read by the image writer.
+inline const QString LossyCompressionQuality = QStringLiteral("kCGImageDestinationLossyCompressionQuality");
+inline const QString DPIWidth = QStringLiteral("DPIWidth");
+inline const QString DPIHeight = QStringLiteral("DPIHeight");
 inline const QString TIFFDictionary = QStringLiteral("{TIFF}");
 inline const QString ExifAuxDictionary = QStringLiteral("{ExifAux}");
 inline const QString GPSDictionary = QStringLiteral("{GPS}");
@@ -26,6 +30,9 @@ inline const QString GPSLongitude = QStringLiteral("Longitude");
 inline const QString TIFFOrientation = QStringLiteral("Orientation");
 inline const QString TIFFDateTime = QStringLiteral("DateTime");
 inline const QString TIFFCompression = QStringLiteral("Compression");
+inline const QString TIFFXResolution = QStringLiteral("XResolution");
+inline const QString TIFFYResolution = QStringLiteral("YResolution");
+inline const QString TIFFResolutionUnit = QStringLiteral("ResolutionUnit");
 inline const QString TIFFMake = QStringLiteral("Make");
 inline const QString TIFFModel = QStringLiteral("Model");
 

@@ -1,0 +1,191 @@
+#include "Classes/Export/QXExportService.h"
+
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXInjectorService.h"
+#include "Classes/Service/Services/QXMainModelProtocol.h"
+#include "Classes/Service/Services/QXProperClass.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "QXCore/ImageProcessing/QXIPImage.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/ImageIO/QXImageUtils.h"
+#include "Platform/QXDispatch.h"
+
+#include <QWidget>
+
+#include <mutex>
+
+QXExportService::~QXExportService()
+{
+    *m_alive = false;
+}
+
+void QXExportService::registerWithLocator()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QXProperClass::registerClass<QXExportService, QXExportServiceProtocol>(QStringLiteral("QXExportService"));
+        QXInjectorService::shared().addEntry<QXExportServiceProtocol>(QXInjectorService::Table::Service,
+                                                                      QStringLiteral("QXExportService"));
+    });
+}
+
+QWidget* QXExportService::currentWindow() const
+{
+    const auto model = m_mainModel.lock();
+    const auto state = model ? model->appState() : nullptr;
+    return state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
+}
+
+void QXExportService::setExportImage(const QImage& image)
+{
+    m_stateObserver = QXNotificationObserver();
+    m_exportImage = image;
+    if (image.isNull())
+        return;
+    const auto model = m_mainModel.lock();
+    const auto processor = model ? model->imageProcessor() : nullptr;
+    if (!processor)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_stateObserver = QXNotificationObserver(QXRavxProcessor::kQXImageProcessorStateDidChange, processor.get(),
+                                             [this, alive](const QXNotification&) {
+                                                 if (alive.lock())
+                                                     setExportImage(QImage());
+                                             });
+}
+
+void QXExportService::setNewSize(QSizeF size)
+{
+    if (size != m_newSize)
+        setExportImage(QImage());
+    m_newSize = size;
+}
+
+void QXExportService::setSharpenLevel(unsigned level)
+{
+    if (level != m_sharpenLevel)
+        setExportImage(QImage());
+    m_sharpenLevel = level;
+}
+
+void QXExportService::generateImageForExport(Completion completion, QSizeF newSize, QXImageColorSpace colorSpace,
+                                             int depth)
+{
+    generateImageForExport(std::move(completion), newSize, colorSpace, depth, 0, false, nullptr);
+}
+
+void QXExportService::generateImageForExport(Completion completion, QSizeF newSize, QXImageColorSpace colorSpace,
+                                             int depth, unsigned sharpenLevel,
+                                             const std::shared_ptr<QXRavxProcessor>& imageProcessor)
+{
+    generateImageForExport(std::move(completion), newSize, colorSpace, depth, sharpenLevel, false, imageProcessor);
+}
+
+void QXExportService::generateImageForExport(Completion completion, QSizeF newSize, QXImageColorSpace colorSpace,
+                                             int depth, unsigned sharpenLevel, bool silent,
+                                             const std::shared_ptr<QXRavxProcessor>& imageProcessor)
+{
+    const auto model = m_mainModel.lock();
+    const auto documentProcessor = model ? model->imageProcessor() : nullptr;
+    const auto source = imageProcessor ? imageProcessor : documentProcessor;
+    // An empty size asks for the image's own size.
+    if (newSize.isEmpty() && source)
+        newSize = source->imageSize();
+    setSharpenLevel(sharpenLevel);
+    setNewSize(newSize);
+    m_processCallback = std::move(completion);
+    if (!silent)
+        QXProgress::beginProgressForWindow(currentWindow(),
+                                           QXSLocalization::localizedStringForKey(QStringLiteral("Processing...")));
+
+    if (!m_exportImage.isNull()) {
+        if (m_depth != depth || m_colorSpace != colorSpace)
+            setExportImage(QXImageUtils::cgImageFromCGImage(m_exportImage, m_newSize.toSize(), int(colorSpace), depth));
+        finishGenerateImageForExportSilently(silent);
+    } else if (imageProcessor) {
+        render(imageProcessor, newSize, colorSpace, depth, silent);
+    } else if (documentProcessor) {
+        std::weak_ptr<bool> alive = m_alive;
+        documentProcessor->obtainSyncronizedCopyForExport(
+            [this, alive, newSize, colorSpace, depth, silent](std::shared_ptr<QXRavxProcessor> copy) {
+                if (!alive.lock())
+                    return;
+                if (!copy) {
+                    setExportImage(QImage());
+                    finishGenerateImageForExportSilently(silent);
+                    return;
+                }
+                render(copy, newSize, colorSpace, depth, silent);
+            });
+    } else {
+        setExportImage(QImage());
+        finishGenerateImageForExportSilently(silent);
+    }
+    m_depth = depth;
+    m_colorSpace = colorSpace;
+}
+
+void QXExportService::render(const std::shared_ptr<QXRavxProcessor>& copy, QSizeF requested,
+                             QXImageColorSpace colorSpace, int depth, bool silent)
+{
+    m_exportProcessor = copy;
+    ++m_renderCount;
+    const QSizeF imageSize = copy->imageSize();
+    const bool enlargement = requested.width() > imageSize.width() || requested.height() > imageSize.height();
+    // The engine never renders more pixels than the image has; an enlargement is scaled afterwards.
+    QSizeF renderSize = enlargement ? imageSize : requested;
+    const quint64 orientation = copy->orientation();
+    std::weak_ptr<bool> alive = m_alive;
+    copy->processFullSizeImageWithColorspace(
+        colorSpace, renderSize, depth, true, true, true, true, true,
+        [this, alive, copy, requested, enlargement, orientation, colorSpace, depth,
+         silent](std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
+            if (!alive.lock())
+                return;
+            QImage result;
+            if (image) {
+                if (orientation >= 2 && orientation <= 8)
+                    image = image->imageByApplyingOrientation(orientation, colorSpace, quint64(depth));
+                if (image)
+                    result = enlargement ? image->resize(requested) : image->image();
+            }
+            setExportImage(result);
+            finishGenerateImageForExportSilently(silent);
+            copy->clearMemory();
+            m_exportProcessor.reset();
+        });
+}
+
+void QXExportService::finishGenerateImageForExportSilently(bool silent)
+{
+    if (silent) {
+        didEndExportHandler();
+        return;
+    }
+    QWidget* window = currentWindow();
+    std::weak_ptr<bool> alive = m_alive;
+    // The hand-over always waits for a later turn, even when the overlay ends at once.
+    auto pending = std::make_shared<bool>(true);
+    m_endProgressObserver = QXNotificationObserver(QXProgress::QXProgressEndProgressForWindow, window,
+                                                   [this, alive, pending](const QXNotification&) {
+                                                       if (!std::exchange(*pending, false))
+                                                           return;
+                                                       qxdispatch::asyncMain([this, alive] {
+                                                           if (alive.lock())
+                                                               didEndExportHandler();
+                                                       });
+                                                   });
+    QXProgress::endProgressForWindow(window);
+}
+
+void QXExportService::didEndExportHandler()
+{
+    m_endProgressObserver = QXNotificationObserver();
+    if (const auto model = m_mainModel.lock())
+        model->didFinishSaveImage();
+    if (Completion completion = std::move(m_processCallback)) {
+        m_processCallback = nullptr;
+        completion(m_exportImage);
+    }
+}

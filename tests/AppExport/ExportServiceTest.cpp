@@ -1,0 +1,98 @@
+#include "Classes/Export/QXExportService.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "Platform/QXNotificationCenter.h"
+#include "tests/AppDocument/DocumentTestSupport.h"
+#include "tests/common/TestSupport.h"
+
+#include <QImage>
+
+namespace {
+
+class ExportServiceTest : public documenttest::DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        QXExportService::registerWithLocator();
+    }
+
+    // Asks and waits; also checks the completion never runs inside the call.
+    QImage request(QXExportService& service, QSizeF size, QXImageColorSpace space, int depth)
+    {
+        bool inCall = true, done = false, ranInCall = false;
+        QImage result;
+        service.generateImageForExport(
+            [&](QImage image) {
+                ranInCall = inCall;
+                result = image;
+                done = true;
+            },
+            size, space, depth);
+        inCall = false;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, 15000));
+        EXPECT_FALSE(ranInCall);
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(ExportServiceTest, KeepsTheRenderForOneSizeAndRendersAgainAfterAnEdit)
+{
+    const auto document = openImage(writeJpeg(QStringLiteral("a.jpg"), 96, 64));
+    ASSERT_TRUE(waitForLoad(document));
+    auto* service = dynamic_cast<QXExportService*>(document->exportService().get());
+    ASSERT_NE(service, nullptr);
+    const QSizeF size = document->imageProcessor()->imageSize();
+
+    const QImage first = request(*service, size, QXImageColorSpaceSRGB, 16);
+    EXPECT_EQ(first.size(), QSize(96, 64));
+    EXPECT_EQ(service->renderCount(), 1u);
+    const QImage adobe = request(*service, size, QXImageColorSpaceAdobeRGB, 16);
+    EXPECT_EQ(service->renderCount(), 1u); // converted, not rendered
+    EXPECT_EQ(adobe.size(), QSize(96, 64));
+    EXPECT_NE(adobe.colorSpace(), first.colorSpace());
+
+    QXNotificationCenter::defaultCenter().post(QXRavxProcessor::kQXImageProcessorStateDidChange,
+                                               document->imageProcessor().get());
+    request(*service, size, QXImageColorSpaceAdobeRGB, 16);
+    EXPECT_EQ(service->renderCount(), 2u);
+
+    // Larger than the image: rendered at its size, handed over at the size asked for.
+    const QImage enlarged = request(*service, QSizeF(192, 128), QXImageColorSpaceSRGB, 8);
+    EXPECT_EQ(service->renderCount(), 3u);
+    EXPECT_EQ(enlarged.size(), QSize(192, 128));
+}
+
+TEST_F(ExportServiceTest, TurnsTheImageByItsOrientation)
+{
+    struct Case {
+        int orientation;
+        QSize expected;
+    };
+    for (const Case& c : {Case{1, {100, 60}}, Case{6, {60, 100}}, Case{9, {100, 60}}}) {
+        SCOPED_TRACE(c.orientation);
+        const QString path = file(QStringLiteral("o%1.jpg").arg(c.orientation));
+        fixtures::Exif exif;
+        exif.orientation = c.orientation;
+        // Red on the left of the stored picture, so the turn is visible.
+        ASSERT_TRUE(fixtures::writeJpeg(path.toStdString(), 100, 60,
+                                        [](int x, int) { return ravx::PixelRGB<float>{x < 50 ? 1.f : 0.f, 0.f, x < 50 ? 0.f : 1.f}; },
+                                        exif));
+        const auto document = openImage(path);
+        ASSERT_TRUE(waitForLoad(document));
+        auto* service = dynamic_cast<QXExportService*>(document->exportService().get());
+        const QImage image = request(*service, document->imageProcessor()->imageSize(), QXImageColorSpaceSRGB, 8);
+        ASSERT_EQ(image.size(), c.expected);
+        const QColor topLeft = image.pixelColor(2, 2);
+        if (c.orientation == 6) {
+            // Turned clockwise: the stored left side is now at the top.
+            EXPECT_GT(topLeft.red(), 200);
+            EXPECT_GT(image.pixelColor(2, 97).blue(), 200);
+        } else {
+            EXPECT_GT(topLeft.red(), 200);
+            EXPECT_GT(image.pixelColor(97, 2).blue(), 200);
+        }
+        document->close();
+    }
+}

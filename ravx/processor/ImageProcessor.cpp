@@ -211,10 +211,8 @@ void ImageProcessor::setOrientation(int orientation)
         m_orientation = orientation;
 }
 
-_Rect<float> ImageProcessor::regionFor(const _Rect<float>& roi, bool applyCrop) const
+_Rect<float> ImageProcessor::wholeRoi(bool applyCrop) const
 {
-    if (roi.width > 0 && roi.height > 0)
-        return roi;
     const bool crop = applyCrop && !(m_crop == CropDescriptionNone);
     const _Size<int> c = crop ? m_crop.rect.size() : canvasSize();
     return { 0, 0, float(c.width), float(c.height) };
@@ -254,7 +252,9 @@ std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessor
     settings.updateRect = RectZero;
     if (canvasSize().isEmpty() || size.isEmpty())
         return nullptr;
-    const _Rect<float> roi = regionFor(settings.roi, settings.applyCrop);
+    _Rect<float> roi = settings.roi;
+    if (roi.width <= 0 || roi.height <= 0)
+        roi = wholeRoi(settings.applyCrop);
     const _Size<int> full = render::fittedOutputSize(roi, settings.fitSize);
     if (full.isEmpty())
         return nullptr;
@@ -286,7 +286,9 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
     const _Size<int> canvas = canvasSize();
     if (canvas.isEmpty())
         return false;
-    const _Rect<float> roi = regionFor(settings.roi, settings.applyCrop);
+    _Rect<float> roi = settings.roi;
+    if (roi.width <= 0 || roi.height <= 0)
+        roi = wholeRoi(settings.applyCrop);
     const _Size<int> out = render::fittedOutputSize(roi, settings.fitSize);
     if (out.isEmpty())
         return false;
@@ -414,8 +416,10 @@ _Rect<int> ImageProcessor::getResultImageUpdateRectForUpdateRectInLayer(const st
     }
     const _Rect<int> canvasRect { int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1)) - int(std::floor(x0)),
                                   int(std::ceil(y1)) - int(std::floor(y0)) };
+    _Rect<float> roi = roiIn;
     const bool applyCrop = true;
-    const _Rect<float> roi = regionFor(roiIn, applyCrop);
+    if (roi.width <= 0 || roi.height <= 0)
+        roi = wholeRoi(applyCrop);
     const _Size<int> out = render::fittedOutputSize(roi, fit);
     if (out.isEmpty())
         return RectZero;

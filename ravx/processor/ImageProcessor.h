@@ -122,9 +122,7 @@ private:
     void relink();
     render::DomainMapping mappingFor(const _Rect<float>& roi, const _Size<int>& out, bool applyCrop) const;
     RenderJob jobFor(const ImageProcessorSettings& settings, const _Rect<float>& roi, const _Size<int>& size) const;
-    // The region a request asks for, or, when it asks for none (an empty region), the whole
-    // picture: the crop's rectangle when the crop applies, else the canvas.
-    _Rect<float> regionFor(const _Rect<float>& roi, bool applyCrop) const;
+    _Rect<float> wholeRoi(bool applyCrop) const;
 
     std::vector<std::shared_ptr<BaseLayer>> m_layers;
     _Size<int> m_canvasSize {};

@@ -159,6 +159,8 @@ void QXExportService::render(const std::shared_ptr<QXRavxProcessor>& copy, QSize
 
 void QXExportService::finishGenerateImageForExportSilently(bool silent)
 {
+    // What this request made is what it hands over, even if an edit drops the kept copy meanwhile.
+    m_handOverImage = m_exportImage;
     if (silent) {
         didEndExportHandler();
         return;
@@ -186,6 +188,6 @@ void QXExportService::didEndExportHandler()
         model->didFinishSaveImage();
     if (Completion completion = std::move(m_processCallback)) {
         m_processCallback = nullptr;
-        completion(m_exportImage);
+        completion(std::exchange(m_handOverImage, QImage()));
     }
 }

@@ -52,6 +52,7 @@ private:
 
     std::weak_ptr<QXMainModelProtocol> m_mainModel;
     QImage m_exportImage;
+    QImage m_handOverImage;
     std::shared_ptr<QXRavxProcessor> m_exportProcessor;
     QSizeF m_newSize;
     unsigned m_sharpenLevel = 0;

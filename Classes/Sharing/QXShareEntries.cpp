@@ -1,6 +1,10 @@
 #include "Classes/Sharing/QXShareEntries.h"
 
+#include "Classes/Export/QXZevShareModel.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Sharing/QX500px.h"
+#include "Frameworks/QXServices/UI/Sharing/QXShareManager.h"
 #include "Classes/Sharing/SmugMug/SmugMug.h"
 #include "Frameworks/QXServices/QXStatistics.h"
 #include "Platform/QXUserDefaults.h"
@@ -74,6 +78,26 @@ bool shareWithEntry(const QXShareEntry& entry, const QVariantList& preparedItems
                settings.stringForKey(entry.secretSettingKey), userInfoFromImageProperties(imageProperties));
     QXStatistics::record(QStringLiteral("shareTo"), entry.statisticsCode);
     return true;
+}
+
+void registerWithShareManager()
+{
+    static bool registered = false;
+    if (std::exchange(registered, true))
+        return;
+    for (const QXShareEntry& entry : uploadServiceEntries()) {
+        QXShareManager::addSharingWithIdentifier(
+            entry.identifier, entry.title, entry.menuImageName, entry.shareViewImageName,
+            [entry](const QVariantList& items) {
+                const auto document = QXZevShareModel::currentDocument();
+                if (!document)
+                    return;
+                const auto state = document->appState();
+                QWidget* window = state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
+                shareWithEntry(entry, items, window, document->originalImagePath(),
+                               document->imageProperties().value_or(QVariantMap()));
+            });
+    }
 }
 
 } // namespace qxshare

@@ -47,4 +47,8 @@ QImage imageFromSharedItem(const QVariant& item);
 bool shareWithEntry(const QXShareEntry& entry, const QVariantList& preparedItems, QWidget* window,
                     const QString& documentDisplayName, const QVariantMap& imageProperties);
 
+// Registers both services with the desktop's share manager; their handler shares the
+// current document (the share model's) on its window. Once per process.
+void registerWithShareManager();
+
 } // namespace qxshare

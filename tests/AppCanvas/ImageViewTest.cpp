@@ -3,7 +3,7 @@
 #include "CanvasTestSupport.h"
 
 #include "Classes/Canvas/ImageView/QXImageView.h"
-#include "Classes/Canvas/ImageView/QXImageViewZoomRules.h"
+#include "Classes/Service/Services/QXModes.h"
 
 #include <QApplication>
 #include <QNativeGestureEvent>
@@ -19,6 +19,7 @@ namespace {
 
 struct RecordingDelegate : QXImageViewDelegate {
     double radius = 0;
+    quint64 appMode = QXModeHand;
     int regionUpdates = 0;
     QRectF lastRegion;
     void imageViewDidUpdateRegion(QXImageView&, const QRectF& region, double) override
@@ -27,6 +28,7 @@ struct RecordingDelegate : QXImageViewDelegate {
         lastRegion = region;
     }
     double brushRadiusForDrawingInImageView(QXImageView&) override { return radius; }
+    quint64 imageViewCurrentMode(QXImageView&) override { return appMode; }
 };
 
 // A view of `viewSize` points in a window, showing an image of `imageSize` pixels fitted.
@@ -248,12 +250,13 @@ TEST(ImageViewZoom, RulesAndNavigationGateTheEvents)
 {
     Canvas canvas({ 1000, 800 });
     canvas.setScale(1);
-    qximageviewrules::install([](qint64 mark, quint64 mode) { return !(mark == 116 && mode == 0); });
+    // The shipped rules disable zoom while cropping.
+    canvas.delegate.appMode = QXModeCrop;
     auto up = wheel({ 0, 120 });
     send(*canvas.view, up);
     canvas.view->magnifyWithEvent(0.5, Qt::NoModifier);
     EXPECT_EQ(canvas.view->imageScale(), 1);
-    qximageviewrules::install({});
+    canvas.delegate.appMode = QXModeHand;
     canvas.view->setNavigationEnabled(false);
     send(*canvas.view, up);
     EXPECT_EQ(canvas.view->imageScale(), 1);

@@ -138,6 +138,33 @@ TEST(PreviewGLLayer, WorkingSpacePixelsAreShownInSRGB)
     EXPECT_GE(layer.texture().pixelColor(1, 0).green(), 254);
 }
 
+TEST(PreviewGLLayer, TextureAgreesWithTheCoreImagesForAnyWorkingColour)
+{
+    // In and out of the screen's gamut, above white, below black, NaN.
+    const std::vector<ravx::PixelRGB<float>> colours {
+        { 0.0f, 0.0f, 0.0f }, { 1e-4f, 2e-3f, 0.01f }, { 0.5f, 0.25f, 0.75f }, { 0.0f, 1.0f, 0.0f },
+        { 1.0f, 0.0f, 0.0f }, { 2.5f, 1.2f, 0.1f },   { -0.2f, 0.4f, 0.9f },   { NAN, 0.5f, 0.5f },
+    };
+    auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { int(colours.size()), 1 }, ravx::ColorProfileWorking);
+    for (size_t i = 0; i < colours.size(); ++i)
+        data->at(int(i), 0) = colours[i];
+    const auto image = QXIPImage::imageWithImageData(data);
+    const QImage core = QXIPImage::imageWithImageData(data, QXImageColorSpaceSRGB, 8)->image();
+    QXPreviewGLLayer layer;
+    layer.updateWithImage(image, {});
+    layer.uploadTextureIfNeeded();
+    for (int x = 0; x < int(colours.size()); ++x) {
+        const QColor a = layer.texture().pixelColor(x, 0), b = core.pixelColor(x, 0);
+        if (x == 7) { // NaN: black in the texture, whatever the core makes of it
+            EXPECT_EQ(a.red(), 0);
+            continue;
+        }
+        EXPECT_NEAR(a.red(), b.red(), 1) << x;
+        EXPECT_NEAR(a.green(), b.green(), 1) << x;
+        EXPECT_NEAR(a.blue(), b.blue(), 1) << x;
+    }
+}
+
 TEST(PreviewGLLayer, MagnificationFilterFollowsTheDelegateWhileTheBitmapLayerStaysNearest)
 {
     NearestWhenMagnified delegate;

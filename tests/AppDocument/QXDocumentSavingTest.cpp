@@ -1,6 +1,7 @@
 #include "DocumentTestSupport.h"
 
 #include "Classes/Document/Export/QXExportServiceProtocol.h"
+#include "Classes/Document/QXZevDocument.h"
 #include "Classes/Document/Saving/QXExportDocumentAccessoryController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
@@ -220,4 +221,47 @@ TEST_F(DocumentSavingTest, PrintingUsesOneMarginOfTheWidestUnprintableEdge)
     EXPECT_DOUBLE_EQ(margins.right(), 18);
     EXPECT_DOUBLE_EQ(margins.bottom(), 18);
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+TEST_F(DocumentSavingTest, AnEditSavedAndReopenedExportsTheSamePixels)
+{
+    auto document = loadedDocument(QStringLiteral("road.jpg"));
+    addStep(document);
+    document->imageProcessor()->rotateFlip(1);
+    testsupport::spinEventLoop(5);
+    const QString package = file(QStringLiteral("road.zvrn"));
+    document->setNeedSaveFullHistory(true);
+    std::optional<bool> saved;
+    document->saveToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType,
+        [&](bool ok, const QXError&) { saved = ok; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saved.has_value(); }));
+    ASSERT_TRUE(*saved);
+
+    std::shared_ptr<QXDocument> reopened = QXDocument::create<QXZevDocument>();
+    ASSERT_TRUE(reopened->readFromURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType));
+    windows.push_back(std::make_unique<QWidget>());
+    reopened->addWindowController(windows.back().get());
+    ASSERT_TRUE(waitForLoad(reopened));
+    EXPECT_EQ(reopened->imageProcessor()->layers().size(), document->imageProcessor()->layers().size());
+    EXPECT_EQ(reopened->imageProcessor()->orientation(), document->imageProcessor()->orientation());
+
+    const auto exportOf = [&](const std::shared_ptr<QXDocument>& source, const QString& name) {
+        std::optional<bool> exported;
+        source->exportToURL(QUrl::fromLocalFile(file(name)), QStringLiteral("png"), QXImageColorSpaceSRGB, 8, 0,
+            [&](bool ok) { exported = ok; });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return exported.has_value(); }, 15000));
+        return QImage(file(name)).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = exportOf(document, QStringLiteral("before.png"));
+    const QImage after = exportOf(reopened, QStringLiteral("after.png"));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(before.size(), after.size());
+    int worst = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+            worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                std::abs(qBlue(a) - qBlue(b)) });
+        }
+    EXPECT_LE(worst, 1);
 }

@@ -122,7 +122,8 @@ TEST_F(DocumentTest, DocumentTypesComeFromTheBundle)
 {
     EXPECT_EQ(QXCommonHelper::documentExtension(), QStringLiteral("zvrn"));
     EXPECT_TRUE(QXCommonHelper::imageExtensions().contains(QStringLiteral("jpg")));
-    EXPECT_EQ(QXCommonHelper::allowedExtensionsForDocumentType(QStringLiteral("PresetPack")), QStringList { "zvpack" });
+    EXPECT_EQ(QXDocument::allowedExtensionsForDocumentType(QStringLiteral("PresetPack")), QStringList { "zvpack" });
+    EXPECT_EQ(QXDocument::allowedExtensionsForDocumentType(QString()).first(), QStringLiteral("zvrn"));
     EXPECT_EQ(QXDocument::typeForURL(QUrl::fromLocalFile("/x/a.ZVRN")), QXDocument::kQXProjectDocumentType);
     EXPECT_EQ(QXDocument::typeForURL(QUrl::fromLocalFile("/x/a.jpg")), QXDocument::kQXImageDocumentType);
 }

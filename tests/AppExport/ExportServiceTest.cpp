@@ -44,6 +44,16 @@ TEST_F(ExportServiceTest, KeepsTheRenderForOneSizeAndRendersAgainAfterAnEdit)
     auto* service = dynamic_cast<QXExportService*>(document->exportService().get());
     ASSERT_NE(service, nullptr);
     const QSizeF size = document->imageProcessor()->imageSize();
+    // The load's own state changes may still be on their way: let them arrive first.
+    int changes = 0;
+    const auto token = QXNotificationCenter::defaultCenter().addObserver(
+        QXRavxProcessor::kQXImageProcessorStateDidChange, document->imageProcessor().get(),
+        [&](const QXNotification&) { ++changes; });
+    for (int seen = -1; seen != changes;) {
+        seen = changes;
+        testsupport::spinEventLoop(150);
+    }
+    QXNotificationCenter::defaultCenter().removeObserver(token);
 
     const QImage first = request(*service, size, QXImageColorSpaceSRGB, 16);
     EXPECT_EQ(first.size(), QSize(96, 64));

@@ -232,6 +232,16 @@ TEST(ImageWriter, TiffCompressionDepthAndResolution)
         EXPECT_FLOAT_EQ(x, 100.f);
         EXPECT_EQ(unit, RESUNIT_CENTIMETER);
     }
+    // A source without EXIF and the source's JPEG compression in the properties: a whole 8-bit TIFF.
+    const std::string plainJpeg = dir.filePath(QStringLiteral("plain.jpg")).toStdString();
+    ASSERT_TRUE(fixtures::writeJpeg(plainJpeg, 30, 20, fixtures::gradient(30, 20)));
+    const QString eight = dir.filePath(QStringLiteral("eight.tiff"));
+    ASSERT_TRUE(dst::writeToFile(gradient16(120, 80, ravx::ColorProfileSRGB), eight, dst::TypeTIFF,
+                                 {{QStringLiteral("Depth"), 8}, {QStringLiteral("{TIFF}"), QVariantMap{{QStringLiteral("Compression"), 6}}}},
+                                 QString::fromStdString(plainJpeg)));
+    const ravx::DecodedImage decoded = ravx::decodeTiff(bytesOf(eight), {});
+    EXPECT_EQ(decoded.pixels.width(), 120);
+    EXPECT_EQ(decoded.pixels.height(), 80);
     // Where a type carries DPI, 254 dots per inch are 100 per centimetre.
     const QString png = dir.filePath(QStringLiteral("dpi.png"));
     ASSERT_TRUE(dst::writeToFile(image, png, dst::TypePNG, {{QStringLiteral("DPIWidth"), 254.0}, {QStringLiteral("DPIHeight"), 254.0}}));

@@ -1,6 +1,7 @@
 #include "Classes/Sharing/QX500px/QXApiRequest.h"
 #include "Classes/Sharing/QXShareEntries.h"
 #include "Classes/Sharing/SmugMug/SmugMug.h"
+#include "Frameworks/QXServices/UI/Sharing/QXShareManager.h"
 #include "Frameworks/QXServices/QXStatistics.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
@@ -129,4 +130,24 @@ TEST(SmugMugStandIn, SignsInAndUploadsWithTheUserInfo)
     EXPECT_TRUE(server.requests[2].headers.value("authorization").contains("oauth_token=\"at\""));
     EXPECT_TRUE(server.requests[2].body.contains("\xFF\xD8"));
     QXUserDefaults::standard().remove(SmugMug::kSmugMugAPIHostSettingKey);
+}
+
+TEST(ShareEntries, RegisteredWithTheShareManagerAfterItsOwnServices)
+{
+    QXShareManager::resetForTesting();
+    QXShareManager::Desktop desktop;
+    desktop.hasMailProgram = [] { return true; };
+    desktop.tiffApplications = [] { return std::vector<std::pair<QString, QString>>{}; };
+    desktop.launch = [](const QString&, const QStringList&) { return true; };
+    desktop.chooseFolder = [] { return QString(); };
+    QXShareManager::setDesktopForTesting(desktop);
+    qxshare::registerWithShareManager();
+    qxshare::registerWithShareManager();
+    QStringList identifiers;
+    for (const auto& object : QXShareManager::shareObjects())
+        identifiers << object->identifier;
+    EXPECT_EQ(identifiers, (QStringList{QStringLiteral("Mail"), QStringLiteral("Folder"), QStringLiteral("SmugMug"),
+                                        QStringLiteral("500px")}));
+    QXShareManager::setDesktopForTesting(std::nullopt);
+    QXShareManager::resetForTesting();
 }

@@ -58,11 +58,18 @@ TEST(Screenshots, SavesTheWindowAProgressSheetAndTheAboutWindow)
     EXPECT_TRUE(about->grab().save(appshelltest::screenshotPath(QStringLiteral("app-shell-about.png"))));
     about->close();
 
-    QImage sample(appshelltest::buildDir() + QStringLiteral("/bin/Resources/Sample Image/Sunset Ridge.jpg"));
-    ASSERT_FALSE(sample.isNull());
-    EXPECT_EQ(sample.size(), QSize(3000, 2000));
-    EXPECT_TRUE(sample.scaled(900, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                    .save(appshelltest::screenshotPath(QStringLiteral("app-shell-sample.png"))));
+    // The samples side by side, as the start screen offers them.
+    QImage sheetOfSamples(3 * 600, 400, QImage::Format_RGB32);
+    QPainter painter(&sheetOfSamples);
+    int column = 0;
+    for (const char* name : { "Sunset Ridge", "Green Hills", "Misty Valley" }) {
+        const QImage sample(appshelltest::buildDir() + QStringLiteral("/bin/Resources/Sample Image/%1.jpg").arg(QString::fromLatin1(name)));
+        ASSERT_FALSE(sample.isNull()) << name;
+        EXPECT_EQ(sample.size(), QSize(3000, 2000));
+        painter.drawImage(QRect(600 * column++, 0, 600, 400), sample);
+    }
+    painter.end();
+    EXPECT_TRUE(sheetOfSamples.save(appshelltest::screenshotPath(QStringLiteral("app-shell-samples.png"))));
     document->close();
     testsupport::spinEventLoop(20);
     QXProgress::setPresenter({});

@@ -97,8 +97,10 @@ TEST_F(WindowKeysTest, AKeyNotAllowedInImageFullScreenEndsItInsteadOfActing)
     window->addAction(&action);
     QObject::connect(&action, &QAction::triggered, [&] { ++shortcuts; });
     document->appState()->setImageFullScreen(true);
+    EXPECT_TRUE(window->windowState() & Qt::WindowFullScreen);
     QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
     EXPECT_FALSE(document->appState()->isImageFullScreen());
+    EXPECT_FALSE(window->windowState() & Qt::WindowFullScreen);
     EXPECT_EQ(shortcuts, 0);
     QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
     EXPECT_EQ(shortcuts, 1);

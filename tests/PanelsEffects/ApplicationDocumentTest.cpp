@@ -52,7 +52,8 @@ TEST(ApplicationDocumentTest, FilterActionsRunThroughTheDocumentsCommands)
     EXPECT_TRUE(filter->isEnabled());
     model.resetFilter();
     EXPECT_TRUE(filter->hasChanges());
-    EXPECT_TRUE(waitFor([&] { return fixture.processor->notify(); })) << "a refused reset gives the notifications back";
+    EXPECT_TRUE(waitFor([&] { return fixture.processor->notify(); }))
+        << "a refused reset gives the notifications back";
 
     state->transitStartWithRelease(2);
     model.resetFilter();

@@ -18,13 +18,27 @@ QStringList describe(const QXEffectItems& items)
     QStringList out;
     for (const QXEffectItem& item : items) {
         switch (item.kind) {
-        case QXEffectItem::Separator: out << "|sep"; break;
-        case QXEffectItem::Rule: out << "|rule"; break;
-        case QXEffectItem::Title: out << item.title; break;
-        case QXEffectItem::Presets: out << "|presets"; break;
-        case QXEffectItem::TabGroups: out << "|tabs"; break;
-        case QXEffectItem::PopupMenuGroups: out << "|popup"; break;
-        case QXEffectItem::Parameter: out << "." + item.parameter->identifier(); break;
+        case QXEffectItem::Separator:
+            out << "|sep";
+            break;
+        case QXEffectItem::Rule:
+            out << "|rule";
+            break;
+        case QXEffectItem::Title:
+            out << item.title;
+            break;
+        case QXEffectItem::Presets:
+            out << "|presets";
+            break;
+        case QXEffectItem::TabGroups:
+            out << "|tabs";
+            break;
+        case QXEffectItem::PopupMenuGroups:
+            out << "|popup";
+            break;
+        case QXEffectItem::Parameter:
+            out << "." + item.parameter->identifier();
+            break;
         }
     }
     return out;
@@ -32,27 +46,22 @@ QStringList describe(const QXEffectItems& items)
 
 // A panel over one effect of a filter, with its view model and filter model.
 struct Panel {
-    Panel(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter, const std::shared_ptr<QXIPEffect>& effect)
-        : filterModel(std::make_shared<QXFilterModel>())
+    Panel(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter,
+        const std::shared_ptr<QXIPEffect>& effect)
+        : models(bindEffect(doc, filter, effect))
     {
-        filterModel->setMainModel(&doc);
-        filterModel->setLayer(filter);
-        viewModel = viewModelFor(doc, filter, effect);
         window.resize(260, 600);
         controller = new QXEffectViewController(&window);
         controller->setMainModel(&doc);
-        controller->setViewModel(viewModel);
+        controller->setViewModel(models.viewModel);
         controller->setFixedWidth(260);
         window.show();
     }
-    std::shared_ptr<QXEffectViewModel> viewModelFor(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter,
-                                                    const std::shared_ptr<QXIPEffect>& effect)
+    // A view model of another effect over the same filter model.
+    std::shared_ptr<QXEffectViewModel> viewModelFor(TestDocument& doc,
+        const std::shared_ptr<QXIPLayer>& filter, const std::shared_ptr<QXIPEffect>& effect)
     {
-        auto model = std::make_shared<QXEffectViewModel>(&doc);
-        model->setEffect(effect);
-        model->setLayer(filter);
-        model->setFilterModel(filterModel);
-        return model;
+        return bindEffect(doc, filter, effect, models.filterModel).viewModel;
     }
     template <class T> T* rowFor(const QString& parameter) const
     {
@@ -63,8 +72,7 @@ struct Panel {
         return nullptr;
     }
 
-    std::shared_ptr<QXFilterModel> filterModel;
-    std::shared_ptr<QXEffectViewModel> viewModel;
+    EffectBinding models;
     QWidget window;
     QXEffectViewController* controller = nullptr;
 };
@@ -81,14 +89,16 @@ TEST_F(EffectPanelTest, ItemListsFollowTheCatalogueDescription)
     const auto named = groupsEffectEntry({ { "Name", "Alpha" } });
     const auto filter = filterWithEffects(doc,
         { named, groupsEffectEntry({ { "Name", "Beta" } }), groupsEffectEntry({ { "Separatable", true } }),
-          groupsEffectEntry({}),
-          groupsEffectEntry({ { "Name", "Groups" },
-                              { "Groups", QVariantList { group("One", { "P1" }), group(QString(), { "P2", "P3" }), group("Three", { "P4" }) } } }),
-          groupsEffectEntry({ { "Name", "Extras" },
-                              { "Presets", QVariantList { QVariantMap { { "Identifier", "A" }, { "Name", "A" } } } },
-                              { "TabGroups", QVariantList { group("T", { "P1" }) } },
-                              { "PopupMenuGroups", QVariantList { group("G", { "P2" }) } },
-                              { "Groups", QVariantList { group("All", { "P1", "P2", "P3", "P4", "P5", "P6" }) } } }) });
+            groupsEffectEntry({}),
+            groupsEffectEntry({ { "Name", "Groups" },
+                { "Groups",
+                    QVariantList { group("One", { "P1" }), group(QString(), { "P2", "P3" }),
+                        group("Three", { "P4" }) } } }),
+            groupsEffectEntry({ { "Name", "Extras" },
+                { "Presets", QVariantList { QVariantMap { { "Identifier", "A" }, { "Name", "A" } } } },
+                { "TabGroups", QVariantList { group("T", { "P1" }) } },
+                { "PopupMenuGroups", QVariantList { group("G", { "P2" }) } },
+                { "Groups", QVariantList { group("All", { "P1", "P2", "P3", "P4", "P5", "P6" }) } } }) });
     ASSERT_EQ(filter->effects().size(), 6);
     const QStringList ungrouped { "|rule", ".P1", ".P2", ".P3", ".P4", ".P5", ".P6" };
     const struct {
@@ -99,8 +109,12 @@ TEST_F(EffectPanelTest, ItemListsFollowTheCatalogueDescription)
         { 1, QStringList { "|sep", "Beta" } + ungrouped },
         { 2, QStringList { "|sep" } + ungrouped },
         { 3, ungrouped },
-        { 4, QStringList { "|sep", "Groups", "One", ".P1", "|sep", ".P2", ".P3", "|sep", "Three", ".P4", "|rule", ".P5", ".P6" } },
-        { 5, QStringList { "|sep", "Extras", "|presets", "|tabs", "|popup", "All", ".P1", ".P2", ".P3", ".P4", ".P5", ".P6" } },
+        { 4,
+            QStringList { "|sep", "Groups", "One", ".P1", "|sep", ".P2", ".P3", "|sep", "Three", ".P4",
+                "|rule", ".P5", ".P6" } },
+        { 5,
+            QStringList { "|sep", "Extras", "|presets", "|tabs", "|popup", "All", ".P1", ".P2", ".P3", ".P4",
+                ".P5", ".P6" } },
     };
     for (const auto& c : cases) {
         Panel panel(doc, filter, filter->effects()[c.effect]);
@@ -133,7 +147,8 @@ TEST_F(EffectPanelTest, SameItemsKeepEveryRowControllerAndOthersRebuildThem)
 
     // A list that differs in one parameter identifier makes every row anew.
     const auto vignette = doc.addFilter(QStringLiteral("VignetteAdjustmentLayer"));
-    panel.controller->setViewModel(panel.viewModelFor(doc, vignette, effectOf(vignette, "RAVXVignetteEffect")));
+    panel.controller->setViewModel(
+        panel.viewModelFor(doc, vignette, effectOf(vignette, "RAVXVignetteEffect")));
     for (QWidget* row : panel.controller->controllers())
         EXPECT_FALSE(rows.contains(row));
 }
@@ -146,7 +161,8 @@ TEST_F(EffectPanelTest, HighlightsSlidersDriveTheWhiteOverlayAndTheOthersTheBlac
     for (QWidget* row : tones.controller->controllers())
         if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(row)) {
             ++sliders;
-            const bool white = QStringList { "Highlights", "Whites" }.contains(slider->parameter()->identifier());
+            const bool white
+                = QStringList { "Highlights", "Whites" }.contains(slider->parameter()->identifier());
             EXPECT_EQ(slider->handleWhitePixels(), white) << slider->parameter()->identifier().toStdString();
             EXPECT_EQ(slider->handleBlackPixels(), !white) << slider->parameter()->identifier().toStdString();
         }
@@ -161,10 +177,11 @@ TEST_F(EffectPanelTest, HiddenConditionsAndTheFilterSwitchDisableControls)
 {
     const auto filter = filterWithEffects(doc,
         { groupsEffectEntry({ { "Name", "Conditional" },
-                              { "Parameters", QVariantMap { { "SelectedGroup", QVariantMap { { "Hidden", true } } },
-                                                            { "P1", QVariantMap { { "DiscreteValues", QVariantList { "Off", "On" } } } },
-                                                            { "P2", QVariantMap { { "hiddenCondition", "P1.value > 5" } } },
-                                                            { "P3", QVariantMap { { "hiddenCondition", "P4.value > 50" } } } } } }) });
+            { "Parameters",
+                QVariantMap { { "SelectedGroup", QVariantMap { { "Hidden", true } } },
+                    { "P1", QVariantMap { { "DiscreteValues", QVariantList { "Off", "On" } } } },
+                    { "P2", QVariantMap { { "hiddenCondition", "P1.value > 5" } } },
+                    { "P3", QVariantMap { { "hiddenCondition", "P4.value > 50" } } } } } }) });
     const auto effect = filter->effects().first();
     Panel panel(doc, filter, effect);
     auto* p2 = panel.rowFor<QXContinuousParamViewController>("P2");
@@ -179,7 +196,8 @@ TEST_F(EffectPanelTest, HiddenConditionsAndTheFilterSwitchDisableControls)
 
     filter->setEnabled(false);
     for (const QString& id : { "P2", "P3", "P5" })
-        EXPECT_FALSE(panel.rowFor<QXContinuousParamViewController>(id)->sliderView()->isEnabled()) << id.toStdString();
+        EXPECT_FALSE(panel.rowFor<QXContinuousParamViewController>(id)->sliderView()->isEnabled())
+            << id.toStdString();
     filter->setEnabled(true);
     EXPECT_FALSE(p2->sliderView()->isEnabled()) << "back to its condition";
     EXPECT_FALSE(p3->sliderView()->isEnabled()) << "its condition holds now";
@@ -188,14 +206,17 @@ TEST_F(EffectPanelTest, HiddenConditionsAndTheFilterSwitchDisableControls)
 
 TEST_F(EffectPanelTest, PanelHeightIsTheSumOfItsRows)
 {
-    const auto filter = filterWithEffects(doc, { groupsEffectEntry({}) , groupsEffectEntry({ { "Name", "Second" } }) });
+    const auto filter
+        = filterWithEffects(doc, { groupsEffectEntry({}), groupsEffectEntry({ { "Name", "Second" } }) });
     Panel panel(doc, filter, filter->effects()[1]);
     double sum = 0;
     for (QWidget* row : panel.controller->controllers())
         sum += QXEffectViewController::rowHeightOfController(row);
     EXPECT_DOUBLE_EQ(panel.controller->preferredContentSize().height(), sum);
-    EXPECT_EQ(QXEffectViewController::rowHeightOfController(panel.controller->controllers()[0]), 9) << "separator";
-    EXPECT_EQ(QXEffectViewController::rowHeightOfController(panel.controller->controllers()[1]), 18) << "title";
+    EXPECT_EQ(QXEffectViewController::rowHeightOfController(panel.controller->controllers()[0]), 9)
+        << "separator";
+    EXPECT_EQ(QXEffectViewController::rowHeightOfController(panel.controller->controllers()[1]), 18)
+        << "title";
     EXPECT_EQ(QXEffectViewController::rowHeightOfController(panel.controller->controllers()[2]), 1) << "rule";
     EXPECT_EQ(panel.controller->height(), int(sum));
 

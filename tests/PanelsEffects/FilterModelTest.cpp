@@ -70,7 +70,8 @@ TEST_F(FilterModelTest, ForwardsTheLayerAndMaskNotifications)
     recorder.calls.clear();
 
     auto& center = QXNotificationCenter::defaultCenter();
-    center.post(kQXLayerMaskDidChangeNotification, light->mask().get(), { { QXLayerMask::kQXLayerMaskPaintingStarted, true } });
+    center.post(kQXLayerMaskDidChangeNotification, light->mask().get(),
+        { { QXLayerMask::kQXLayerMaskPaintingStarted, true } });
     EXPECT_EQ(recorder.calls, QStringList({ "maskNow", "maskVisibility" }));
     recorder.calls.clear();
     center.post(kQXLayerMaskDidChangeNotification, light->mask().get());
@@ -134,7 +135,7 @@ TEST_F(FilterModelTest, ResetWaitsForPendingDodgeAndBurnWork)
     doc.settle();
     int refreshes = 0;
     QXNotificationObserver state(QXRavxProcessor::kQXImageProcessorStateDidChange, doc.processor.get(),
-                                 [&](const QXNotification&) { ++refreshes; });
+        [&](const QXNotification&) { ++refreshes; });
     QXDodgeBurnDispatchGroup::shared().enter();
     model->resetFilter();
     EXPECT_EQ(doc.commands->marks.last(), 150);

@@ -65,12 +65,14 @@ TEST_F(GroupsAndPresetsTest, TabGroupsOpenOnTheDefaultGroupAndFollowTheirOwnEffe
     const auto other = doc.addFilter(QStringLiteral("HSLAdjustmentLayer"));
     auto& center = QXNotificationCenter::defaultCenter();
     center.post(QXEffectParametersTabGroupsViewController::kQXChangeEffectTabGroup,
-                effectOf(other, QStringLiteral("RAVXHSLEffect")).get(), { { "tabName", "Luminance" } });
+        effectOf(other, QStringLiteral("RAVXHSLEffect")).get(), { { "tabName", "Luminance" } });
     EXPECT_EQ(tabs.segmentedControl()->selectedSegment(), 1);
-    center.post(QXEffectParametersTabGroupsViewController::kQXChangeEffectTabGroup, hslEffect.get(), { { "tabName", "Luminance" } });
+    center.post(QXEffectParametersTabGroupsViewController::kQXChangeEffectTabGroup, hslEffect.get(),
+        { { "tabName", "Luminance" } });
     EXPECT_EQ(tabs.segmentedControl()->selectedSegment(), 2);
     EXPECT_EQ(identifiersOf(tabs.controllersModel()).first(), QStringLiteral("RedLuminance"));
-    center.post(QXEffectParametersTabGroupsViewController::kQXChangeEffectTabGroup, hslEffect.get(), { { "tabName", "Nothing" } });
+    center.post(QXEffectParametersTabGroupsViewController::kQXChangeEffectTabGroup, hslEffect.get(),
+        { { "tabName", "Nothing" } });
     EXPECT_EQ(tabs.segmentedControl()->selectedSegment(), 0) << "an unknown name picks the first group";
 
     // A click on a segment replaces every row with controls of that group.
@@ -91,21 +93,15 @@ TEST_F(GroupsAndPresetsTest, TabGroupsOpenOnTheDefaultGroupAndFollowTheirOwnEffe
 TEST_F(GroupsAndPresetsTest, PopUpGroupChoiceLivesInSelectedGroupWithoutAHistoryStep)
 {
     const auto filter = filterWithEffects(doc,
-        { groupsEffectEntry({ { "Name", "Grouped" },
-                              { "GroupsPopupMenuName", "Settings" },
-                              { "PopupMenuGroups", QVariantList { group("First", { "P1" }), group("Second", { "P2", "P3" }),
-                                                                  group("Third", { "P4", "P5", "P6" }) } } }) });
+        { groupsEffectEntry({ { "Name", "Grouped" }, { "GroupsPopupMenuName", "Settings" },
+            { "PopupMenuGroups",
+                QVariantList { group("First", { "P1" }), group("Second", { "P2", "P3" }),
+                    group("Third", { "P4", "P5", "P6" }) } } }) });
     const auto effect = filter->effects().first();
-    auto filterModel = std::make_shared<QXFilterModel>();
-    filterModel->setMainModel(&doc);
-    filterModel->setLayer(filter);
-    auto viewModel = std::make_shared<QXEffectViewModel>(&doc);
-    viewModel->setEffect(effect);
-    viewModel->setLayer(filter);
-    viewModel->setFilterModel(filterModel);
+    const EffectBinding models = bindEffect(doc, filter, effect);
     QXEffectViewController panel;
     panel.setMainModel(&doc);
-    panel.setViewModel(viewModel);
+    panel.setViewModel(models.viewModel);
     panel.resize(240, 300);
     panel.show();
     QXEffectParametersPopupMenuGroupsViewController* popup = nullptr;
@@ -135,7 +131,7 @@ TEST_F(GroupsAndPresetsTest, PopUpGroupChoiceLivesInSelectedGroupWithoutAHistory
 
     int changes = 0;
     QXNotificationObserver counting(QXIPParameter::kQXEffectParamDidChangeNotification, selected.get(),
-                                    [&](const QXNotification&) { ++changes; });
+        [&](const QXNotification&) { ++changes; });
     popup->groupSelected(2);
     EXPECT_EQ(changes, 0) << "choosing the selected group does not touch the parameter";
 
@@ -168,7 +164,8 @@ TEST_F(GroupsAndPresetsTest, SwatchMarkFollowsPresetsMovesAndResets)
     EXPECT_TRUE(strip.cellAtIndex(3)->isMarked());
     EXPECT_FALSE(strip.cellAtIndex(0)->isMarked());
     EXPECT_EQ(hslEffect->parameterWithIdentifier("GreenSaturation")->value(), 30);
-    EXPECT_EQ(hslEffect->parameterWithIdentifier("RedHue")->value(), 0) << "parameters the preset does not name go to default";
+    EXPECT_EQ(hslEffect->parameterWithIdentifier("RedHue")->value(), 0)
+        << "parameters the preset does not name go to default";
     EXPECT_GT(doc.level(), level);
 
     hslEffect->parameterWithIdentifier("BlueHue")->setValue(5);
@@ -200,7 +197,8 @@ TEST_F(GroupsAndPresetsTest, SeventhPresetWrapsRoundTheSixColours)
     strip.resize(240, 30);
     strip.show();
     ASSERT_EQ(strip.collectionView()->numberOfItems(), 7);
-    EXPECT_EQ(strip.cellAtIndex(6)->backgroundColor(), QXEffectParametersPresetsViewController::cellColors()[0]);
+    EXPECT_EQ(
+        strip.cellAtIndex(6)->backgroundColor(), QXEffectParametersPresetsViewController::cellColors()[0]);
     QTest::mouseClick(strip.cellAtIndex(6), Qt::LeftButton);
     EXPECT_EQ(strip.currentIndex(), 6u);
 }
@@ -216,13 +214,15 @@ TEST_F(GroupsAndPresetsTest, AnEffectWithoutPresetsShowsAnEmptyStrip)
 
 TEST(ShippedCatalogueTest, NoEffectCarriesMorePresetsThanTheSwatchColours)
 {
-    const auto catalogue = QXPropertyList::readFile(sourceDir() + QStringLiteral("/Resources/EffectsInfo.plist"));
+    const auto catalogue
+        = QXPropertyList::readFile(sourceDir() + QStringLiteral("/Resources/EffectsInfo.plist"));
     ASSERT_TRUE(catalogue);
     const QVariantMap layers = catalogue->toMap().value("AdjustmentLayers").toMap();
     ASSERT_FALSE(layers.isEmpty());
     std::function<void(const QVariantMap&)> check = [&](const QVariantMap& entry) {
         for (const QVariant& effect : entry.value("Effects").toList())
-            EXPECT_LE(effect.toMap().value("Presets").toList().size(), QXEffectParametersPresetsViewController::cellColors().size())
+            EXPECT_LE(effect.toMap().value("Presets").toList().size(),
+                QXEffectParametersPresetsViewController::cellColors().size())
                 << entry.value("Identifier").toString().toStdString();
         for (const QVariant& sublayer : entry.value("Sublayers").toList())
             check(sublayer.toMap());

@@ -24,7 +24,8 @@ int differingPixels(const QImage& a, const QImage& b)
     for (int row = 0; row < x.height(); ++row)
         for (int col = 0; col < x.width(); ++col) {
             const QColor p = x.pixelColor(col, row), q = y.pixelColor(col, row);
-            if (std::abs(p.red() - q.red()) > 2 || std::abs(p.green() - q.green()) > 2 || std::abs(p.blue() - q.blue()) > 2)
+            if (std::abs(p.red() - q.red()) > 2 || std::abs(p.green() - q.green()) > 2
+                || std::abs(p.blue() - q.blue()) > 2)
                 ++count;
         }
     return count;
@@ -40,19 +41,13 @@ TEST(HSLPanelRoadTest, DraggingASliderEditsThePictureAndUndoRestoresIt)
     const auto filter = doc.addFilter(QStringLiteral("HSLAdjustmentLayer"));
     const auto effect = effectOf(filter, QStringLiteral("RAVXHSLEffect"));
     ASSERT_TRUE(effect);
-    auto filterModel = std::make_shared<QXFilterModel>();
-    filterModel->setMainModel(&doc);
-    filterModel->setLayer(filter);
-    auto viewModel = std::make_shared<QXEffectViewModel>(&doc);
-    viewModel->setEffect(effect);
-    viewModel->setLayer(filter);
-    viewModel->setFilterModel(filterModel);
+    const EffectBinding models = bindEffect(doc, filter, effect);
 
     QWidget window;
     window.resize(280, 640);
     auto* panel = new QXEffectViewController(&window);
     panel->setMainModel(&doc);
-    panel->setViewModel(viewModel);
+    panel->setViewModel(models.viewModel);
     panel->setFixedWidth(280);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -63,7 +58,8 @@ TEST(HSLPanelRoadTest, DraggingASliderEditsThePictureAndUndoRestoresIt)
             tabs = t;
     ASSERT_TRUE(tabs);
     // The saturation tab, then its red slider.
-    QTest::mouseClick(tabs->segmentedControl(), Qt::LeftButton, {}, tabs->segmentedControl()->segmentRect(1).center().toPoint());
+    QTest::mouseClick(tabs->segmentedControl(), Qt::LeftButton, {},
+        tabs->segmentedControl()->segmentRect(1).center().toPoint());
     ASSERT_FALSE(tabs->controllersModel().isEmpty());
     auto* red = dynamic_cast<QXContinuousParamViewController*>(tabs->controllersModel().first());
     ASSERT_TRUE(red);
@@ -88,7 +84,8 @@ TEST(HSLPanelRoadTest, DraggingASliderEditsThePictureAndUndoRestoresIt)
     EXPECT_GT(doc.level(), level);
 
     const QImage after = doc.preview();
-    EXPECT_GT(differingPixels(before, after), before.width() * before.height() / 20) << "red pixels lost saturation";
+    EXPECT_GT(differingPixels(before, after), before.width() * before.height() / 20)
+        << "red pixels lost saturation";
 
     while (doc.level() > level) {
         doc.history->undo();

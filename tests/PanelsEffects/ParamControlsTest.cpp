@@ -172,10 +172,14 @@ TEST_F(ParamControlsTest, FactoryFallsBackForUnknownControlNames)
     };
     for (const auto& c : cases) {
         parameter->setViewControllerType(c.type);
-        parameter->setDiscreteValues(c.discrete ? std::optional<QStringList>(QStringList { "x", "y" }) : std::nullopt);
-        std::unique_ptr<QXParamViewController> control(QXParamViewControllersFactory::controllerForParameter(parameter));
-        EXPECT_EQ(dynamic_cast<QXDiscreteParamViewController*>(control.get()) != nullptr, c.expectPopUp) << c.type.toStdString();
-        EXPECT_EQ(dynamic_cast<QXContinuousParamViewController*>(control.get()) != nullptr, !c.expectPopUp) << c.type.toStdString();
+        parameter->setDiscreteValues(
+            c.discrete ? std::optional<QStringList>(QStringList { "x", "y" }) : std::nullopt);
+        std::unique_ptr<QXParamViewController> control(
+            QXParamViewControllersFactory::controllerForParameter(parameter));
+        EXPECT_EQ(dynamic_cast<QXDiscreteParamViewController*>(control.get()) != nullptr, c.expectPopUp)
+            << c.type.toStdString();
+        EXPECT_EQ(dynamic_cast<QXContinuousParamViewController*>(control.get()) != nullptr, !c.expectPopUp)
+            << c.type.toStdString();
     }
 }
 
@@ -189,13 +193,13 @@ TEST_F(ParamControlsTest, DisableNotificationReachesTheSliderOnly)
     popUp->loadViewIfNeeded();
     auto& center = QXNotificationCenter::defaultCenter();
     center.post(QXParamViewController::kQXEffectParamDisableNotificationName, parameter.get(),
-                { { QXParamViewController::kQXParameterUserInfo, true } });
+        { { QXParamViewController::kQXParameterUserInfo, true } });
     center.post(QXParamViewController::kQXEffectParamDisableNotificationName, popUpParameter.get(),
-                { { QXParamViewController::kQXParameterUserInfo, true } });
+        { { QXParamViewController::kQXParameterUserInfo, true } });
     EXPECT_FALSE(slider->sliderView()->isEnabled());
     EXPECT_TRUE(popUp->popUp()->isEnabled());
     center.post(QXParamViewController::kQXEffectParamDisableNotificationName, parameter.get(),
-                { { QXParamViewController::kQXParameterUserInfo, false } });
+        { { QXParamViewController::kQXParameterUserInfo, false } });
     EXPECT_TRUE(slider->sliderView()->isEnabled());
 }
 
@@ -215,7 +219,8 @@ TEST_F(ParamControlsTest, SliderFollowsItsParameterAndMovesWithSetParameter)
 TEST_F(ParamControlsTest, NumberFormatterOnlyWithAFormatOrAMultiplier)
 {
     auto* control = show(new QXContinuousParamViewController(parameter));
-    EXPECT_FALSE(control->sliderView()->numberFormatter()) << "no format, no multiplier: the slider's own text";
+    EXPECT_FALSE(control->sliderView()->numberFormatter())
+        << "no format, no multiplier: the slider's own text";
     const auto other = effect->parameterWithIdentifier(QStringLiteral("GreenHue"));
     other->setNumberFormat(QStringLiteral("%.1f"));
     other->setNumberMultiplier(2.0);
@@ -240,4 +245,20 @@ TEST_F(ParamControlsTest, WhiteOverlaySliderMarksItsDragAndClearsBothAtTheEnd)
     QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
     EXPECT_FALSE(overlay.whiteOverlaySliderIsDragging());
     EXPECT_FALSE(overlay.blackOverlaySliderIsDragging());
+}
+
+TEST_F(ParamControlsTest, HighlightedCallbackReachesTheSliderBeforeAndAfterLoading)
+{
+    QList<bool> calls;
+    auto* control = new QXContinuousParamViewController(parameter);
+    control->setHighlightedCallback([&](bool on) { calls << on; });
+    show(control);
+    QEvent leave(QEvent::Leave);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(control->sliderView(), &enter);
+    QCoreApplication::sendEvent(control->sliderView(), &leave);
+    EXPECT_EQ(calls, QList<bool>({ true, false }));
+    control->setHighlightedCallback([&](bool on) { calls << !on; });
+    QCoreApplication::sendEvent(control->sliderView(), &enter);
+    EXPECT_EQ(calls.last(), false) << "a new callback goes to the loaded slider at once";
 }

@@ -24,11 +24,6 @@ namespace {
 
 constexpr int kPanelWidth = 260;
 
-struct Shot {
-    std::shared_ptr<QXFilterModel> filterModel;
-    std::shared_ptr<QXEffectViewModel> viewModel;
-};
-
 bool save(QWidget& widget, const QString& folder, const QString& name)
 {
     widget.adjustSize();
@@ -40,25 +35,20 @@ bool save(QWidget& widget, const QString& folder, const QString& name)
 }
 
 // A window holding the panel of `effect` of `filter`.
-bool savePanel(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter, const QString& effectID, const QString& folder,
-               const QString& name, const std::function<void(QXIPEffect&)>& prepare = {})
+bool savePanel(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter, const QString& effectID,
+    const QString& folder, const QString& name, const std::function<void(QXIPEffect&)>& prepare = {})
 {
     const auto effect = effectOf(filter, effectID);
     if (!effect)
         return false;
     if (prepare)
         prepare(*effect);
-    Shot shot { std::make_shared<QXFilterModel>(), std::make_shared<QXEffectViewModel>(&doc) };
-    shot.filterModel->setMainModel(&doc);
-    shot.filterModel->setLayer(filter);
-    shot.viewModel->setEffect(effect);
-    shot.viewModel->setLayer(filter);
-    shot.viewModel->setFilterModel(shot.filterModel);
+    const EffectBinding models = bindEffect(doc, filter, effect);
     QWidget window;
     window.setAutoFillBackground(true);
     auto* panel = new QXEffectViewController(&window);
     panel->setMainModel(&doc);
-    panel->setViewModel(shot.viewModel);
+    panel->setViewModel(models.viewModel);
     panel->setFixedWidth(kPanelWidth);
     window.show();
     QCoreApplication::processEvents();
@@ -77,7 +67,8 @@ int main(int argc, char** argv)
     qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
     QXApplicationAppearance::apply();
 
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
+    const QString folder
+        = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
     QDir().mkpath(folder);
 
     TestDocument doc;
@@ -86,17 +77,18 @@ int main(int argc, char** argv)
     const auto vignette = doc.addFilter(QStringLiteral("VignetteAdjustmentLayer"));
 
     bool ok = true;
-    ok &= savePanel(doc, light, QStringLiteral("RAVXHighlightsEffect"), folder, QStringLiteral("effect-panel-generated.png"),
-                    [](QXIPEffect& effect) {
-                        if (const auto shadows = effect.parameterWithIdentifier(QStringLiteral("Shadows")))
-                            shadows->setValue(35);
-                    });
-    ok &= savePanel(doc, hsl, QStringLiteral("RAVXHSLEffect"), folder, QStringLiteral("effect-panel-tab-groups.png"),
-                    [](QXIPEffect& effect) {
-                        if (const auto red = effect.parameterWithIdentifier(QStringLiteral("RedHue")))
-                            red->setValue(-25);
-                    });
-    ok &= savePanel(doc, vignette, QStringLiteral("RAVXVignetteEffect"), folder, QStringLiteral("effect-panel-popup-groups.png"));
+    ok &= savePanel(doc, light, QStringLiteral("RAVXHighlightsEffect"), folder,
+        QStringLiteral("effect-panel-generated.png"), [](QXIPEffect& effect) {
+            if (const auto shadows = effect.parameterWithIdentifier(QStringLiteral("Shadows")))
+                shadows->setValue(35);
+        });
+    ok &= savePanel(doc, hsl, QStringLiteral("RAVXHSLEffect"), folder,
+        QStringLiteral("effect-panel-tab-groups.png"), [](QXIPEffect& effect) {
+            if (const auto red = effect.parameterWithIdentifier(QStringLiteral("RedHue")))
+                red->setValue(-25);
+        });
+    ok &= savePanel(doc, vignette, QStringLiteral("RAVXVignetteEffect"), folder,
+        QStringLiteral("effect-panel-popup-groups.png"));
 
     QWidget stripWindow;
     stripWindow.setAutoFillBackground(true);

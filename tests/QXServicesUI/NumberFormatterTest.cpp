@@ -25,7 +25,8 @@ TEST(QXNumberFormatterTest, FormatsOneNumericConversionAndRefusesOtherFormats)
         formatter.setFormat(QString::fromLatin1(c.format));
         formatter.setMultiplier(c.multiplier);
         EXPECT_EQ(formatter.hasValidFormat(), c.valid) << c.format;
-        EXPECT_EQ(formatter.stringForObjectValue(c.value).value_or(QString()), QString::fromLatin1(c.text)) << c.format;
+        EXPECT_EQ(formatter.stringForObjectValue(c.value).value_or(QString()), QString::fromLatin1(c.text))
+            << c.format;
     }
 }
 

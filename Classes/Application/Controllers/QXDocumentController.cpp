@@ -2,6 +2,7 @@
 
 #include "Classes/Application/Launch/QXLaunchTracking.h"
 #include "Classes/Application/Launch/QXQuitSignals.h"
+#include "Classes/Application/Launch/QXSoftwareUpdater.h"
 #include "Classes/Application/Progress/QXProgressSheet.h"
 #include "Classes/Application/QXAppShellRegistration.h"
 #include "Classes/Application/Window/QXWindow.h"
@@ -72,9 +73,13 @@ QXDocumentController::~QXDocumentController()
     m_observers.clear();
     if (sharedSlot() == this)
         sharedSlot() = nullptr;
+    // Windows that outlive the controller must not call back into it.
     for (const auto& document : std::vector(m_documents))
-        if (QXWindowController* controller = windowControllerOf(*document))
+        if (QXWindowController* controller = windowControllerOf(*document)) {
             controller->setShouldClose({});
+            controller->setDidBecomeMain({});
+        }
+    QXQuitSignals::install({});
 }
 
 QXDocumentController* QXDocumentController::sharedDocumentController()
@@ -442,31 +447,20 @@ std::shared_ptr<QXDocument> QXDocumentController::makeDocumentWithContentsOfURL(
             return true;
         return readDocumentFromZippedDocumentAtURL(document, url);
     };
-    std::shared_ptr<QXDocument> document;
-    if (m_documents.size() == 1 && m_documents.front()->originalImagePath().isEmpty()) {
-        // The empty start-screen document takes the first file.
-        document = m_documents.front();
-        if (image) {
-            document->setURL(url, kImageType);
-        } else if (!readProject(*document)) {
-            QXError::assign(error, QXError(ErrorDomain, CannotReadProject,
-                localized(QXDocument::kCouldNotBeOpenedFormat).arg(QFileInfo(url.toLocalFile()).fileName())));
-            return nullptr;
-        }
-    } else {
-        document = makeDocument();
-        if (!document) {
-            QXError::assign(error, QXError(ErrorDomain, CannotMakeDocument, localized(QStringLiteral("No document could be made."))));
-            QXLOG(QStringLiteral("![self openUntitledDocumentAndDisplay:NO error:%1]").arg(url.toString()));
-            return nullptr;
-        }
-        if (image) {
-            document->setURL(url, kImageType);
-        } else if (!readProject(*document)) {
-            QXError::assign(error, QXError(ErrorDomain, CannotReadProject,
-                localized(QXDocument::kCouldNotBeOpenedFormat).arg(QFileInfo(url.toLocalFile()).fileName())));
-            return nullptr;
-        }
+    // The empty start-screen document takes the first file.
+    const bool reuse = m_documents.size() == 1 && m_documents.front()->originalImagePath().isEmpty();
+    const std::shared_ptr<QXDocument> document = reuse ? m_documents.front() : makeDocument();
+    if (!document) {
+        QXError::assign(error, QXError(ErrorDomain, CannotMakeDocument, localized(QStringLiteral("No document could be made."))));
+        QXLOG(QStringLiteral("![self openUntitledDocumentAndDisplay:NO error:%1]").arg(url.toString()));
+        return nullptr;
+    }
+    if (image) {
+        document->setURL(url, kImageType);
+    } else if (!readProject(*document)) {
+        QXError::assign(error, QXError(ErrorDomain, CannotReadProject,
+            localized(QXDocument::kCouldNotBeOpenedFormat).arg(QFileInfo(url.toLocalFile()).fileName())));
+        return nullptr;
     }
     noteNewRecentDocumentURL(url);
     if (!image) {
@@ -580,6 +574,12 @@ void QXDocumentController::setupAppliedPresetIfExists()
         if (!layer->presetUUID().isEmpty())
             presetId = layer->presetUUID();
     batch->setAppliedPresetId(presetId);
+}
+
+void QXDocumentController::checkForUpdates()
+{
+    const auto document = currentMainModel();
+    QXSoftwareUpdater::checkForUpdates(document ? document->windowForSheet() : nullptr);
 }
 
 int QXDocumentController::runningInstanceCount()

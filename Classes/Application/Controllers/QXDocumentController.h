@@ -122,6 +122,9 @@ public:
     // The console link hears the current document's mode.
     void modeDidChange();
 
+    // The check-for-updates item's command.
+    void checkForUpdates();
+
     // Menu validation of the controller's own commands.
     enum class Command { Quit, ShowInFinder, OpenDocument, OpenRecent, CheckForUpdates };
     bool validateCommand(Command command, QAction* item = nullptr) const;

@@ -28,8 +28,10 @@ extern "C" void onQuitSignal(int)
 
 void QXQuitSignals::install(std::function<void()> handler)
 {
+    const bool none = !handler;
     installedHandler() = std::move(handler);
-    if (signalPipe[0] >= 0)
+    // Taking the handler away never starts catching the signals.
+    if (signalPipe[0] >= 0 || none)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;

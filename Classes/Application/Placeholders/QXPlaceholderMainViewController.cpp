@@ -1,6 +1,8 @@
 #include "Classes/Application/Placeholders/QXPlaceholderMainViewController.h"
 
+#include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Document/QXDocumentNotification.h"
+#include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
@@ -65,6 +67,12 @@ void QXPlaceholderMainViewController::setMainModel(const std::shared_ptr<QXMainM
         for (const QString& name : { QXDocumentNotification::loadStarted(), QXDocumentNotification::loadCompleted(),
                  QXDocumentNotification::loadCancelled() })
             m_observers.emplace_back(name, sender, [this](const QXNotification&) { refresh(); });
+        // The main view is what takes its window into and out of the image full screen.
+        m_observers.emplace_back(QXAppStateService::kQXImageFullScreenDidChangeNotification, mainModel->appState().get(),
+            [this](const QXNotification&) {
+                if (auto* window = m_view ? dynamic_cast<QXWindow*>(m_view->window()) : nullptr)
+                    window->switchImageFullScreen();
+            });
     }
     refresh();
 }

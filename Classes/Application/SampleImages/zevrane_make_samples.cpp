@@ -78,7 +78,7 @@ cv::Mat renderScene(const Scene& scene, cv::Size size)
         for (int x = 0; x < w; ++x) {
             cv::Vec3f c = scene.skyTop * (1 - t) + scene.skyHorizon * t;
             const float d = std::hypot(x - sun.x, y - sun.y) / sunRadius;
-            c += scene.sunColour * (0.9f * std::exp(-d * 0.35f) + (d < 1 ? 6.0f : 0.0f));
+            c += scene.sunColour * (0.9f * std::exp(-d * 0.35f) + (d < 1 ? 6.0f * (1 - 0.85f * scene.haze) : 0.0f));
             const float cover = std::clamp((cloud[x] - 0.55f) * 3.0f, 0.0f, 1.0f) * (1 - t * 0.6f);
             c = c * (1 - cover * 0.6f) + cv::Vec3f(0.9f, 0.88f, 0.86f) * cover * 0.6f;
             row[x] = c;
@@ -99,7 +99,7 @@ cv::Mat renderScene(const Scene& scene, cv::Size size)
             for (int x = 0; x < w; ++x) {
                 if (y < top[x])
                     continue;
-                const float shade = 0.65f + 0.7f * (tex[x] - 0.5f) * (0.4f + depth);
+                const float shade = 0.75f + 0.45f * (tex[x] - 0.5f) * (0.3f + depth);
                 cv::Vec3f c = colour * shade * (1.0f - 0.25f * (y - top[x]) / h);
                 row[x] = c * (1 - haze) + scene.skyHorizon * haze;
             }

@@ -6,6 +6,7 @@
 #include "Classes/Service/Settings/QXBaseSettings.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationObserver.h"
+#include "Platform/QXUserDefaults.h"
 
 #include <QEvent>
 #include <QGraphicsScene>
@@ -127,6 +128,12 @@ QXImageView::QXImageView(bool useOpenGL, QWidget* parent)
     m_cursorObserver->cursorDidChange = QXNotificationObserver(
         QXBaseSettings::QXCursorDidChangeNotification, nullptr, [this](const QXNotification&) { invalidateCursorRects(); });
     m_pressure = 1.0;
+}
+
+bool QXImageView::shouldUseFloatPreviewLayer()
+{
+    const QVariant value = QXUserDefaults::standard().value(UseFloatPreviewLayerKey);
+    return value.isValid() ? value.toBool() : true;
 }
 
 QXImageView::~QXImageView()
@@ -282,22 +289,22 @@ void QXImageView::validateCroppedImageLayerContents()
         m_croppedImageLayer->setContents(m_croppedPreview->image());
         return;
     }
-    m_croppedImageLayer->setContents({});
-    m_croppedImageLayer->drawDelegate = [this](QXLayer& layer, QPainter& painter, const QRectF& clip) {
-        drawImageLayer(layer, painter, clip);
-    };
-    m_croppedImageLayer->displayNow();
-    m_croppedImageLayer->drawDelegate = nullptr;
+    redrawThroughView(*m_croppedImageLayer);
 }
 
 void QXImageView::syncRedrawOriginalImageLayer()
 {
-    m_originalImageLayer->setContents({});
-    m_originalImageLayer->drawDelegate = [this](QXLayer& layer, QPainter& painter, const QRectF& clip) {
+    redrawThroughView(*m_originalImageLayer);
+}
+
+void QXImageView::redrawThroughView(QXLayer& target)
+{
+    target.setContents({});
+    target.drawDelegate = [this](QXLayer& layer, QPainter& painter, const QRectF& clip) {
         drawImageLayer(layer, painter, clip);
     };
-    m_originalImageLayer->displayNow();
-    m_originalImageLayer->drawDelegate = nullptr;
+    target.displayNow();
+    target.drawDelegate = nullptr;
 }
 
 void QXImageView::drawImageLayer(QXLayer& layer, QPainter& painter, const QRectF& clip)
@@ -731,6 +738,19 @@ void QXImageView::showEvent(QShowEvent* event)
 void QXImageView::hideEvent(QHideEvent* event)
 {
     QGraphicsView::hideEvent(event);
+}
+
+bool QXImageView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange && !parentWidget()) {
+        // Out of the window: let go of the pictures.
+        m_originalImageLayer->setContents({});
+        m_croppedImageLayer->setContents({});
+        m_croppedPreview.reset();
+        m_previewLayer->updateWithImage(nullptr, {});
+        m_previewImage.reset();
+    }
+    return QGraphicsView::event(event);
 }
 
 void QXImageView::paintEvent(QPaintEvent* event)

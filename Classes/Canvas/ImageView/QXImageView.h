@@ -17,6 +17,7 @@
 
 class QGraphicsScene;
 class QNativeGestureEvent;
+class QSinglePointEvent;
 class QWheelEvent;
 class QXImagePrepareCGImageOperation;
 struct QXImageViewObservers;
@@ -53,6 +54,10 @@ public:
 
     // With `useOpenGL` the main preview layer is the float-texture layer, else a bitmap layer.
     explicit QXImageView(bool useOpenGL = false, QWidget* parent = nullptr);
+    // The setting that chooses the main view's preview layer (the float-texture one unless it
+    // is set to false): where the platform's version decided, a user default decides here.
+    static inline const QString UseFloatPreviewLayerKey = QStringLiteral("QXCanvasUseFloatPreviewLayer");
+    static bool shouldUseFloatPreviewLayer();
     ~QXImageView() override;
 
     // Links two views both ways: the one driven by the user mirrors its geometry to the other.
@@ -204,6 +209,7 @@ public:
     QPointF transformPointFromImageCoordinateSystem(const QPointF& imagePoint) const;
     // The point of a stroke at a view point, as fractions of the uncropped image.
     QPointF relativePointForViewPoint(const QPointF& viewPoint) const;
+    QPointF relativePointForEvent(const QSinglePointEvent* event) const;
     QRectF currentActionRect();
     QRectF frameForImageVisiblePart() const;
     QRectF frameForOverlayerWithCursorSizeCorrection();
@@ -250,6 +256,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
 
     quint64 m_mode = QXImageViewModeNormal;
     quint64 m_lastMode = QXImageViewModeNormal;
@@ -263,6 +270,10 @@ private:
     void notifyProperty(const QString& key);
     bool isSyncViewLive() const;
     void drawImageLayer(QXLayer& layer, QPainter& painter, const QRectF& clip);
+    // Draws an image layer once through the view (its delegate for that moment).
+    void redrawThroughView(QXLayer& layer);
+    // The 0.2 s zoom or scroll animation of the cropped image layer, ending in animationDidStop.
+    void animateCroppedImageLayer(const QString& key, const QVariant& from, const QVariant& to, int kind);
     void attachPreviewTypeLayer(QXLayer& layer);
     void placeViewLayer();
     bool isTransformModeActive() const;

@@ -4,6 +4,7 @@
 #include "Classes/Canvas/ImageView/QXImageView.h"
 
 #include <QPixmap>
+#include <QSinglePointEvent>
 
 #include <cmath>
 
@@ -71,6 +72,11 @@ QPointF QXImageView::relativePointForViewPoint(const QPointF& viewPoint) const
     const QPointF c = r.center(), d = v - c;
     return { (c.x() + d.x() * std::cos(t) - d.y() * std::sin(t)) / size.width(),
              (c.y() + d.x() * std::sin(t) + d.y() * std::cos(t)) / size.height() };
+}
+
+QPointF QXImageView::relativePointForEvent(const QSinglePointEvent* event) const
+{
+    return event ? relativePointForViewPoint(viewPointFromWidget(event->position())) : QPointF();
 }
 
 QRectF QXImageView::currentActionRect()

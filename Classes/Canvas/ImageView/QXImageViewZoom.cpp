@@ -3,7 +3,8 @@
 #include "Classes/Canvas/ImageView/QXImageView.h"
 
 #include "Classes/Canvas/ImageView/Layers/QXBasicAnimation.h"
-#include "Classes/Canvas/ImageView/QXImageViewZoomRules.h"
+#include "Classes/Commands/QXUIConst.h"
+#include "Classes/Commands/QXUserInterfaceService.h"
 
 #include <QCursor>
 #include <QNativeGestureEvent>
@@ -51,50 +52,46 @@ double QXImageView::minScale()
     return availableScales().front();
 }
 
+// The next step up or down from `s` along the available scales: past either end the end itself,
+// else the first step beyond s by more than the tolerance, else s.
+static double stepFrom(const std::vector<double>& scales, double s, bool up)
+{
+    if (up) {
+        if (scales.front() > s)
+            return scales.front();
+        if (s >= scales.back())
+            return scales.back();
+        for (double candidate : scales) {
+            if (candidate > s + kStepTolerance)
+                return candidate;
+        }
+        return s;
+    }
+    if (s > scales.back())
+        return scales.back();
+    if (scales.front() >= s)
+        return scales.front();
+    for (auto it = scales.rbegin(); it != scales.rend(); ++it) {
+        if (*it < s - kStepTolerance)
+            return *it;
+    }
+    return s;
+}
+
 void QXImageView::zoomIn()
 {
     becomeSendingSyncView();
     const double s = m_imageScale;
-    const auto& scales = availableScales();
-    if (!(s > 0))
-        return;
-    double t = s;
-    if (scales.front() > s) {
-        t = scales.front();
-    } else if (s >= scales.back()) {
-        t = scales.back();
-    } else {
-        for (double candidate : scales) {
-            if (candidate > s + kStepTolerance) {
-                t = candidate;
-                break;
-            }
-        }
-    }
-    scale(t / s, true, true);
+    if (s > 0)
+        scale(stepFrom(availableScales(), s, true) / s, true, true);
 }
 
 void QXImageView::zoomOut()
 {
     becomeSendingSyncView();
     const double s = m_imageScale;
-    const auto& scales = availableScales();
-    if (!(s > 0))
-        return;
-    double t = s;
-    if (s > scales.back()) {
-        t = scales.back();
-    } else if (scales.front() >= s) {
-        t = scales.front();
-    } else {
-        for (auto it = scales.rbegin(); it != scales.rend(); ++it) {
-            if (*it < s - kStepTolerance) {
-                t = *it;
-                break;
-            }
-        }
-    }
-    scale(t / s, true, true);
+    if (s > 0)
+        scale(stepFrom(availableScales(), s, false) / s, true, true);
 }
 
 void QXImageView::zoomToPercentage(double percent)
@@ -197,17 +194,9 @@ void QXImageView::setTransform(const QTransform& transform, int animation, const
     QXCroppedImageLayer& cropped = *m_croppedImageLayer;
     cropped.setOTransform(transform * QTransform::fromScale(f, f));
     regionDidChange();
-    if (animation != kAnimationNone) {
-        std::weak_ptr<bool> alive = m_alive;
-        auto move = QXBasicAnimation::animationWithKeyPath(QStringLiteral("transform"), [this, alive](bool finished) {
-            if (!alive.expired() && *alive.lock())
-                animationDidStop(finished);
-        });
-        move->setFromValue(QVariant::fromValue(startTransform));
-        move->setToValue(QVariant::fromValue(cropped.transform()));
-        move->setLinearTiming(animation == kAnimationLinear);
-        cropped.addAnimation(move, QStringLiteral("transform"));
-    }
+    if (animation != kAnimationNone)
+        animateCroppedImageLayer(QStringLiteral("transform"), QVariant::fromValue(startTransform),
+                                 QVariant::fromValue(cropped.transform()), animation);
     updateShadow();
     invalidateCursorRects();
 }
@@ -221,18 +210,22 @@ void QXImageView::setPosition(const QPointF& position, int animation, const QPoi
         return;
     cropped.setPosition(position);
     regionDidChange();
-    if (animation != kAnimationNone) {
-        std::weak_ptr<bool> alive = m_alive;
-        auto move = QXBasicAnimation::animationWithKeyPath(QStringLiteral("position"), [this, alive](bool finished) {
-            if (!alive.expired() && *alive.lock())
-                animationDidStop(finished);
-        });
-        move->setFromValue(startPosition);
-        move->setToValue(position);
-        move->setLinearTiming(animation == kAnimationLinear);
-        cropped.addAnimation(move, QStringLiteral("position"));
-    }
+    if (animation != kAnimationNone)
+        animateCroppedImageLayer(QStringLiteral("position"), startPosition, position, animation);
     invalidateCursorRects();
+}
+
+void QXImageView::animateCroppedImageLayer(const QString& key, const QVariant& from, const QVariant& to, int kind)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto animation = QXBasicAnimation::animationWithKeyPath(key, [this, alive](bool finished) {
+        if (!alive.expired() && *alive.lock())
+            animationDidStop(finished);
+    });
+    animation->setFromValue(from);
+    animation->setToValue(to);
+    animation->setLinearTiming(kind == kAnimationLinear);
+    m_croppedImageLayer->addAnimation(animation, key);
 }
 
 void QXImageView::animationDidStop(bool)
@@ -301,10 +294,12 @@ void QXImageView::validateZoomOutAvailability()
 
 // MARK: - Gestures and the wheel
 
+// Scroll and magnify events zoom and pan only where the UI rules enable zoom in, in the app
+// mode the controller reports.
 static bool zoomAllowedIn(QXImageView& view)
 {
     const quint64 mode = view.delegate() ? view.delegate()->imageViewCurrentMode(view) : 0;
-    return qximageviewrules::isZoomEnabledInMode(mode);
+    return QXUserInterfaceService::sharedInstance().enabled(QXUIIdZoomIn, mode);
 }
 
 void QXImageView::magnifyWithEvent(double magnification, Qt::KeyboardModifiers modifiers)

@@ -1,11 +1,17 @@
 #include "QXPlatformDocument.h"
 
 #include "Classes/Document/Base/QXFileWrapper.h"
+#include "Classes/Document/QXCommonHelper.h"
 #include "Platform/QXNotificationCenter.h"
 
 #include <QFileInfo>
 
 QXPlatformDocument::QXPlatformDocument() = default;
+
+QStringList QXPlatformDocument::allowedExtensionsForDocumentType(const QString& typeName)
+{
+    return QXCommonHelper::allowedExtensionsForDocumentType(typeName);
+}
 
 QXPlatformDocument::~QXPlatformDocument() = default;
 

@@ -3,6 +3,7 @@
 #include "Platform/QXError.h"
 
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -31,6 +32,9 @@ public:
 
     QXPlatformDocument();
     ~QXPlatformDocument() override;
+
+    // The extensions of the application's document types named `typeName` (all when empty).
+    static QStringList allowedExtensionsForDocumentType(const QString& typeName);
 
     // ---- file
     QUrl fileURL() const { return m_fileURL; }

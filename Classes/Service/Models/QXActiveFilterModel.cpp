@@ -15,7 +15,8 @@ void QXActiveFilterModel::setTopBottomEffect(const std::shared_ptr<QXIPEffect>& 
         m_parameterObserver = QXNotificationObserver(
             QXIPEffect::kQXEffectParameterDidChange, effect.get(), [this](const QXNotification&) {
                 notifyObserversWithSelector<QXActiveFilterModelProtocol>(
-                    [this](QXActiveFilterModelProtocol& observer) { observer.topBottomParamDidChange(this); });
+                    [this](
+                        QXActiveFilterModelProtocol& observer) { observer.topBottomParamDidChange(this); });
             });
     }
     notifyObserversWithSelector<QXActiveFilterModelProtocol>(

@@ -21,8 +21,8 @@ struct QXHiddenCondition::Node {
 
 namespace {
 
-const QStringList kProperties { QStringLiteral("value"), QStringLiteral("defaultValue"), QStringLiteral("minValue"),
-                                QStringLiteral("maxValue"), QStringLiteral("visibleValue") };
+const QStringList kProperties { QStringLiteral("value"), QStringLiteral("defaultValue"),
+    QStringLiteral("minValue"), QStringLiteral("maxValue"), QStringLiteral("visibleValue") };
 
 struct Token {
     enum Type { Word, Number, Symbol, End } type = End;
@@ -41,24 +41,29 @@ bool tokenize(const QString& text, std::vector<Token>& tokens, QString* error)
         }
         if (c.isLetter() || c == QLatin1Char('_')) {
             qsizetype j = i;
-            while (j < text.size() && (text[j].isLetterOrNumber() || text[j] == QLatin1Char('_') || text[j] == QLatin1Char('.')))
+            while (j < text.size()
+                && (text[j].isLetterOrNumber() || text[j] == QLatin1Char('_') || text[j] == QLatin1Char('.')))
                 ++j;
             tokens.push_back({ Token::Word, text.mid(i, j - i) });
             i = j;
             continue;
         }
-        if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('.')) && i + 1 < text.size() && (text[i + 1].isDigit() || text[i + 1] == QLatin1Char('.')))) {
+        if (c.isDigit()
+            || ((c == QLatin1Char('-') || c == QLatin1Char('.')) && i + 1 < text.size()
+                && (text[i + 1].isDigit() || text[i + 1] == QLatin1Char('.')))) {
             qsizetype j = i + 1;
-            while (j < text.size() && (text[j].isDigit() || text[j] == QLatin1Char('.') || text[j] == QLatin1Char('e') || text[j] == QLatin1Char('E')))
+            while (j < text.size()
+                && (text[j].isDigit() || text[j] == QLatin1Char('.') || text[j] == QLatin1Char('e')
+                    || text[j] == QLatin1Char('E')))
                 ++j;
             tokens.push_back({ Token::Number, text.mid(i, j - i) });
             i = j;
             continue;
         }
-        static const QStringList symbols { QStringLiteral("=="), QStringLiteral("!="), QStringLiteral("<>"), QStringLiteral("<="),
-                                           QStringLiteral(">="), QStringLiteral("&&"), QStringLiteral("||"), QStringLiteral("="),
-                                           QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("!"), QStringLiteral("("),
-                                           QStringLiteral(")") };
+        static const QStringList symbols { QStringLiteral("=="), QStringLiteral("!="), QStringLiteral("<>"),
+            QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("&&"), QStringLiteral("||"),
+            QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("!"),
+            QStringLiteral("("), QStringLiteral(")") };
         bool matched = false;
         for (const QString& symbol : symbols) {
             if (text.mid(i, symbol.size()) == symbol) {
@@ -101,7 +106,8 @@ private:
     bool accept(const QString& word)
     {
         const Token& t = peek();
-        if ((t.type == Token::Word && t.text.compare(word, Qt::CaseInsensitive) == 0) || (t.type == Token::Symbol && t.text == word)) {
+        if ((t.type == Token::Word && t.text.compare(word, Qt::CaseInsensitive) == 0)
+            || (t.type == Token::Symbol && t.text == word)) {
             ++m_pos;
             return true;
         }
@@ -193,8 +199,9 @@ private:
         auto node = std::make_shared<Node>();
         if (!parseOperand(node->a))
             return nullptr;
-        static const QStringList ops { QStringLiteral("=="), QStringLiteral("="), QStringLiteral("!="), QStringLiteral("<>"),
-                                       QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">=") };
+        static const QStringList ops { QStringLiteral("=="), QStringLiteral("="), QStringLiteral("!="),
+            QStringLiteral("<>"), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+            QStringLiteral(">=") };
         const Token t = peek();
         if (t.type != Token::Symbol || !ops.contains(t.text))
             return fail(QStringLiteral("expected a comparison, found '%1'").arg(t.text));
@@ -212,7 +219,8 @@ private:
     QString* m_error;
 };
 
-std::optional<double> operandValue(const QXHiddenCondition::Node::Operand& operand, const QXHiddenCondition::Lookup& lookup)
+std::optional<double> operandValue(
+    const QXHiddenCondition::Node::Operand& operand, const QXHiddenCondition::Lookup& lookup)
 {
     if (operand.number)
         return operand.number;
@@ -270,7 +278,10 @@ std::optional<QXHiddenCondition> QXHiddenCondition::parse(const QString& text, Q
     return condition;
 }
 
-bool QXHiddenCondition::evaluate(const Lookup& lookup) const { return m_root && evaluateNode(*m_root, lookup); }
+bool QXHiddenCondition::evaluate(const Lookup& lookup) const
+{
+    return m_root && evaluateNode(*m_root, lookup);
+}
 
 bool QXHiddenCondition::evaluate(const QXIPEffect& effect) const
 {

@@ -6,6 +6,8 @@
 // a mark without a handler unconsumed) and resets filters as the document does.
 
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
+#include "Classes/Panels/Effects/EffectPanel/QXEffectViewModel.h"
+#include "Classes/Panels/Effects/FilterModel/QXFilterModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
@@ -28,7 +30,10 @@
 
 namespace effectpanelstest {
 
-inline QString sourceDir() { return QStringLiteral(ZEVRANE_SOURCE_DIR); }
+inline QString sourceDir()
+{
+    return QStringLiteral(ZEVRANE_SOURCE_DIR);
+}
 
 // A picture whose hue turns across it and whose brightness falls down it, so every colour
 // filter changes some pixels.
@@ -37,7 +42,8 @@ inline std::shared_ptr<QXIPImageLayer> colourfulPictureLayer(int width = 96, int
     auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { width, height });
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const QColor c = QColor::fromHsvF(float(x) / float(width), 0.7f, 0.95f - 0.5f * float(y) / float(height));
+            const QColor c
+                = QColor::fromHsvF(float(x) / float(width), 0.7f, 0.95f - 0.5f * float(y) / float(height));
             data->at(x, y) = ravx::PixelRGB<float> { float(c.redF()), float(c.greenF()), float(c.blueF()) };
         }
     return std::make_shared<QXIPImageLayer>(std::make_shared<ravx::ImageLayer>(ravx::Image::create(data)));
@@ -62,7 +68,8 @@ public:
             return true;
         if (mark != 150)
             return false;
-        if (const auto layer = std::dynamic_pointer_cast<QXIPLayer>(object.value<std::shared_ptr<QXLayerProtocol>>()))
+        if (const auto layer
+            = std::dynamic_pointer_cast<QXIPLayer>(object.value<std::shared_ptr<QXLayerProtocol>>()))
             layer->resetEffectsAndBlendMode();
         return true;
     }
@@ -93,13 +100,17 @@ public:
         QCoreApplication::processEvents();
     }
 
-    std::shared_ptr<QXIPLayer> activeLayer() const { return std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer()); }
+    std::shared_ptr<QXIPLayer> activeLayer() const
+    {
+        return std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer());
+    }
 
     // A catalogue filter added to the active layer.
     std::shared_ptr<QXIPLayer> addFilter(const QString& identifier)
     {
         const auto top = activeLayer();
-        const auto filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(identifier, top);
+        const auto filter
+            = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(identifier, top);
         top->addLayer(filter);
         settle();
         return filter;
@@ -135,12 +146,34 @@ public:
 };
 
 // The effect of `filter` with `identifier`.
-inline std::shared_ptr<QXIPEffect> effectOf(const std::shared_ptr<QXIPLayer>& filter, const QString& identifier)
+inline std::shared_ptr<QXIPEffect> effectOf(
+    const std::shared_ptr<QXIPLayer>& filter, const QString& identifier)
 {
     for (const auto& effect : filter->effects())
         if (effect->identifier() == identifier)
             return effect;
     return nullptr;
+}
+
+// The models an effect panel stands on, made in the order the filter row makes them.
+struct EffectBinding {
+    std::shared_ptr<QXFilterModel> filterModel;
+    std::shared_ptr<QXEffectViewModel> viewModel;
+};
+
+inline EffectBinding bindEffect(TestDocument& doc, const std::shared_ptr<QXIPLayer>& filter,
+    const std::shared_ptr<QXIPEffect>& effect, std::shared_ptr<QXFilterModel> filterModel = nullptr)
+{
+    if (!filterModel) {
+        filterModel = std::make_shared<QXFilterModel>();
+        filterModel->setMainModel(&doc);
+        filterModel->setLayer(filter);
+    }
+    auto viewModel = std::make_shared<QXEffectViewModel>(&doc);
+    viewModel->setEffect(effect);
+    viewModel->setLayer(filter);
+    viewModel->setFilterModel(filterModel);
+    return { filterModel, viewModel };
 }
 
 } // namespace effectpanelstest

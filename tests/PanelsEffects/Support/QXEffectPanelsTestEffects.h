@@ -22,7 +22,7 @@ inline void registerGroupsEffect()
     d.parameters = { { "SelectedGroup", 0, 10, 0, false, ravx::OptionalDataKind::None } };
     for (const char* name : { "P1", "P2", "P3", "P4", "P5", "P6" })
         d.parameters.push_back({ name, -100, 100, 0, false, ravx::OptionalDataKind::None });
-    d.pointKernel = [](const void*, const ravx::PointRow&, const ravx::KernelContext&) { };
+    d.pointKernel = [](const void*, const ravx::PointRow&, const ravx::KernelContext&) {};
     ravx::EffectFactory::instance()->registerEffect(std::move(d));
 }
 
@@ -30,7 +30,7 @@ inline void registerGroupsEffect()
 inline QVariantMap groupsEffectEntry(const QVariantMap& extra)
 {
     QVariantMap entry { { "Identifier", kGroupsEffectID },
-                        { "Parameters", QVariantMap { { "SelectedGroup", QVariantMap { { "Hidden", true } } } } } };
+        { "Parameters", QVariantMap { { "SelectedGroup", QVariantMap { { "Hidden", true } } } } } };
     for (auto it = extra.begin(); it != extra.end(); ++it)
         entry.insert(it.key(), it.value());
     return entry;

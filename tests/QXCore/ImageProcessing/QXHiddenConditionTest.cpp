@@ -52,8 +52,8 @@ TEST(QXHiddenConditionTest, EvaluatesComparisonsJoinedByAndOrNot)
 TEST(QXHiddenConditionTest, RefusesEverythingOutsideTheGrammar)
 {
     for (const char* text : { "FUNCTION(a.value, 'x')", "a.value > 5 AND", "a.value", "a > 5", "a.name == 3",
-                              "a.value == b.value.c", "SUBQUERY(a, $x, $x.value > 1).@count > 0", "a.value > 'text'",
-                              "1 == 1", "(a.value > 1", "a.value ~ 2", "" }) {
+             "a.value == b.value.c", "SUBQUERY(a, $x, $x.value > 1).@count > 0", "a.value > 'text'", "1 == 1",
+             "(a.value > 1", "a.value ~ 2", "" }) {
         QString error;
         EXPECT_FALSE(QXHiddenCondition::parse(QString::fromLatin1(text), &error)) << text;
         EXPECT_FALSE(error.isEmpty()) << text;
@@ -67,8 +67,11 @@ TEST(QXHiddenConditionTest, TheCatalogueKeepsGoodConditionsAndDropsOthersAtLoad)
     const QXIPEffectsProvider provider(QVariantMap {});
     const QVariantMap entry {
         { "Identifier", effecttest::kTestEffectID },
-        { "Parameters", QVariantMap { { "Amount", QVariantMap { { "hiddenCondition", "Strength.value > 0.7 AND Label.value == 0" } } },
-                                      { "Curve", QVariantMap { { "hiddenCondition", "FUNCTION(Amount.value)" } } } } },
+        { "Parameters",
+            QVariantMap {
+                { "Amount",
+                    QVariantMap { { "hiddenCondition", "Strength.value > 0.7 AND Label.value == 0" } } },
+                { "Curve", QVariantMap { { "hiddenCondition", "FUNCTION(Amount.value)" } } } } },
     };
     const auto effect = provider.makeEffectWithEffectInfo(entry);
     ASSERT_TRUE(effect);

@@ -140,28 +140,32 @@ QTransform QXLayer::transformToRoot() const
     return result;
 }
 
+// The map from `from`'s coordinates to `to`'s through their common root (nullptr: the root).
+static QTransform mapBetween(const QXLayer* from, const QXLayer* to)
+{
+    const QTransform fromRoot = from ? from->transformToRoot() : QTransform();
+    const QTransform toRoot = to ? to->transformToRoot() : QTransform();
+    return fromRoot * toRoot.inverted();
+}
+
 QPointF QXLayer::convertPointFromLayer(const QPointF& point, const QXLayer* other) const
 {
-    const QTransform from = other ? other->transformToRoot() : QTransform();
-    return (from * transformToRoot().inverted()).map(point);
+    return mapBetween(other, this).map(point);
 }
 
 QPointF QXLayer::convertPointToLayer(const QPointF& point, const QXLayer* other) const
 {
-    const QTransform to = other ? other->transformToRoot() : QTransform();
-    return (transformToRoot() * to.inverted()).map(point);
+    return mapBetween(this, other).map(point);
 }
 
 QRectF QXLayer::convertRectFromLayer(const QRectF& rect, const QXLayer* other) const
 {
-    const QTransform from = other ? other->transformToRoot() : QTransform();
-    return (from * transformToRoot().inverted()).mapRect(rect);
+    return mapBetween(other, this).mapRect(rect);
 }
 
 QRectF QXLayer::convertRectToLayer(const QRectF& rect, const QXLayer* other) const
 {
-    const QTransform to = other ? other->transformToRoot() : QTransform();
-    return (transformToRoot() * to.inverted()).mapRect(rect);
+    return mapBetween(this, other).mapRect(rect);
 }
 
 QRectF QXLayer::frame() const
@@ -365,22 +369,24 @@ void QXLayer::drawImageUpright(QPainter& painter, const QImage& image, const QRe
 void QXLayer::paint(QPainter& painter, const QRectF& exposed)
 {
     if (m_shadowOpacity > 0 && m_shadowPath && m_shadowRadius > 0) {
-        // A soft edge of three rings outside the path; nothing is drawn under the layer itself.
+        // A soft edge of three rings outside the path, each as plain strips (the cheapest fill);
+        // nothing is drawn under the layer itself.
         const QRectF inner = *m_shadowPath;
         const QRectF shadow = inner.translated(m_shadowOffset.width(), m_shadowOffset.height());
         QColor color = m_shadowColor;
-        painter.save();
-        painter.setPen(Qt::NoPen);
+        color.setAlphaF(float(std::clamp(m_shadowOpacity * m_shadowColor.alphaF() * 0.22, 0.0, 1.0)));
         for (int ring = 3; ring >= 1; --ring) {
             const double grow = m_shadowRadius * ring / 3.0;
-            QPainterPath path;
-            path.setFillRule(Qt::OddEvenFill);
-            path.addRect(shadow.adjusted(-grow, -grow, grow, grow));
-            path.addRect(inner);
-            color.setAlphaF(float(std::clamp(m_shadowOpacity * m_shadowColor.alphaF() * 0.22, 0.0, 1.0)));
-            painter.fillPath(path, color);
+            const QRectF outer = shadow.adjusted(-grow, -grow, grow, grow);
+            const double top = std::max(outer.top(), inner.top()), bottom = std::min(outer.bottom(), inner.bottom());
+            for (const QRectF& strip : { QRectF(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()),
+                                         QRectF(outer.left(), inner.bottom(), outer.width(), outer.bottom() - inner.bottom()),
+                                         QRectF(outer.left(), top, inner.left() - outer.left(), bottom - top),
+                                         QRectF(inner.right(), top, outer.right() - inner.right(), bottom - top) }) {
+                if (strip.width() > 0 && strip.height() > 0)
+                    painter.fillRect(strip, color);
+            }
         }
-        painter.restore();
     }
     if (!m_contents.isNull())
         drawImageUpright(painter, m_contents, m_bounds);

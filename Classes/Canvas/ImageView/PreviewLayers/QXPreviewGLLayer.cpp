@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 static quint32 nextTextureName()
@@ -79,26 +80,121 @@ void QXPreviewGLLayer::updateMagnificationFilter()
     setMagnificationFilter(nearest ? Filter::Nearest : Filter::Linear);
 }
 
+namespace {
+
+// Linear working pixels onto the 8-bit sRGB screen: the engine's own working → sRGB matrix
+// (read off once by sending the three primaries through its colour road), the result clipped
+// to the screen's range, then encoded through a table. Clipping before the curve is the same as
+// clipping after it (the curve is monotonic from 0 to 1), so this agrees with the engine's road
+// followed by the core's 8-bit packing, up to the table's step, while skipping the exact curve
+// formulas that out-of-gamut values would otherwise take.
+class WorkingToScreen {
+public:
+    static const WorkingToScreen& shared()
+    {
+        static const WorkingToScreen map;
+        return map;
+    }
+    QRgb pixel(const ravx::PixelRGB<float>& p) const
+    {
+        return 0xff000000u | code(m[0] * p.r + m[1] * p.g + m[2] * p.b) << 16
+            | code(m[3] * p.r + m[4] * p.g + m[5] * p.b) << 8 | code(m[6] * p.r + m[7] * p.g + m[8] * p.b);
+    }
+
+private:
+    static constexpr int kSteps = 1 << 14;
+
+    WorkingToScreen()
+    {
+        const ravx::PixelRGB<float> primaries[3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+        ravx::PixelRGB<float> encoded[3];
+        ravx::colorTransformIpp(primaries, encoded, ravx::ColorProfileWorking, ravx::ColorProfileSRGB,
+                                ravx::ColorDataTypeRGBFloat, { 3, 1 });
+        const auto decode = [](float x) {
+            return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+        };
+        for (int column = 0; column < 3; ++column) {
+            m[0 * 3 + column] = decode(encoded[column].r);
+            m[1 * 3 + column] = decode(encoded[column].g);
+            m[2 * 3 + column] = decode(encoded[column].b);
+        }
+        // Both spaces share the D65 white: each row sums to exactly 1, so white stays white
+        // whatever the road's table steps left in the primaries.
+        for (int row = 0; row < 3; ++row) {
+            const float sum = m[row * 3] + m[row * 3 + 1] + m[row * 3 + 2];
+            for (int column = 0; column < 3; ++column)
+                m[row * 3 + column] /= sum;
+        }
+        table.resize(kSteps + 1);
+        // In double precision, so that white encodes to exactly 1 (255).
+        for (int i = 0; i <= kSteps; ++i) {
+            const double y = double(i) / kSteps;
+            const double e = y <= 0.0031308 ? y * 12.92 : 1.055 * std::pow(y, 1.0 / 2.4) - 0.055;
+            table[size_t(i)] = quint8(e < 1.0 ? e * 255.0 + 1e-9 : 255.0);
+        }
+    }
+    QRgb code(float y) const
+    {
+        y = y > 0.0f ? y : 0.0f; // NaN too
+        y = y < 1.0f ? y : 1.0f;
+        return table[size_t(y * kSteps + 0.5f)];
+    }
+
+    float m[9] = {};
+    std::vector<quint8> table;
+};
+
+} // namespace
+
 // Float rows in the pixels' profile become 8-bit sRGB (the window's colour space), with the
-// packing rule of the core's result images: values truncated, outside 0…1 saturated.
+// packing rule of the core's result images: values truncated, outside 0…1 saturated. Working
+// pixels take the screen map above; other profiles go through the engine's road in bands.
 static void convertRows(const ravx::RGBImageData& pixels, QImage& texture, const QRect& area)
 {
+    constexpr int kBandRows = 32;
     const auto profile = pixels.colorProfile();
+    const bool wholeRows = area.left() == 0 && area.width() == pixels.width();
     ravx::parallelForRows(area.height(), [&](int y0, int y1) {
-        std::vector<ravx::PixelRGB<float>> row(size_t(area.width()));
-        for (int y = area.top() + y0; y < area.top() + y1; ++y) {
-            const ravx::PixelRGB<float>* src = pixels.row(y) + area.left();
-            if (profile != ravx::ColorProfileSRGB) {
-                ravx::colorTransformIpp(src, row.data(), profile, ravx::ColorProfileSRGB, ravx::ColorDataTypeRGBFloat,
-                                        { area.width(), 1 });
-                src = row.data();
-            }
+        // Selects rather than branches, so the loop vectorises; NaN goes to 0.
+        const auto pack = [](float v) {
+            v = v > 0.0f ? v : 0.0f;
+            v = v < 1.0f ? v : 1.0f;
+            return QRgb(v * 255.0f);
+        };
+        const auto store = [&](int y, const ravx::PixelRGB<float>* src) {
             auto* dst = reinterpret_cast<QRgb*>(texture.scanLine(y)) + area.left();
-            const auto pack = [](float v) { return int(v > 0.0f ? (v < 1.0f ? v * 255.0f : 255.0f) : 0.0f); };
             for (int x = 0; x < area.width(); ++x)
-                dst[x] = qRgb(pack(src[x].r), pack(src[x].g), pack(src[x].b));
+                dst[x] = 0xff000000u | pack(src[x].r) << 16 | pack(src[x].g) << 8 | pack(src[x].b);
+        };
+        if (profile == ravx::ColorProfileWorking) {
+            const WorkingToScreen& map = WorkingToScreen::shared();
+            for (int y = area.top() + y0; y < area.top() + y1; ++y) {
+                const ravx::PixelRGB<float>* src = pixels.row(y) + area.left();
+                auto* dst = reinterpret_cast<QRgb*>(texture.scanLine(y)) + area.left();
+                for (int x = 0; x < area.width(); ++x)
+                    dst[x] = map.pixel(src[x]);
+            }
+            return;
         }
-    }, 8);
+        if (profile == ravx::ColorProfileSRGB) {
+            for (int y = area.top() + y0; y < area.top() + y1; ++y)
+                store(y, pixels.row(y) + area.left());
+            return;
+        }
+        std::vector<ravx::PixelRGB<float>> band(size_t(area.width()) * size_t(wholeRows ? y1 - y0 : 1));
+        if (wholeRows) {
+            ravx::colorTransformIpp(pixels.row(area.top() + y0), band.data(), profile, ravx::ColorProfileSRGB,
+                                    ravx::ColorDataTypeRGBFloat, { area.width(), y1 - y0 });
+            for (int y = y0; y < y1; ++y)
+                store(area.top() + y, band.data() + size_t(y - y0) * size_t(area.width()));
+            return;
+        }
+        for (int y = area.top() + y0; y < area.top() + y1; ++y) {
+            ravx::colorTransformIpp(pixels.row(y) + area.left(), band.data(), profile, ravx::ColorProfileSRGB,
+                                    ravx::ColorDataTypeRGBFloat, { area.width(), 1 });
+            store(y, band.data());
+        }
+    }, kBandRows);
 }
 
 void QXPreviewGLLayer::uploadTextureIfNeeded()

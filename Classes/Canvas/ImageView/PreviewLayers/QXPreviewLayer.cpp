@@ -60,16 +60,15 @@ void QXPreviewLayer::createCGLayerWithCGImage(const QImage& image)
 {
     if (image.isNull())
         return;
-    QImage cache(image.size(), QImage::Format_ARGB32_Premultiplied);
+    // One pass into the raster engine's own format (shared when it is already in it; a tile
+    // then copies it before drawing).
+    QImage cache = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (cache.isNull()) {
         QXLOG(CacheFailureMessage);
         return;
     }
-    cache.fill(Qt::transparent);
-    QPainter painter(&cache);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), image);
-    painter.end();
     m_cgLayer = cache;
 }
 

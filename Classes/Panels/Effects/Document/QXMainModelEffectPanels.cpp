@@ -9,9 +9,24 @@ QXMainModelEffectPanels::QXMainModelEffectPanels(QXMainModelProtocol& document, 
     , m_document(document)
 { }
 
-QObject* QXMainModelEffectPanels::documentObject() { return m_document.documentObject(); }
-std::shared_ptr<QXAppStateService> QXMainModelEffectPanels::appState() { return m_document.appState(); }
-std::shared_ptr<QXRavxProcessor> QXMainModelEffectPanels::imageProcessor() const { return m_document.imageProcessor(); }
-std::shared_ptr<QXHistoryManagerProtocol> QXMainModelEffectPanels::historyManager() { return m_document.historyManager(); }
+QObject* QXMainModelEffectPanels::documentObject()
+{
+    return m_document.documentObject();
+}
+std::shared_ptr<QXAppStateService> QXMainModelEffectPanels::appState()
+{
+    return m_document.appState();
+}
+std::shared_ptr<QXRavxProcessor> QXMainModelEffectPanels::imageProcessor() const
+{
+    return m_document.imageProcessor();
+}
+std::shared_ptr<QXHistoryManagerProtocol> QXMainModelEffectPanels::historyManager()
+{
+    return m_document.historyManager();
+}
 
-std::shared_ptr<QXUIReactionProtocol> QXMainModelEffectPanels::reaction() { return m_document.reaction(); }
+std::shared_ptr<QXUIReactionProtocol> QXMainModelEffectPanels::reaction()
+{
+    return m_document.reaction();
+}

@@ -21,7 +21,10 @@ struct QXEffectItem {
     // A string item: a marker or a title.
     static QXEffectItem fromString(const QString& text);
     static QXEffectItem ofKind(Kind kind) { return { kind, {}, nullptr }; }
-    static QXEffectItem ofParameter(const std::shared_ptr<QXIPParameter>& parameter) { return { Parameter, {}, parameter }; }
+    static QXEffectItem ofParameter(const std::shared_ptr<QXIPParameter>& parameter)
+    {
+        return { Parameter, {}, parameter };
+    }
 
     // Whether a row controller made for `other` serves this item: the same kind, equal
     // titles, parameters of equal identifier; lists of the same kind always match.

@@ -48,7 +48,19 @@ QXEffectSeparatorViewController::QXEffectSeparatorViewController(QWidget* parent
     m_separatorColorView->setFixedHeight(1);
 }
 
-QColor QXEffectSeparatorViewController::separatorColor() const { return m_separatorColorView->backgroundColor(); }
-void QXEffectSeparatorViewController::setSeparatorColor(const QColor& color) { m_separatorColorView->setBackgroundColor(color); }
-double QXEffectSeparatorViewController::separatorHeight() const { return m_separatorColorView->maximumHeight(); }
-void QXEffectSeparatorViewController::setSeparatorHeight(double height) { m_separatorColorView->setFixedHeight(int(height)); }
+QColor QXEffectSeparatorViewController::separatorColor() const
+{
+    return m_separatorColorView->backgroundColor();
+}
+void QXEffectSeparatorViewController::setSeparatorColor(const QColor& color)
+{
+    m_separatorColorView->setBackgroundColor(color);
+}
+double QXEffectSeparatorViewController::separatorHeight() const
+{
+    return m_separatorColorView->maximumHeight();
+}
+void QXEffectSeparatorViewController::setSeparatorHeight(double height)
+{
+    m_separatorColorView->setFixedHeight(int(height));
+}

@@ -19,8 +19,8 @@
 #include <typeinfo>
 
 namespace {
-const QStringList kClippingOverlayEffects { QStringLiteral("RAVXBlackWhiteEffect"), QStringLiteral("RAVXHighlightsEffect"),
-                                            QStringLiteral("RAVXHighlightsEffectHDR") };
+const QStringList kClippingOverlayEffects { QStringLiteral("RAVXBlackWhiteEffect"),
+    QStringLiteral("RAVXHighlightsEffect"), QStringLiteral("RAVXHighlightsEffectHDR") };
 const QStringList kWhiteOverlayParameters { QStringLiteral("Highlights"), QStringLiteral("Whites") };
 
 // The preferred height a row controller states, 0 when it states none.
@@ -175,10 +175,8 @@ void QXEffectViewController::invalidateControllersForEffectItems(const QXEffectI
         keep = items[i].matches(m_effectItems[i]);
     if (keep)
         return;
-    for (QWidget* controller : std::as_const(m_controllers)) {
-        controller->hide();
-        controller->deleteLater();
-    }
+    for (QWidget* controller : std::as_const(m_controllers))
+        QXZevOutlineView::discardRow(controller);
     m_controllers.clear();
 }
 
@@ -207,7 +205,8 @@ QWidget* QXEffectViewController::controllerForItem(const QXEffectItem& item, qsi
         popup->setDelegate(this);
         popup->setEffect(effect);
         popup->setGroupsMenuTitle(effect ? effect->groupsPopupMenuName() : QString());
-        popup->setGroups(effect ? effect->popupMenuGroups() : QXEffectParametersPopupMenuGroupsViewController::Groups());
+        popup->setGroups(
+            effect ? effect->popupMenuGroups() : QXEffectParametersPopupMenuGroupsViewController::Groups());
         return popup;
     }
     case QXEffectItem::Presets: {
@@ -223,7 +222,8 @@ QWidget* QXEffectViewController::controllerForItem(const QXEffectItem& item, qsi
         control = QXParamViewControllersFactory::controllerForParameter(item.parameter);
     control->setParameter(item.parameter);
     control->setMainModel(mainModel());
-    if (effect && kClippingOverlayEffects.contains(effect->identifier()) && typeid(*control) == typeid(QXContinuousParamViewController)) {
+    if (effect && kClippingOverlayEffects.contains(effect->identifier())
+        && typeid(*control) == typeid(QXContinuousParamViewController)) {
         auto* slider = static_cast<QXContinuousParamViewController*>(control);
         if (kWhiteOverlayParameters.contains(item.parameter->identifier()))
             slider->setHandleWhitePixels(true);
@@ -241,10 +241,8 @@ void QXEffectViewController::configureOutlineView()
     for (qsizetype i = 0; i < m_effectItems.size(); ++i)
         controllers.append(controllerForItem(m_effectItems[i], i));
     for (QWidget* old : std::as_const(m_controllers))
-        if (!controllers.contains(old)) {
-            old->hide();
-            old->deleteLater();
-        }
+        if (!controllers.contains(old))
+            QXZevOutlineView::discardRow(old);
     m_controllers = controllers;
     for (QWidget* controller : std::as_const(m_controllers))
         loadRowView(controller);
@@ -286,15 +284,16 @@ void QXEffectViewController::updateParameters()
         m_viewModel->validateAndNotifyEffectChildsEnabledState();
 }
 
-quint64 QXEffectViewController::popupMenuGroupsViewControllerSelectedTabIndex(QXEffectParametersPopupMenuGroupsViewController*)
+quint64 QXEffectViewController::popupMenuGroupsViewControllerSelectedTabIndex(
+    QXEffectParametersPopupMenuGroupsViewController*)
 {
     const auto effect = m_viewModel ? m_viewModel->effect() : nullptr;
     const auto parameter = effect ? effect->parameterWithIdentifier(kSelectedGroupParameter) : nullptr;
     return parameter && parameter->value() > 0 ? quint64(parameter->value()) : 0;
 }
 
-void QXEffectViewController::popupMenuGroupsViewControllerDidSelectGroup(QXEffectParametersPopupMenuGroupsViewController*,
-                                                                         quint64 group)
+void QXEffectViewController::popupMenuGroupsViewControllerDidSelectGroup(
+    QXEffectParametersPopupMenuGroupsViewController*, quint64 group)
 {
     const auto effect = m_viewModel ? m_viewModel->effect() : nullptr;
     const auto parameter = effect ? effect->parameterWithIdentifier(kSelectedGroupParameter) : nullptr;
@@ -310,9 +309,11 @@ void QXEffectViewController::popupMenuGroupsViewControllerDidSelectGroup(QXEffec
         history->setDisableHistoryRegistration(false);
 }
 
-void QXEffectViewController::effectViewModelEffectParameterDidChange(QXEffectViewModel*, const QVariantMap& info)
+void QXEffectViewController::effectViewModelEffectParameterDidChange(
+    QXEffectViewModel*, const QVariantMap& info)
 {
-    const auto parameter = info.value(QXIPEffect::kQXChangedParameterUserInfoKey).value<std::shared_ptr<QXIPParameter>>();
+    const auto parameter
+        = info.value(QXIPEffect::kQXChangedParameterUserInfoKey).value<std::shared_ptr<QXIPParameter>>();
     if (parameter && parameter->discreteValues() && !parameter->discreteValues()->isEmpty())
         updateParameters();
 }

@@ -22,7 +22,8 @@ class QXEffectViewController : public QXViewController,
 public:
     static inline const QString kSelectedGroupParameter = QStringLiteral("SelectedGroup");
     static inline const QString kBWChannelsEffect = QStringLiteral("RAVXBWChannelsEffect");
-    static inline const QString kBackgroundColorKey = QStringLiteral("QXEffectViewControllerBackgroundColorKey");
+    static inline const QString kBackgroundColorKey
+        = QStringLiteral("QXEffectViewControllerBackgroundColorKey");
 
     explicit QXEffectViewController(QWidget* parent = nullptr);
     ~QXEffectViewController() override;
@@ -53,8 +54,10 @@ public:
     static double rowHeightOfController(const QWidget* controller);
 
     // QXEffectParametersPopupMenuGroupsViewControllerDelegate
-    void popupMenuGroupsViewControllerDidSelectGroup(QXEffectParametersPopupMenuGroupsViewController*, quint64 group) override;
-    quint64 popupMenuGroupsViewControllerSelectedTabIndex(QXEffectParametersPopupMenuGroupsViewController*) override;
+    void popupMenuGroupsViewControllerDidSelectGroup(
+        QXEffectParametersPopupMenuGroupsViewController*, quint64 group) override;
+    quint64 popupMenuGroupsViewControllerSelectedTabIndex(
+        QXEffectParametersPopupMenuGroupsViewController*) override;
 
     // QXEffectViewModelObservingProtocol
     void effectViewModelEffectParameterDidChange(QXEffectViewModel*, const QVariantMap& info) override;

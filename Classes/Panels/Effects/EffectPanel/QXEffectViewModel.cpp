@@ -36,9 +36,11 @@ void QXEffectViewModel::observeDocument()
     auto* document = QXEffectPanelsMainModel::fromObject(m_mainModel.data());
     const auto processor = document ? document->imageProcessor() : nullptr;
     if (processor)
-        m_editedLayerObserver = QXNotificationObserver(QXRavxProcessor::kQXImageProcessorEditedLayerDidChange, processor.get(),
-            [this](const QXNotification&) {
-                tell([](QXEffectViewModelObservingProtocol& o, QXEffectViewModel* m) { o.effectViewModelEditedLayerDidChange(m); });
+        m_editedLayerObserver = QXNotificationObserver(QXRavxProcessor::kQXImageProcessorEditedLayerDidChange,
+            processor.get(), [this](const QXNotification&) {
+                tell([](QXEffectViewModelObservingProtocol& o, QXEffectViewModel* m) {
+                    o.effectViewModelEditedLayerDidChange(m);
+                });
             });
 }
 
@@ -70,21 +72,30 @@ void QXEffectViewModel::observeEffect()
     const auto effect = m_effect.lock();
     if (!effect)
         return;
-    m_effectObservers.emplace_back(QXIPEffect::kQXEffectParameterDidChange, effect.get(), [this](const QXNotification& n) {
-        tell([&n](QXEffectViewModelObservingProtocol& o, QXEffectViewModel* m) { o.effectViewModelEffectParameterDidChange(m, n.userInfo); });
-    });
-    m_effectObservers.emplace_back(QXIPEffect::kQXEffectResetParams, effect.get(), [this](const QXNotification&) {
-        tell([](QXEffectViewModelObservingProtocol& o, QXEffectViewModel* m) { o.effectViewModelEffectDidResetParams(m); });
-    });
+    m_effectObservers.emplace_back(
+        QXIPEffect::kQXEffectParameterDidChange, effect.get(), [this](const QXNotification& n) {
+            tell([&n](QXEffectViewModelObservingProtocol& o, QXEffectViewModel* m) {
+                o.effectViewModelEffectParameterDidChange(m, n.userInfo);
+            });
+        });
+    m_effectObservers.emplace_back(
+        QXIPEffect::kQXEffectResetParams, effect.get(), [this](const QXNotification&) {
+            tell([](QXEffectViewModelObservingProtocol& o, QXEffectViewModel* m) {
+                o.effectViewModelEffectDidResetParams(m);
+            });
+        });
     bool hasConditions = false;
     for (const auto& parameter : effect->parameters())
         hasConditions = hasConditions || !parameter->hiddenCondition().isEmpty();
     // The parent's switch only matters to the panel when some parameter hides by condition.
     const auto parent = std::dynamic_pointer_cast<QXIPLayer>(effect->parent());
     if (parent && hasConditions)
-        m_effectObservers.emplace_back(kQXImageLayerEnableStateDidChange, parent.get(), [this](const QXNotification&) {
-            tell([](QXEffectViewModelObservingProtocol& o, QXEffectViewModel* m) { o.effectViewModelLayerEnableStateDidChange(m); });
-        });
+        m_effectObservers.emplace_back(
+            kQXImageLayerEnableStateDidChange, parent.get(), [this](const QXNotification&) {
+                tell([](QXEffectViewModelObservingProtocol& o, QXEffectViewModel* m) {
+                    o.effectViewModelLayerEnableStateDidChange(m);
+                });
+            });
 }
 
 bool QXEffectViewModel::isDisabled() const
@@ -105,7 +116,8 @@ void QXEffectViewModel::validateAndNotifyEffectChildsEnabledState()
         if (!state && !parameter->hiddenCondition().isEmpty())
             if (const auto condition = QXHiddenCondition::parse(parameter->hiddenCondition()))
                 state = condition->evaluate(*effect);
-        QXNotificationCenter::defaultCenter().postOnMainThread(QXParamViewController::kQXEffectParamDisableNotificationName,
-            parameter.get(), { { QXParamViewController::kQXParameterUserInfo, state } });
+        QXNotificationCenter::defaultCenter().postOnMainThread(
+            QXParamViewController::kQXEffectParamDisableNotificationName, parameter.get(),
+            { { QXParamViewController::kQXParameterUserInfo, state } });
     }
 }

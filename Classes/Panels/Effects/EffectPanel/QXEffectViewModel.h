@@ -47,7 +47,10 @@ public:
     // Posts "QXEffectParamDisableNotificationName" for every parameter of the effect.
     void validateAndNotifyEffectChildsEnabledState();
 
-    void filterModelDidChangeEnableState(QXFilterModel*) override { validateAndNotifyEffectChildsEnabledState(); }
+    void filterModelDidChangeEnableState(QXFilterModel*) override
+    {
+        validateAndNotifyEffectChildsEnabledState();
+    }
 
 private:
     template <class Send> void tell(Send send)

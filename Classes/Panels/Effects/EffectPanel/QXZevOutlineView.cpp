@@ -20,7 +20,18 @@ void QXZevOutlineView::setDataSource(RowCount count, RowView view, RowHeight hei
     m_height = std::move(height);
 }
 
-QWidget* QXZevOutlineView::viewAtRow(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].data() : nullptr; }
+QWidget* QXZevOutlineView::viewAtRow(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].data() : nullptr;
+}
+
+void QXZevOutlineView::discardRow(QWidget* row)
+{
+    if (!row)
+        return;
+    row->hide();
+    row->deleteLater();
+}
 
 void QXZevOutlineView::reloadData()
 {

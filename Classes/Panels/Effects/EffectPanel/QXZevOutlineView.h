@@ -24,6 +24,10 @@ public:
 
     int numberOfRows() const { return int(m_rows.size()); }
     QWidget* viewAtRow(int row) const;
+    // Takes a row out of sight at once and deletes it once the event loop turns (a row may be
+    // dropped from inside one of its own callbacks).
+    static void discardRow(QWidget* row);
+
     // The sum of the row heights of the last reload.
     double contentHeight() const { return m_contentHeight; }
 

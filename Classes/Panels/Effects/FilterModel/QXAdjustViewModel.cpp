@@ -19,7 +19,10 @@ void QXAdjustViewModel::setModel(const std::shared_ptr<QXFilterModel>& model)
         m_model->addObserver(this);
 }
 
-bool QXAdjustViewModel::isEnabled() const { return m_model && m_model->layerEnabled(); }
+bool QXAdjustViewModel::isEnabled() const
+{
+    return m_model && m_model->layerEnabled();
+}
 
 void QXAdjustViewModel::setMouseOver(bool over)
 {
@@ -71,7 +74,10 @@ void QXAdjustViewModel::filterModelDidChangeEffect(QXFilterModel*)
     tell([](QXAdjustViewModelObserving& o, QXAdjustViewModel* m) { o.adjustViewModelHasChanges(m); });
 }
 
-void QXAdjustViewModel::filterModelDidChangeEnableState(QXFilterModel*) { validateToolsVisibility(); }
+void QXAdjustViewModel::filterModelDidChangeEnableState(QXFilterModel*)
+{
+    validateToolsVisibility();
+}
 
 void QXAdjustViewModel::filterModelEffectListDidChange(QXFilterModel*)
 {

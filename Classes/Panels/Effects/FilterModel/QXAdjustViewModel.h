@@ -54,7 +54,8 @@ private:
     void validateToolsVisibility();
     template <class Send> void tell(Send send)
     {
-        notifyObserversWithSelector<QXAdjustViewModelObserving>([this, &send](QXAdjustViewModelObserving& o) { send(o, this); });
+        notifyObserversWithSelector<QXAdjustViewModelObserving>(
+            [this, &send](QXAdjustViewModelObserving& o) { send(o, this); });
     }
 
     std::shared_ptr<QXFilterModel> m_model;

@@ -1,7 +1,7 @@
 #include "Classes/Panels/Effects/FilterModel/QXFilterModel.h"
 
-#include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
 #include "Classes/Commands/QXUIConst.h"
+#include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
 #include "Classes/Service/Models/QXActiveFilterModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/QXAnalytics.h"
@@ -26,7 +26,10 @@ constexpr quint64 kHandMode = 2;
 
 QXFilterModel::~QXFilterModel() = default;
 
-QXEffectPanelsMainModel* QXFilterModel::document() const { return QXEffectPanelsMainModel::fromObject(m_mainModel.data()); }
+QXEffectPanelsMainModel* QXFilterModel::document() const
+{
+    return QXEffectPanelsMainModel::fromObject(m_mainModel.data());
+}
 
 void QXFilterModel::setLayer(const std::shared_ptr<QXIPLayer>& layer)
 {
@@ -49,15 +52,17 @@ void QXFilterModel::setMainModel(QObject* mainModel)
 void QXFilterModel::registerObservers()
 {
     m_observers.clear();
-    auto add = [this](const QString& name, const void* sender, std::function<void(const QXNotification&)> block) {
-        m_observers.emplace_back(name, sender, std::move(block));
-    };
+    auto add
+        = [this](const QString& name, const void* sender, std::function<void(const QXNotification&)> block) {
+              m_observers.emplace_back(name, sender, std::move(block));
+          };
     using Common = QXFilterModelCommonObserving;
     using Header = QXFilterModelHeaderObserving;
     if (m_layer) {
         const void* layer = m_layer.get();
-        add(QXIPLayer::kQXLayerEffectDidChanged, layer,
-            [this](const QXNotification&) { tell<Common>([](Common& o, QXFilterModel* m) { o.filterModelDidChangeEffect(m); }); });
+        add(QXIPLayer::kQXLayerEffectDidChanged, layer, [this](const QXNotification&) {
+            tell<Common>([](Common& o, QXFilterModel* m) { o.filterModelDidChangeEffect(m); });
+        });
         add(kQXImageLayerEnableStateDidChange, layer, [this](const QXNotification&) {
             tell<Common>([](Common& o, QXFilterModel* m) { o.filterModelDidChangeEnableState(m); });
         });
@@ -65,11 +70,14 @@ void QXFilterModel::registerObservers()
         add(QXIPLayer::kQXEffectListDidChangeSublayersNotification, layer, [this](const QXNotification&) {
             tell<Header>([](Header& o, QXFilterModel* m) { o.filterModelEffectListDidChange(m); });
         });
-        add(QXIPLayer::kQXLayerDidChangeNameNotification, layer,
-            [this](const QXNotification&) { tell<Header>([](Header& o, QXFilterModel* m) { o.filterModelNameDidChange(m); }); });
-        add(QXLayerState::kQXLayerDidUpdateStateNotification, layer, [this](const QXNotification&) { notifyAboutChanges(); });
+        add(QXIPLayer::kQXLayerDidChangeNameNotification, layer, [this](const QXNotification&) {
+            tell<Header>([](Header& o, QXFilterModel* m) { o.filterModelNameDidChange(m); });
+        });
+        add(QXLayerState::kQXLayerDidUpdateStateNotification, layer,
+            [this](const QXNotification&) { notifyAboutChanges(); });
         if (const auto mask = m_layer->mask())
-            add(kQXLayerMaskDidChangeNotification, mask.get(), [this](const QXNotification& n) { maskDidChange(n); });
+            add(kQXLayerMaskDidChangeNotification, mask.get(),
+                [this](const QXNotification& n) { maskDidChange(n); });
     }
     QXEffectPanelsMainModel* doc = document();
     if (const auto processor = doc ? doc->imageProcessor() : nullptr) {
@@ -80,9 +88,10 @@ void QXFilterModel::registerObservers()
             notifyAboutChanges();
         });
         for (const QString& name : { QXRavxProcessor::kQXImageProcessorCropDescriptionDidChange,
-                                     QXRavxProcessor::kQXImageProcessorImageOrientationDidChange })
-            add(name, sender,
-                [this](const QXNotification&) { tell<Header>([](Header& o, QXFilterModel* m) { o.filterModelMaskNeedsUpdate(m); }); });
+                 QXRavxProcessor::kQXImageProcessorImageOrientationDidChange })
+            add(name, sender, [this](const QXNotification&) {
+                tell<Header>([](Header& o, QXFilterModel* m) { o.filterModelMaskNeedsUpdate(m); });
+            });
     }
     if (const auto appState = doc ? doc->appState() : nullptr) {
         const void* sender = appState.get();
@@ -92,8 +101,10 @@ void QXFilterModel::registerObservers()
         add(QXAppStateService::kQXExpandAllFiltersNotification, sender, [this](const QXNotification&) {
             tell<Common>([](Common& o, QXFilterModel* m) { o.filterModelExpandAllFilters(m); });
         });
-        add(QXAppStateService::kQXTransitStartNotification, sender, [this](const QXNotification&) { transitStarted(); });
-        add(QXAppStateService::kQXTransitEndNotification, sender, [this](const QXNotification&) { transitEnded(); });
+        add(QXAppStateService::kQXTransitStartNotification, sender,
+            [this](const QXNotification&) { transitStarted(); });
+        add(QXAppStateService::kQXTransitEndNotification, sender,
+            [this](const QXNotification&) { transitEnded(); });
     }
 }
 
@@ -118,16 +129,27 @@ void QXFilterModel::transitEnded()
     QXEffectPanelsMainModel* doc = document();
     const auto appState = doc ? doc->appState() : nullptr;
     const auto processor = doc ? doc->imageProcessor() : nullptr;
-    if (appState && processor && m_layer && !appState->isCurrentMode(kMaskModes) && processor->editedLayer() == m_layer)
+    if (appState && processor && m_layer && !appState->isCurrentMode(kMaskModes)
+        && processor->editedLayer() == m_layer)
         processor->setEditedLayer(nullptr);
-    tell<QXFilterModelCommonObserving>([](QXFilterModelCommonObserving& o, QXFilterModel* m) { o.filterModelUpdateBorder(m); });
+    tell<QXFilterModelCommonObserving>(
+        [](QXFilterModelCommonObserving& o, QXFilterModel* m) { o.filterModelUpdateBorder(m); });
 }
 
 // ---- derived state
 
-bool QXFilterModel::layerEnabled() const { return m_layer && m_layer->isEnabled(); }
-bool QXFilterModel::hasChanges() const { return m_layer && m_layer->hasChanges(); }
-QString QXFilterModel::filterName() const { return m_layer ? m_layer->name() : QString(); }
+bool QXFilterModel::layerEnabled() const
+{
+    return m_layer && m_layer->isEnabled();
+}
+bool QXFilterModel::hasChanges() const
+{
+    return m_layer && m_layer->hasChanges();
+}
+QString QXFilterModel::filterName() const
+{
+    return m_layer ? m_layer->name() : QString();
+}
 
 QString QXFilterModel::blendName() const
 {
@@ -137,9 +159,18 @@ QString QXFilterModel::blendName() const
     return mode ? mode->name() : QString();
 }
 
-bool QXFilterModel::blendModeModified() const { return m_layer && m_layer->blendModeModified(); }
-bool QXFilterModel::hasMask() const { return m_layer && m_layer->hasMask(); }
-bool QXFilterModel::maskIsEmpty() const { return !m_layer || m_layer->isMaskEmpty(); }
+bool QXFilterModel::blendModeModified() const
+{
+    return m_layer && m_layer->blendModeModified();
+}
+bool QXFilterModel::hasMask() const
+{
+    return m_layer && m_layer->hasMask();
+}
+bool QXFilterModel::maskIsEmpty() const
+{
+    return !m_layer || m_layer->isMaskEmpty();
+}
 
 bool QXFilterModel::paintingIsStarted() const
 {
@@ -188,7 +219,10 @@ bool QXFilterModel::isDodgeBurnEffectLayer() const
     return m_layer && m_layer->identifier() == QXIPLayer::kQXDodgeBurnLayerIdentifier;
 }
 
-bool QXFilterModel::effectInBrushMode() const { return isSelected() && (isCurrentModeMask() || isToModeBrush()); }
+bool QXFilterModel::effectInBrushMode() const
+{
+    return isSelected() && (isCurrentModeMask() || isToModeBrush());
+}
 
 bool QXFilterModel::isControlActivated() const
 {
@@ -301,11 +335,13 @@ void QXFilterModel::duplicateFilter()
             break;
         top = up;
     }
-    const auto copy = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(source->identifier(), top);
+    const auto copy
+        = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(source->identifier(), top);
     if (!copy)
         return;
     const auto history = doc->historyManager();
-    QXIPParameter::registerHistory(history, QXRavxProcessor::kDuplicatedActionFormat.arg(source->name()), std::nullopt);
+    QXIPParameter::registerHistory(
+        history, QXRavxProcessor::kDuplicatedActionFormat.arg(source->name()), std::nullopt);
     // The user did one thing: the copy's own steps ("Added Filter") stay out of the history.
     if (history)
         history->setDisableHistoryRegistration(true);

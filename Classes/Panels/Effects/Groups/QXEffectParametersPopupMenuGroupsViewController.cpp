@@ -13,14 +13,10 @@
 namespace {
 constexpr double kChooserHeight = 30;
 
-double rowHeight(const QXParamViewController* controller)
-{
-    const double preferred = controller->preferredContentSize().height();
-    return preferred > 0 ? preferred : controller->sizeHint().height();
-}
 } // namespace
 
-QXEffectParametersPopupMenuGroupsViewController::QXEffectParametersPopupMenuGroupsViewController(QWidget* parent)
+QXEffectParametersPopupMenuGroupsViewController::QXEffectParametersPopupMenuGroupsViewController(
+    QWidget* parent)
     : QXBundleViewController(parent)
 { }
 
@@ -64,10 +60,12 @@ quint64 QXEffectParametersPopupMenuGroupsViewController::selectedGroupIndex() co
                       : 0;
 }
 
-QList<std::shared_ptr<QXIPParameter>> QXEffectParametersPopupMenuGroupsViewController::selectedParameters() const
+QList<std::shared_ptr<QXIPParameter>>
+QXEffectParametersPopupMenuGroupsViewController::selectedParameters() const
 {
     const quint64 index = selectedGroupIndex();
-    return index < quint64(m_groups.size()) ? m_groups[qsizetype(index)]->parameters() : QList<std::shared_ptr<QXIPParameter>>();
+    return index < quint64(m_groups.size()) ? m_groups[qsizetype(index)]->parameters()
+                                            : QList<std::shared_ptr<QXIPParameter>>();
 }
 
 QXASuperMenu& QXEffectParametersPopupMenuGroupsViewController::groupSelectionMenu()
@@ -77,10 +75,11 @@ QXASuperMenu& QXEffectParametersPopupMenuGroupsViewController::groupSelectionMen
         QPointer<QXEffectParametersPopupMenuGroupsViewController> weak(this);
         const quint64 selected = selectedGroupIndex();
         for (qsizetype i = 0; i < m_groups.size(); ++i) {
-            auto item = std::make_shared<QXAppStyleMenuItem>(m_groups[i]->name(), QPixmap(), [weak, i](QXSuperMenuItem&) {
-                if (weak)
-                    weak->groupSelected(quint64(i));
-            });
+            auto item = std::make_shared<QXAppStyleMenuItem>(
+                m_groups[i]->name(), QPixmap(), [weak, i](QXSuperMenuItem&) {
+                    if (weak)
+                        weak->groupSelected(quint64(i));
+                });
             item->setState(quint64(i) == selected ? QXSuperMenuItem::OnState : QXSuperMenuItem::OffState);
             m_groupSelectionMenu->addItem(item);
         }
@@ -113,7 +112,7 @@ void QXEffectParametersPopupMenuGroupsViewController::loadViewIfNeeded()
     layout->addWidget(m_outlineView, 1);
     m_outlineView->setDataSource([this] { return int(m_rows.size()); },
         [this](int row) -> QWidget* { return m_rows.value(row); },
-        [this](int row) { return rowHeight(m_rows.value(row)); });
+        [this](int row) { return m_rows.value(row)->rowHeight(); });
     QObject::connect(m_groupSelectionButton, &QAbstractButton::clicked, this, [this] {
         m_groupSelectionButton->setPushed(!m_groupSelectionButton->isPushed());
         groupSelectionButonClick(m_groupSelectionButton);
@@ -133,19 +132,12 @@ void QXEffectParametersPopupMenuGroupsViewController::configure()
     if (!m_viewLoaded)
         return;
     const quint64 index = selectedGroupIndex();
-    m_groupSelectionButton->setText(index < quint64(m_groups.size()) ? m_groups[qsizetype(index)]->name() : QString());
+    m_groupSelectionButton->setText(
+        index < quint64(m_groups.size()) ? m_groups[qsizetype(index)]->name() : QString());
     m_menuLabel->setText(m_groupsMenuTitle + QLatin1Char(':'));
-    for (QXParamViewController* row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
-    for (const auto& parameter : selectedParameters())
-        if (QXParamViewController* controller = QXParamViewControllersFactory::controllerForParameter(parameter)) {
-            controller->setParent(m_outlineView);
-            controller->loadViewIfNeeded();
-            m_rows.append(controller);
-        }
+    for (QXParamViewController* row : std::as_const(m_rows))
+        QXZevOutlineView::discardRow(row);
+    m_rows = QXParamViewControllersFactory::controllersForParameters(selectedParameters(), m_outlineView);
     m_outlineView->reloadData();
 }
 
@@ -180,8 +172,9 @@ QSizeF QXEffectParametersPopupMenuGroupsViewController::preferredContentSize() c
 {
     double height = kChooserHeight;
     for (const auto& parameter : selectedParameters()) {
-        std::unique_ptr<QXParamViewController> measured(QXParamViewControllersFactory::controllerForParameter(parameter));
-        height += rowHeight(measured.get());
+        std::unique_ptr<QXParamViewController> measured(
+            QXParamViewControllersFactory::controllerForParameter(parameter));
+        height += measured->rowHeight();
     }
     return { 0, height };
 }

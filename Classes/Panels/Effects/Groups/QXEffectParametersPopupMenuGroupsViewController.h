@@ -22,10 +22,12 @@ class QXEffectParametersPopupMenuGroupsViewController;
 class QXEffectParametersPopupMenuGroupsViewControllerDelegate {
 public:
     virtual ~QXEffectParametersPopupMenuGroupsViewControllerDelegate() = default;
-    virtual void popupMenuGroupsViewControllerDidSelectGroup(QXEffectParametersPopupMenuGroupsViewController* controller,
-                                                             quint64 group)
+    virtual void popupMenuGroupsViewControllerDidSelectGroup(
+        QXEffectParametersPopupMenuGroupsViewController* controller, quint64 group)
         = 0;
-    virtual quint64 popupMenuGroupsViewControllerSelectedTabIndex(QXEffectParametersPopupMenuGroupsViewController* controller) = 0;
+    virtual quint64 popupMenuGroupsViewControllerSelectedTabIndex(
+        QXEffectParametersPopupMenuGroupsViewController* controller)
+        = 0;
 };
 
 // An effect's pop-up menu groups: a titled button that picks the group from a menu and,
@@ -45,7 +47,10 @@ public:
     std::shared_ptr<QXIPEffect> effect() const { return m_effect; }
     void setEffect(const std::shared_ptr<QXIPEffect>& effect);
     QXEffectParametersPopupMenuGroupsViewControllerDelegate* delegate() const { return m_delegate; }
-    void setDelegate(QXEffectParametersPopupMenuGroupsViewControllerDelegate* delegate) { m_delegate = delegate; }
+    void setDelegate(QXEffectParametersPopupMenuGroupsViewControllerDelegate* delegate)
+    {
+        m_delegate = delegate;
+    }
 
     QXButton* groupSelectionButton() const { return m_groupSelectionButton.data(); }
     QXLocalizedTextField* menuLabel() const { return m_menuLabel.data(); }

@@ -12,11 +12,6 @@
 namespace {
 constexpr double kSegmentsHeight = 35;
 
-double rowHeight(const QXParamViewController* controller)
-{
-    const double preferred = controller->preferredContentSize().height();
-    return preferred > 0 ? preferred : controller->sizeHint().height();
-}
 } // namespace
 
 QXEffectParametersTabGroupsViewController::QXEffectParametersTabGroupsViewController(QWidget* parent)
@@ -64,7 +59,7 @@ void QXEffectParametersTabGroupsViewController::loadViewIfNeeded()
     layout->addWidget(m_outlineView, 1);
     m_outlineView->setDataSource([this] { return int(m_controllersModel.size()); },
         [this](int row) -> QWidget* { return m_controllersModel.value(row); },
-        [this](int row) { return rowHeight(m_controllersModel.value(row)); });
+        [this](int row) { return m_controllersModel.value(row)->rowHeight(); });
     observeEffect();
     configure();
 }
@@ -84,7 +79,8 @@ void QXEffectParametersTabGroupsViewController::configure()
         titles << QXSLocalization::localizedStringForKey(group->name(), QString());
     QXSSegmentedControl& segments = *m_segmentedControl;
     segments.setSegmentTitles(titles);
-    segments.setSelectedTextColor(QColor::fromRgbF(0.9921568627450981f, 0.7215686274509804f, 0.2549019607843137f, 1));
+    segments.setSelectedTextColor(
+        QColor::fromRgbF(0.9921568627450981f, 0.7215686274509804f, 0.2549019607843137f, 1));
     segments.setTextColor(QColor::fromRgbF(0.7333333333333333f, 0.7333333333333333f, 0.7333333333333333f, 1));
     segments.setTitleFont(QXFonts::fontNamed(QStringLiteral("SF UI Text Regular"), 11));
     segments.setCornerRadius(2);
@@ -103,10 +99,8 @@ void QXEffectParametersTabGroupsViewController::configure()
 
 void QXEffectParametersTabGroupsViewController::clearControllers()
 {
-    for (QXParamViewController* controller : std::as_const(m_controllersModel)) {
-        controller->hide();
-        controller->deleteLater();
-    }
+    for (QXParamViewController* controller : std::as_const(m_controllersModel))
+        QXZevOutlineView::discardRow(controller);
     m_controllersModel.clear();
 }
 
@@ -118,13 +112,8 @@ void QXEffectParametersTabGroupsViewController::reloadControllersModel()
     const int selected = m_segmentedControl->selectedSegment();
     if (selected < 0 || selected >= m_groups.size())
         return;
-    for (const auto& parameter : m_groups[selected]->parameters())
-        if (QXParamViewController* controller = QXParamViewControllersFactory::controllerForParameter(parameter)) {
-            controller->setParent(m_outlineView);
-            // Loaded while still hidden, so its widgets show with it.
-            controller->loadViewIfNeeded();
-            m_controllersModel.append(controller);
-        }
+    m_controllersModel = QXParamViewControllersFactory::controllersForParameters(
+        m_groups[selected]->parameters(), m_outlineView);
 }
 
 void QXEffectParametersTabGroupsViewController::onChangeSelectedSegment(QXSSegmentedControl&)
@@ -137,7 +126,8 @@ void QXEffectParametersTabGroupsViewController::changeTabGroupNotification(const
 {
     if (!m_segmentedControl)
         return;
-    m_segmentedControl->setSelectedSegment(int(groupIndexByName(notification.userInfo.value(kTabNameKey).toString())));
+    m_segmentedControl->setSelectedSegment(
+        int(groupIndexByName(notification.userInfo.value(kTabNameKey).toString())));
     reloadControllersModel();
     m_outlineView->reloadData();
 }
@@ -163,15 +153,16 @@ QSizeF QXEffectParametersTabGroupsViewController::preferredContentSize() const
     double height = kSegmentsHeight;
     if (m_viewLoaded) {
         for (const QXParamViewController* controller : m_controllersModel)
-            height += rowHeight(controller);
+            height += controller->rowHeight();
         return { 0, height };
     }
     // Not shown yet: the group that will show first.
     const qint64 index = selectedGroupIndex();
     if (index < m_groups.size())
         for (const auto& parameter : m_groups[index]->parameters()) {
-            std::unique_ptr<QXParamViewController> measured(QXParamViewControllersFactory::controllerForParameter(parameter));
-            height += rowHeight(measured.get());
+            std::unique_ptr<QXParamViewController> measured(
+                QXParamViewControllersFactory::controllerForParameter(parameter));
+            height += measured->rowHeight();
         }
     return { 0, height };
 }

@@ -6,7 +6,8 @@
 
 #include <QHBoxLayout>
 
-QXALCParameterViewController::QXALCParameterViewController(std::shared_ptr<QXIPParameter> parameter, QWidget* parent)
+QXALCParameterViewController::QXALCParameterViewController(
+    std::shared_ptr<QXIPParameter> parameter, QWidget* parent)
     : QXParamViewController(std::move(parameter), parent)
 { }
 

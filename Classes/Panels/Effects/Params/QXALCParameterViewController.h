@@ -14,7 +14,8 @@ class QXALCParameterViewController : public QXParamViewController {
 public:
     static inline const QString kClassName = QStringLiteral("QXALCParameterViewController");
 
-    explicit QXALCParameterViewController(std::shared_ptr<QXIPParameter> parameter, QWidget* parent = nullptr);
+    explicit QXALCParameterViewController(
+        std::shared_ptr<QXIPParameter> parameter, QWidget* parent = nullptr);
 
     QXButton* ALCCheck() const { return m_check.data(); }
     QXLocalizedTextField* textFieldName() const { return m_textFieldName.data(); }

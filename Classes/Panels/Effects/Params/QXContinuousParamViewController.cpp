@@ -27,7 +27,8 @@ QGradientStops stopsOf(const QList<QColor>& colors)
 }
 } // namespace
 
-QXContinuousParamViewController::QXContinuousParamViewController(std::shared_ptr<QXIPParameter> parameter, QWidget* parent)
+QXContinuousParamViewController::QXContinuousParamViewController(
+    std::shared_ptr<QXIPParameter> parameter, QWidget* parent)
     : QXParamViewController(std::move(parameter), parent)
 { }
 
@@ -122,7 +123,8 @@ void QXContinuousParamViewController::configureSlider()
         if (const auto processor = document->imageProcessor())
             if (const auto exif = processor->exifInfo())
                 raw = exif->isRaw();
-    const QList<QColor> colors = raw && !p->rawGradientColors().isEmpty() ? p->rawGradientColors() : p->defaultGradientColors();
+    const QList<QColor> colors
+        = raw && !p->rawGradientColors().isEmpty() ? p->rawGradientColors() : p->defaultGradientColors();
     slider.setTrackGradient(stopsOf(colors));
     slider.setFillEnabled(p->fillNonDefaultValue());
     configureSliderValueBlocks();

@@ -12,7 +12,8 @@
 // overlay marks its drag in the document's overlay manager while it moves.
 class QXContinuousParamViewController : public QXParamViewController {
 public:
-    explicit QXContinuousParamViewController(std::shared_ptr<QXIPParameter> parameter, QWidget* parent = nullptr);
+    explicit QXContinuousParamViewController(
+        std::shared_ptr<QXIPParameter> parameter, QWidget* parent = nullptr);
 
     QXZevraneSliderView* sliderView() const { return m_sliderView.data(); }
 

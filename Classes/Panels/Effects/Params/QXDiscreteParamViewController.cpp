@@ -11,7 +11,8 @@
 
 #include <cmath>
 
-QXDiscreteParamViewController::QXDiscreteParamViewController(std::shared_ptr<QXIPParameter> parameter, QWidget* parent)
+QXDiscreteParamViewController::QXDiscreteParamViewController(
+    std::shared_ptr<QXIPParameter> parameter, QWidget* parent)
     : QXParamViewController(std::move(parameter), parent)
 { }
 
@@ -32,14 +33,15 @@ QXASuperMenu& QXDiscreteParamViewController::collectionMenu()
         const QStringList entries = p ? p->discreteValues().value_or(QStringList()) : QStringList();
         QPointer<QXDiscreteParamViewController> weak(this);
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            m_collectionMenu->addItem(std::make_shared<QXAppStyleMenuItem>(entries[i], QPixmap(), [weak](QXSuperMenuItem& item) {
-                if (!weak || !weak->m_collectionMenu)
-                    return;
-                const auto& items = weak->m_collectionMenu->items();
-                for (std::size_t position = 0; position < items.size(); ++position)
-                    if (items[position].get() == &item)
-                        weak->collectionSelected(qint64(position));
-            }));
+            m_collectionMenu->addItem(
+                std::make_shared<QXAppStyleMenuItem>(entries[i], QPixmap(), [weak](QXSuperMenuItem& item) {
+                    if (!weak || !weak->m_collectionMenu)
+                        return;
+                    const auto& items = weak->m_collectionMenu->items();
+                    for (std::size_t position = 0; position < items.size(); ++position)
+                        if (items[position].get() == &item)
+                            weak->collectionSelected(qint64(position));
+                }));
         }
         m_collectionMenu->setCloseCallback([weak] {
             if (weak && weak->m_popUp)
@@ -79,7 +81,10 @@ void QXDiscreteParamViewController::parameterDidChange()
     showCurrentIndex();
 }
 
-void QXDiscreteParamViewController::parameterValueDidChange(const QXNotification&) { showCurrentIndex(); }
+void QXDiscreteParamViewController::parameterValueDidChange(const QXNotification&)
+{
+    showCurrentIndex();
+}
 
 void QXDiscreteParamViewController::showCurrentIndex()
 {
@@ -87,7 +92,10 @@ void QXDiscreteParamViewController::showCurrentIndex()
         validateCollectionMenuWithIndex(indexForValue(p->value()));
 }
 
-void QXDiscreteParamViewController::onChangePopUp(QWidget* sender) { collectionMenu().show(sender ? sender : m_popUp.data()); }
+void QXDiscreteParamViewController::onChangePopUp(QWidget* sender)
+{
+    collectionMenu().show(sender ? sender : m_popUp.data());
+}
 
 void QXDiscreteParamViewController::onCollectionButton(QXButton* sender)
 {

@@ -6,15 +6,16 @@
 
 #include <memory>
 
-#include <QLabel>
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include <QLabel>
 class QXASuperMenu;
 
 // A titled pop-up choice over the parameter's named discrete values. Entry i stands for
 // the value i × 10, whatever the parameter's discrete-values multiplier says.
 class QXDiscreteParamViewController : public QXParamViewController {
 public:
-    explicit QXDiscreteParamViewController(std::shared_ptr<QXIPParameter> parameter, QWidget* parent = nullptr);
+    explicit QXDiscreteParamViewController(
+        std::shared_ptr<QXIPParameter> parameter, QWidget* parent = nullptr);
     ~QXDiscreteParamViewController() override;
 
     QXButton* popUp() const { return m_popUp.data(); }

@@ -41,10 +41,12 @@ void QXParamViewController::observeParameter()
         return;
     const void* sender = m_parameter.get();
     const std::pair<QString, void (QXParamViewController::*)(const QXNotification&)> table[] = {
-        { QXIPParameter::kQXEffectPramaDidChangeOptionalData, &QXParamViewController::parameterOptionalDataDidChange },
+        { QXIPParameter::kQXEffectPramaDidChangeOptionalData,
+            &QXParamViewController::parameterOptionalDataDidChange },
         { QXIPParameter::kQXEffectParamResetNotification, &QXParamViewController::parameterValueReset },
         { kQXEffectParamDisableNotificationName, &QXParamViewController::parameterDisable },
-        { QXIPParameter::kQXEffectParamDidChangeNotification, &QXParamViewController::parameterValueDidChange },
+        { QXIPParameter::kQXEffectParamDidChangeNotification,
+            &QXParamViewController::parameterValueDidChange },
     };
     // The registrations are members, so they go with the control.
     for (const auto& entry : table) {

@@ -31,10 +31,20 @@ public:
     void setParameter(const std::shared_ptr<QXIPParameter>& parameter);
 
     std::function<void(bool)> highlightedCallback() const { return m_highlightedCallback; }
-    virtual void setHighlightedCallback(std::function<void(bool)> callback) { m_highlightedCallback = std::move(callback); }
+    virtual void setHighlightedCallback(std::function<void(bool)> callback)
+    {
+        m_highlightedCallback = std::move(callback);
+    }
 
     // Width 0: the host decides.
     virtual QSizeF preferredContentSize() const { return { 0, 0 }; }
+    // The height a host gives the control's row: its preferred height when it states one,
+    // else what its view asks for.
+    double rowHeight() const
+    {
+        const double preferred = preferredContentSize().height();
+        return preferred > 0 ? preferred : sizeHint().height();
+    }
 
     void loadViewIfNeeded();
     bool isViewLoaded() const { return m_viewLoaded; }

@@ -12,13 +12,16 @@ QHash<QString, QXParamViewControllersFactory::Maker>& registry()
 {
     static QHash<QString, QXParamViewControllersFactory::Maker> table {
         { QXALCParameterViewController::kClassName,
-          [](const std::shared_ptr<QXIPParameter>& p) -> QXParamViewController* { return new QXALCParameterViewController(p); } },
+            [](const std::shared_ptr<QXIPParameter>& p) -> QXParamViewController* {
+                return new QXALCParameterViewController(p);
+            } },
     };
     return table;
 }
 } // namespace
 
-QXParamViewController* QXParamViewControllersFactory::controllerForParameter(const std::shared_ptr<QXIPParameter>& parameter)
+QXParamViewController* QXParamViewControllersFactory::controllerForParameter(
+    const std::shared_ptr<QXIPParameter>& parameter)
 {
     if (parameter && !parameter->viewControllerType().isEmpty()) {
         const auto maker = registry().value(parameter->viewControllerType());
@@ -31,10 +34,26 @@ QXParamViewController* QXParamViewControllersFactory::controllerForParameter(con
     return new QXContinuousParamViewController(parameter);
 }
 
+QList<QXParamViewController*> QXParamViewControllersFactory::controllersForParameters(
+    const QList<std::shared_ptr<QXIPParameter>>& parameters, QWidget* parent)
+{
+    QList<QXParamViewController*> controllers;
+    for (const auto& parameter : parameters) {
+        QXParamViewController* controller = controllerForParameter(parameter);
+        controller->setParent(parent);
+        controller->loadViewIfNeeded();
+        controllers.append(controller);
+    }
+    return controllers;
+}
+
 void QXParamViewControllersFactory::registerControllerType(const QString& name, Maker maker)
 {
     if (!name.isEmpty() && maker)
         registry().insert(name, std::move(maker));
 }
 
-bool QXParamViewControllersFactory::isRegisteredControllerType(const QString& name) { return registry().contains(name); }
+bool QXParamViewControllersFactory::isRegisteredControllerType(const QString& name)
+{
+    return registry().contains(name);
+}

@@ -2,6 +2,7 @@
 
 #include "Classes/Panels/Effects/Params/QXParamViewController.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,10 @@ public:
     using Maker = std::function<QXParamViewController*(const std::shared_ptr<QXIPParameter>&)>;
 
     static QXParamViewController* controllerForParameter(const std::shared_ptr<QXIPParameter>& parameter);
+    // A control per parameter, in order, made children of `parent` and loaded while still
+    // hidden, so their widgets show with them.
+    static QList<QXParamViewController*> controllersForParameters(
+        const QList<std::shared_ptr<QXIPParameter>>& parameters, QWidget* parent);
 
     // Panels of higher areas add their own control classes under their names.
     static void registerControllerType(const QString& name, Maker maker);

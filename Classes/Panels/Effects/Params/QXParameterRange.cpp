@@ -12,7 +12,8 @@ bool hasMap(const QXIPParameter& parameter)
 
 QXParameterRange QXParameterRange::visibleRangeOf(const QXIPParameter& parameter)
 {
-    return { parameter.visibleMin().value_or(parameter.minValue()), parameter.visibleMax().value_or(parameter.maxValue()) };
+    return { parameter.visibleMin().value_or(parameter.minValue()),
+        parameter.visibleMax().value_or(parameter.maxValue()) };
 }
 
 double QXParameterRange::visibleParamValueFromValue(const QXIPParameter& parameter, double value)
@@ -30,5 +31,6 @@ double QXParameterRange::paramValueFromVisibleValue(const QXIPParameter& paramet
     const QXParameterRange range = visibleRangeOf(parameter);
     if (range.lower == range.upper)
         return parameter.minValue();
-    return KRCommon::mappedValue(visibleValue, range.lower, range.upper, parameter.minValue(), parameter.maxValue());
+    return KRCommon::mappedValue(
+        visibleValue, range.lower, range.upper, parameter.minValue(), parameter.maxValue());
 }

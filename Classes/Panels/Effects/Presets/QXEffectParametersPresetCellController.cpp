@@ -50,7 +50,9 @@ void QXEffectParametersPresetCellController::paintEvent(QPaintEvent*)
     painter.drawEllipse(swatch);
     if (m_marked) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(KRCommon::uiPropertiesColorForKey(QStringLiteral("QXEffectParametersPresetsViewControllerMarkColorKey")), 1.5));
+        painter.setPen(QPen(KRCommon::uiPropertiesColorForKey(
+                                QStringLiteral("QXEffectParametersPresetsViewControllerMarkColorKey")),
+            1.5));
         painter.drawEllipse(swatch.adjusted(-2.5, -2.5, 2.5, 2.5));
     }
 }

@@ -22,7 +22,10 @@ public:
     void setBackgroundColor(const QColor& color);
     bool isMarked() const { return m_marked; }
     void setMarked(bool marked);
-    void setSelectedCallback(std::function<void(quint64)> callback) { m_selectedCallback = std::move(callback); }
+    void setSelectedCallback(std::function<void(quint64)> callback)
+    {
+        m_selectedCallback = std::move(callback);
+    }
 
     void selectedAction();
 

@@ -14,9 +14,12 @@ QXEffectParametersPresetsViewController::~QXEffectParametersPresetsViewControlle
 const QList<QColor>& QXEffectParametersPresetsViewController::cellColors()
 {
     static const QList<QColor> colors {
-        QColor::fromRgbF(255 / 255.f, 255 / 255.f, 255 / 255.f), QColor::fromRgbF(200 / 255.f, 123 / 255.f, 122 / 255.f),
-        QColor::fromRgbF(188 / 255.f, 141 / 255.f, 86 / 255.f), QColor::fromRgbF(189 / 255.f, 177 / 255.f, 91 / 255.f),
-        QColor::fromRgbF(130 / 255.f, 167 / 255.f, 110 / 255.f), QColor::fromRgbF(135 / 255.f, 170 / 255.f, 196 / 255.f),
+        QColor::fromRgbF(255 / 255.f, 255 / 255.f, 255 / 255.f),
+        QColor::fromRgbF(200 / 255.f, 123 / 255.f, 122 / 255.f),
+        QColor::fromRgbF(188 / 255.f, 141 / 255.f, 86 / 255.f),
+        QColor::fromRgbF(189 / 255.f, 177 / 255.f, 91 / 255.f),
+        QColor::fromRgbF(130 / 255.f, 167 / 255.f, 110 / 255.f),
+        QColor::fromRgbF(135 / 255.f, 170 / 255.f, 196 / 255.f),
     };
     return colors;
 }
@@ -101,7 +104,8 @@ void QXEffectParametersPresetsViewController::configCollectionView()
         m_collectionView->reloadData();
 }
 
-QXEffectParametersPresetCellController* QXEffectParametersPresetsViewController::cellAtIndex(quint64 index) const
+QXEffectParametersPresetCellController* QXEffectParametersPresetsViewController::cellAtIndex(
+    quint64 index) const
 {
     if (!m_collectionView || index > quint64(std::numeric_limits<int>::max()))
         return nullptr;

@@ -57,9 +57,15 @@ QList<QWidget*> QXSCollectionStripView::visibleItems() const
     return visible;
 }
 
-void QXSCollectionStripView::resizeEvent(QResizeEvent*) { layoutItems(); }
+void QXSCollectionStripView::resizeEvent(QResizeEvent*)
+{
+    layoutItems();
+}
 
-void QXSCollectionStripView::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void QXSCollectionStripView::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
 
 void QXSCollectionStripView::layoutItems()
 {

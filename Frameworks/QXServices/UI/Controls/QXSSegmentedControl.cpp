@@ -36,14 +36,38 @@ void QXSSegmentedControl::setTitleFont(const QFont& font)
     update();
 }
 
-void QXSSegmentedControl::setTextColor(const QColor& color) { m_text = color, update(); }
-void QXSSegmentedControl::setSelectedTextColor(const QColor& color) { m_selectedText = color, update(); }
-void QXSSegmentedControl::setButtonColor(const QColor& color) { m_button = color, update(); }
-void QXSSegmentedControl::setHighlightedColor(const QColor& color) { m_highlighted = color, update(); }
-void QXSSegmentedControl::setHighlightedLineColor(const QColor& color) { m_highlightedLine = color, update(); }
-void QXSSegmentedControl::setRightLineColor(const QColor& color) { m_rightLine = color, update(); }
-void QXSSegmentedControl::setDrawRightLine(bool draw) { m_drawRightLine = draw, update(); }
-void QXSSegmentedControl::setCornerRadius(double radius) { m_cornerRadius = radius, update(); }
+void QXSSegmentedControl::setTextColor(const QColor& color)
+{
+    m_text = color, update();
+}
+void QXSSegmentedControl::setSelectedTextColor(const QColor& color)
+{
+    m_selectedText = color, update();
+}
+void QXSSegmentedControl::setButtonColor(const QColor& color)
+{
+    m_button = color, update();
+}
+void QXSSegmentedControl::setHighlightedColor(const QColor& color)
+{
+    m_highlighted = color, update();
+}
+void QXSSegmentedControl::setHighlightedLineColor(const QColor& color)
+{
+    m_highlightedLine = color, update();
+}
+void QXSSegmentedControl::setRightLineColor(const QColor& color)
+{
+    m_rightLine = color, update();
+}
+void QXSSegmentedControl::setDrawRightLine(bool draw)
+{
+    m_drawRightLine = draw, update();
+}
+void QXSSegmentedControl::setCornerRadius(double radius)
+{
+    m_cornerRadius = radius, update();
+}
 
 QRectF QXSSegmentedControl::segmentRect(int index) const
 {

@@ -10,8 +10,8 @@ void QXNumberFormatter::setFormat(const QString& format)
     m_conversion.reset();
     if (format.isEmpty())
         return;
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^((?:[^%]|%%)*)%([-+0 #]*)(\d{0,2})(?:\.(\d{1,2}))?(?:l|ll)?([dife])((?:[^%]|%%)*)$)"));
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^((?:[^%]|%%)*)%([-+0 #]*)(\d{0,2})(?:\.(\d{1,2}))?(?:l|ll)?([dife])((?:[^%]|%%)*)$)"));
     const QRegularExpressionMatch match = pattern.match(format);
     if (!match.hasMatch())
         return;
@@ -68,7 +68,8 @@ std::optional<QString> QXNumberFormatter::stringForObjectValue(const QVariant& v
     return c.prefix + body + c.suffix;
 }
 
-bool QXNumberFormatter::getObjectValue(QVariant* value, const QString& string, QString* errorDescription) const
+bool QXNumberFormatter::getObjectValue(
+    QVariant* value, const QString& string, QString* errorDescription) const
 {
     QString text = string.trimmed();
     if (m_conversion) {

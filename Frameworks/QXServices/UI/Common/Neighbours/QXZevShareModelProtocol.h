@@ -6,9 +6,9 @@ class QWidget;
 
 // The File menu's export and share entries and the share popup, as the export
 // subsystem provides them to the shell.
-class QXZevShareModel {
+class QXZevShareModelProtocol {
 public:
-    virtual ~QXZevShareModel() = default;
+    virtual ~QXZevShareModelProtocol() = default;
     // Builds the export and share items once.
     virtual void createShareMenuIfNeeded() = 0;
     // Shows the share popup anchored to `view`; `closeCallBack` runs when it closes.

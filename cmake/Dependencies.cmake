@@ -1,7 +1,7 @@
 # Every dependency comes from Debian's archive (scripts/install-deps).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Svg PrintSupport)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Svg PrintSupport DBus)
 find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs photo)
 find_package(ZLIB REQUIRED)
 find_package(TIFF REQUIRED)

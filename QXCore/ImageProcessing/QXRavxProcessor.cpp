@@ -973,9 +973,9 @@ void QXRavxProcessor::cancelImageProcessingOperations()
 
 void QXRavxProcessor::cancelProcessingQueue()
 {
+    // The loading layer's read is left alone: the engine's reader can only cancel every read
+    // at once, which would take other documents' loads and a synchronised copy's own with it.
     cancelImageProcessingOperations();
-    if (m_loadingLayer)
-        m_loadingLayer->setReadImageCanceled(true);
     m_imageProcessingQueue->setSuspended(true);
     m_imageProcessingQueue->cancelAllOperations();
     m_imageProcessingQueue->setSuspended(false);

@@ -7,6 +7,7 @@
 #include "Platform/QXDispatch.h"
 #include "QXCore/Helpers/QXFollower.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
+#include "QXCore/ImageProcessing/Layers/QXLayerState.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXIPProcessOperation.h"
 #include "QXCore/ImageProcessing/QXIPProcessParams.h"
@@ -189,9 +190,9 @@ public:
     // Keys of a state file ("<history>/<UUID>.state", an XML property list).
     static inline const QString kQXHistoryCropDescriptionKey = QStringLiteral("CropDescription");
     static inline const QString kQXHistoryDictionaryOrientationKey = QStringLiteral("kQXHistoryDictionaryOrientationKey");
-    static inline const QString kQXHistoryInitialLayerDictionaryKey = QStringLiteral("InitialLayerDictionary");
+    static inline const QString& kQXHistoryInitialLayerDictionaryKey = QXLayerState::kInitialLayerDictionaryKey;
     static inline const QString kQXHistoryActiveLayerIndexKey = QStringLiteral("ActiveLayerIndex");
-    static inline const QString kQXHistoryLayersKey = QStringLiteral("Layers");
+    static inline const QString& kQXHistoryLayersKey = QXLayerState::kLayersKey;
     static constexpr qint64 kQXHistoryNotFoundIndex = std::numeric_limits<qint64>::max();
     static inline const QString kQXImageProcessorBottomLayersDidChange
         = QStringLiteral("kQXImageProcessorBottomLayersDidChange");

@@ -137,6 +137,8 @@ void hsvToRgb(float h, float s, float v, float& r, float& g, float& b)
     h = std::fmod(h, 6.0f);
     if (h < 0)
         h += 6;
+    if (!(h >= 0.0f && h < 6.0f)) // NaN or infinite: no hue to turn into a sector
+        h = 0;
     const int i = std::min(5, int(h));
     const float f = h - float(i);
     const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
@@ -202,6 +204,8 @@ CameraProfileTransform::Table CameraProfileTransform::tableOf(const DcpProfile::
 void CameraProfileTransform::applyTable(const Table& t, float& h, float& s, float& v)
 {
     const uint32_t hueDivisions = t.dims[0], satDivisions = t.dims[1], valDivisions = t.dims[2];
+    if (!std::isfinite(v))
+        return; // a value already beyond floats has nothing to look up
     // Hue wraps around; saturation and value run from 0 to 1 over their divisions.
     h -= 6.0f * std::floor(h / 6.0f);
     if (!(h >= 0.0f && h < 6.0f)) // hues shifted beyond float precision by a hostile table
@@ -210,12 +214,14 @@ void CameraProfileTransform::applyTable(const Table& t, float& h, float& s, floa
     const int h0 = std::min(int(hueDivisions) - 1, int(hueScaled));
     const int h1 = (h0 + 1) % int(hueDivisions);
     const float hf = hueScaled - float(h0);
+    if (!(s >= 0.0f && s <= 1.0f))
+        s = s > 1.0f ? 1.0f : 0.0f; // NaN included: never an index from a non-finite value
     const float satScaled = s * float(satDivisions - 1);
     const int s0 = std::min(int(satDivisions) - 1, int(satScaled));
     const int s1 = std::min(int(satDivisions) - 1, s0 + 1);
     const float sf = satScaled - float(s0);
     const float encoded = t.srgbValues ? srgbEncode(v) : std::min(v, 1.0f);
-    const float valScaled = encoded * float(valDivisions - 1);
+    const float valScaled = std::isfinite(encoded) ? std::clamp(encoded, 0.0f, 1.0f) * float(valDivisions - 1) : 0.0f;
     const int v0 = std::min(int(valDivisions) - 1, int(valScaled));
     const int v1 = std::min(int(valDivisions) - 1, v0 + 1);
     const float vf = valScaled - float(v0);

@@ -1,5 +1,6 @@
 #include "ravx/format/TiffDirectory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ravx {
@@ -63,9 +64,15 @@ std::optional<TiffDirectory> TiffDirectory::at(uint64_t offset) const
 
 std::optional<TiffDirectory> TiffDirectory::next() const
 {
-    if (m_nextOffset == 0)
+    if (m_nextOffset == 0 || m_chain.size() >= kMaxChain
+        || std::find(m_chain.begin(), m_chain.end(), m_nextOffset) != m_chain.end())
         return std::nullopt;
-    return at(m_nextOffset);
+    auto d = at(m_nextOffset);
+    if (d) {
+        d->m_chain = m_chain;
+        d->m_chain.push_back(m_nextOffset);
+    }
+    return d;
 }
 
 bool TiffDirectory::load(uint64_t offset)
@@ -76,6 +83,7 @@ bool TiffDirectory::load(uint64_t offset)
     const uint32_t count = u16(offset);
     if (count == 0 || count > kMaxEntries || offset + 2 + uint64_t(count) * 12 > size)
         return false;
+    m_chain = { offset };
     m_entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t e = offset + 2 + uint64_t(i) * 12;

@@ -28,7 +28,11 @@ public:
     static std::optional<TiffDirectory> first(std::span<const uint8_t> block, uint16_t magic = 0);
     // The directory at `offset` of the same block (sub-directories, EXIF pointers).
     std::optional<TiffDirectory> at(uint64_t offset) const;
+    // The following directory of the chain; none at its end, and none when the chain
+    // comes back to a directory it has passed (a loop of any length) or grows past
+    // what any real file holds.
     std::optional<TiffDirectory> next() const;
+    static constexpr size_t kMaxChain = 1024;
 
     uint16_t magic() const { return m_magic; }
     bool bigEndian() const { return m_bigEndian; }
@@ -59,6 +63,7 @@ private:
     uint16_t m_magic = 0;
     uint64_t m_nextOffset = 0;
     std::vector<Entry> m_entries;
+    std::vector<uint64_t> m_chain; // offsets walked from the chain's start to this directory
 };
 
 } // namespace ravx

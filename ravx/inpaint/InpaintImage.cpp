@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace ravx {
@@ -138,9 +139,17 @@ void findSources(Level& level)
 class PatchSearch {
 public:
     PatchSearch(const Level& level, cv::Mat& estimate, uint32_t seed)
-        : m_level(level), m_estimate(estimate), m_random(seed)
+        : m_level(level), m_estimate(estimate), m_seed(seed), m_random(seed)
     {
         cv::findNonZero(level.hole, m_targets);
+        // Targets come row by row; each band of rows is searched by one thread in order.
+        for (size_t i = 0; i < m_targets.size();) {
+            size_t end = i;
+            while (end < m_targets.size() && band(m_targets[end]) == band(m_targets[i]))
+                ++end;
+            m_bands.emplace_back(i, end);
+            i = end;
+        }
         m_index = cv::Mat(level.hole.size(), CV_32S, cv::Scalar(-1));
         for (size_t i = 0; i < m_targets.size(); ++i)
             m_index.at<int>(m_targets[i]) = int(i);
@@ -174,28 +183,39 @@ public:
         }
     }
 
+    // One pass of propagation and random search, on every core. Each band of rows runs in
+    // order on one thread with a random sequence of its own; a neighbour in another band is
+    // read as it was before the pass. So the result never depends on how many threads ran.
     void iterate(bool forward)
     {
-        const int n = int(m_targets.size());
         const int step = forward ? 1 : -1;
-        for (int k = 0; k < n; ++k) {
-            const size_t i = size_t(forward ? k : n - 1 - k);
-            const cv::Point p = m_targets[i];
-            // Propagation: a neighbour's match, moved along.
-            for (const cv::Point d : { cv::Point(step, 0), cv::Point(0, step) }) {
-                const cv::Point nb = p - d;
-                if (nb.x < 0 || nb.y < 0 || nb.x >= m_index.cols || nb.y >= m_index.rows)
-                    continue;
-                const int ni = m_index.at<int>(nb);
-                if (ni >= 0)
-                    tryCandidate(i, m_nnf[size_t(ni)] + d);
+        const std::vector<cv::Point> before = m_nnf;
+        const uint32_t pass = m_passes++;
+        const int bands = int(m_bands.size());
+        render::parallelFor(bands, [&](int b) {
+            const auto [first, end] = m_bands[size_t(forward ? b : bands - 1 - b)];
+            std::mt19937 random(m_seed ^ (pass * 0x9E3779B9u) ^ (uint32_t(first) * 0x85EBCA6Bu));
+            const size_t n = end - first;
+            for (size_t k = 0; k < n; ++k) {
+                const size_t i = forward ? first + k : end - 1 - k;
+                const cv::Point p = m_targets[i];
+                // Propagation: a neighbour's match, moved along.
+                for (const cv::Point d : { cv::Point(step, 0), cv::Point(0, step) }) {
+                    const cv::Point nb = p - d;
+                    if (nb.x < 0 || nb.y < 0 || nb.x >= m_index.cols || nb.y >= m_index.rows)
+                        continue;
+                    const int ni = m_index.at<int>(nb);
+                    if (ni >= 0)
+                        tryCandidate(i, (band(nb) == band(p) ? m_nnf : before)[size_t(ni)] + d);
+                }
+                // Random search in shrinking windows around the best match.
+                for (int radius = std::max(m_index.cols, m_index.rows); radius >= 1; radius /= 2) {
+                    std::uniform_int_distribution<int> offset(-radius, radius);
+                    const int dx = offset(random);
+                    tryCandidate(i, m_nnf[i] + cv::Point(dx, offset(random)));
+                }
             }
-            // Random search in shrinking windows around the best match.
-            for (int radius = std::max(m_index.cols, m_index.rows); radius >= 1; radius /= 2) {
-                std::uniform_int_distribution<int> offset(-radius, radius);
-                tryCandidate(i, m_nnf[i] + cv::Point(offset(m_random), offset(m_random)));
-            }
-        }
+        });
     }
 
     // Every hole pixel becomes the average of what the patches covering it propose.
@@ -219,11 +239,15 @@ public:
         }
         for (const auto& p : m_targets)
             m_estimate.at<Vec>(p) = sum.at<Vec>(p - origin) / weight.at<float>(p - origin);
-        for (size_t i = 0; i < m_targets.size(); ++i)
-            m_cost[i] = distance(m_targets[i], m_nnf[i], std::numeric_limits<float>::max());
+        render::parallelFor(int(m_bands.size()), [&](int b) {
+            for (size_t i = m_bands[size_t(b)].first; i < m_bands[size_t(b)].second; ++i)
+                m_cost[i] = distance(m_targets[i], m_nnf[i], std::numeric_limits<float>::max());
+        });
     }
 
 private:
+    static constexpr int kBandRows = 8;
+    static int band(const cv::Point& p) { return p.y / kBandRows; }
     bool isValid(const cv::Point& q) const
     {
         return q.x >= 0 && q.y >= 0 && q.x < m_level.valid.cols && q.y < m_level.valid.rows
@@ -271,8 +295,11 @@ private:
 
     const Level& m_level;
     cv::Mat& m_estimate;
-    std::mt19937 m_random;
+    uint32_t m_seed;
+    uint32_t m_passes = 0;
+    std::mt19937 m_random; // the starting matches only, drawn in order
     std::vector<cv::Point> m_targets;
+    std::vector<std::pair<size_t, size_t>> m_bands; // [first, end) of targets per band of rows
     cv::Mat m_index;
     std::vector<cv::Point> m_nnf;
     std::vector<float> m_cost;

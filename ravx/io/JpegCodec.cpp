@@ -1,5 +1,7 @@
 #include "ravx/io/JpegCodec.h"
 
+#include "ravx/core/ColorTransform.h"
+
 #include "ravx/core/ThreadPool.h"
 #include "ravx/io/Orientation.h"
 
@@ -116,8 +118,7 @@ bool runJob(JpegJob& job)
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     cinfo.dct_method = JDCT_ISLOW;
     unsigned int iccLength = 0;
-    if (!cmyk)
-        jpeg_read_icc_profile(&cinfo, &icc, &iccLength);
+    jpeg_read_icc_profile(&cinfo, &icc, &iccLength);
     jpeg_start_decompress(&cinfo);
     const int w = int(cinfo.output_width), h = int(cinfo.output_height);
     const int channels = cinfo.output_components;
@@ -160,6 +161,14 @@ void convertRows(JpegJob& job)
     const int w = pixels.width();
     const size_t stride = size_t(w) * (job.cmyk ? 4 : 3);
     const float* unit = byteToUnit();
+    // A CMYK file's own profile says what its inks look like; the result is then working RGB.
+    std::shared_ptr<EmbeddedProfileTransform> cmykProfile;
+    if (job.cmyk && !job.result.iccProfile.empty())
+        cmykProfile = EmbeddedProfileTransform::toWorking(job.result.iccProfile, EmbeddedProfileTransform::CMYK);
+    if (cmykProfile) {
+        pixels.setColorProfile(ColorProfileWorking);
+        job.result.inWorkingSpace = true;
+    }
     parallelForRows(pixels.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint8_t* in = job.row.data() + stride * size_t(y);
@@ -167,6 +176,14 @@ void convertRows(JpegJob& job)
             if (!job.cmyk) {
                 for (int x = 0; x < w; ++x)
                     out[x] = { unit[in[3 * x]], unit[in[3 * x + 1]], unit[in[3 * x + 2]] };
+                continue;
+            }
+            if (cmykProfile) {
+                // Ink amounts, 0 none to 1 full; Adobe writes them inverted.
+                std::vector<float> inks(size_t(w) * 4);
+                for (size_t i = 0; i < inks.size(); ++i)
+                    inks[i] = job.invertedCmyk ? 1.0f - unit[in[i]] : unit[in[i]];
+                cmykProfile->apply(inks.data(), out, size_t(w));
                 continue;
             }
             // Adobe writes CMYK inverted; without a profile a plain conversion is the best guess.

@@ -13,9 +13,21 @@ bool convertToWorkingSpace(RGBImageData& data, std::span<const uint8_t> iccProfi
         return true;
     }
     if (!iccProfile.empty()) {
-        if (const auto transform = EmbeddedProfileTransform::toWorking(
-                std::vector<uint8_t>(iccProfile.begin(), iccProfile.end()), EmbeddedProfileTransform::RGB)) {
+        const std::vector<uint8_t> icc(iccProfile.begin(), iccProfile.end());
+        if (const auto transform = EmbeddedProfileTransform::toWorking(icc, EmbeddedProfileTransform::RGB)) {
             transform->apply(data);
+            data.setColorProfile(ColorProfileWorking);
+            return true;
+        }
+        // A grey picture comes out of the decoders as equal RGB; its grey profile still says
+        // what the levels mean, and sRGB would not.
+        if (const auto transform = EmbeddedProfileTransform::toWorking(icc, EmbeddedProfileTransform::Gray)) {
+            const size_t n = size_t(data.width()) * size_t(data.height());
+            std::vector<float> grey(n);
+            const PixelRGB<float>* pixels = data.data();
+            for (size_t i = 0; i < n; ++i)
+                grey[i] = pixels[i].g;
+            transform->apply(grey.data(), data.data(), n);
             data.setColorProfile(ColorProfileWorking);
             return true;
         }

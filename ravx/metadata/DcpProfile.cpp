@@ -42,16 +42,24 @@ std::optional<std::array<uint32_t, 3>> dimsOf(const TiffDirectory& d, uint16_t t
     return dims;
 }
 
+// Hue shifts of real profiles stay within a turn or two and their scales within a few
+// times; far beyond that the table's interpolation overflows to infinities and NaN hues.
+constexpr float kMaxTableMagnitude = 1e6f;
+
 DcpProfile::HueSatTable tableOf(const TiffDirectory& d, const std::optional<std::array<uint32_t, 3>>& dims,
-                                uint16_t tag)
+                                uint16_t tag, std::string& fault)
 {
     DcpProfile::HueSatTable table;
     if (!dims)
         return table;
     std::vector<float> data = d.floats(tag);
-    if (data.size() != uint64_t((*dims)[0]) * (*dims)[1] * (*dims)[2] * 3
-        || !std::all_of(data.begin(), data.end(), [](float v) { return std::isfinite(v); }))
+    if (data.size() != uint64_t((*dims)[0]) * (*dims)[1] * (*dims)[2] * 3)
         return table;
+    if (!std::all_of(data.begin(), data.end(), [](float v) { return std::fabs(v) <= kMaxTableMagnitude; })) {
+        fault = "its table in tag " + std::to_string(tag) + " holds values no profile uses (not finite or beyond "
+            + std::to_string(int(kMaxTableMagnitude)) + ")";
+        return table;
+    }
     table.dims = *dims;
     table.data = std::move(data);
     return table;
@@ -167,12 +175,16 @@ private:
 
 } // namespace
 
-std::optional<DcpProfile> dcpProfileFromDirectory(const TiffDirectory& d)
+std::optional<DcpProfile> dcpProfileFromDirectory(const TiffDirectory& d, std::string* error)
 {
     DcpProfile p;
     p.colorMatrix1 = matrixOf(d, DcpTag::ColorMatrix1);
-    if (p.colorMatrix1.empty())
+    if (p.colorMatrix1.empty()) {
+        if (error)
+            *error = "the camera profile has no usable colour matrix";
         return std::nullopt;
+    }
+    std::string fault;
     p.colorMatrix2 = matrixOf(d, DcpTag::ColorMatrix2);
     p.forwardMatrix1 = matrixOf(d, DcpTag::ForwardMatrix1);
     p.forwardMatrix2 = matrixOf(d, DcpTag::ForwardMatrix2);
@@ -183,10 +195,16 @@ std::optional<DcpProfile> dcpProfileFromDirectory(const TiffDirectory& d)
     p.calibrationIlluminant1 = int(d.unsignedValue(DcpTag::CalibrationIlluminant1).value_or(0));
     p.calibrationIlluminant2 = int(d.unsignedValue(DcpTag::CalibrationIlluminant2).value_or(0));
     const auto hueSatDims = dimsOf(d, DcpTag::ProfileHueSatMapDims);
-    p.hueSatMap1 = tableOf(d, hueSatDims, DcpTag::ProfileHueSatMapData1);
-    p.hueSatMap2 = tableOf(d, hueSatDims, DcpTag::ProfileHueSatMapData2);
+    p.hueSatMap1 = tableOf(d, hueSatDims, DcpTag::ProfileHueSatMapData1, fault);
+    p.hueSatMap2 = tableOf(d, hueSatDims, DcpTag::ProfileHueSatMapData2, fault);
     p.hueSatMapEncoding = d.unsignedValue(DcpTag::ProfileHueSatMapEncoding).value_or(0);
-    p.lookTable = tableOf(d, dimsOf(d, DcpTag::ProfileLookTableDims), DcpTag::ProfileLookTableData);
+    p.lookTable = tableOf(d, dimsOf(d, DcpTag::ProfileLookTableDims), DcpTag::ProfileLookTableData, fault);
+    if (!fault.empty()) {
+        // Refused whole: the colours it would give cannot be trusted, nor shown.
+        if (error)
+            *error = "the camera profile cannot be used: " + fault;
+        return std::nullopt;
+    }
     p.lookTableEncoding = d.unsignedValue(DcpTag::ProfileLookTableEncoding).value_or(0);
     p.toneCurve = toneCurveOf(d);
     p.embedPolicy = d.unsignedValue(DcpTag::ProfileEmbedPolicy).value_or(0);
@@ -197,22 +215,35 @@ std::optional<DcpProfile> dcpProfileFromDirectory(const TiffDirectory& d)
     return p;
 }
 
-std::optional<DcpProfile> parseDcp(std::span<const uint8_t> bytes)
+std::optional<DcpProfile> parseDcp(std::span<const uint8_t> bytes, std::string* error)
 {
     try {
         const auto directory = TiffDirectory::first(bytes, TiffDirectory::MagicCameraProfile);
-        if (!directory)
+        if (!directory) {
+            if (error)
+                *error = "not a camera profile";
             return std::nullopt;
-        return dcpProfileFromDirectory(*directory);
+        }
+        return dcpProfileFromDirectory(*directory, error);
     } catch (...) {
+        if (error)
+            *error = "the camera profile is damaged";
         return std::nullopt;
     }
 }
 
-std::optional<DcpProfile> readDcpFile(const std::string& path)
+std::optional<DcpProfile> readDcpFile(const std::string& path, std::string* error)
 {
     const auto bytes = readFileBytes(path);
-    return bytes ? parseDcp(*bytes) : std::nullopt;
+    if (!bytes) {
+        if (error)
+            *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    auto profile = parseDcp(*bytes, error);
+    if (!profile && error)
+        *error = path + ": " + *error;
+    return profile;
 }
 
 std::vector<uint8_t> encodeDcp(const DcpProfile& p)

@@ -73,12 +73,13 @@ inline constexpr uint16_t DefaultBlackRender = 51110;
 
 // The profile fields of a directory (a .dcp file's, or a DNG's first). Fields
 // whose sizes do not agree with their dimensions are left out; none when the
-// directory has no usable colour matrix.
-std::optional<DcpProfile> dcpProfileFromDirectory(const TiffDirectory& directory);
+// directory has no usable colour matrix, or a table whose values cannot give finite
+// colours; then `error`, when given, says why.
+std::optional<DcpProfile> dcpProfileFromDirectory(const TiffDirectory& directory, std::string* error = nullptr);
 
 // A camera-profile file's bytes ("IIRC"/"MMCR" header) or file.
-std::optional<DcpProfile> parseDcp(std::span<const uint8_t> bytes);
-std::optional<DcpProfile> readDcpFile(const std::string& path);
+std::optional<DcpProfile> parseDcp(std::span<const uint8_t> bytes, std::string* error = nullptr);
+std::optional<DcpProfile> readDcpFile(const std::string& path, std::string* error = nullptr);
 
 // The profile as camera-profile file bytes (little-endian), and written to a file
 // through a temporary file and a rename, so a failure leaves any old file whole.

@@ -83,6 +83,9 @@ void finishRecord(QuorbeckExifData& r)
     }
     if (r.minFocalLength < 0 && r.focalLength > 0)
         r.minFocalLength = r.maxFocalLength = r.focalLength;
+    // One file spans its own shutter speed; a bracket widens the range over its files.
+    if (r.minShutter < 0 && r.shutterSpeed > 0)
+        r.minShutter = r.maxShutter = r.shutterSpeed;
     r.isAppleCamera = r.cameraName == "Apple";
     if (!r.cameraName.empty() && !r.cameraModel.empty()) {
         const auto& lenses = LensDatabase::shared();

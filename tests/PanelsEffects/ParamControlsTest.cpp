@@ -7,6 +7,7 @@
 #include "Classes/Service/Models/QXOverlayPixelsManager.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/Services/ImageIO/QXExifInfo.h"
 
 #include <QTest>
 
@@ -261,4 +262,30 @@ TEST_F(ParamControlsTest, HighlightedCallbackReachesTheSliderBeforeAndAfterLoadi
     control->setHighlightedCallback([&](bool on) { calls << !on; });
     QCoreApplication::sendEvent(control->sliderView(), &enter);
     EXPECT_EQ(calls.last(), false) << "a new callback goes to the loaded slider at once";
+}
+
+TEST_F(ParamControlsTest, TrackGradientTakesTheRawColoursOnlyOnARawImage)
+{
+    const QList<QColor> plain { Qt::black, Qt::white }, raw { Qt::blue, Qt::yellow };
+    parameter->setDefaultGradientColors(plain);
+    parameter->setRawGradientColors(raw);
+    const auto colours = [](QXSSliderView* slider) {
+        QList<QColor> list;
+        for (const auto& stop : slider->trackGradient())
+            list << stop.second;
+        return list;
+    };
+    auto* control = show(new QXContinuousParamViewController(parameter));
+    EXPECT_EQ(colours(control->sliderView()), plain) << "not a RAW image";
+
+    const auto initial = doc.processor->initialLayer();
+    ASSERT_TRUE(initial);
+    QXExifInfo exif;
+    exif.setIsRaw(true);
+    initial->setExifInfo(exif);
+    auto* rawControl = show(new QXContinuousParamViewController(parameter));
+    EXPECT_EQ(colours(rawControl->sliderView()), raw);
+    parameter->setRawGradientColors({});
+    auto* fallback = show(new QXContinuousParamViewController(parameter));
+    EXPECT_EQ(colours(fallback->sliderView()), plain) << "a RAW image without RAW colours";
 }

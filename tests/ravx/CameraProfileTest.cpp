@@ -273,3 +273,23 @@ TEST(CameraProfile, TwoCalibrationsMixByTheSceneTemperature)
     EXPECT_NEAR(run(*between, c).r, run(*mixedLook, c).r, 1e-4);
     EXPECT_NEAR(run(*between, c).b, run(*mixedLook, c).b, 1e-4);
 }
+
+TEST(CameraProfile, HugeTableValuesAreRefusedAtReadingAndNeverBreakTheTransform)
+{
+    const float huge = 3e38f;
+    DcpProfile p = matrixProfile(saturation(1.0));
+    p.hueSatMap1 = uniformTable({ 6, 3, 1 }, huge, 1, 1);
+    p.lookTable = uniformTable({ 6, 3, 1 }, -huge, huge, huge);
+
+    std::string error;
+    EXPECT_FALSE(parseDcp(encodeDcp(p), &error));
+    EXPECT_NE(error.find("table"), std::string::npos) << error;
+
+    // Built directly, past the reader: every pixel still comes out without undefined steps.
+    const auto t = CameraProfileTransform::create(p, 6500);
+    ASSERT_TRUE(t);
+    for (const auto& c : kColours) {
+        const PixelRGB<float> out = run(*t, c);
+        (void)out; // the sanitizers watch the float-to-integer steps
+    }
+}

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/Fixtures.h"
+#include "ravx/core/ColorTransform.h"
 #include "ravx/io/ColorSpace.h"
 #include "ravx/io/ImageReader.h"
 #include "ravx/io/ImageReaderObjCHelper.h"
 #include "ravx/io/WorkingSpace.h"
 
 #include <lcms2.h>
+
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include <cmath>
 #include <functional>
@@ -129,6 +134,107 @@ TEST(ImageReader, EmbeddedProfileIsHonoured)
     cmsCloseProfile(src);
     cmsCloseProfile(dst);
     expectNear(a->at(1, 1), { out[0], out[1], out[2] }, 1e-3f, "adobe png");
+}
+
+namespace {
+
+std::vector<uint8_t> savedProfile(cmsHPROFILE profile)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// A CMYK printer profile that shows every ink mix as the same neutral grey (L* 50): a
+// reader that ignores it shows the inks instead.
+std::vector<uint8_t> greyingCmykProfile()
+{
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 4.3);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        grid,
+        [](const cmsUInt16Number*, cmsUInt16Number out[], void*) -> cmsInt32Number {
+            out[0] = 0x8000; // L* 50
+            out[1] = out[2] = 0x8080; // a*, b* 0
+            return 1;
+        },
+        nullptr, 0);
+    // A lutAToB table: curves, grid, curves (identity curves on either side).
+    cmsPipelineInsertStage(lut, cmsAT_BEGIN, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(lut, cmsAT_END, grid);
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(p, cmsSigAToB0Tag, lut);
+    cmsPipelineFree(lut);
+    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    return savedProfile(p);
+}
+
+// An Adobe-style CMYK JPEG (inverted ink bytes), every pixel `ink` of cyan and nothing else.
+bool writeCmykJpeg(const std::string& path, int w, int h, uint8_t cyan, const std::vector<uint8_t>& icc)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct c {};
+    jpeg_error_mgr err {};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, file);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 98, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    if (!icc.empty())
+        jpeg_write_icc_profile(&c, icc.data(), unsigned(icc.size()));
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (int x = 0; x < w; ++x) {
+        row[size_t(x) * 4] = uint8_t(255 - cyan);
+        row[size_t(x) * 4 + 1] = row[size_t(x) * 4 + 2] = row[size_t(x) * 4 + 3] = 255;
+    }
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
+TEST(ImageReader, CmykAndGreyProfilesAreHonoured)
+{
+    fixtures::TempFolder folder;
+    // Full cyan, shown through a profile that says every mix is L* 50 grey (Y ≈ 0.184).
+    const std::string cmyk = folder.file("cmyk.jpg"), naive = folder.file("naive.jpg");
+    ASSERT_TRUE(writeCmykJpeg(cmyk, 8, 8, 255, greyingCmykProfile()));
+    ASSERT_TRUE(writeCmykJpeg(naive, 8, 8, 255, {}));
+    const auto profiled = read(cmyk), plain = read(naive);
+    ASSERT_TRUE(profiled && plain);
+    expectNear(profiled->at(4, 4), { 0.184f, 0.184f, 0.184f }, 0.02f, "cmyk through its profile");
+    expectNear(plain->at(4, 4), working(0, 1, 1), 0.02f, "without a profile, cyan stays cyan");
+
+    // A linear grey profile: level 128 means half the light, where sRGB would say about a fifth.
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    const auto grey = savedProfile(cmsCreateGrayProfile(cmsD50_xyY(), linear));
+    cmsFreeToneCurve(linear);
+    const std::string tagged = folder.file("grey.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(tagged, 8, 8, fixtures::solid(0.5f, 0.5f, 0.5f), {}, 98, grey));
+    const auto g = read(tagged);
+    ASSERT_TRUE(g);
+    expectNear(g->at(4, 4), { 0.5f, 0.5f, 0.5f }, 0.02f, "grey through its profile");
 }
 
 TEST(ImageReader, ExifOrientationSixTurnsThePicture)

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace ravx;
@@ -148,4 +153,60 @@ TEST(InpaintImage, PatchesCarryAPeriodicTextureAcrossALargeHole)
     const Errors p = errorsIn(*patched, *source, area), d = errorsIn(*diffused, *source, area);
     EXPECT_LT(p.mean, 0.04);
     EXPECT_LT(p.mean, 0.5 * d.mean);
+}
+
+namespace {
+
+// A textured picture with a large hole, filled by the patch search; the result's bytes.
+std::vector<float> patchFilled()
+{
+    constexpr int side = 160;
+    auto source = std::make_shared<RGBImageData>(_Size<int> { side, side });
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const float v = 0.5f + 0.3f * std::sin(float(x) * 0.7f) * std::cos(float(y) * 0.45f);
+            source->at(x, y) = { v, 0.8f - v * 0.5f, float((x * 7 + y * 13) % 17) / 17.0f };
+        }
+    auto mask = std::make_shared<MaskImage>(_Size<int> { side, side });
+    mask->fill(1.0f, _Rect<int> { 50, 40, 48, 64 });
+    auto out = std::make_shared<RGBImageData>(source->size());
+    if (inpaint_image(source, out, mask, InpaintMethodAutomatic, 1.0f, nullptr, nullptr, nullptr, nullptr)
+        != InpaintResultSuccess)
+        return {};
+    const float* f = &out->data()->r;
+    return std::vector<float>(f, f + size_t(side) * side * 3);
+}
+
+} // namespace
+
+TEST(InpaintImage, ThePatchSearchGivesTheSameResultOnOneCoreAsOnAll)
+{
+    const std::string onOneCore = testing::TempDir() + "inpaint-one-core.bin";
+    // In a fresh process of its own, held to one CPU before the engine's pool exists.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(0, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            const std::vector<float> result = patchFilled();
+            FILE* file = std::fopen(onOneCore.c_str(), "wb");
+            const bool written = file && !result.empty()
+                && std::fwrite(result.data(), sizeof(float), result.size(), file) == result.size();
+            if (file)
+                std::fclose(file);
+            std::exit(written ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    const std::vector<float> onAll = patchFilled();
+    ASSERT_FALSE(onAll.empty());
+    std::vector<float> single(onAll.size());
+    FILE* file = std::fopen(onOneCore.c_str(), "rb");
+    ASSERT_TRUE(file);
+    const size_t read = std::fread(single.data(), sizeof(float), single.size(), file);
+    std::fclose(file);
+    std::remove(onOneCore.c_str());
+    ASSERT_EQ(read, single.size());
+    EXPECT_TRUE(single == onAll) << "the fill depends on the number of threads";
 }

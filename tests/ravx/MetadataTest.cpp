@@ -298,3 +298,39 @@ TEST(ExposureSorting, WithoutExifBrightnessDecidesAndUnreadableFilesGoLast)
     EXPECT_TRUE(std::isnan(sorted[3].second));
     EXPECT_TRUE(getSortedPathsAndEVsFromPaths({}).empty());
 }
+
+TEST(TiffDirectory, AChainThatLoopsThroughTwoDirectoriesEnds)
+{
+    // Header, then directories at 8 and 26, each with one entry and pointing at the other.
+    std::vector<uint8_t> block { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    const auto directory = [&](uint32_t next) {
+        const uint8_t entry[] = { 1, 0, 0x00, 0x01, 3, 0, 1, 0, 0, 0, 7, 0, 0, 0 };
+        block.insert(block.end(), entry, entry + sizeof entry);
+        for (int i = 0; i < 4; ++i)
+            block.push_back(uint8_t(next >> (8 * i)));
+    };
+    directory(26);
+    directory(8);
+    const auto first = TiffDirectory::first(block);
+    ASSERT_TRUE(first);
+    int walked = 1;
+    for (auto d = first->next(); d && walked < 10; d = d->next())
+        ++walked;
+    EXPECT_EQ(walked, 2);
+}
+
+TEST(MetadataReader, OneFileSpansItsOwnShutterSpeed)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder.file("shot.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(path, 8, 8, fixtures::solid(0.5f, 0.5f, 0.5f)));
+    fixtures::Exif exif;
+    exif.exposureTime = 1.0 / 250;
+    exif.fNumber = 8;
+    exif.iso = 100;
+    ASSERT_TRUE(fixtures::writeExif(path, exif));
+    const auto record = ImageReader::instance()->readMetadata(path);
+    ASSERT_TRUE(record);
+    EXPECT_NEAR(record->minShutter, 1.0 / 250, 1e-6);
+    EXPECT_NEAR(record->maxShutter, 1.0 / 250, 1e-6);
+}

@@ -10,7 +10,10 @@
 #include "ravx/effects/Effect.h"
 #include "ravx/effects/EffectFactory.h"
 #include "ravx/effects/EffectParametersContext.h"
+#include "ravx/effects/LutFile.h"
 #include "ravx/render/Hasher.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +137,29 @@ QXIPEffect::EngineValue QXIPEffect::engineValueOf(const QXIPParameter& parameter
     return v;
 }
 
+std::optional<QXError> QXIPEffect::refusalOf(const EngineValue& v) const
+{
+    const bool file = v.type == QXIPParameter::OptionalDataFilePath || v.type == QXIPParameter::OptionalDataFileInfo;
+    if (!file || !v.data)
+        return std::nullopt;
+    const auto refuse = [&](const QString& text) {
+        QXLOG(text);
+        return std::optional<QXError>(QXError(kOptionalDataErrorDomain, 1, text));
+    };
+    const QString shown = v.type == QXIPParameter::OptionalDataFilePath
+        ? v.data->toString()
+        : v.data->toMap().value(QXIPParameter::kQXParameterOptionalDataPathKey).toString();
+    if (!v.path || v.path->isEmpty() || !QFileInfo(*v.path).isFile() || !QFileInfo(*v.path).isReadable())
+        return refuse(QStringLiteral("%1 cannot use %2: the file is missing or cannot be read").arg(m_identifier, shown));
+    if (m_identifier == kLUTMappingEffectIdentifier) {
+        std::string why;
+        if (!ravx::LutFile::read(v.path->toStdString(), &why))
+            return refuse(QStringLiteral("%1 is not a colour table %2 can read: %3")
+                              .arg(shown, m_identifier, QString::fromStdString(why)));
+    }
+    return std::nullopt;
+}
+
 void QXIPEffect::applyEngineValue(ravx::EffectParameter& parameter, const EngineValue& v)
 {
     parameter.setValue(v.value);
@@ -206,6 +232,7 @@ void QXIPEffect::parameterUpdated(const QXIPParameter* parameter)
         return;
     const size_t index = size_t(found - m_parameters.cbegin());
     EngineValue value = engineValueOf(*parameter);
+    (*found)->setOptionalDataRefusal(refusalOf(value));
     runEngineWork([index, value = std::move(value)](QXIPEffect& self) {
         std::vector<ravx::EffectParameter> parameters = self.m_cppEffect->getCurrentParameters();
         if (index >= parameters.size())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/QXError.h"
+
 #include "QXCore/Helpers/QXFollower.h"
 #include "QXCore/ImageProcessing/Effects/QXEffectPreset.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectParametersGroup.h"
@@ -41,6 +43,8 @@ class QXIPEffect : public QXParentProtocol,
                    public QXProcessorChildProtocol,
                    public std::enable_shared_from_this<QXIPEffect> {
 public:
+    static inline const QString kOptionalDataErrorDomain = QStringLiteral("QXIPEffectOptionalData");
+    static inline const QString kLUTMappingEffectIdentifier = QStringLiteral("RAVXLUTMappingEffect");
     // Posted on the main thread with the effect as object.
     static inline const QString kQXEffectParameterDidChange = QStringLiteral("kQXEffectParameterDidChange");
     static inline const QString kQXEffectResetParams = QStringLiteral("kQXEffectResetParams");
@@ -171,6 +175,8 @@ protected:
 
 private:
     EngineValue engineValueOf(const QXIPParameter& parameter) const;
+    // Why the engine could not use the file a value names; nothing when it can or names none.
+    std::optional<QXError> refusalOf(const EngineValue& value) const;
     void runEngineWork(std::function<void(QXIPEffect&)> work);
 
     std::shared_ptr<ravx::Effect> m_cppEffect;

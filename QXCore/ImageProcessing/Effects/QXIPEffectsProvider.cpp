@@ -70,10 +70,14 @@ double QXIPEffectsProvider::linearNormalizeValue(double x, double lo, double hi,
 {
     if (!isUsableRange(lo, hi, d))
         return reverse ? 0.0 : (std::isfinite(d) ? d : 0.0);
-    d = defaultInside(d, lo, hi);
+    // A straight line needs no margin: a default at either end is exact. Each division below
+    // is reached only when its divisor is not zero.
+    d = std::clamp(d, lo, hi);
     if (reverse) {
         x = std::isfinite(x) ? std::clamp(x, lo, hi) : d;
-        return x < d ? lo + (0.0 - lo) * (x - lo) / (d - lo) : hi * (x - d) / (hi - d);
+        if (x < d)
+            return lo + (0.0 - lo) * (x - lo) / (d - lo);
+        return hi == d ? 0.0 : hi * (x - d) / (hi - d);
     }
     // Positions run over the same range as values, 0 standing for the default.
     x = std::isfinite(x) ? std::clamp(x, lo, hi) : 0.0;

@@ -153,15 +153,15 @@ void QXIPParameter::valueDidChange()
 
 // ---- optional data
 
-void QXIPParameter::setOptionalData(const QVariant& object, quint64 type)
+bool QXIPParameter::setOptionalData(const QVariant& object, quint64 type)
 {
-    setOptionalData(object.isValid() ? std::make_shared<const QVariant>(object) : nullptr, type);
+    return setOptionalData(object.isValid() ? std::make_shared<const QVariant>(object) : nullptr, type);
 }
 
-void QXIPParameter::setOptionalData(OptionalData object, quint64 type)
+bool QXIPParameter::setOptionalData(OptionalData object, quint64 type)
 {
     if (type == m_optionalDataType && object == m_optionalData)
-        return;
+        return !m_optionalDataRefusal;
     if (const auto history = historyManager()) {
         const bool file = type == OptionalDataFilePath || type == OptionalDataFileInfo;
         const QString namePart = file ? QString() : (m_historyName.isEmpty() ? m_name : m_historyName);
@@ -178,11 +178,13 @@ void QXIPParameter::setOptionalData(OptionalData object, quint64 type)
     }
     m_optionalDataType = type;
     m_optionalData = std::move(object);
+    m_optionalDataRefusal.reset();
     QVariantMap info = changeInfo();
     info.insert(kQXParameterOptionalDataTypeKey, type);
     if (const auto p = parent())
-        p->childDidChangeState(this, info);
+        p->childDidChangeState(this, info); // the effect says here whether it can use a file
     QXNotificationCenter::defaultCenter().postOnMainThread(kQXEffectPramaDidChangeOptionalData, this);
+    return !m_optionalDataRefusal;
 }
 
 // ---- reset and copy

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "QXCore/Helpers/QXFollower.h"
+#include "Platform/QXError.h"
 #include "Platform/QXNotificationObserver.h"
+#include "QXCore/Helpers/QXFollower.h"
 #include "QXCore/ImageProcessing/QXParentProtocol.h"
 
 #include <QColor>
@@ -72,8 +73,13 @@ public:
     void setContinuousChangedValue(double value);
     // Nothing when the type and the very object are already stored; otherwise the undo step,
     // then the data, then the climb and "QXEffectPramaDidChangeOptionalData".
-    void setOptionalData(OptionalData object, quint64 type);
-    void setOptionalData(const QVariant& object, quint64 type);
+    // False when the effect refused the file the data names (see optionalDataRefusal).
+    bool setOptionalData(OptionalData object, quint64 type);
+    bool setOptionalData(const QVariant& object, quint64 type);
+    // Why the effect could not use the file the optional data names (missing, unreadable,
+    // not a table it reads); nothing while it uses it. The render then goes on without it.
+    const std::optional<QXError>& optionalDataRefusal() const { return m_optionalDataRefusal; }
+    void setOptionalDataRefusal(std::optional<QXError> refusal) { m_optionalDataRefusal = std::move(refusal); }
     // Back to the default and no optional data, unless doNotReset.
     void reset();
     // Takes names, range, value and presentation from `source` (layers and effects being
@@ -192,6 +198,7 @@ private:
     QString m_historySuffix;
     QString m_identifier;
     OptionalData m_optionalData;
+    std::optional<QXError> m_optionalDataRefusal;
     quint64 m_optionalDataType = OptionalDataNone;
     std::optional<QStringList> m_discreteValues;
     double m_discreteValuesMultiplier = 10.0;

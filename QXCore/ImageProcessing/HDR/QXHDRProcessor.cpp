@@ -149,7 +149,10 @@ bool QXHDRProcessor::configureInitialLayer(const std::shared_ptr<QXIPImageLayer>
     }
     auto [merged, middle] = makeHDRImageWithURLs(paths);
     setMiddleBracketDataPtr(std::move(middle));
-    return merged && layer->configureWithImage(merged);
+    if (!merged || !layer->configureWithImage(merged))
+        return false;
+    layer->setExifInfo(QXImageReader::exifInfoForBracketWithPaths(paths));
+    return true;
 }
 
 bool QXHDRProcessor::configureInitialLayerWithCashedTexturePath(const std::shared_ptr<QXIPImageLayer>& layer,
@@ -178,7 +181,10 @@ bool QXHDRProcessor::configureInitialLayerWithCashedTexturePath(const std::share
         setMiddleBracketDataPtr(data);
     else if (!middlePath.isEmpty())
         readMiddleBracketInBackground(middlePath);
-    return layer->configureWithImage(image);
+    if (!layer->configureWithImage(image))
+        return false;
+    layer->setExifInfo(QXImageReader::exifInfoForBracketWithPaths(paths));
+    return true;
 }
 
 void QXHDRProcessor::readMiddleBracketInBackground(const QString& path)

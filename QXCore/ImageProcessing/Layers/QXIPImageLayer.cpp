@@ -215,7 +215,8 @@ void QXIPImageLayer::setState(const std::shared_ptr<QXLayerStateModelProtocol>& 
 
 void QXIPImageLayer::update()
 {
-    m_exifInfo.reset();
+    if (!m_exifInfoGiven)
+        m_exifInfo.reset();
     const auto develop = developLayer();
     if (!develop)
         return;

@@ -41,7 +41,13 @@ public:
     // Read once from the engine image (or, when that lacks the exposure values, from the
     // source file) and cached until update().
     std::optional<QXExifInfo> exifInfo() const;
-    void setExifInfo(const std::optional<QXExifInfo>& info) { m_exifInfo = info; }
+    // A summary given from outside (a bracket's) stands until replaced; one read from the
+    // source is read again after every update.
+    void setExifInfo(const std::optional<QXExifInfo>& info)
+    {
+        m_exifInfo = info;
+        m_exifInfoGiven = info.has_value();
+    }
     std::shared_ptr<ravx::Image> cppSourceImage() const;
     std::shared_ptr<ravx::ImageLayer> imageLayer() const;
     std::shared_ptr<QXIPLayer> makeDevelopLayerCandidate() const;
@@ -59,4 +65,5 @@ public:
 private:
     std::shared_ptr<QXIPLayer> makeDevelopLayer();
     mutable std::optional<QXExifInfo> m_exifInfo;
+    bool m_exifInfoGiven = false;
 };

@@ -49,8 +49,8 @@ std::shared_ptr<QXLayerState> QXLayerState::initWithLayer(QXIPLayer& layer)
         // The raster goes to the history first, so the state names a file that is there.
         mask->saveMask();
         state->m_historyMaskName = mask->historyMaskName();
-        if (!mask->historyBrushStack().isEmpty())
-            state->m_historyBrushStack = mask->historyBrushStack();
+        // A mask always has a log, if only an empty one: the dictionary says so.
+        state->m_historyBrushStack = mask->historyBrushStack();
     }
     return state;
 }

@@ -29,6 +29,9 @@ public:
     static inline const QString kNameKey = QStringLiteral("Name");
     static inline const QString kLayerIdentifierKey = QStringLiteral("LayerIdentifier");
     static inline const QString kLayerUUIDKey = QStringLiteral("LayerUUID");
+    // The two keys of a history state file that hold layer states.
+    static inline const QString kInitialLayerDictionaryKey = QStringLiteral("InitialLayerDictionary");
+    static inline const QString kLayersKey = QStringLiteral("Layers");
     static inline const QString kEffectsArrayKey = QStringLiteral("EffectsArray");
     static inline const QString kSubLayersStatesKey = QStringLiteral("SubLayersStates");
     static inline const QString kAmountKey = QStringLiteral("Amount");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/Layers/QXLayerState.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -14,21 +17,22 @@ class QXHistoryManagerProtocol;
 // taken only as a bare file name directly inside the history's resources folder.
 class QXClearHistoryHelper {
 public:
-    // The entries of a state and of its layer states that name files.
-    static inline const QString kInitialLayerDictionaryKey = QStringLiteral("InitialLayerDictionary");
-    static inline const QString kLayersKey = QStringLiteral("Layers");
-    static inline const QString kSubLayersStatesKey = QStringLiteral("SubLayersStates");
-    static inline const QString kTexturePathKey = QStringLiteral("TexturePath");
-    static inline const QString kHistoryTextureNameKey = QStringLiteral("HistoryTextureName");
-    static inline const QString kHistoryMaskNameKey = QStringLiteral("HistoryMaskName");
-    static inline const QString kEffectsArrayKey = QStringLiteral("EffectsArray");
-    static inline const QString kParametersKey = QStringLiteral("Parameters");
-    static inline const QString kOptionalDataKey = QStringLiteral("OptionalData");
-    static inline const QString kOptionalDataTypeKey = QStringLiteral("OptionalDataType");
-    static inline const QString kOptionalDataPathKey = QStringLiteral("QXParameterOptionalDataPathKey");
+    // The entries of a state and of its layer states that name files: the layer state's
+    // own names, held here under the names this helper has always offered.
+    static inline const QString& kInitialLayerDictionaryKey = QXLayerState::kInitialLayerDictionaryKey;
+    static inline const QString& kLayersKey = QXLayerState::kLayersKey;
+    static inline const QString& kSubLayersStatesKey = QXLayerState::kSubLayersStatesKey;
+    static inline const QString& kTexturePathKey = QXLayerState::kTexturePathKey;
+    static inline const QString& kHistoryTextureNameKey = QXLayerState::kHistoryTextureNameKey;
+    static inline const QString& kHistoryMaskNameKey = QXLayerState::kHistoryMaskNameKey;
+    static inline const QString& kEffectsArrayKey = QXLayerState::kEffectsArrayKey;
+    static inline const QString& kParametersKey = QXLayerState::kParametersKey;
+    static inline const QString& kOptionalDataKey = QXLayerState::kOptionalDataKey;
+    static inline const QString& kOptionalDataTypeKey = QXLayerState::kOptionalDataTypeKey;
+    static inline const QString& kOptionalDataPathKey = QXIPParameter::kQXParameterOptionalDataPathKey;
     // Optional data holding a file path itself, or a dictionary with the path.
-    static constexpr int kOptionalDataTypePath = 4;
-    static constexpr int kOptionalDataTypePathDictionary = 5;
+    static constexpr int kOptionalDataTypePath = QXIPParameter::OptionalDataFilePath;
+    static constexpr int kOptionalDataTypePathDictionary = QXIPParameter::OptionalDataFileInfo;
 
     // The names, inside "<historyPath>/resources", of every file the state of `uuid`
     // references, as often as referenced; none when the state cannot be read. Without

@@ -162,10 +162,9 @@ std::optional<QString> QXHistoryManager::cachedPathForTextureWithPath(const QStr
     if (copy && QFileInfo(*copy).isFile())
         return copy;
 
-    // The copy has gone. Only a source the user chose here is read again; a path from
-    // a package's state is never followed outside that package.
-    const bool mayCopyAgain
-        = m_cachedTexturesDict.contains(sourcePath) && !m_packageTextureSources.contains(sourcePath);
+    // The copy has gone: it is made again from the path asked for, whether that path or only
+    // its file name was recorded. A path a package recorded is never followed outside it.
+    const bool mayCopyAgain = !m_packageTextureSources.contains(sourcePath);
     m_cachedTexturesDict.remove(sourcePath);
     m_cachedTexturesAccessoryBookmarks.remove(sourcePath);
     m_packageTextureSources.remove(sourcePath);

@@ -51,6 +51,14 @@ std::optional<QStringList> listFolder(const QString& path)
     return dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+std::optional<QVariantMap> readDefaultsFile(const QString& path)
+{
+    const auto value = QXPropertyList::readFile(path);
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value->toMap();
+}
+
 QVariantMap readDefaults()
 {
     QString path = QXDCPHelper::defaultDCPsPath();
@@ -58,8 +66,25 @@ QVariantMap readDefaults()
         path = QXBundle::appBundle().pathForResource(QStringLiteral("defaultDCPs"), QStringLiteral("plist"));
     if (path.isEmpty())
         return {};
-    const auto value = QXPropertyList::readFile(path);
-    return value && value->typeId() == QMetaType::QVariantMap ? value->toMap() : QVariantMap {};
+    return readDefaultsFile(path).value_or(QVariantMap {});
+}
+
+// The user's choices must not vanish under a write: a file that cannot be read moves
+// aside under a free name, for the user or support to recover. False when it cannot.
+bool moveUnreadableDefaultsAside(const QString& path)
+{
+    if (!QFileInfo::exists(path) || readDefaultsFile(path))
+        return true;
+    const QFileInfo info(path);
+    QString aside = info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(".unreadable.") + info.suffix();
+    for (int number = 2; QFileInfo::exists(aside); ++number)
+        aside = QStringLiteral("%1/%2.unreadable %3.%4").arg(info.absolutePath(), info.completeBaseName()).arg(number).arg(info.suffix());
+    if (!QFile::rename(path, aside)) {
+        QXLOG(QStringLiteral("cannot move the unreadable %1 aside").arg(path));
+        return false;
+    }
+    QXLOG(QStringLiteral("moved the unreadable %1 to %2").arg(path, aside));
+    return true;
 }
 
 } // namespace
@@ -225,6 +250,8 @@ void QXDCPHelper::setAsDefaultDcpInfo(
         return;
     const auto key = canonizeCameraName(cameraName, model);
     if (!key || key->isEmpty())
+        return;
+    if (!moveUnreadableDefaultsAside(defaultDCPsPath()))
         return;
     QVariantMap defaults = readDefaults();
     defaults.insert(*key, *info);

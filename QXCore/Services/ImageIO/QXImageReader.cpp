@@ -1,5 +1,7 @@
 #include "QXCore/Services/ImageIO/QXImageReader.h"
 
+#include <algorithm>
+
 #include "Frameworks/QXClasses/QXComputeUnitsManager.h"
 #include "Platform/QXDispatch.h"
 #include "ravx/io/ImageReader.h"
@@ -73,6 +75,24 @@ ravx::QuorbeckExifData QXImageReader::readQuorbeckExif(const QString& path)
 {
     const auto exif = ravx::ImageReader::instance()->readMetadata(QFile::encodeName(path).toStdString());
     return exif ? *exif : ravx::QuorbeckExifData {};
+}
+
+QXExifInfo QXImageReader::exifInfoForBracketWithPaths(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return exifInfoFromQuorbeckExif({});
+    QXExifInfo info = exifInfoFromQuorbeckExif(readQuorbeckExif(paths.at(paths.size() / 2)));
+    double low = -1, high = -1;
+    for (const QString& path : paths) {
+        const double shutter = readQuorbeckExif(path).shutterSpeed;
+        if (!(shutter > 0))
+            continue;
+        low = low < 0 ? shutter : std::min(low, shutter);
+        high = std::max(high, shutter);
+    }
+    info.setMinShutter(low);
+    info.setMaxShutter(high);
+    return info;
 }
 
 QXExifInfo QXImageReader::exifInfoFromQuorbeckExif(const ravx::QuorbeckExifData& exif)

@@ -49,6 +49,8 @@ public:
     // The engine's record, or the default one (-1 numbers) for a file without metadata.
     static ravx::QuorbeckExifData readQuorbeckExif(const QString& path);
     static QXExifInfo exifInfoFromQuorbeckExif(const ravx::QuorbeckExifData& exif);
+    // The summary of a bracket: its middle file's, with the shutter range over every file.
+    static QXExifInfo exifInfoForBracketWithPaths(const QStringList& paths);
 
 private:
     QXImageReader() = default;

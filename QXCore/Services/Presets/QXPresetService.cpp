@@ -223,18 +223,25 @@ void QXPresetService::setAlertPresenter(AlertPresenter alertPresenter)
     presenter() = std::move(alertPresenter);
 }
 
-QString QXPresetService::importPresetWithPath(const QString& path)
+QString QXPresetService::importPresetWithPath(const QString& path, QXError* error)
 {
+    const auto fail = [&](qint64 code, const QString& text) {
+        QXLOG(text);
+        QXError::assign(error, QXError(ErrorDomain, code, text));
+        return QString();
+    };
     if (path.isEmpty())
-        return {};
+        return fail(NotAPreset, QStringLiteral("No preset file was given"));
     auto preset = QXPreset::presetWithPath(path);
-    if (!preset) {
-        QXLOG(QStringLiteral("![QXPreset initWithPath:%1] does not read").arg(path));
-        return {};
-    }
+    if (!preset)
+        return fail(NotAPreset, QStringLiteral("%1 cannot be read as a preset").arg(path));
+    // Without adjustment layers the file would be saved as a preset that does nothing.
+    const QVariant layers = preset->layersInfo().value(QXPreset::kAdjustmentLayersKey);
+    if (layers.typeId() != QMetaType::QVariantList || layers.toList().isEmpty())
+        return fail(NotAPreset, QStringLiteral("%1 holds no adjustment layers: it is not a preset").arg(path));
     const QString folder = QXPresetGroup::userFolder();
     if (folder.isEmpty())
-        return {};
+        return fail(CannotImport, QStringLiteral("There is no folder for your presets"));
     QSet<QString> used;
     for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         used.insert(entry.completeBaseName());
@@ -263,11 +270,9 @@ QString QXPresetService::importPresetWithPath(const QString& path)
             preset->setLayersInfo(layers);
         }
     }
-    QXError error;
-    if (!preset->save(&error)) {
-        QXLOG(QStringLiteral("![preset save:%1] %2").arg(candidate, error.localizedDescription()));
-        return {};
-    }
+    QXError saveError;
+    if (!preset->save(&saveError))
+        return fail(CannotImport, QStringLiteral("%1 could not be saved: %2").arg(candidate, saveError.localizedDescription()));
     return preset->uuid();
 }
 
@@ -279,8 +284,7 @@ bool QXPresetService::showFolder()
 
 bool QXPresetService::showInFinderPreset(const QXPreset& preset)
 {
-    const QString path = preset.path();
-    return !path.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    return qxfile::revealInFileManager(preset.path());
 }
 
 bool QXPresetService::setFavorite(bool favorite, const QString& presetUUID)

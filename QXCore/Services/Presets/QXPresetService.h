@@ -37,12 +37,12 @@ public:
     static inline const QString kOKText = QStringLiteral("OK");
     static inline const QString kSupportEmailAddress = QStringLiteral("support@zevrane.app");
 
-    static inline const QString kSharedDefaultsSuiteFormat = QStringLiteral("QZT4418LMV.group.%1");
+    static inline const QString kSharedDefaultsSuiteFormat = QStringLiteral("ZV8R2KQ6TN.group.%1");
     static inline const QString kPhotoExtensionSuffix = QStringLiteral(".photoextension");
     static inline const QString kBundleIdentifierKey = QStringLiteral("CFBundleIdentifier");
 
     static inline const QString ErrorDomain = QStringLiteral("QXPresetServiceErrorDomain");
-    enum ErrorCode : qint64 { PathIsFolder = 1, CannotSerialize = 2 };
+    enum ErrorCode : qint64 { PathIsFolder = 1, CannotSerialize = 2, NotAPreset = 3, CannotImport = 4 };
 
     using Groups = QList<std::shared_ptr<QXPresetGroup>>;
     using Presets = QList<std::shared_ptr<QXPreset>>;
@@ -72,7 +72,8 @@ public:
     // Installs the pack and tells the user how it went.
     static bool processPresetPackWithURL(const QString& packPath);
     // Copies a preset file into "Custom" under a free name; it joins that group with a new uuid.
-    static QString importPresetWithPath(const QString& path);
+    // Empty, with the reason in `error`, for a file that is no preset (no adjustment layers).
+    static QString importPresetWithPath(const QString& path, QXError* error = nullptr);
     static bool showFolder();
     static bool showInFinderPreset(const QXPreset& preset);
     static bool setFavorite(bool favorite, const QString& presetUUID);

@@ -207,6 +207,23 @@ TEST_F(HistoryStorage, TheTextureCacheCopiesOnceAndRecopiesAVanishedCopy)
     EXPECT_EQ(file.readAll(), QByteArray("grain"));
 }
 
+TEST_F(HistoryStorage, AGoneCopyFoundByItsFileNameIsCopiedAgainFromTheAskedPath)
+{
+    // A package recorded "grain.png" under a path of its own maker's disk.
+    writeFile(resource(QStringLiteral("grain.png")), "packaged");
+    history->addCachedTexturesFromPackage({ { QStringLiteral("/their/disk/grain.png"), QStringLiteral("grain.png") } });
+    const QString mine = outsideFile(QStringLiteral("grain.png"), "mine");
+    EXPECT_EQ(history->cachedPathForTextureWithPath(mine), resource(QStringLiteral("grain.png")));
+
+    QFile::remove(resource(QStringLiteral("grain.png")));
+    const std::optional<QString> again = history->cachedPathForTextureWithPath(mine);
+    ASSERT_TRUE(again);
+    QFile file(*again);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("mine"));
+    EXPECT_EQ(history->cachedTexturesDict().keys(), QStringList { mine }) << "the stale entries are gone";
+}
+
 TEST_F(HistoryStorage, DeletingATextureForgetsItAndNeverLeavesTheFolder)
 {
     const QString source = outsideFile(QStringLiteral("grain.png"));

@@ -155,6 +155,40 @@ TEST_F(EffectTest, AFileReachesTheEngineAsTheHistorysCopy)
     EXPECT_TRUE(QFile::exists(pushed));
 }
 
+TEST_F(EffectTest, ARefusedFileIsReportedToWhoeverSetIt)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("grain.png"));
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("texture bytes");
+    file.close();
+    EXPECT_TRUE(param(Texture)->setOptionalData(good, 4));
+    EXPECT_FALSE(param(Texture)->optionalDataRefusal());
+
+    const QString missing = dir.filePath(QStringLiteral("gone.png"));
+    EXPECT_FALSE(param(Texture)->setOptionalData(missing, 4));
+    ASSERT_TRUE(param(Texture)->optionalDataRefusal());
+    EXPECT_TRUE(param(Texture)->optionalDataRefusal()->localizedDescription().contains(missing));
+    EXPECT_TRUE(param(Texture)->setOptionalData(QXIPParameter::OptionalData(), 0)) << "clearing is never refused";
+    EXPECT_FALSE(param(Texture)->optionalDataRefusal());
+
+    // A colour table the engine cannot parse is refused as well.
+    const auto lut = QXIPEffect::effectWithIdentifier(QXIPEffect::kLUTMappingEffectIdentifier);
+    ASSERT_TRUE(lut);
+    lut->setParent(parent);
+    const auto table = lut->parameterWithIdentifier(QStringLiteral("Texture"));
+    ASSERT_TRUE(table);
+    const QString broken = dir.filePath(QStringLiteral("broken.cube"));
+    QFile cube(broken);
+    ASSERT_TRUE(cube.open(QIODevice::WriteOnly));
+    cube.write("LUT_3D_SIZE 2\n0 0 0\n");
+    cube.close();
+    EXPECT_FALSE(table->setOptionalData(broken, 4));
+    ASSERT_TRUE(table->optionalDataRefusal());
+    EXPECT_TRUE(table->optionalDataRefusal()->localizedDescription().contains(QStringLiteral("broken.cube")));
+}
+
 TEST_F(EffectTest, PresetActivationSetsDefaultsThenPresetValues)
 {
     param(Amount)->setValue(80);

@@ -61,7 +61,7 @@ protected:
 
 } // namespace
 
-// Positions ↔ values on the Part's sample ranges.
+// Positions ↔ values on sample ranges that exercise each mapper's branches.
 TEST_F(QXIPEffectsProviderTest, ValueMapperTable)
 {
     struct Case {
@@ -78,6 +78,10 @@ TEST_F(QXIPEffectsProviderTest, ValueMapperTable)
         { "linear", -100, 100, 20, -100, false, -100 }, { "linear", -100, 100, 20, 0, false, 20 },
         { "linear", -100, 100, 20, 50, false, 60 },    { "linear", -100, 100, 20, 100, false, 100 },
         { "linear", -100, 100, 20, 20, true, 0 },      { "linear", -100, 100, 20, -40, true, -50 },
+        // Defaults at the ends of the range are exact.
+        { "linear", 0, 100, 0, 0, false, 0 },          { "linear", 0, 100, 0, 50, false, 50 },
+        { "linear", 0, 100, 0, 50, true, 50 },         { "linear", -100, 0, 0, -50, false, -50 },
+        { "linear", -100, 0, 0, 0, true, 0 },          { "linear", -100, 0, 0, -50, true, -50 },
     };
     for (const auto& c : cases) {
         const bool nonlinear = std::string(c.mapper) == "nonlinear";

@@ -147,6 +147,7 @@ TEST_F(QXLayerStateTest, GoldenDictionaryOfAnAdjustmentLayerWithFilterMaskAndEve
         { "BlendModeIdentifier", "Multiply" },
         { "BlendModeModified", true },
         { "HistoryMaskName", "<mask>" },
+        { "HistoryBrushStack", QVariantList {} }, // a masked layer's log is written even when empty
         { "PresetUUID", "PRESET" },
         { "Hidden", false },
     };

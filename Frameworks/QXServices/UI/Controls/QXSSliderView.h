@@ -90,6 +90,7 @@ public:
         m_gradient = stops;
         update();
     }
+    QGradientStops trackGradient() const { return m_gradient; }
     void setStopPositions(const QList<double>& values)
     {
         m_stops = values;

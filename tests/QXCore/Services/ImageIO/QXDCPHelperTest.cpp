@@ -205,4 +205,12 @@ TEST_F(QXDCPHelperTest, DefaultProfilePerCamera)
     // An unreadable file answers nothing rather than failing.
     ASSERT_TRUE(writeFile(QXDCPHelper::defaultDCPsPath(), "not a property list"));
     EXPECT_FALSE(QXDCPHelper::getDefaultDcpInfoForCameraName("Nikon", "D800"));
+
+    // A new choice never writes over it: the unreadable file moves aside, whole.
+    QXDCPHelper::setAsDefaultDcpInfo(canon, "Canon", "EOS 550D");
+    EXPECT_EQ(QXDCPHelper::getDefaultDcpInfoForCameraName("Canon", "EOS 550D"), canon);
+    const QString aside = q(m_container.path()) + "/defaultDCPs.unreadable.plist";
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << aside.toStdString();
+    EXPECT_EQ(kept.readAll(), QByteArray("not a property list"));
 }

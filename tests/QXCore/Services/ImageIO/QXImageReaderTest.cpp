@@ -146,3 +146,23 @@ TEST(QXImageReader, CancelWithCompletionCallsOnceWithTheReader)
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(unit.load(), static_cast<QXComputeUnitProtocol*>(reader.get()));
 }
+
+TEST(QXImageReader, ABracketSpansTheShutterSpeedsOfItsFiles)
+{
+    fixtures::TempFolder folder;
+    QStringList paths;
+    for (const double seconds : { 1.0 / 1000, 1.0 / 250, 1.0 / 60 }) {
+        const std::string path = folder.file("bracket" + std::to_string(paths.size()) + ".jpg");
+        ASSERT_TRUE(fixtures::writeJpeg(path, 8, 8, fixtures::solid(0.5f, 0.5f, 0.5f)));
+        fixtures::Exif exif;
+        exif.exposureTime = seconds;
+        exif.fNumber = 8;
+        exif.iso = 100;
+        ASSERT_TRUE(fixtures::writeExif(path, exif));
+        paths << QString::fromStdString(path);
+    }
+    const QXExifInfo info = QXImageReader::exifInfoForBracketWithPaths(paths);
+    EXPECT_NEAR(info.minShutter(), 1.0 / 1000, 1e-6);
+    EXPECT_NEAR(info.maxShutter(), 1.0 / 60, 1e-6);
+    EXPECT_NEAR(info.shutterSpeed(), 1.0 / 250, 1e-6) << "the rest is the middle file's";
+}

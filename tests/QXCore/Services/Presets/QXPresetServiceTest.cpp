@@ -82,6 +82,23 @@ TEST_F(PresetService, ImportingJoinsCustomUnderAFreeNameWithANewUuid)
     EXPECT_TRUE(QXPresetService::importPresetWithPath({}).isEmpty());
 }
 
+TEST_F(PresetService, ImportingAFileWithoutAdjustmentLayersIsRefusedAndSavesNothing)
+{
+    QVariantMap noLayers = presetDictionary("Empty");
+    noLayers.remove(QXPreset::kAdjustmentLayersKey);
+    QVariantMap emptyLayers = presetDictionary("Hollow");
+    emptyLayers.insert(QXPreset::kAdjustmentLayersKey, QVariantList {});
+    for (const QVariantMap& dictionary : { noLayers, emptyLayers }) {
+        const QString source = m_container.path() + "/Foreign.zvp";
+        writePlist(source, dictionary);
+        QXError error;
+        EXPECT_TRUE(QXPresetService::importPresetWithPath(source, &error).isEmpty());
+        EXPECT_EQ(error.code(), QXPresetService::NotAPreset);
+        EXPECT_TRUE(error.localizedDescription().contains(source));
+    }
+    EXPECT_TRUE(QDir(customFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
 TEST_F(PresetService, FavouritesAreSetClearedAndMerged)
 {
     EXPECT_FALSE(QXFavoritePresetService::isFavoritePresetWithUUID("U1"));
@@ -167,7 +184,7 @@ TEST_F(PresetService, ShippedPresetsReadAndUseCatalogueLayers)
 
 TEST_F(PresetService, TheSharedDefaultsSuiteIsTheSameForTheExtension)
 {
-    EXPECT_EQ(QXPresetService::sharedDefaultsSuiteName("app.zevrane.Zevrane2018"), "QZT4418LMV.group.app.zevrane.Zevrane2018");
+    EXPECT_EQ(QXPresetService::sharedDefaultsSuiteName("app.zevrane.Zevrane2018"), "ZV8R2KQ6TN.group.app.zevrane.Zevrane2018");
     EXPECT_EQ(QXPresetService::sharedDefaultsSuiteName("app.zevrane.Zevrane2018.photoextension"),
-              "QZT4418LMV.group.app.zevrane.Zevrane2018");
+              "ZV8R2KQ6TN.group.app.zevrane.Zevrane2018");
 }

@@ -6,7 +6,11 @@
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
 #include "Classes/Commands/QXCommandsRegistration.h"
+#include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
+#include "Classes/Export/QXExportService.h"
+#include "Classes/Export/QXZevShareModel.h"
+#include "Classes/Sharing/QXShareEntries.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
 #include "Classes/Service/Services/QXProperClass.h"
@@ -27,6 +31,7 @@ void QXAppShellRegistration::registerApplicationServices()
         QXIPEffectsProvider::sharedEffectsProvider();
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
+        qxdocumentperiphery::registerPeripheryClasses();
         if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
                 QStringLiteral("QXPlaceholderMainViewController"));
@@ -37,6 +42,14 @@ void QXAppShellRegistration::registerApplicationServices()
                 QStringLiteral("QXPlaceholderTopbarController"));
             locator.addEntry<QXTopbarProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXPlaceholderTopbarController"));
         }
+        // Every road out of a document renders through the export service; the share menus
+        // share the current document, and the upload services sit in them.
+        QXExportService::registerWithLocator();
+        QXZevShareModel::setActiveDocumentProvider([]() -> std::shared_ptr<QXMainModelProtocol> {
+            QXDocumentController* controller = QXDocumentController::sharedDocumentController();
+            return controller ? controller->currentMainModel() : nullptr;
+        });
+        qxshare::registerWithShareManager();
         // The document's main view is the one its window shows.
         QXDocument::setMainViewControllerFactory([](QXDocument& document) -> QWidget* {
             QXWindowController* controller = QXDocumentController::windowControllerOf(document);

@@ -258,24 +258,6 @@ void QXDocumentCommands::rasterizeLayer(const std::shared_ptr<QXIPLayer>& layer)
 
 // ---------------------------------------------------------------- mask, brush and plug-in menus
 
-// Built with the mask, brush and plug-in menus; until then they offer nothing and leave
-// their marks to the caller.
-std::shared_ptr<QXSuperMenu> QXDocumentCommands::editMaskMenuForLayer(const std::shared_ptr<QXIPLayer>&, qint64) { return nullptr; }
-std::shared_ptr<QXSuperMenu> QXDocumentCommands::maskMenuForSubbar() { return nullptr; }
-std::shared_ptr<QXSuperMenu> QXDocumentCommands::brushMenuForSubbar() { return nullptr; }
+// Built with the plug-in menus; until then they offer nothing and leave their marks to the caller.
 std::shared_ptr<QXSuperMenu> QXDocumentCommands::pluginsMenuWithType(qint64) { return nullptr; }
 QList<qint64> QXDocumentCommands::pluginMenuTags() { return {}; }
-bool QXDocumentCommands::reactionQXUIIdMaskSubbarMenu(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdMaskEnable(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdMaskShow(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdMaskCreateLuminosity(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdMaskClear(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdMaskInvert(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdMaskFill(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdMaskCopy(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdMaskPaste(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdMaskDelete(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdBrushSubbarMenu(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdBrushContextMenu(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdPenAdjustRadius(const QVariant&) { return false; }
-bool QXDocumentCommands::reactionQXUIIdPenAdjustOpacity(const QVariant&) { return false; }

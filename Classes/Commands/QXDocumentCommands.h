@@ -5,6 +5,12 @@
 
 #include <QString>
 
+#include <functional>
+#include <map>
+#include <memory>
+
+class QXSuperMenuItem;
+
 // The document's command handlers: what Enter, Esc, Backspace, Done and Reset do
 // in each mode, the filter and lens resets, the store folders and rasterising a
 // layer. The locator makes one per document (the document forwards to it).
@@ -15,12 +21,26 @@ public:
     static inline const QString kQXCreateHDRNotification = QStringLiteral("kQXCreateHDRNotification");
     static inline const QString kRasterizeActionName = QStringLiteral("Layer: Rasterize");
     static inline const QString kRasterizeProgressTitle = QStringLiteral("Rasterize...");
+    static inline const QString kQXRadialGradientMaskClearNotification
+        = QStringLiteral("kQXRadialGradientMaskClearNotification");
+    static inline const QString kCreatingLuminosityMaskTitle = QStringLiteral("Creating Luminosity Mask...");
+    static inline const QString kLuminosityMaskCreatedActionName = QStringLiteral("Luminosity Mask: Created");
 
     // ---- menus of the mask and plug-in commands (built with those commands)
     void rasterizeLayer(const std::shared_ptr<QXIPLayer>& layer) override;
     std::shared_ptr<QXSuperMenu> editMaskMenuForLayer(const std::shared_ptr<QXIPLayer>& layer, qint64 type) override;
     std::shared_ptr<QXSuperMenu> maskMenuForSubbar() override;
     std::shared_ptr<QXSuperMenu> brushMenuForSubbar() override;
+    // The callback runs first when the menu closes; the pen-pressure items are dropped then.
+    std::shared_ptr<QXSuperMenu> brushMenuForSubbarWithCloseCallback(std::function<void()> callback);
+    // Made on first use, kept until the brush menu that showed them closes.
+    std::shared_ptr<QXSuperMenuItem> penAdjustRadiusItem();
+    std::shared_ptr<QXSuperMenuItem> penAdjustOpacityItem();
+    // 1 when the brush or clone settings have that pen-pressure flag on, else 0.
+    int penAdjustRadiusItemState() const;
+    int penAdjustOpacityItemState() const;
+    // The processor copy held while a luminosity mask is computed.
+    std::shared_ptr<QXRavxProcessor> createLuminosityMaskProcessor() const { return m_createLuminosityMaskProcessor; }
     std::shared_ptr<QXSuperMenu> pluginsMenuWithType(qint64 type) override;
     QList<qint64> pluginMenuTags() override;
 
@@ -57,4 +77,23 @@ public:
     // The filter reset of a layer: effects and blend mode; the RAW develop layer also empties
     // the engine's cache.
     static void resetFilterLayer(const std::shared_ptr<QXIPLayer>& layer, QXRavxProcessor* processor);
+
+private:
+    // The given layer, else the edited one, else the active one.
+    std::shared_ptr<QXIPLayer> maskTargetLayer(const QVariant& object) const;
+    std::shared_ptr<QXSuperMenuItem> penAdjustItem(std::shared_ptr<QXSuperMenuItem>& field, qint64 mark);
+    bool togglePenAdjust(bool radius);
+
+    std::shared_ptr<QXSuperMenuItem> m_penAdjustRadiusItem, m_penAdjustOpacityItem;
+    // Pen-pressure flags of the brush (1) and clone-and-stamp (3) tools of this document.
+    struct PenAdjust {
+        bool radius = false, opacity = false;
+    };
+    std::map<quint64, PenAdjust> m_penAdjust;
+    PenAdjust* penAdjustOfCurrentMode();
+    const PenAdjust* penAdjustOfCurrentMode() const;
+    std::shared_ptr<QXRavxProcessor> m_createLuminosityMaskProcessor;
+    // The menu on screen stays alive until the next one replaces it.
+    std::shared_ptr<QXSuperMenu> m_shownMenu;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

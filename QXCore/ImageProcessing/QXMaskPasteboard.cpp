@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -81,5 +83,10 @@ std::shared_ptr<QXIPMask> QXMaskPasteboard::decodeMask(const QByteArray& data, c
         return nullptr;
     std::vector<float> values(static_cast<size_t>(count));
     std::memcpy(values.data(), data.constData() + kHeaderSize, values.size() * sizeof(float));
+    for (float& value : values) {
+        if (!std::isfinite(value))
+            return nullptr;
+        value = std::clamp(value, 0.0f, 1.0f);
+    }
     return std::make_shared<QXIPMask>(QSizeF(size[0], size[1]), std::move(values));
 }

@@ -1,6 +1,7 @@
 // The processor's own cost per request: a preview request through QXRavxProcessor (key,
 // cache lookups, queue hop, wrapping, main-thread delivery) beside the same render on the
-// bare engine. The state is marked changed before every request so each one renders.
+// bare engine. The processor's result caches are emptied before every request so each one
+// renders (marking the state changed leaves its key, and so its cached preview, as it was).
 #include "BenchCpu.h"
 #include "BenchData.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
@@ -68,7 +69,8 @@ void BM_Preview_ThroughProcessor(benchmark::State& state)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     bench::CpuCounter cpu { state };
     for (auto _ : state) {
-        processor->setNeedsDisplay();
+        processor->previewsCache().removeAllObjects();
+        processor->thumbnailsCache().removeAllObjects();
         done = false;
         processor->processLowResWithCompletionHandler(completion);
         while (!done)

@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchCpu.h"
+#include "BenchData.h"
 #include "BenchInputs.h"
 #include "ravx/io/ImageReader.h"
+#include "ravx/io/ImageWriter.h"
 
 #include <stdexcept>
 
@@ -20,6 +23,7 @@ void decode(benchmark::State& state, const std::string& path, int32_t flags, _Si
         return;
     }
     auto reader = ImageReader::instance();
+    bench::CpuCounter cpu { state };
     for (auto _ : state) {
         auto image = reader->readImage(path, size, flags, {});
         if (!image)
@@ -46,3 +50,20 @@ BENCHMARK(BM_Decode_Jpeg24_Fit1700)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_Decode_Tiff24_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Decode_Dng24_Full)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Decode_Dng24_FastPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 24 MP working-space result written as an 8-bit sRGB TIFF with its profile, as an export does.
+static void BM_Write_Tiff24_8bit(benchmark::State& state)
+{
+    const auto image = ImageReader::instance()->readImageData(bench::in24Tiff(), {}, kFull, nullptr);
+    if (!image) {
+        state.SkipWithError("input could not be made");
+        return;
+    }
+    const std::string path = bench::dataFolder() + "/write24.tif";
+    bench::CpuCounter cpu { state };
+    for (auto _ : state)
+        if (!ImageWriter::writeTiff(path, *image, 8, ColorProfileSRGB, true))
+            state.SkipWithError("write failed");
+    state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Write_Tiff24_8bit)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,9 @@
 // The light chain through libvips's C++ API, to time the engine's light_chain against
 // in the same run (benchmark only, never part of the application):
 //   light_chain_vips IN.tif OUT.tif
+// Written as the fastest libvips program found for the chain: random access, the first steps
+// as one 8-bit table into linear light, the unsharp mask as a Gaussian blur's difference (the
+// colourspace roads and libvips's own sharpen, on L* of LabS, were slower: docs/PERFORMANCE.md).
 // The same six steps: exposure +0.5 EV in linear light; contrast +20 around mid grey,
 // gamma-encoded; chroma × 1.2 about the luminance in linear light; the tone curve through (0,0) (64,48) (192,208) (255,255)
 // as a natural cubic spline; unsharp mask sigma 1 amount 1; 50 % with Lanczos-3; 8-bit TIFF.
@@ -46,6 +49,21 @@ std::vector<unsigned char> curveTable()
     return table;
 }
 
+double srgbDecode(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double srgbEncode(double v)
+{
+    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
+unsigned char to8(double v)
+{
+    return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 255.0)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,12 +76,21 @@ int main(int argc, char** argv)
         vips_error_exit(nullptr);
     const auto start = std::chrono::steady_clock::now();
     try {
-        VImage in = VImage::new_from_file(argv[1], VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-        // 1. Exposure in linear light.
-        VImage x = in.colourspace(VIPS_INTERPRETATION_scRGB) * std::exp2(0.5);
-        // 2. Contrast on gamma-encoded values around mid grey.
-        x = x.colourspace(VIPS_INTERPRETATION_sRGB).cast(VIPS_FORMAT_FLOAT);
-        x = (x * 1.2 + 255 * (0.5 - 0.6)).cast(VIPS_FORMAT_UCHAR);
+        // Random access: with sequential access the sharpen-then-resize stage is an order of
+        // magnitude slower.
+        VImage in = VImage::new_from_file(argv[1], VImage::option()->set("access", VIPS_ACCESS_RANDOM));
+        const double gain = std::exp2(0.5);
+        // 1–2. Exposure in linear light, back to 8-bit sRGB, contrast around mid grey, 8 bits
+        //    again: a function of each 8-bit input value, so one table into linear light.
+        std::vector<float> linear(256);
+        for (int v = 0; v < 256; ++v) {
+            const unsigned char exposed = to8(255 * srgbEncode(srgbDecode(v / 255.0) * gain));
+            const unsigned char contrasted = to8(exposed * 1.2 + 255 * (0.5 - 0.6));
+            linear[size_t(v)] = float(srgbDecode(contrasted / 255.0));
+        }
+        VImage toLinear = VImage::new_from_memory(linear.data(), linear.size() * sizeof(float), 256, 1, 1,
+                                                  VIPS_FORMAT_FLOAT);
+        VImage x = in.maplut(toLinear).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_scRGB));
         // 3. Saturation: chroma × 1.2 about the luminance in linear light, as the engine does
         //    it: one 3 × 3 matrix (the road through LCh would time colour conversions instead).
         const double k = 1.2, wr = 0.2126, wg = 0.7152, wb = 0.0722;
@@ -72,7 +99,7 @@ int main(int argc, char** argv)
                                          wr * (1 - k),      wg * (1 - k),      wb + k * (1 - wb) };
         VImage matrix = VImage::new_from_memory(saturation.data(), saturation.size() * sizeof(double), 3, 3, 1,
                                                 VIPS_FORMAT_DOUBLE);
-        x = x.colourspace(VIPS_INTERPRETATION_scRGB).recomb(matrix).colourspace(VIPS_INTERPRETATION_sRGB);
+        x = x.recomb(matrix).colourspace(VIPS_INTERPRETATION_sRGB);
         // 4. Tone curve on 8-bit values.
         const auto table = curveTable();
         VImage lut = VImage::new_from_memory(const_cast<unsigned char*>(table.data()), table.size(), 256, 1, 1,

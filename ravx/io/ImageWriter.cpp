@@ -1,12 +1,14 @@
 #include "ravx/io/ImageWriter.h"
 
-#include "ravx/core/ColorTransform.h"
 #include "ravx/core/AtomicFileWrite.h"
+#include "ravx/core/ColorTransform.h"
+#include "ravx/core/ThreadPool.h"
 
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -16,20 +18,23 @@ namespace ravx {
 
 namespace {
 
-// Rows converted and quantised at a time: bounded memory, and large enough for
-// the colour transform to spread over threads.
+// Rows per strip, and strips converted together on every core before they are written: a
+// bounded buffer, however large the image.
 constexpr int kStripRows = 64;
+constexpr int kStripsPerBatch = 16;
 
 int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-template <typename T> void quantise(const PixelRGB<float>* in, T* out, size_t pixels, float scale)
+// Clamped to 0…1 (not-a-number becomes black, as in clamp()) and rounded half away from zero,
+// as lround does, in a form that vectorises: the fraction of a non-negative float is exact.
+template <typename T> void quantise(const PixelRGB<float>* in, T* __restrict out, size_t pixels, float scale)
 {
-    const float* f = reinterpret_cast<const float*>(in);
+    const float* __restrict f = reinterpret_cast<const float*>(in);
     for (size_t i = 0; i < pixels * 3; ++i) {
         const float v = f[i];
-        // Not-a-number becomes black, as in clamp().
-        const float c = v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
-        out[i] = T(std::lround(c * scale));
+        const float c = (v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * scale;
+        const float whole = float(int(c));
+        out[i] = T(whole + (c - whole >= 0.5f ? 1.0f : 0.0f));
     }
 }
 
@@ -42,23 +47,37 @@ bool fail(std::string* error, std::string message)
 
 bool writeStrips(TIFF* tif, const RGBImageData& data, int bits, ImageDataColorProfileType profile)
 {
-    const int w = data.width();
-    const size_t bytesPerSample = bits == 16 ? 2 : 1;
-    std::vector<PixelRGB<float>> converted(size_t(w) * kStripRows);
-    std::vector<uint8_t> row(size_t(w) * 3 * bytesPerSample * kStripRows);
-    for (int y0 = 0; y0 < data.height(); y0 += kStripRows) {
-        const int rows = std::min(kStripRows, data.height() - y0);
-        const size_t pixels = size_t(w) * size_t(rows);
-        if (!colorTransformIpp(data.row(y0), converted.data(), data.colorProfile(), profile, ColorDataTypeRGBFloat,
-                               { w, rows }))
+    const int w = data.width(), h = data.height();
+    const size_t rowBytes = size_t(w) * 3 * (bits == 16 ? 2 : 1);
+    const int batchRows = kStripRows * kStripsPerBatch;
+    std::vector<uint8_t> batch(rowBytes * size_t(batchRows));
+    for (int y0 = 0; y0 < h; y0 += batchRows) {
+        const int rows = std::min(batchRows, h - y0);
+        // Converted and quantised on every core, a few rows at a time with a buffer of their own.
+        std::atomic<bool> converted { true };
+        parallelForRows(rows, [&](int r0, int r1) {
+            const size_t pixels = size_t(w) * size_t(r1 - r0);
+            std::vector<PixelRGB<float>> encoded(pixels);
+            if (!colorTransformIpp(data.row(y0 + r0), encoded.data(), data.colorProfile(), profile,
+                                   ColorDataTypeRGBFloat, { w, r1 - r0 })) {
+                converted = false;
+                return;
+            }
+            uint8_t* out = batch.data() + size_t(r0) * rowBytes;
+            if (bits == 16)
+                quantise(encoded.data(), reinterpret_cast<uint16_t*>(out), pixels, 65535.0f);
+            else
+                quantise(encoded.data(), out, pixels, 255.0f);
+        }, 8);
+        if (!converted)
             return false;
-        if (bits == 16)
-            quantise(converted.data(), reinterpret_cast<uint16_t*>(row.data()), pixels, 65535.0f);
-        else
-            quantise(converted.data(), row.data(), pixels, 255.0f);
-        for (int r = 0; r < rows; ++r)
-            if (TIFFWriteScanline(tif, row.data() + size_t(r) * size_t(w) * 3 * bytesPerSample, uint32_t(y0 + r), 0) < 0)
+        for (int s0 = 0; s0 < rows; s0 += kStripRows) {
+            const int stripRows = std::min(kStripRows, rows - s0);
+            const uint32_t strip = uint32_t((y0 + s0) / kStripRows);
+            if (TIFFWriteEncodedStrip(tif, strip, batch.data() + size_t(s0) * rowBytes,
+                                      tmsize_t(rowBytes * size_t(stripRows))) < 0)
                 return false;
+        }
     }
     return true;
 }

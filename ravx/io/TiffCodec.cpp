@@ -1,12 +1,17 @@
 #include "ravx/io/TiffCodec.h"
 
+#include "ravx/core/ColorTransform.h"
 #include "ravx/core/ThreadPool.h"
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace ravx {
 
@@ -158,47 +163,161 @@ void convertContiguous(const uint8_t* row, const Layout& l, float scale, PixelRG
     }
 }
 
-// Strips of interleaved samples: libtiff reads (serially) into one buffer, the
-// samples become floats on every core.
-bool readContiguousStrips(TIFF* tif, const Layout& l, const DecodeRequest& request, RGBImageData& out)
+// Each 8-bit sample's share of the working RGB value, per channel: the sRGB decode and the
+// working matrix of the float colour road in one table read, so that the sum of a pixel's
+// three shares is exactly what that road gives (products and sum in the same order).
+struct ShareTables {
+    std::array<PixelRGB<float>, 256> red, green, blue, grey, invertedGrey;
+};
+
+const ShareTables& srgbShares()
+{
+    static const ShareTables tables = [] {
+        ShareTables t {};
+        std::vector<PixelRGB<float>> in(256 * 5), out(in.size());
+        for (int v = 0; v < 256; ++v) {
+            const float f = float(v) * (1.0f / 255.0f), inverted = 1.0f - f;
+            in[size_t(v)] = { f, 0, 0 };
+            in[size_t(256 + v)] = { 0, f, 0 };
+            in[size_t(512 + v)] = { 0, 0, f };
+            in[size_t(768 + v)] = { f, f, f };
+            in[size_t(1024 + v)] = { inverted, inverted, inverted };
+        }
+        colorTransformIpp(in.data(), out.data(), ColorProfileSRGB, ColorProfileWorking, ColorDataTypeRGBFloat,
+                          { int(in.size()), 1 });
+        for (size_t v = 0; v < 256; ++v) {
+            t.red[v] = out[v];
+            t.green[v] = out[256 + v];
+            t.blue[v] = out[512 + v];
+            t.grey[v] = out[768 + v];
+            t.invertedGrey[v] = out[1024 + v];
+        }
+        return t;
+    }();
+    return tables;
+}
+
+// 8-bit sRGB samples straight into working RGB.
+void convertToWorking(const uint8_t* in, const Layout& l, PixelRGB<float>* out)
+{
+    const ShareTables& t = srgbShares();
+    const uint32_t n = l.samples;
+    if (l.photometric != PHOTOMETRIC_RGB) {
+        const auto& grey = l.photometric == PHOTOMETRIC_MINISWHITE ? t.invertedGrey : t.grey;
+        for (uint32_t x = 0; x < l.width; ++x)
+            out[x] = grey[in[size_t(x) * n]];
+        return;
+    }
+    for (uint32_t x = 0; x < l.width; ++x) {
+        const uint8_t* p = in + size_t(x) * n;
+        const PixelRGB<float>&r = t.red[p[0]], &g = t.green[p[1]], &b = t.blue[p[2]];
+        out[x] = { r.r + g.r + b.r, r.g + g.g + b.g, r.b + g.b + b.b };
+    }
+}
+
+// One row of interleaved samples into floats, in the file's encoding or (toWorking) as
+// working values.
+void convertRow(const uint8_t* row, const Layout& l, bool toWorking, PixelRGB<float>* dst)
+{
+    if (toWorking) {
+        convertToWorking(row, l, dst);
+    } else if (l.format == SAMPLEFORMAT_IEEEFP) {
+        convertContiguous<float>(row, l, 1.0f, dst);
+        for (uint32_t x = 0; x < l.width; ++x)
+            for (float* v : { &dst[x].r, &dst[x].g, &dst[x].b })
+                if (!std::isfinite(*v))
+                    *v = 0.0f;
+    } else if (l.bits == 8) {
+        convertContiguous<uint8_t>(row, l, 1.0f / 255.0f, dst);
+    } else if (l.bits == 16) {
+        convertContiguous<uint16_t>(row, l, 1.0f / 65535.0f, dst);
+    } else {
+        convertContiguous<uint32_t>(row, l, float(1.0 / 4294967295.0), dst);
+    }
+}
+
+// Strips of interleaved samples, on every core. Uncompressed strips are read where they lie
+// in the file; others are decoded strip by strip, each piece of work through a libtiff handle
+// of its own (a handle is not for two threads). No copy of the whole file's samples is made.
+bool readContiguousStrips(TIFF* tif, std::span<const uint8_t> file, const Layout& l, bool toWorking,
+                          const DecodeRequest& request, RGBImageData& out)
 {
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     const uint32_t bytes = l.bits / 8;
     if (lineSize <= 0 || uint64_t(l.width) * l.samples * bytes > uint64_t(lineSize))
         return false;
-    std::vector<uint8_t> raw(static_cast<size_t>(lineSize) * l.height);
-    for (uint32_t y = 0; y < l.height; ++y) {
-        if ((y & 63) == 0 && request.cancelled())
-            return false;
-        if (TIFFReadScanline(tif, raw.data() + size_t(lineSize) * y, y, 0) < 0)
-            return false;
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, l.height);
+    const uint32_t strips = (l.height + rowsPerStrip - 1) / rowsPerStrip;
+    if (TIFFNumberOfStrips(tif) < strips)
+        return false;
+    uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    const size_t line = size_t(lineSize);
+
+    // Where the file's own bytes can be read as they are: no compression, no bit reversal,
+    // no byte swapping, every strip whole inside the file.
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    bool inPlace = compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB
+        && (bytes == 1 || !TIFFIsByteSwapped(tif)) && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets)
+        && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) && offsets && counts;
+    for (uint32_t s = 0; inPlace && s < strips; ++s) {
+        const uint64_t need = uint64_t(std::min(rowsPerStrip, l.height - s * rowsPerStrip)) * line;
+        inPlace = counts[s] >= need && offsets[s] <= file.size() && file.size() - offsets[s] >= need;
     }
-    parallelForRows(int(l.height), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* row = raw.data() + size_t(lineSize) * size_t(y);
-            PixelRGB<float>* dst = out.row(y);
-            if (l.format == SAMPLEFORMAT_IEEEFP) {
-                convertContiguous<float>(row, l, 1.0f, dst);
-                for (uint32_t x = 0; x < l.width; ++x)
-                    for (float* v : { &dst[x].r, &dst[x].g, &dst[x].b })
-                        if (!std::isfinite(*v))
-                            *v = 0.0f;
-            } else if (l.bits == 8) {
-                convertContiguous<uint8_t>(row, l, 1.0f / 255.0f, dst);
-            } else if (l.bits == 16) {
-                convertContiguous<uint16_t>(row, l, 1.0f / 65535.0f, dst);
-            } else {
-                convertContiguous<uint32_t>(row, l, float(1.0 / 4294967295.0), dst);
+    std::atomic<bool> failed { false };
+    if (inPlace) {
+        parallelForRows(int(l.height), [&](int y0, int y1) {
+            if (request.cancelled()) {
+                failed = true;
+                return;
             }
+            for (int y = y0; y < y1; ++y) {
+                const uint32_t s = uint32_t(y) / rowsPerStrip;
+                const uint8_t* row = file.data() + offsets[s] + size_t(uint32_t(y) - s * rowsPerStrip) * line;
+                convertRow(row, l, toWorking, out.row(y));
+            }
+        });
+        return !failed && !request.cancelled();
+    }
+
+    const size_t threads = ThreadPool::shared().threadCount() + 1;
+    const size_t grain = std::max<size_t>(1, strips / (threads * 4));
+    ThreadPool::shared().parallelFor(strips, grain, [&](size_t first, size_t last) {
+        if (failed || request.cancelled()) {
+            failed = true;
+            return;
+        }
+        MemoryFile own { file };
+        TiffPtr handle = openTiff(own);
+        const tmsize_t stripSize = handle ? TIFFStripSize(handle.get()) : 0;
+        if (!handle || stripSize <= 0 || uint64_t(stripSize) < uint64_t(rowsPerStrip) * line) {
+            failed = true;
+            return;
+        }
+        std::vector<uint8_t> strip(static_cast<size_t>(stripSize));
+        for (size_t s = first; s < last && !failed; ++s) {
+            const uint32_t y0 = uint32_t(s) * rowsPerStrip, rows = std::min(rowsPerStrip, l.height - y0);
+            const tmsize_t got = TIFFReadEncodedStrip(handle.get(), uint32_t(s), strip.data(), stripSize);
+            if (got < 0 || uint64_t(got) < uint64_t(rows) * line) {
+                failed = true;
+                return;
+            }
+            for (uint32_t r = 0; r < rows; ++r)
+                convertRow(strip.data() + size_t(r) * line, l, toWorking, out.row(int(y0 + r)));
         }
     });
-    return true;
+    return !failed && !request.cancelled();
 }
 
-bool readDirect(TIFF* tif, const Layout& l, const DecodeRequest& request, RGBImageData& out)
+bool readDirect(TIFF* tif, std::span<const uint8_t> file, const Layout& l, bool toWorking, const DecodeRequest& request,
+                RGBImageData& out)
 {
     if (!TIFFIsTiled(tif) && l.planar != PLANARCONFIG_SEPARATE)
-        return readContiguousStrips(tif, l, request, out);
+        return readContiguousStrips(tif, file, l, toWorking, request, out);
     const bool grey = l.photometric != PHOTOMETRIC_RGB;
     const int channels = grey ? 1 : 3;
     const bool planar = l.planar == PLANARCONFIG_SEPARATE;
@@ -308,18 +427,23 @@ DecodedImage decodeTiff(std::span<const uint8_t> file, const DecodeRequest& requ
     if (!acceptableImageSize(l.width, l.height))
         return {};
     DecodedImage result;
-    result.pixels = RGBImageData(_Size<int>(int(l.width), int(l.height)), ColorProfileSRGB);
-    result.orientation = l.orientation;
-    const bool direct = directRoad(l);
-    result.bitsPerSample = direct ? l.bits : 8;
-    if (!(direct ? readDirect(tif.get(), l, request, result.pixels) : readThroughRGBA(tif.get(), l, result.pixels)))
-        return {};
-    if (request.cancelled())
-        return {};
     uint32_t iccLength = 0;
     void* icc = nullptr;
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc && iccLength)
         result.iccProfile.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccLength);
+    const bool direct = directRoad(l);
+    // 8-bit sRGB in strips goes to working values in the same pass as it is read.
+    result.inWorkingSpace = direct && result.iccProfile.empty() && l.bits == 8 && l.format == SAMPLEFORMAT_UINT
+        && !TIFFIsTiled(tif.get()) && l.planar != PLANARCONFIG_SEPARATE;
+    result.pixels = RGBImageData(_Size<int>(int(l.width), int(l.height)),
+                                 result.inWorkingSpace ? ColorProfileWorking : ColorProfileSRGB);
+    result.orientation = l.orientation;
+    result.bitsPerSample = direct ? l.bits : 8;
+    if (!(direct ? readDirect(tif.get(), file, l, result.inWorkingSpace, request, result.pixels)
+                 : readThroughRGBA(tif.get(), l, result.pixels)))
+        return {};
+    if (request.cancelled())
+        return {};
     return result;
 }
 

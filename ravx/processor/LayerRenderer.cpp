@@ -571,7 +571,10 @@ PreparedEffect LayerRenderer::analyseGlobal(const std::vector<LayerNode>& tree, 
     key.add(effect->stateHash()).add(job.mapping.canvasSize).add(job.mapping.cropSize).add(job.mapping.hasCrop);
     key.add(job.mapping.cropToCanvas).add(job.orientation).add(context.scale);
     const uint64_t hash = key.value();
-    {
+    // An export or a render told to use no cache analyses afresh and keeps nothing, as it
+    // does with the composites.
+    const bool caching = job.useCache && !job.isExport;
+    if (caching) {
         std::lock_guard lock(m_analysisMutex);
         if (auto it = m_analyses.find(hash); it != m_analyses.end())
             return it->second;
@@ -596,6 +599,8 @@ PreparedEffect LayerRenderer::analyseGlobal(const std::vector<LayerNode>& tree, 
     if (small.outputSize.isEmpty() || !nested.render(below, small, input))
         return nullptr;
     PreparedEffect prepared = effect->descriptor().analyse(effect->parameters(), context, input);
+    if (!caching)
+        return prepared;
     std::lock_guard lock(m_analysisMutex);
     if (m_analyses.size() > 32)
         m_analyses.clear();

@@ -114,10 +114,14 @@ TEST_F(DocumentControllerTest, QuitWithTwoDocumentsAndYesKeepsRunning)
 TEST_F(DocumentControllerTest, QuitWithOneDocumentClosesItAndQuits)
 {
     controller->openUntitledDocumentAndDisplay(true, nullptr);
+    int announced = 0;
+    QXNotificationObserver willTerminate(QXDocumentController::kQXApplicationWillTerminateNotification, nullptr,
+        [&](const QXNotification&) { ++announced; });
     controller->quit();
     EXPECT_EQ(shownAlert(), nullptr);
     EXPECT_TRUE(controller->documents().empty());
     EXPECT_EQ(quits, 1);
+    EXPECT_EQ(announced, 1);
 }
 
 TEST_F(DocumentControllerTest, InPluginModeASecondOpenIsDroppedAndItsCallerHearsWhy)

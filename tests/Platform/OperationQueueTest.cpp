@@ -9,9 +9,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <semaphore>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -195,14 +197,19 @@ TEST(QXOperationQueue, DestructionCancelsWaitingWorkAndWaitsForTheRunningOne)
     std::shared_ptr<QXOperation> waiting;
     {
         QXOperationQueue queue(QStringLiteral("teardown"));
-        std::binary_semaphore started { 0 };
+        std::binary_semaphore started { 0 }, queued { 0 };
         queue.addOperation([&] {
             started.release();
-            QThread::msleep(20);
+            queued.acquire();
+            // Runs on until the destruction has begun (it cancels the waiting work first).
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!waiting->isCancelled() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
             runningFinished = true;
         });
         started.acquire();
         waiting = queue.addOperation([&] { waitingRan = true; });
+        queued.release();
     }
     EXPECT_TRUE(runningFinished);
     EXPECT_FALSE(waitingRan);

@@ -12,6 +12,7 @@
 #include <QVariantHash>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -177,7 +178,7 @@ TEST(QXPropertyList, EqualDictionariesHashEquallyAcrossProcesses)
     environment.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("12345"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=QXPropertyListChild.PrintsDigest") });
+        { QStringLiteral("--gtest_filter=QXPropertyList.KeysAreWrittenInSortedOrderWhateverTheInsertionOrder") });
     ASSERT_TRUE(child.waitForFinished(20000));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     const QByteArray output = child.readAllStandardOutput();
@@ -186,14 +187,22 @@ TEST(QXPropertyList, EqualDictionariesHashEquallyAcrossProcesses)
     EXPECT_EQ(output.mid(at + 7, 32), here);
 }
 
-// Run by the test above in a second process.
-TEST(QXPropertyListChild, PrintsDigest)
-{
-    if (qEnvironmentVariableIsEmpty("ZEVRANE_PLIST_DIGEST_CHILD"))
-        GTEST_SKIP() << "only as the child of EqualDictionariesHashEquallyAcrossProcesses";
-    printf("DIGEST:%s\n", digestOfSample(true).constData());
-    fflush(stdout);
-}
+// The second process of the test above prints its digest and ends before any test runs, so the
+// helper is in no test list and no run reports it.
+namespace {
+class DigestChild : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("ZEVRANE_PLIST_DIGEST_CHILD"))
+            return;
+        printf("DIGEST:%s\n", digestOfSample(true).constData());
+        fflush(stdout);
+        std::_Exit(0);
+    }
+};
+[[maybe_unused]] testing::Environment* const kDigestChild = testing::AddGlobalTestEnvironment(new DigestChild);
+} // namespace
 
 TEST(QXPropertyList, WhatIsNotAPropertyListGivesAClearError)
 {

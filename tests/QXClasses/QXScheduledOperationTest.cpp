@@ -4,6 +4,20 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Turns the event loop until an operation scheduled now, `seconds` ahead, has run: whatever was
+// due before it has had its turn by then.
+bool runPast(double seconds)
+{
+    static int sentinelOwner = 0;
+    bool ran = false;
+    scheduleOperation(&sentinelOwner, "", [&ran] { ran = true; }, seconds);
+    return testsupport::waitUntil([&] { return ran; });
+}
+
+} // namespace
+
 TEST(QXScheduledOperation, SameNameReplacesTheWaitingOperation)
 {
     int owner = 0;
@@ -12,8 +26,7 @@ TEST(QXScheduledOperation, SameNameReplacesTheWaitingOperation)
         scheduleOperation(
             &owner, "Exposure", [&ran, value] { ran.push_back(value); }, 0.05);
     EXPECT_TRUE(hasScheduledOperation(&owner, "Exposure"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !ran.empty(); }));
-    testsupport::spinEventLoop(120);
+    ASSERT_TRUE(runPast(0.08));
     EXPECT_EQ(ran, std::vector<int> { 3 });
     EXPECT_FALSE(hasScheduledOperation(&owner, "Exposure"));
 }
@@ -35,7 +48,7 @@ TEST(QXScheduledOperation, NamesAndOwnersAreSeparateAndCancellable)
         &second, "", [&] { ran << "second unnamed"; }, 0.03);
     cancelScheduledOperation(&first, "b");
     cancelScheduledOperations(&second);
-    testsupport::spinEventLoop(150);
+    ASSERT_TRUE(runPast(0.05));
     ran.sort();
     EXPECT_EQ(ran, (QStringList { "first a", "first unnamed" }));
 }

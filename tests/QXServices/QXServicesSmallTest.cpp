@@ -74,11 +74,19 @@ TEST(QXColorAdditions, HexColours)
 
 TEST(QXImageAdditions, ResizeImage)
 {
+    // Black left, white right: a smooth resize blends the pixel across the edge.
     QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    const QImage resized = resizeImage(image, { 10, 30 });
-    EXPECT_EQ(resized.size(), QSize(10, 30));
-    EXPECT_EQ(resized.pixelColor(5, 15), QColor(Qt::red));
+    image.fill(Qt::black);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x)
+            image.setPixelColor(x, y, Qt::white);
+    const QImage resized = resizeImage(image, { 5, 30 });
+    ASSERT_EQ(resized.size(), QSize(5, 30));
+    const int edge = resized.pixelColor(2, 15).red();
+    EXPECT_GT(edge, 60) << "a blend of both sides";
+    EXPECT_LT(edge, 195) << "a blend of both sides";
+    EXPECT_LT(resized.pixelColor(0, 15).red(), 20);
+    EXPECT_GT(resized.pixelColor(4, 15).red(), 235);
     EXPECT_TRUE(resizeImage(image, { 0, 10 }).isNull());
     EXPECT_TRUE(resizeImage(QImage(), { 10, 10 }).isNull());
 }

@@ -1,5 +1,6 @@
-// Lays out one of each control as a photo editor's window would and saves a
-// picture of it (ui-gallery.png in the build folder) so the look can be reviewed.
+// Lays out one of each control as a photo editor's window would, checks that no two controls of
+// a bar or panel overlap and that each has at least the room it asks for, and saves a picture
+// of it (ui-gallery.png in the build folder) so the look can be reviewed.
 
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
@@ -154,6 +155,31 @@ struct Layers : QXSOutlineViewDataSource {
     int heightOfRow(QXSOutlineView*, int) override { return 34; }
 };
 
+// The visible children of `container`, each with room for its size hint, none over another.
+void expectControlsApartAtTheirSizeHints(const QWidget* container, const char* what)
+{
+    SCOPED_TRACE(what);
+    QList<const QWidget*> controls;
+    for (const QObject* child : container->children())
+        if (const auto* w = qobject_cast<const QWidget*>(child); w && w->isVisible() && !w->isWindow())
+            controls << w;
+    ASSERT_FALSE(controls.isEmpty());
+    const auto name = [](const QWidget* w) {
+        return QStringLiteral("%1 at %2,%3").arg(w->metaObject()->className()).arg(w->x()).arg(w->y()).toStdString();
+    };
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const QWidget* a = controls[i];
+        const QSize hint = a->sizeHint();
+        if (hint.isValid()) {
+            EXPECT_TRUE(a->width() >= hint.width() && a->height() >= hint.height())
+                << name(a) << " is " << a->width() << " x " << a->height() << ", asks for " << hint.width()
+                << " x " << hint.height();
+        }
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(a->geometry().intersects(controls[j]->geometry())) << name(a) << " overlaps " << name(controls[j]);
+    }
+}
+
 TEST(Gallery, LaysOutEachControlAndSavesAPicture)
 {
     QXApplicationAppearance::apply();
@@ -178,7 +204,7 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     auto* compare = new QXButton(topBar);
     compare->setText("Compare");
     compare->setPushed(true);
-    compare->setGeometry(84, 10, 80, 24);
+    compare->setGeometry(84, 10, 84, 24);
     auto* zoom = new QXPopUpButton(topBar);
     auto* zoomMenu = new QMenu(zoom);
     for (auto [title, tag] : { std::pair { "Fit", 0 }, { "50%", 50 }, { "100%", 100 }, { "200%", 200 } })
@@ -223,7 +249,7 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     auto* search = new QXSearchFieldController(nullptr, panel);
     search->searchField()->setPlaceholderString("Search filters");
     search->setGeometry(14, 12, 272, 26);
-    sectionTitle("Histogram", panel)->setGeometry(16, 48, 200, 14);
+    sectionTitle("Histogram", panel)->setGeometry(16, 48, 200, 16);
     auto* histogramSection = new QXCollapsedContainer(panel);
     histogramSection->setGeometry(14, 66, 272, 90);
     auto* histogram = new FakeHistogram;
@@ -231,7 +257,7 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     histogramSection->setExpanded(true);
     histogramSection->addContentView(histogram, 6);
     histogramSection->resize(272, 90);
-    sectionTitle("Light", panel)->setGeometry(16, 166, 200, 14);
+    sectionTitle("Light", panel)->setGeometry(16, 166, 200, 16);
     struct SliderSpec {
         const char* title;
         double min, max, value;
@@ -261,18 +287,18 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     auto* fineLabel = new QLabel("Feather", panel);
     fineLabel->setFont(QXFonts::systemFont(11));
     fineLabel->setStyleSheet("color: #c8c8c8;");
-    fineLabel->setGeometry(20, y + 4, 100, 20);
+    fineLabel->setGeometry(20, y + 3, 100, 22);
     auto* fine = new QXFineTuneTextField(panel);
     fine->setText("24 px");
-    fine->setGeometry(200, y + 4, 80, 20);
+    fine->setGeometry(200, y + 3, 80, 22);
     y += 30;
     auto* name = new QXEditableTextField(panel);
     name->setText("Warm evening");
     name->setStyleSheet("background: #1a1a1c; color: #e6e6e6; border: 1px solid #2c2c30; border-radius: 4px; "
                         "padding: 2px 6px;");
-    name->setGeometry(14, y, 272, 24);
+    name->setGeometry(14, y, 272, 28);
     y += 36;
-    sectionTitle("Layers", panel)->setGeometry(16, y, 200, 14);
+    sectionTitle("Layers", panel)->setGeometry(16, y, 200, 16);
     y += 18;
     Layers layers;
     auto* outline = new QXSOutlineView(panel);
@@ -293,7 +319,11 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     busyPhoto->setGeometry(busy.rect());
     busy.show();
     QXProgress::beginProgressForWindow(&busy, "Denoising...");
-    testsupport::spinEventLoop(400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&busy));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QWidget* overlay = QXProgress::progressWindowForWindow(&busy);
+        return overlay && overlay->isVisible();
+    }));
 
     QXSuperMenu menu;
     menu.setSettings(QXSuperMenuSettingsApplicationStyle::applicationToolBarStyle());
@@ -309,10 +339,16 @@ TEST(Gallery, LaysOutEachControlAndSavesAPicture)
     size->sliderValue = 80;
     menu.addItem(size);
     menu.show(brush);
-    testsupport::spinEventLoop(30);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return menu.contentController() && menu.popoverController() && menu.popoverController()->popoverWindow()->isVisible();
+    }));
     auto* shownMenu = menu.contentController();
-    ASSERT_NE(shownMenu, nullptr);
     shownMenu->setHighlightedRow(2);
+
+    expectControlsApartAtTheirSizeHints(topBar, "top bar");
+    expectControlsApartAtTheirSizeHints(panel, "right panel");
+    // The overlay covers the busy window.
+    EXPECT_TRUE(QXProgress::progressWindowForWindow(&busy)->geometry().contains(busy.rect().center()));
 
     // The window, the menu in its place above it, and the busy window below.
     QImage picture(QSize(1180, 720 + 240), QImage::Format_ARGB32_Premultiplied);

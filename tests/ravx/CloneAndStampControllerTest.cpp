@@ -151,7 +151,7 @@ TEST(CloneAndStampController, EraseModeAndCancelBringTheUneditedImageBack)
     f.controller.paint(at(120, 80), kHard);
     f.controller.paint(at(160, 130), kHard);
     f.controller.setBrushMode(BrushModeErase);
-    EXPECT_EQ(f.controller.getBrushMode(), 1);
+    EXPECT_EQ(f.controller.getBrushMode(), BrushModeErase);
     ASSERT_TRUE(f.controller.paint(at(120, 80), { 0.15f, 1.0f, 0.0f }));
     const auto erased = f.controller.getFullResult(false);
     for (int y = 66; y < 95; ++y)

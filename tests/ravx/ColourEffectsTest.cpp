@@ -39,6 +39,19 @@ double bandMean(const RGBImageData& out, const RGBImageData& base, double lo, do
     return n ? sum / n : 0;
 }
 
+// Every pixel of `out` is `gain` × the same pixel of `in`, to float rounding.
+bool scaledBy(const RGBImageData& out, const RGBImageData& in, double gain)
+{
+    for (size_t i = 0; i < in.pixelCount(); ++i) {
+        const PixelRGB<float>& o = out.data()[i];
+        const PixelRGB<float>& v = in.data()[i];
+        for (const auto& [a, b] : { std::pair { o.r, v.r }, std::pair { o.g, v.g }, std::pair { o.b, v.b } })
+            if (std::fabs(a - gain * b) > 1e-5 * (1 + gain * std::fabs(b)))
+                return false;
+    }
+    return true;
+}
+
 double warmth(const PixelRGB<float>& p) { return p.r - p.b; }
 double magenta(const PixelRGB<float>& p) { return 0.5 * (p.r + p.b) - p.g; }
 
@@ -89,7 +102,8 @@ TEST(ColourEffects, MainParametersMovePixelsTheRightWay)
         const char* what;
     };
     const Case cases[] = {
-        { "RAVXExposureEffect", { { "Exposure", 1 } }, [&](const RGBImageData& o) { return stats(o).mean > base.mean * 1.9; }, "brighter" },
+        { "RAVXExposureEffect", { { "Exposure", 1 } }, [&](const RGBImageData& o) { return scaledBy(o, b, 2.0); }, "2^EV × every pixel" },
+        { "RAVXExposureEffect", { { "Exposure", -1.5 } }, [&](const RGBImageData& o) { return scaledBy(o, b, std::exp2(-1.5)); }, "2^EV × every pixel" },
         { "RAVXContrastEffect", { { "Contrast", 60 } }, [&](const RGBImageData& o) { return stats(o).variance > base.variance * 1.2; }, "more contrast" },
         { "RAVXContrastEffect", { { "Contrast", -60 } }, [&](const RGBImageData& o) { return stats(o).variance < base.variance * 0.8; }, "less contrast" },
         { "RAVXHighlightsEffect", { { "Highlights", -100 } }, [&](const RGBImageData& o) { return bright(o) < bright(b) * 0.95; }, "darker highlights" },

@@ -408,6 +408,7 @@ TEST(ImageReader, TemperatureAndTintOfAsShotBalance)
         { { 1.6, 1, 0.45 }, 2000, 4000 },  // warm light: red high, blue low
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "as-shot neutral " << c.neutral[0] << " " << c.neutral[1] << " " << c.neutral[2]);
         fixtures::DngOptions options;
         options.asShotNeutral = c.neutral;
         const std::string path = folder.file("t.dng");

@@ -8,6 +8,7 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,6 +81,44 @@ TEST(ImageWriter, TiffReadsBackWithinQuantisationAndCarriesItsProfile)
         for (size_t i = 0; i < source.pixelCount() * 3; ++i)
             worst = std::max(worst, std::fabs(source.floats()[i] - back->floats()[i]));
         EXPECT_LE(worst, c.tolerance) << what;
+    }
+}
+
+// Every sample of every strip, also past the first batch of strips converted together, is the
+// encoded value clamped and rounded half away from zero; out-of-range and non-numbers clamp.
+TEST(ImageWriter, TiffSamplesAreTheRoundedEncodedValuesInEveryStrip)
+{
+    fixtures::TempFolder folder;
+    RGBImageData source({ 13, 1100 }, ColorProfileWorking);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.at(x, y) = { float((x * 131 + y * 17) % 1000) / 999.0f, float(y) / 1099.0f * 1.2f - 0.1f,
+                                (x + y) % 97 == 0 ? std::nanf("") : float(x) / 12.0f };
+    std::vector<PixelRGB<float>> encoded(source.pixelCount());
+    ASSERT_TRUE(colorTransformIpp(source.data(), encoded.data(), ColorProfileWorking, ColorProfileSRGB,
+                                  ColorDataTypeRGBFloat, source.size()));
+    for (const int bits : { 8, 16 }) {
+        SCOPED_TRACE(bits);
+        const std::string path = folder.file("samples" + std::to_string(bits) + ".tif");
+        ASSERT_TRUE(ImageWriter::writeTiff(path, source, bits, ColorProfileSRGB, false));
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        ASSERT_TRUE(tif);
+        const float scale = bits == 8 ? 255.0f : 65535.0f;
+        std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
+        int wrong = 0;
+        for (int y = 0; y < source.height(); ++y) {
+            ASSERT_GE(TIFFReadScanline(tif, row.data(), uint32_t(y), 0), 0);
+            for (int i = 0; i < source.width() * 3; ++i) {
+                const float v = (&encoded[size_t(y) * size_t(source.width())].r)[i];
+                const long want = std::lround((v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * scale);
+                uint16_t got = row[size_t(i)];
+                if (bits == 16)
+                    std::memcpy(&got, row.data() + size_t(i) * 2, 2);
+                wrong += long(got) != want;
+            }
+        }
+        TIFFClose(tif);
+        EXPECT_EQ(wrong, 0);
     }
 }
 

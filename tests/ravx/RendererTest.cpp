@@ -312,6 +312,46 @@ TEST(Renderer, GlobalEffectsUseStatisticsOfTheirWholeInput)
     EXPECT_LT(ravxtest::maxDifference(*ravxtest::render(p, request({}, {})), *whole), 1e-6f);
 }
 
+// The analysis is kept for renders that use the cache; an export, or a render told to use
+// none, analyses its input afresh.
+TEST(Renderer, GlobalAnalysisFollowsTheCacheAndExportFlags)
+{
+    static std::atomic<int> analyses { 0 };
+    EffectDescriptor d;
+    d.identifier = "TestGlobalCountingEffect";
+    d.kind = EffectKind::Global;
+    d.analyse = [](const std::vector<EffectParameter>&, const PrepareContext&, const RGBImageData&) {
+        ++analyses;
+        return PreparedEffect(std::make_shared<float>(1.0f));
+    };
+    d.pointKernel = [](const void*, const PointRow&, const KernelContext&) { };
+    EffectFactory::instance()->registerEffect(d);
+
+    ImageProcessor p;
+    p.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(60, 40)));
+    auto layer = std::make_shared<AdjustmentLayer>();
+    layer->addEffect(EffectFactory::instance()->makeEffectWithID("TestGlobalCountingEffect"));
+    p.addLayer(layer);
+    auto preview = request({}, { 30, 20 });
+    preview.useCache = true;
+    ASSERT_TRUE(ravxtest::render(p, preview));
+    const int first = analyses;
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(ravxtest::render(p, preview));
+    EXPECT_EQ(analyses, first); // the same state again: kept
+
+    auto exported = preview;
+    exported.isExport = true;
+    auto uncached = preview;
+    uncached.useCache = false;
+    for (const auto& [name, settings] : { std::pair { "export", exported }, std::pair { "no cache", uncached } }) {
+        SCOPED_TRACE(name);
+        const int before = analyses;
+        ASSERT_TRUE(ravxtest::render(p, settings));
+        EXPECT_GT(analyses, before);
+    }
+}
+
 // An image layer's working images follow the last region shown, with or without its filters.
 TEST(Renderer, ImageLayerWorkingImagesWithAndWithoutItsFilters)
 {

@@ -137,6 +137,9 @@ TEST(TemperatureTint, PointsAndColoursWithoutAnAnswerLeaveTheOutputsAlone)
         { { 0, 0 }, nullptr },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "point " << c.point.x << "," << c.point.y
+                                        << (c.pixels ? " " : " no pixels ")
+                                        << (c.pixels ? c.pixels->at(0, 0).g : 0.0f));
         float temperature = 123, tint = 45;
         EXPECT_FALSE(getTemperatureTintForPickedPoint(c.pixels, {}, c.point, temperature, tint));
         EXPECT_EQ(temperature, 123);

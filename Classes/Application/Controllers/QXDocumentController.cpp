@@ -108,6 +108,8 @@ void QXDocumentController::applicationWillFinishLaunching()
     QXProgressSheet::install();
     // Quitting is decided here, after the documents had their say.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A quit that comes another way (the session ending) is still announced.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_context.get(), [this] { postWillTerminate(); });
 
     const auto& arguments = QXSPluginModeManager::sharedManager();
     m_pluginMode = arguments.isPluginMode();
@@ -230,12 +232,20 @@ void QXDocumentController::quit()
     });
 }
 
+void QXDocumentController::postWillTerminate()
+{
+    if (m_willTerminatePosted)
+        return;
+    m_willTerminatePosted = true;
+    QXNotificationCenter::defaultCenter().post(kQXApplicationWillTerminateNotification, nullptr);
+}
+
 void QXDocumentController::terminateNow()
 {
     if (m_terminating)
         return;
     m_terminating = true;
-    QXNotificationCenter::defaultCenter().post(kQXApplicationWillTerminateNotification, nullptr);
+    postWillTerminate();
     for (const auto& document : std::vector(m_documents)) {
         QWidget* window = document->windowForSheet();
         if (!window || window->close())
@@ -244,6 +254,7 @@ void QXDocumentController::terminateNow()
     // A document whose user chose to keep it keeps the application running.
     if (!m_documents.empty()) {
         m_terminating = false;
+        m_willTerminatePosted = false;
         return;
     }
     if (m_quitApplication)

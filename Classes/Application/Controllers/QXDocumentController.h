@@ -153,11 +153,13 @@ protected:
 
 private:
     void terminateNow();
+    void postWillTerminate();
 
     DocumentFactory m_factory;
     std::vector<std::shared_ptr<QXDocument>> m_documents;
     std::weak_ptr<QXDocument> m_current;
     std::vector<QXNotificationObserver> m_observers;
     bool m_terminating = false;
+    bool m_willTerminatePosted = false;
     std::function<void()> m_quitApplication;
 };

@@ -124,6 +124,8 @@ QXImageView::QXImageView(bool useOpenGL, QWidget* parent)
     m_rotatingLayer->addSublayer(m_croppedImageLayer.get());
     placeViewLayer();
 
+    m_cropLayer = std::make_unique<QXCropLayer>();
+    m_cropLayer->setOriginalImageLayer(m_originalImageLayer.get());
     m_cursorObserver = std::make_unique<QXImageViewObservers>();
     m_cursorObserver->cursorDidChange = QXNotificationObserver(
         QXBaseSettings::QXCursorDidChangeNotification, nullptr, [this](const QXNotification&) { invalidateCursorRects(); });
@@ -142,6 +144,9 @@ QXImageView::~QXImageView()
     if (m_prepareOperation)
         m_prepareOperation->cancel();
     // Layers leave the scene before it goes.
+    removeCropMonitor();
+    m_cropLayer.reset();
+    m_transformedImageMaskLayer.reset();
     m_transformedImageBackgroundLayer.reset();
     m_lowResMaskPreviewLayer.reset();
     m_maskPreviewLayer.reset();
@@ -204,8 +209,10 @@ void QXImageView::setDragging(bool dragging)
     if (dragging == m_dragging)
         return;
     m_dragging = dragging;
-    if (!dragging)
+    if (!dragging) {
         m_cachedDragCursor = QCursor();
+        m_hasCachedDragCursor = false;
+    }
 }
 
 // MARK: - Images
@@ -788,12 +795,6 @@ void QXImageView::sendSyncEvent()
 
 // MARK: - Crop display hooks
 
-void QXImageView::setCropDescription(const std::optional<QXTCropDescription>& description)
-{
-    m_cropDescription = description;
-}
-
-void QXImageView::performCropValidationsAndDisplay() { }
 
 bool QXImageView::previewLayerShoulApplyMagnificationFilterNearest(QXLayer&)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Canvas/ImageView/Crop/QXCropLayer.h"
 #include "Classes/Canvas/ImageView/Layers/QXCroppedImageLayer.h"
 #include "Classes/Canvas/ImageView/Layers/QXOriginalImageLayer.h"
 #include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewLayer.h"
@@ -18,6 +19,8 @@
 class QGraphicsScene;
 class QNativeGestureEvent;
 class QSinglePointEvent;
+class QTabletEvent;
+class QXLayerProtocol;
 class QWheelEvent;
 class QXImagePrepareCGImageOperation;
 struct QXImageViewObservers;
@@ -158,13 +161,28 @@ public:
 
     // Crop display: the description the coordinates use. The crop overlay builds and takes it
     // once crop mode is shown; until then the view keeps the one it was given.
-    virtual std::optional<QXTCropDescription> cropDescription() const { return m_cropDescription; }
+    virtual std::optional<QXTCropDescription> cropDescription() const;
     virtual void setCropDescription(const std::optional<QXTCropDescription>& description);
     // Re-validates the original image layer against the crop overlay and redraws it.
     virtual void performCropValidationsAndDisplay();
     // Places the original image layer by the crop overlay (its centre and turn); nothing
     // without an overlay.
-    virtual void validateOriginalImageLayerPositioning() { }
+    virtual void validateOriginalImageLayerPositioning();
+    QXCropLayer& cropLayer() const { return *m_cropLayer; }
+    // Transform display: the background and the live transformed layer over the cropped
+    // image until the next low-resolution image set after the transform.
+    void beginTransformModeForLayer(const std::shared_ptr<QXLayerProtocol>& layer,
+                                    const std::shared_ptr<QXImageProtocol>& transformedPreview,
+                                    const std::shared_ptr<QXImageProtocol>& transformedBackground,
+                                    const std::shared_ptr<QXImageProtocol>& transformedMask);
+    void endTransformMode() { }
+
+    // Cursors and the space bar.
+    QCursor cursorForCurrentState();
+    void validateCursorForLeftMouseDragged(const QPointF& widgetPoint);
+    bool isEventSpaceBar(const QKeyEvent* event, bool* mouseInside) const;
+    // Whether the view holds a pointer-move monitor (crop mode only).
+    bool hasCropMonitor() const { return m_cropMonitor != 0; }
 
     // Zoom, scroll, magnify.
     void zoomIn();
@@ -238,15 +256,16 @@ protected:
     virtual void keyDown(QKeyEvent* event);
     virtual void keyUp(QKeyEvent* event);
     virtual void pressureChange(double pressure) { m_pressure = pressure; }
-    virtual void mouseEntered() { }
+    virtual void mouseEntered();
     // Mode-change steps beyond storing the value (crop overlay, monitor, cursors).
-    virtual void setModeSteps(quint64 /*from*/, quint64 /*to*/) { }
+    virtual void setModeSteps(quint64 from, quint64 to);
     // The cursor rectangles became stale.
-    virtual void invalidateCursorRects() { }
+    virtual void invalidateCursorRects();
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -277,6 +296,13 @@ private:
     void attachPreviewTypeLayer(QXLayer& layer);
     void placeViewLayer();
     bool isTransformModeActive() const;
+    void installCropMonitor();
+    void removeCropMonitor();
+    QPointF cropLayerPointForWidget(const QPointF& widgetPoint) const;
+    void handleLeftDown(QMouseEvent* event);
+    void handleTabletEvent(QTabletEvent* event);
+    // The pressure the current event carries: a tablet's, else exactly 1.0 (a mouse).
+    double eventPressure() const { return m_tabletPressure.value_or(1.0); }
 
     std::unique_ptr<QGraphicsScene> m_scene; // first: it outlives the layers
     std::unique_ptr<QXLayer> m_viewLayer;
@@ -288,6 +314,18 @@ private:
     std::unique_ptr<QXPreviewLayer> m_maskPreviewLayer;
     std::unique_ptr<QXPreviewLayer> m_lowResMaskPreviewLayer;
     std::unique_ptr<QXRestrictedBoundsLayer> m_transformedImageBackgroundLayer;
+    std::unique_ptr<QXRestrictedBoundsLayer> m_transformedImageMaskLayer;
+    std::unique_ptr<QXCropLayer> m_cropLayer;
+    quint64 m_cropMonitor = 0;
+    bool m_cropOverlayConfigured = false;
+    std::optional<double> m_tabletPressure;
+    int m_clickCount = 1;
+    QPointF m_pressPoint; // widget coordinates
+    bool m_movedSincePress = false;
+    bool m_pointerInside = false;
+    QPointF m_dragDelta; // widget deltas of the last drag event
+    QRectF m_cursorRect; // view points
+    bool m_hasCachedDragCursor = false;
 
     std::shared_ptr<QXImageProtocol> m_processedNotCropedLowResImage;
     std::shared_ptr<QXImageProtocol> m_previewImage;

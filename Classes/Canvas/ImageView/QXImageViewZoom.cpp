@@ -8,6 +8,7 @@
 
 #include <QCursor>
 #include <QNativeGestureEvent>
+#include <QTabletEvent>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -463,6 +464,18 @@ bool QXImageView::viewportEvent(QEvent* event)
         }
         return true;
     }
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        handleTabletEvent(static_cast<QTabletEvent*>(event));
+        return true;
+    case QEvent::Enter:
+        m_pointerInside = true;
+        mouseEntered();
+        return QGraphicsView::viewportEvent(event);
+    case QEvent::Leave:
+        m_pointerInside = false;
+        return QGraphicsView::viewportEvent(event);
     case QEvent::TouchEnd:
         touchesEnded();
         return true;

@@ -43,6 +43,8 @@ public:
     bool lcpAvailable() const { return m_lcpAvailable; }
     void setLcpAvailable(bool v) { m_lcpAvailable = v; }
 
+    bool operator==(const QXExifInfo&) const = default;
+
 private:
     double m_isoSpeed = 0;
     double m_shutterSpeed = 0;

@@ -35,7 +35,7 @@ TEST(QXCoreHelpersTest, LayerTagIsTheDecimalNumber)
     const std::pair<quint64, const char*> cases[] = { { 0, "0" }, { 1, "1" }, { 3, "3" }, { 42, "42" },
                                                       { ~quint64(0), "18446744073709551615" } };
     for (const auto& [type, tag] : cases)
-        EXPECT_EQ(QXCoreHelpers::layerTagForLayerType(type), QLatin1String(tag));
+        EXPECT_EQ(QXCoreHelpers::layerTagForLayerType(type), QLatin1String(tag)) << type;
 }
 
 // Type → class, instance layer type, engine tag; and the tag wraps back to the same class.

@@ -18,8 +18,10 @@
 #include <cstdlib>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
+using layertest::NotificationRecorder;
 using testsupport::waitUntil;
 
 namespace {
@@ -109,11 +111,20 @@ TEST_F(QXRavxProcessorTest, LowResAndFullSizeDeliverOnTheMainThread)
 
 TEST_F(QXRavxProcessorTest, LowResolutionLongSideIsAtMost1700)
 {
-    processor->cppProcessor()->setCanvasSize({ 6000, 4000 });
-    EXPECT_EQ(processor->lowResFitSize(), QSizeF(1700, 1133));
-    processor->clearMemory();
-    processor->cppProcessor()->setCanvasSize({ 1000, 800 });
-    EXPECT_EQ(processor->lowResFitSize(), QSizeF(1000, 800));
+    const struct {
+        ravx::_Size<int> canvas;
+        QSizeF fit;
+    } cases[] = {
+        { { 6000, 4000 }, { 1700, 1133 } }, { { 4000, 6000 }, { 1133, 1700 } }, // the long side, either way
+        { { 1200, 2400 }, { 850, 1700 } },  { { 1000, 800 }, { 1000, 800 } },   // never upscaled
+        { { 800, 1000 }, { 800, 1000 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.canvas.width << " x " << c.canvas.height);
+        processor->clearMemory();
+        processor->cppProcessor()->setCanvasSize(c.canvas);
+        EXPECT_EQ(processor->lowResFitSize(), c.fit);
+    }
 }
 
 TEST_F(QXRavxProcessorTest, SecondIdenticalRequestIsAnsweredFromTheCacheWithoutQueuing)
@@ -200,27 +211,53 @@ TEST_F(QXRavxProcessorTest, InterruptionReachesTheEngine)
     EXPECT_FALSE(d.preview);
 }
 
+// The processor's start and end notifications, in order; the observers leave with the guard.
+std::string processingNotifications(const NotificationRecorder& recorder, const void* processor)
+{
+    QStringList names;
+    for (const auto& entry : recorder.entries)
+        if (entry.sender == processor)
+            names << entry.name;
+    return names.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(QXRavxProcessorTest, StartAndEndArePostedOnceForOverlappingRequests)
 {
-    int starts = 0, ends = 0;
-    auto& center = QXNotificationCenter::defaultCenter();
-    const auto a = center.addObserver(QXRavxProcessor::kQXImageProcessorDidStartProcessingNotification, processor.get(),
-                                      [&](const QXNotification&) { ++starts; });
-    const auto b = center.addObserver(QXRavxProcessor::kQXImageProcessorDidEndProcessingNotification, processor.get(),
-                                      [&](const QXNotification&) { ++ends; });
-    Delivery low, full, original;
+    const QString start = QXRavxProcessor::kQXImageProcessorDidStartProcessingNotification;
+    const QString end = QXRavxProcessor::kQXImageProcessorDidEndProcessingNotification;
+    NotificationRecorder recorder({ start, end });
+    Delivery first;
+    quint64 counterAtSecond = 0;
     holdQueue();
-    processor->processLowResWithCompletionHandler(low.completion());
-    processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 16, full.completion());
-    processor->processOriginalLowResAndClampResultWithCompletionHandler(original.completion());
+    processor->processLowResWithCompletionHandler(first.completion());
+    processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 16, [&](auto...) {
+        counterAtSecond = processor->processingCounter();
+    });
+    std::latch secondRan(1);
+    processor->performOnImageProcessingQueue([&] { secondRan.count_down(); }, false);
     release();
-    ASSERT_TRUE(waitUntil([&] { return low.calls == 1 && full.calls == 1 && original.calls == 1 && ends == 1; }));
+    // This thread's event loop stays still until both have run: the second's increment is queued
+    // while the first's delivery, and so its decrement, still waits here. Their runs overlap.
+    secondRan.wait();
+    ASSERT_TRUE(waitUntil([&] { return first.calls == 1 && counterAtSecond != 0 && processor->processingCounter() == 0; }));
     testsupport::spinEventLoop(20);
-    EXPECT_EQ(starts, 1);
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(processor->processingCounter(), 0u);
-    center.removeObserver(a);
-    center.removeObserver(b);
+    EXPECT_EQ(counterAtSecond, 2u);
+    EXPECT_EQ(processingNotifications(recorder, processor.get()), QStringList({ start, end }).join(", ").toStdString());
+    EXPECT_FALSE(processor->isProcessing());
+}
+
+TEST_F(QXRavxProcessorTest, RequestsRunOneAfterTheOtherEachPostStartAndEnd)
+{
+    const QString start = QXRavxProcessor::kQXImageProcessorDidStartProcessingNotification;
+    const QString end = QXRavxProcessor::kQXImageProcessorDidEndProcessingNotification;
+    NotificationRecorder recorder({ start, end });
+    Delivery first, second;
+    processor->processLowResWithCompletionHandler(first.completion());
+    ASSERT_TRUE(waitUntil([&] { return first.calls == 1 && processor->processingCounter() == 0; }));
+    processor->processFullSizeImageWithColorspace(QXImageColorSpaceSRGB, 16, second.completion());
+    ASSERT_TRUE(waitUntil([&] { return second.calls == 1 && processor->processingCounter() == 0; }));
+    testsupport::spinEventLoop(20);
+    EXPECT_EQ(processingNotifications(recorder, processor.get()), QStringList({ start, end, start, end }).join(", ").toStdString());
 }
 
 TEST_F(QXRavxProcessorTest, SynchronousRequestFromTheMainThreadDoesNotDeadlock)

@@ -2,6 +2,7 @@
 // layers are paired position by position and every change of a leader reaches its follower
 // through the follower's own setters, down to the engine.
 #include "LayerTestSupport.h"
+#include "Platform/QXDispatch.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
@@ -11,7 +12,6 @@
 #include "QXCore/ImageProcessing/Layers/QXLensCorrectionSettingsProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -124,8 +124,9 @@ TEST_F(TwinProcessorTest, PairingCopiesTheLeadersSettingsIntoTheEngine)
     ASSERT_NE(parameter, nullptr);
     parameter->setValue(parameter->defaultValue() + 0.2);
 
-    // The twin's queue is busy, so the writes of the pairing are still waiting when it ends.
-    twin->performOnImageProcessingQueue([] { QThread::msleep(50); }, false);
+    // The twin's queue is busy until this thread first blocks on it (a main-thread wait serves
+    // syncMain), so the writes of the pairing are still waiting when its loop ends.
+    twin->performOnImageProcessingQueue([] { qxdispatch::syncMain([] {}); }, false);
     ASSERT_TRUE(twin->syncWithProcessor(leader));
     const auto follower = twinFilter(1, 2);
     EXPECT_EQ(follower->amount(), 0.25);

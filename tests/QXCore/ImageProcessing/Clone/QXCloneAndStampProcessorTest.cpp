@@ -14,9 +14,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using P = QXCloneAndStampProcessor;
 
@@ -200,10 +203,7 @@ TEST(QXCloneAndStampProcessor, PointsArrivingWithinATenthOfASecondArePaintedToge
     // is painted once and in order.
     auto processor = P::create(fixtureImage(), nullptr);
     std::atomic<bool> release { false };
-    processor->queue().addOperation([&] {
-        while (!release)
-            QThread::msleep(1);
-    });
+    processor->queue().addOperation([&] { release.wait(false); });
     processor->setClonePoint(kClone);
     processor->setStampPoint(*kStrokeA.stampPoint);
     processor->beginStroke();
@@ -215,6 +215,7 @@ TEST(QXCloneAndStampProcessor, PointsArrivingWithinATenthOfASecondArePaintedToge
     }
     EXPECT_EQ(processor->strokeStack().size(), 5); // the first point is in flight
     release = true;
+    release.notify_all();
     ASSERT_TRUE(testsupport::waitUntil([&] { return processor->strokeStack().isEmpty(); }));
     processor->endStroke();
     settle(*processor);
@@ -516,21 +517,23 @@ TEST(QXCloneAndStampProcessor, ReleasedProcessorCallsNothingBack)
 {
     auto processor = P::create(fixtureImage(), nullptr);
     std::atomic<bool> release { false };
-    processor->queue().addOperation([&] {
-        while (!release)
-            QThread::msleep(1);
-    });
+    processor->queue().addOperation([&] { release.wait(false); });
     bool called = false;
     processor->setResultCallback([&](auto, QRectF, QSizeF, QRectF) { called = true; });
     processor->setClonePoint(kClone);
     paint(*processor, kStrokeA);
     processor->updateResult();
     processor->createResultingLayerWithCompletion([&](auto) { called = true; });
+    // Queued last: once the release has cancelled it, it has cancelled everything before it too.
+    const auto last = processor->queue().addOperation([] {});
     std::weak_ptr<P> weak = processor;
     // The blocking operation ends once the release has cancelled everything behind it.
     QThread* releaser = QThread::create([&] {
-        QThread::msleep(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!last->isCancelled() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         release = true;
+        release.notify_all();
     });
     releaser->start();
     processor.reset();

@@ -3,6 +3,7 @@
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUUID.h"
 #include "ravx/core/ImageCompressorProxy.h"
+#include "ravx/processor/BaseBrushController.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,9 +107,9 @@ TEST(QXLayerMaskRaster, ReplayingTheLogReproducesTheLivePaintedMask)
     const QString name = mask.historyMaskName();
 
     stroke(mask, { { 0.2, 0.2 }, { 0.4, 0.3 }, { 0.6, 0.5 } }, 0.1, 70);
-    mask.setBrushMode(1);
+    mask.setBrushMode(ravx::BrushModeErase);
     stroke(mask, { { 0.4, 0.3 } }, 0.05);
-    mask.setBrushMode(0);
+    mask.setBrushMode(ravx::BrushModePaint);
     for (int i = 0; i < 5; ++i)
         mask.generateGradientWithBlend(0.2, { 0.1 * i, 0.8 }, 20, true, false);
     mask.generateGradientWithBlend(0.2, { 0.7, 0.8 }, 20, false, false);

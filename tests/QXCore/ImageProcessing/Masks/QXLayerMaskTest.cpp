@@ -3,6 +3,7 @@
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/Masks/QXDodgeBurnDispatchGroup.h"
 #include "TestSupport.h"
+#include "ravx/processor/BaseBrushController.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(QXLayerMaskLog, AStrokeLogsItsBeginItsPointsAndItsEnd)
     const auto parent = makeParent();
     parent->createEngineMask(0.0f);
     QXLayerMask& mask = *parent->mask;
-    mask.setBrushMode(1);
+    mask.setBrushMode(ravx::BrushModeErase);
     mask.beginStroke();
     mask.updateAtRelativePoint({ 0.1, 0.2 }, 0.05, 80, 50);
     mask.updateAtRelativePoint({ 0.3, 0.4 }, 0.05, 80, 50);

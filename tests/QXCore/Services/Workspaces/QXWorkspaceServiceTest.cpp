@@ -364,14 +364,16 @@ TEST_F(Workspaces, ShippedSetsAreCompleteAndInOrder)
     }
 }
 
-// When the effect catalogue ships, every filter a shipped workspace names must be in it.
+// Every filter a shipped workspace names is in the shipped effect catalogue.
 TEST_F(Workspaces, ShippedFiltersAreInTheCatalogue)
 {
     const QString catalogue = testsupport::sourceDir() + QStringLiteral("/Resources/EffectsInfo.plist");
-    if (!QFileInfo::exists(catalogue))
-        GTEST_SKIP() << "no effect catalogue shipped yet";
+    ASSERT_TRUE(QFileInfo::exists(catalogue)) << catalogue.toStdString();
     const QVariantMap layers = readMap(catalogue).value(QStringLiteral("AdjustmentLayers")).toMap();
-    for (const QVariantMap& dictionary : Service::loadedBundleWorkspaceDictionaries()) {
+    ASSERT_FALSE(layers.isEmpty());
+    const auto shipped = Service::loadedBundleWorkspaceDictionaries();
+    ASSERT_FALSE(shipped.isEmpty());
+    for (const QVariantMap& dictionary : shipped) {
         for (const QString& identifier : QXWorkspace::identifierLayers(dictionary))
             EXPECT_TRUE(layers.contains(identifier)) << identifier.toStdString();
     }

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray ImageMagic = QByteArrayLiteral("QXRGBX01");
@@ -85,6 +89,27 @@ bool QXPSFilterLauncher::writeImageFile(const QString& path, const RawImage& ima
     return writeFile(path, ImageMagic + bigEndian(image.width) + bigEndian(image.height) + image.pixels);
 }
 
+static QString identityOf(const struct stat& st)
+{
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(quint64(st.st_dev))
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+}
+
+QString QXPSFilterLauncher::fileIdentity(int fd)
+{
+    struct stat st {};
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? identityOf(st) : QString();
+}
+
+QString QXPSFilterLauncher::fileIdentity(const QString& path)
+{
+    struct stat st {};
+    return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) ? identityOf(st) : QString();
+}
+
 QXPSFilterLauncher& QXPSFilterLauncher::sharedLauncher()
 {
     static QXPSFilterLauncher launcher;
@@ -146,7 +171,7 @@ std::optional<QImage> QXPSFilterLauncher::filterImage(const QImage& image, const
         timedOut = true;
         runner.kill();
     });
-    runner.start(runnerPath(), {library, *parser.entryPointMacIntel64(), work.path()});
+    runner.start(runnerPath(), {library, *parser.entryPointMacIntel64(), work.path(), fileIdentity(library)});
     timeout.start(m_timeoutMs);
     if (runner.state() != QProcess::NotRunning || runner.error() != QProcess::FailedToStart)
         loop.exec(QEventLoop::ExcludeUserInputEvents);

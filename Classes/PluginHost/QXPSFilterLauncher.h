@@ -43,6 +43,11 @@ public:
     // The plug-in's shared object, or empty when the bundle does not name a usable one.
     static QString executablePathForPluginPath(const QString& pluginPath);
 
+    // "device:inode:size:modification time (ns)" of an open file or a path;
+    // the helper loads the library only when it still has the identity seen here.
+    static QString fileIdentity(int fd);
+    static QString fileIdentity(const QString& path);
+
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     QString runnerPath() const;

@@ -5,11 +5,14 @@
 //   UI/PreviewToScreen/... a 1700 px preview (float engine pixels) handed to the view until it is
 //                          painted, through the bitmap layer (8-bit sRGB image made from the
 //                          pixels) and through the float-texture layer
+//   UI/CropDrag            one drag step of the crop frame turning the image (outside the
+//                          frame), from the mouse event to the repainted frame
 #include "Classes/Canvas/ImageView/QXImageView.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
@@ -151,3 +154,38 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+void BM_CropDrag(benchmark::State& state)
+{
+    Canvas canvas(false);
+    const auto low = QXIPImage::imageWithImageData(workingPixels(1500, 1000), QXImageColorSpaceSRGB, 8);
+    canvas.view->configureForOriginalImageWithSize(kImageSize);
+    canvas.view->setProcessedNotCroppedLowResImage(low);
+    canvas.view->setMode(QXImageViewModeCrop);
+    canvas.paint();
+    QWidget* vp = canvas.view->viewport();
+    // Above the frame's top edge, outside it: a turning drag along an arc over the top.
+    const QPointF centre(kViewSize.width() / 2.0, kViewSize.height() / 2.0);
+    const double radius = kViewSize.height() / 2.0 - 10;
+    const auto at = [&](double angle) { return centre + QPointF(radius * std::sin(angle), -radius * std::cos(angle)); };
+    QMouseEvent press(QEvent::MouseButtonPress, at(0), vp->mapToGlobal(at(0)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &press);
+    int step = 0;
+    bool turned = false;
+    for (auto _ : state) {
+        const double angle = 0.004 * double((step++ % 40) < 20 ? step % 20 : 20 - step % 20);
+        QMouseEvent move(QEvent::MouseMove, at(angle), vp->mapToGlobal(at(angle)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QElapsedTimer timer;
+        timer.start();
+        QApplication::sendEvent(vp, &move);
+        canvas.paint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
+        turned = turned || canvas.view->cropDescription().value_or(QXTCropDescription()).rotation() != 0;
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, at(0), vp->mapToGlobal(at(0)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &release);
+    if (!turned)
+        state.SkipWithError("the drag did not turn the crop");
+}
+BENCHMARK(BM_CropDrag)->Name("UI/CropDrag")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true);

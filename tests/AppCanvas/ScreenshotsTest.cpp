@@ -2,6 +2,7 @@
 // and 300 %, and at each orientation, so the look can be reviewed without a display.
 #include "CanvasTestSupport.h"
 
+#include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
 #include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
 #include "TestSupport.h"
@@ -108,5 +109,74 @@ TEST(CanvasScreenshots, SavesFitActualSizeThreeHundredPercentAndEachOrientation)
         view->setOrientation(orientation);
         settleAndShowPreview(*view, full);
         save(*view, QStringLiteral("canvas-orientation-%1.png").arg(orientation));
+    }
+}
+
+TEST(CanvasScreenshots, SavesTheCropOverlayTheTransformPreviewAndTheCursors)
+{
+    QXApplicationAppearance::apply();
+    const QImage full = scene(1200, 800);
+    const auto low = std::make_shared<QXIPImage>(full.scaled(600, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QWidget window;
+    window.resize(640, 480);
+    auto* view = new QXImageView(false, &window);
+    view->setGeometry(0, 0, 640, 480);
+    window.show();
+    view->configureForImage(low, { 1200, 800 }, low, std::nullopt, true, false);
+    view->configureForOriginalImageWithSize({ 1200, 800 });
+    view->setProcessedNotCroppedLowResImage(low);
+    QXTCropDescription crop;
+    crop.setCropRect({ 200, 100, 800, 600 });
+    crop.setRotation(0.12);
+    crop.setImageSize({ 1200, 800 });
+    view->setCropDescription(crop);
+    view->setMode(QXImageViewModeCrop);
+    save(*view, QStringLiteral("canvas-crop.png"));
+    view->setMode(QXImageViewModeNormal);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->croppedImageLayer().isAnimating(); }));
+
+    // The transformed layer: a framed square, cut by a round mask, over a darkened background.
+    QImage picture(600, 400, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.fillRect(QRect(150, 80, 300, 240), QColor(230, 90, 60));
+    }
+    QImage mask(60, 40, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    {
+        QPainter p(&mask);
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(15, 8, 30, 24));
+    }
+    QImage background = low->image();
+    {
+        QPainter p(&background);
+        p.fillRect(background.rect(), QColor(0, 0, 0, 110));
+    }
+    view->beginTransformModeForLayer(nullptr, std::make_shared<QXIPImage>(picture),
+                                     std::make_shared<QXIPImage>(background), std::make_shared<QXIPImage>(mask));
+    save(*view, QStringLiteral("canvas-transform.png"));
+
+    const struct {
+        const char* name;
+        QCursor cursor;
+    } cursors[] = {
+        { "brush-plus", qxcursors::brushCursorWithDiameter(60, 40, false, false) },
+        { "brush-adjust", qxcursors::brushCursorWithDiameter(120, 60, false, true) },
+        { "leftright", qxcursors::leftRightCursor(0.5) },
+        { "rotate-top-left", qxcursors::rotationCursorForSide(36 | 2) },
+        { "picker", qxcursors::pickerCursor() },
+        { "crop-size-36", qxcursors::cursorByAddingSizePopup(qxcursors::leftRightCursor(0), { 800, 600 }, 36) },
+    };
+    for (const auto& c : cursors) {
+        // On grey, so white and black parts both show.
+        QImage shot(c.cursor.pixmap().size(), QImage::Format_RGB32);
+        shot.fill(QColor(128, 128, 128));
+        QPainter p(&shot);
+        p.drawPixmap(0, 0, c.cursor.pixmap());
+        p.end();
+        EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("cursor-%1.png").arg(QLatin1String(c.name)))));
     }
 }

@@ -8,6 +8,7 @@
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -184,4 +185,25 @@ TEST_F(PluginRunner, LaunchReplacesTheTiffOnlyWithAResult)
     file.close();
     QXPSPluginsHelper::removeTempPluginImgAtPath(tiff);
     EXPECT_FALSE(QFile::exists(tiff));
+}
+
+TEST_F(PluginRunner, HelperRefusesALibraryThatChangedSinceItWasChecked)
+{
+    const QString library = QXPSFilterLauncher::executablePathForPluginPath(sampleBundle(QStringLiteral("Invert")));
+    const QString identity = QXPSFilterLauncher::fileIdentity(library);
+    ASSERT_FALSE(identity.isEmpty());
+    QFile file(library);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("x");
+    file.close();
+    EXPECT_NE(QXPSFilterLauncher::fileIdentity(library), identity);
+
+    QTemporaryDir work;
+    ASSERT_TRUE(QXPSFilterLauncher::writeImageFile(work.filePath(QXPSFilterLauncher::ImageFileName),
+        {1, 1, QByteArray(4, 1)}));
+    QProcess runner;
+    runner.start(launcher.runnerPath(), {library, QStringLiteral("PluginMain"), work.path(), identity});
+    ASSERT_TRUE(runner.waitForFinished(30000));
+    EXPECT_EQ(runner.exitCode(), 5);
+    EXPECT_FALSE(QFile::exists(work.filePath(QXPSFilterLauncher::ResultFileName)));
 }

@@ -334,3 +334,23 @@ TEST(MetadataReader, OneFileSpansItsOwnShutterSpeed)
     EXPECT_NEAR(record->minShutter, 1.0 / 250, 1e-6);
     EXPECT_NEAR(record->maxShutter, 1.0 / 250, 1e-6);
 }
+
+TEST(DcpProfile, TheStoredFuzzSeedsForLoopsAndHugeTablesDoWhatTheySay)
+{
+    const std::string corpus = std::string(ZEVRANE_SOURCE_DIR) + "/fuzz/corpus/fuzz_dcp/";
+    const auto loop = fixtures::readBytes(corpus + "loop-two-directories.dcp");
+    ASSERT_FALSE(loop.empty());
+    const auto first = TiffDirectory::first(loop);
+    ASSERT_TRUE(first);
+    int walked = 1;
+    for (auto d = first->next(); d && walked < 10; d = d->next())
+        ++walked;
+    EXPECT_EQ(walked, 2);
+    EXPECT_TRUE(parseDcp(loop)) << "its first directory is a usable profile";
+
+    const auto huge = fixtures::readBytes(corpus + "huge-hue-sat-table.dcp");
+    ASSERT_FALSE(huge.empty());
+    std::string error;
+    EXPECT_FALSE(parseDcp(huge, &error));
+    EXPECT_NE(error.find("table"), std::string::npos) << error;
+}

@@ -131,6 +131,9 @@ void QXImageView::leftMouseDown(QMouseEvent* event)
         crop.setStartDragLocation(q);
         crop.setPrevDragLocation(q);
         crop.saveRotationAndRelativeRect();
+        // A turning frame redraws the whole turned image per step: unfiltered until the release.
+        m_originalImageLayer->setMinificationFilter(QXLayer::Filter::Nearest);
+        m_originalImageLayer->setMagnificationFilter(QXLayer::Filter::Nearest);
         setDragging(true);
         validateCursorForLeftMouseDragged(event->position());
         return;
@@ -210,6 +213,8 @@ void QXImageView::leftMouseUp(QMouseEvent* event)
 {
     if (m_mode == QXImageViewModeCrop) {
         setDragging(false);
+        m_originalImageLayer->setMinificationFilter(QXLayer::Filter::Linear);
+        m_originalImageLayer->setMagnificationFilter(QXLayer::Filter::Linear);
         m_cropLayer->setIsAdjustingRotation(false);
         m_cropLayer->saveRotationAndRelativeRect();
         invalidateCursorRects();

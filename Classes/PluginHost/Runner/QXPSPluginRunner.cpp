@@ -46,15 +46,17 @@ bool using32Bit()
     return gFilterRecord.bigDocumentData && gFilterRecord.bigDocumentData->PluginUsing32BitCoordinates;
 }
 
-// Row bytes × rows in 64 bits; nothing when it does not fit a buffer.
-std::optional<qsizetype> bufferSize(const VRect& r, int planes, int32_t* rowBytes)
+// A zero-filled buffer for the rectangle's planes, its size in 64 bits; false
+// when it does not fit a buffer.
+bool makeBuffer(const VRect& r, int planes, QByteArray* buffer, int32_t* rowBytes)
 {
     const int64_t row = int64_t(r.right - r.left) * planes;
     const int64_t total = row * int64_t(r.bottom - r.top);
     if (row > std::numeric_limits<int32_t>::max() || total > std::numeric_limits<qsizetype>::max() / 2)
-        return std::nullopt;
+        return false;
     *rowBytes = static_cast<int32_t>(row);
-    return static_cast<qsizetype>(total);
+    *buffer = QByteArray(static_cast<qsizetype>(total), 0);
+    return true;
 }
 
 SPErr getPluginFileSpecification(void*, void*)
@@ -203,10 +205,8 @@ OSErr QXPSPluginRunner::advanceState()
     if (in) {
         const int n = r.inHiPlane - r.inLoPlane + 1;
         int32_t rowBytes = 0;
-        const auto size = bufferSize(*in, n, &rowBytes);
-        if (!size)
+        if (!makeBuffer(*in, n, &m_inData, &rowBytes))
             return memFullErr;
-        m_inData = QByteArray(*size, 0);
         const QByteArray* planes[] = {&m_inR, &m_inG, &m_inB};
         for (int p = r.inLoPlane; p <= r.inHiPlane && p <= 2; ++p) {
             const char* plane = planes[p]->constData();
@@ -229,10 +229,8 @@ OSErr QXPSPluginRunner::advanceState()
     if (out) {
         const int m = r.outHiPlane - r.outLoPlane + 1;
         int32_t rowBytes = 0;
-        const auto size = bufferSize(*out, m, &rowBytes);
-        if (!size)
+        if (!makeBuffer(*out, m, &m_outData, &rowBytes))
             return memFullErr;
-        m_outData = QByteArray(*size, 0);
         r.outData = m_outData.data();
         r.outRowBytes = rowBytes;
         r.outColumnBytes = m;

@@ -11,13 +11,18 @@
 
 namespace {
 
-const QVariantMap& configuration()
+// Read once it could be read; a missing file is tried again at the next event.
+QVariantMap configuration()
 {
-    static const QVariantMap loaded = [] {
+    static std::mutex mutex;
+    static QVariantMap loaded;
+    std::lock_guard lock(mutex);
+    if (loaded.isEmpty()) {
         const QString path = QXBundle::appBundle().pathForResource(QXTrackUserAction::ConfigurationName, QStringLiteral("plist"));
         const auto value = path.isEmpty() ? std::nullopt : QXPropertyList::readFile(path);
-        return value ? value->toMap() : QVariantMap();
-    }();
+        if (value)
+            loaded = value->toMap();
+    }
     return loaded;
 }
 

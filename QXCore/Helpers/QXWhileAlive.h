@@ -5,14 +5,14 @@
 
 // Work handed to a queue or to the main loop must not keep its object alive, nor run
 // after it is gone: the object is held weakly, and the work runs with it only if it
-// still lives when its turn comes. The work takes the object as a shared pointer
-// (held for the length of the call) and any arguments the caller passes on.
+// still lives when its turn comes. The work takes the object as a shared pointer,
+// held for the length of the call.
 template <typename T, typename Work>
 auto whileAlive(std::weak_ptr<T> object, Work work)
 {
-    return [object = std::move(object), work = std::move(work)](auto&&... arguments) mutable {
+    return [object = std::move(object), work = std::move(work)]() mutable {
         if (const std::shared_ptr<T> self = object.lock())
-            work(self, std::forward<decltype(arguments)>(arguments)...);
+            work(self);
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 
 #include <algorithm>
@@ -28,10 +29,8 @@ void QXNotificationQueue::queueNotificationWithInfo(const Info& info, bool nonRe
     if (!m_allowsSendingNotifications)
         return;
     const std::weak_ptr<QXNotificationQueue> weak = weak_from_this();
-    runBlockInMainThread([weak, info, nonReplaceable] {
-        if (const auto self = weak.lock())
-            self->enqueueOnMain(info, nonReplaceable);
-    });
+    runBlockInMainThread(whileAlive(
+        weak, [info, nonReplaceable](const auto& self) { self->enqueueOnMain(info, nonReplaceable); }));
 }
 
 void QXNotificationQueue::enqueueOnMain(Info info, bool nonReplaceable)
@@ -66,10 +65,8 @@ void QXNotificationQueue::armTimerIfNeeded()
     const int ms = std::isfinite(m_deferInterval) && m_deferInterval > 0 ? int(std::lround(m_deferInterval * 1000.0)) : 0;
     const std::weak_ptr<QXNotificationQueue> weak = weak_from_this();
     // A main-thread timer: it also fires while a drag or a menu runs its own loop.
-    qxdispatch::afterMs(ms, [weak, generation] {
-        if (const auto self = weak.lock())
-            self->deferTimerFired(generation);
-    });
+    qxdispatch::afterMs(
+        ms, whileAlive(weak, [generation](const auto& self) { self->deferTimerFired(generation); }));
 }
 
 void QXNotificationQueue::deferTimerFired(quint64 generation)

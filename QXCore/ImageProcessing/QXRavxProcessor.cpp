@@ -72,10 +72,8 @@ void QXRavxProcessor::setUp()
         }
     }));
     if (QCoreApplication* app = QCoreApplication::instance())
-        m_willTerminate = QObject::connect(app, &QCoreApplication::aboutToQuit, [weak] {
-            if (const auto self = weak.lock())
-                self->cancelProcessingQueue();
-        });
+        m_willTerminate = QObject::connect(app, &QCoreApplication::aboutToQuit,
+            whileAlive(weak, [](const auto& self) { self->cancelProcessingQueue(); }));
     QXComputeUnitsManager::sharedManager().registerComputeUnit(shared_from_this());
 }
 
@@ -186,13 +184,8 @@ void QXRavxProcessor::setOrientation(quint64 orientation)
     m_orientation = orientation;
     if (const auto initial = initialLayer())
         initial->setImageOrientation(orientation);
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, orientation] {
-            if (const auto self = weak.lock())
-                self->m_cppProcessor->setOrientation(int(orientation));
-        },
-        false);
+    performWhileAlive(
+        [orientation](const auto& self) { self->m_cppProcessor->setOrientation(int(orientation)); });
     QXNotificationCenter::defaultCenter().post(kQXImageProcessorImageOrientationDidChange, this);
 }
 
@@ -263,13 +256,9 @@ void QXRavxProcessor::setInitialLayer(const std::shared_ptr<QXIPImageLayer>& lay
         // Without an initial layer the pass does nothing: the old image's engine layers
         // leave the engine here.
         const auto expected = QXRavxLayersValidation::expectedEngineLayers(nullptr, m_layers);
-        const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-        performOnImageProcessingQueue(
-            [weak, expected] {
-                if (const auto self = weak.lock())
-                    QXRavxLayersValidation::repair(*self->cppProcessor(), expected);
-            },
-            false);
+        performWhileAlive([expected](const auto& self) {
+            QXRavxLayersValidation::repair(*self->cppProcessor(), expected);
+        });
     }
     m_loadedImageState = updateLoadStateFromLayer(initialLayer().get());
     QXNotificationCenter::defaultCenter().post(kQXImageProcessorIninitialLayerUpdated, this);
@@ -340,12 +329,8 @@ void QXRavxProcessor::setCropDescription(const std::optional<QXTCropDescription>
 void QXRavxProcessor::writeEngineCrop()
 {
     const auto crop = cropDescription();
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, crop] {
-            const auto self = weak.lock();
-            if (!self)
-                return;
+    performWhileAlive(
+        [crop](const auto& self) {
             ravx::CropDescription engineCrop = ravx::CropDescriptionNone;
             if (isCropped(crop)) {
                 const ravx::_Size<int> canvas = self->m_cppProcessor->canvasSize();
@@ -354,19 +339,14 @@ void QXRavxProcessor::writeEngineCrop()
                 engineCrop.rect = { int(r.x()), int(canvas.height - r.y() - r.height()), int(r.width()), int(r.height()) };
             }
             self->m_cppProcessor->setCropDescription(engineCrop);
-        },
-        false);
+        });
 }
 
 void QXRavxProcessor::updateCropRect(const QRectF& rect)
 {
     // A write like every other: on the queue, so no render sees half of it.
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, rect] {
-            const auto self = weak.lock();
-            if (!self)
-                return;
+    performWhileAlive(
+        [rect](const auto& self) {
             const ravx::_Size<int> canvas = self->m_cppProcessor->canvasSize();
             if (canvas.isEmpty())
                 return;
@@ -374,8 +354,7 @@ void QXRavxProcessor::updateCropRect(const QRectF& rect)
                                                 rect.width() / canvas.width, rect.height() / canvas.height };
             const ravx::_Rect<float> roi = ravx::rectRoiFromCGRect(relative, canvas);
             self->m_cppProcessor->setCropRect({ int(roi.x), int(roi.y), int(roi.width), int(roi.height) });
-        },
-        false);
+        });
 }
 
 // ---- state identity
@@ -742,10 +721,7 @@ void QXRavxProcessor::deliver(QXIPProcessOperation& operation, Request& request)
     }
     // Always through the event loop, behind the increment this operation queued at its start.
     const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    qxdispatch::asyncMain([weak] {
-        if (const auto self = weak.lock())
-            self->decreaseProcessingCounter();
-    });
+    qxdispatch::asyncMain(whileAlive(weak, [](const auto& self) { self->decreaseProcessingCounter(); }));
 }
 
 std::shared_ptr<QXIPImage> QXRavxProcessor::obtainOriginalRoiFromLayer(const std::shared_ptr<ravx::BaseLayer>& layer,
@@ -889,7 +865,6 @@ void QXRavxProcessor::processLowResAndClampResult(bool clampResult, bool async, 
     p.applyCrop = true;
     p.obtainOriginalRoi = true;
     p.clampResult = clampResult;
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
     // The request stays asynchronous on the queue; a synchronous caller waits for it here.
     cancelSlot(Slot::LowRes);
     auto operation = buildOperation(p, std::move(completion), false);
@@ -920,13 +895,11 @@ QRectF QXRavxProcessor::fullSizeRect()
     return QRectF(QPointF(0, 0), isCropped(crop) ? crop->cropRect().size() : canvasSize());
 }
 
-void QXRavxProcessor::processFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize, qint64 depth,
-                                                         bool disableShowMask, bool disableHotPixels,
-                                                         bool disableColdPixels, bool disableCache, bool async,
-                                                         Completion completion)
+QXIPProcessParams QXRavxProcessor::fullSizeParams(qint64 colorspace, const QSizeF& newSize, qint64 depth,
+                                                  bool disableShowMask, bool disableHotPixels, bool disableColdPixels,
+                                                  bool disableCache, bool async)
 {
     QXIPProcessParams p = QXIPProcessParams::defaultParams();
-    p.rect = fullSizeRect();
     p.fitSize = newSize;
     p.colorspace = colorspace;
     p.depth = depth;
@@ -936,13 +909,36 @@ void QXRavxProcessor::processFullSizeImageWithColorspace(qint64 colorspace, cons
     p.disableCache = disableCache;
     p.isAsync = async;
     p.applyCrop = true;
-    enqueue(Slot::FullSize, p, std::move(completion));
+    return p;
+}
+
+void QXRavxProcessor::processFullSizeImageWithParams(QXIPProcessParams params, Completion completion)
+{
+    params.rect = fullSizeRect();
+    enqueue(Slot::FullSize, params, std::move(completion));
+}
+
+void QXRavxProcessor::processNotCroppedFullSizeImageWithParams(QXIPProcessParams params, Completion completion)
+{
+    // The whole canvas: without the crop, a crop-sized rectangle would cut a corner of it.
+    params.rect = QRectF(QPointF(0, 0), canvasSize());
+    enqueue(Slot::FullSize, params, std::move(completion), true);
+}
+
+void QXRavxProcessor::processFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize, qint64 depth,
+                                                         bool disableShowMask, bool disableHotPixels,
+                                                         bool disableColdPixels, bool disableCache, bool async,
+                                                         Completion completion)
+{
+    processFullSizeImageWithParams(fullSizeParams(colorspace, newSize, depth, disableShowMask, disableHotPixels,
+                                                  disableColdPixels, disableCache, async),
+                                   std::move(completion));
 }
 
 void QXRavxProcessor::processFullSizeImageWithColorspace(qint64 colorspace, qint64 depth, Completion completion)
 {
-    processFullSizeImageWithColorspace(colorspace, fullSizeRect().size(), depth, false, false, false, false, true,
-                                       std::move(completion));
+    processFullSizeImageWithParams(fullSizeParams(colorspace, fullSizeRect().size(), depth, false, false, false, false, true),
+                                   std::move(completion));
 }
 
 void QXRavxProcessor::processNotCroppedFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize,
@@ -950,19 +946,9 @@ void QXRavxProcessor::processNotCroppedFullSizeImageWithColorspace(qint64 colors
                                                                    bool disableHotPixels, bool disableColdPixels,
                                                                    bool disableCache, bool async, Completion completion)
 {
-    QXIPProcessParams p = QXIPProcessParams::defaultParams();
-    // The whole canvas: without the crop, a crop-sized rectangle would cut a corner of it.
-    p.rect = QRectF(QPointF(0, 0), canvasSize());
-    p.fitSize = newSize;
-    p.colorspace = colorspace;
-    p.depth = depth;
-    p.disableShowMask = disableShowMask;
-    p.disableHotPixels = disableHotPixels;
-    p.disableColdPixels = disableColdPixels;
-    p.disableCache = disableCache;
-    p.isAsync = async;
-    p.applyCrop = true;
-    enqueue(Slot::FullSize, p, std::move(completion), true);
+    processNotCroppedFullSizeImageWithParams(fullSizeParams(colorspace, newSize, depth, disableShowMask, disableHotPixels,
+                                                            disableColdPixels, disableCache, async),
+                                             std::move(completion));
 }
 
 // ---- cancellation
@@ -1048,10 +1034,7 @@ void QXRavxProcessor::increaseProcessingCounter()
 void QXRavxProcessor::increaseProcessingCounterOnMain()
 {
     const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    qxdispatch::asyncMain([weak] {
-        if (const auto self = weak.lock())
-            self->increaseProcessingCounter();
-    });
+    qxdispatch::asyncMain(whileAlive(weak, [](const auto& self) { self->increaseProcessingCounter(); }));
 }
 
 void QXRavxProcessor::decreaseProcessingCounter()
@@ -1086,12 +1069,6 @@ void QXRavxProcessor::clearMemory()
 
 void QXRavxProcessor::clearRavxCache()
 {
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak] {
-            if (const auto self = weak.lock())
-                self->m_cppProcessor->clearCache();
-        },
-        false);
+    performWhileAlive([](const auto& self) { self->m_cppProcessor->clearCache(); });
     QXNotificationCenter::defaultCenter().postOnMainThread(kQXImageProcessorDidClearRavxCache, this);
 }

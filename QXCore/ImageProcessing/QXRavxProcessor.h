@@ -5,6 +5,7 @@
 #include "Platform/QXNotificationObserver.h"
 #include "Platform/QXOperationQueue.h"
 #include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXFollower.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
@@ -573,6 +574,13 @@ public:
         processLowResAndClampResult(true, true, std::move(completion));
     }
     void processOriginalLowResAndClampResultWithCompletionHandler(Completion completion);
+    // The full-size request of `params` (its space, size, depth and switches): the cropped picture,
+    // or the whole canvas without the crop.
+    void processFullSizeImageWithParams(QXIPProcessParams params, Completion completion);
+    void processNotCroppedFullSizeImageWithParams(QXIPProcessParams params, Completion completion);
+    // The one place the positional forms below become a request.
+    static QXIPProcessParams fullSizeParams(qint64 colorspace, const QSizeF& newSize, qint64 depth, bool disableShowMask,
+                                            bool disableHotPixels, bool disableColdPixels, bool disableCache, bool async);
     void processFullSizeImageWithColorspace(qint64 colorspace, const QSizeF& newSize, qint64 depth, bool disableShowMask,
                                             bool disableHotPixels, bool disableColdPixels, bool disableCache, bool async,
                                             Completion completion);
@@ -629,7 +637,7 @@ public:
     // layer, orientation and cache clearing. False when the lists differ in length or a pair
     // fails (earlier pairs stay made, the previous source is still followed).
     bool syncWithProcessor(const std::shared_ptr<QXRavxProcessor>& other);
-    std::shared_ptr<QXRavxProcessor> syncProcessor() const { return m_syncProcessor.lock(); }
+    std::shared_ptr<QXRavxProcessor> syncProcessor() const { return m_syncProcessor.leader(); }
     // Observing replaces what was observed: a processor follows one source at a time.
     void observeNotificationsFromImageProcessor(const std::shared_ptr<QXRavxProcessor>& source);
     void stopObservingNotificationsFromImageProcessor(const QXRavxProcessor* source);
@@ -726,9 +734,7 @@ private:
 
     // ---- following another processor (QXRavxProcessorSync.cpp)
     bool followListChange(const QVariantMap& userInfo);
-    std::weak_ptr<QXRavxProcessor> m_syncProcessor;
-    const void* m_observedProcessor = nullptr; // the source the observers below listen to
-    std::vector<QXNotificationObserver> m_processorObservers;
+    QXFollower<QXRavxProcessor> m_syncProcessor;
 };
 
 template <typename Work, typename Delivery>

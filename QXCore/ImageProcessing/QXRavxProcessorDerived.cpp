@@ -61,13 +61,9 @@ ravx::ImageProcessorSettings QXRavxProcessor::wholeImageRenderSettings(const rav
 void QXRavxProcessor::obtainCloneAndStampProcessor(
     std::function<void(std::shared_ptr<QXCloneAndStampProcessor>)> completion)
 {
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, completion] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->increaseProcessingCounterOnMain();
+    using Self = std::shared_ptr<QXRavxProcessor>;
+    processThenDeliver(
+        [](const Self& self) {
             ravx::ImageProcessor& engine = *self->m_cppProcessor;
             const ravx::_Size<int> size = self->wholeImageRenderSize();
             engine.startProcessing(wholeImageRenderSettings(size));
@@ -91,27 +87,23 @@ void QXRavxProcessor::obtainCloneAndStampProcessor(
                         united[i] = std::min(1.0f, std::max(0.0f, united[i] + other[i]));
                 }
             }
-            // The last result is handed over as it is: the clone processor makes its own copy. It
-            // is made on the main thread, where its calls belong.
-            qxdispatch::asyncMain([self = std::move(self), completion, image, processMask] {
-                auto clone = QXCloneAndStampProcessor::create(image, processMask);
-                if (completion)
-                    completion(std::move(clone));
-                self->decreaseProcessingCounter();
-            });
+            return std::pair(image, processMask);
         },
-        false);
+        // The last result is handed over as it is: the clone processor makes its own copy. It
+        // is made on the main thread, where its calls belong.
+        [completion](const Self&, auto result) {
+            auto clone = QXCloneAndStampProcessor::create(result.first, result.second);
+            if (completion)
+                completion(std::move(clone));
+        },
+        true);
 }
 
 void QXRavxProcessor::obtainProcessorWithRasterizedImage(ProcessorCompletion completion)
 {
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, completion] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->increaseProcessingCounterOnMain();
+    using Self = std::shared_ptr<QXRavxProcessor>;
+    processThenDeliver(
+        [](const Self& self) {
             ravx::ImageProcessor& engine = *self->m_cppProcessor;
             // The clipping overlays are for the screen: they never enter the pixels.
             const bool cold = engine.showColdPixels(), hot = engine.showHotPixels();
@@ -125,20 +117,20 @@ void QXRavxProcessor::obtainProcessorWithRasterizedImage(ProcessorCompletion com
                 engine.setShowColdPixels(true);
             if (hot)
                 engine.setShowHotPixels(true);
-            qxdispatch::asyncMain([self = std::move(self), completion, image] {
-                std::shared_ptr<QXRavxProcessor> rasterized;
-                if (const auto layer = image ? QXIPLayer::initWithImageData<QXIPImageLayer>(image) : nullptr) {
-                    rasterized = self->newProcessorOfSameClass();
-                    // Upright: the render has turned the picture already, and the canvas is the
-                    // picture. The document's orientation on top would turn it a second time.
-                    rasterized->setInitialLayer(layer);
-                }
-                if (completion)
-                    completion(rasterized);
-                self->decreaseProcessingCounter();
-            });
+            return image;
         },
-        false);
+        [completion](const Self& self, auto image) {
+            std::shared_ptr<QXRavxProcessor> rasterized;
+            if (const auto layer = image ? QXIPLayer::initWithImageData<QXIPImageLayer>(image) : nullptr) {
+                rasterized = self->newProcessorOfSameClass();
+                // Upright: the render has turned the picture already, and the canvas is the
+                // picture. The document's orientation on top would turn it a second time.
+                rasterized->setInitialLayer(layer);
+            }
+            if (completion)
+                completion(rasterized);
+        },
+        true);
 }
 
 void QXRavxProcessor::obtainLuminosityMask(std::function<void(std::shared_ptr<QXIPMask>)> completion)

@@ -94,15 +94,12 @@ void QXRavxProcessor::applyErase(LayerCompletion completion, EraseErrorHandler e
     const std::shared_ptr<ravx::BaseLayer> eraseCppLayer = eraseLayer ? eraseLayer->cppLayer() : nullptr;
     const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
     const auto refuse = [weak, error] {
-        qxdispatch::asyncMain([weak, error] {
-            const auto self = weak.lock();
-            if (!self)
-                return;
+        qxdispatch::asyncMain(whileAlive(weak, [error](const auto& self) {
             if (error)
                 error(QXSLocalization::localizedStringForKey(kEraseCantBeDoneTitleKey),
                       QXSLocalization::localizedStringForKey(kEraseAreaTooLargeMessageKey));
             self->decreaseProcessingCounter();
-        });
+        }));
     };
     performOnImageProcessingQueue(
         [weak, eraseLayer, eraseCppLayer, completion, refuse] {

@@ -395,11 +395,10 @@ void QXRavxProcessor::historyManagerRestoreStateForUUID(QXHistoryManagerProtocol
         const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
         performOnImageProcessingQueue(
             [weak] {
-                qxdispatch::asyncMain([weak] {
-                    if (const auto self = weak.lock())
-                        QXNotificationCenter::defaultCenter().post(kQXImageProcessorHardStateFinishChangeNotification,
-                                                                   self.get());
-                });
+                qxdispatch::asyncMain(whileAlive(weak, [](const auto& self) {
+                    QXNotificationCenter::defaultCenter().post(
+                        kQXImageProcessorHardStateFinishChangeNotification, self.get());
+                }));
             },
             false);
     }

@@ -119,13 +119,8 @@ void QXRavxProcessor::setClippingOverlay(std::atomic<bool>& field, bool show,
     if (show == field)
         return;
     field = show;
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, show, engineSetter] {
-            if (const auto self = weak.lock())
-                (self->m_cppProcessor.get()->*engineSetter)(show);
-        },
-        false);
+    performWhileAlive(
+        [show, engineSetter](const auto& self) { (self->m_cppProcessor.get()->*engineSetter)(show); });
     setNeedsDisplay();
     QXNotificationCenter::defaultCenter().post(kQXImageProcessorShowClippingDidChange, this);
 }
@@ -136,13 +131,8 @@ void QXRavxProcessor::setOverlayPixelsType(quint64 type)
         return;
     m_overlayPixelsType = type;
     const int engineType = type == 1 || type == 2 ? int(type) : 0;
-    const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-    performOnImageProcessingQueue(
-        [weak, engineType] {
-            if (const auto self = weak.lock())
-                self->m_cppProcessor->setOverlayPixelsType(engineType);
-        },
-        false);
+    performWhileAlive(
+        [engineType](const auto& self) { self->m_cppProcessor->setOverlayPixelsType(engineType); });
     setNeedsDisplay();
 }
 

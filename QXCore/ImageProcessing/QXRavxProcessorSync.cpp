@@ -41,8 +41,8 @@ bool QXRavxProcessor::syncWithProcessor(const std::shared_ptr<QXRavxProcessor>& 
     // the old values while the model shows the new ones.
     performOnImageProcessingQueue([] {}, true);
     cancelProcessingQueue();
-    stopObservingNotificationsFromImageProcessor(m_syncProcessor.lock().get());
-    m_syncProcessor = other;
+    stopObservingNotificationsFromImageProcessor(syncProcessor().get());
+    m_syncProcessor.setLeader(other);
     observeNotificationsFromImageProcessor(other);
     return true;
 }
@@ -62,16 +62,12 @@ void QXRavxProcessor::observeNotificationsFromImageProcessor(const std::shared_p
     };
     // The source posts as a QXRavxProcessor.
     const void* sender = static_cast<const QXRavxProcessor*>(source.get());
-    observeEach(m_processorObservers, sender, std::weak_ptr<QXRavxProcessor>(weak_from_this()), table);
-    m_observedProcessor = sender;
+    m_syncProcessor.observe(sender, std::weak_ptr<QXRavxProcessor>(weak_from_this()), table);
 }
 
 void QXRavxProcessor::stopObservingNotificationsFromImageProcessor(const QXRavxProcessor* source)
 {
-    if (!source || static_cast<const void*>(source) != m_observedProcessor)
-        return;
-    m_processorObservers.clear();
-    m_observedProcessor = nullptr;
+    m_syncProcessor.stopObserving(source);
 }
 
 // ---- handlers
@@ -84,7 +80,7 @@ void QXRavxProcessor::layersListDidChange(const QXNotification& notification)
 
 bool QXRavxProcessor::followListChange(const QVariantMap& info)
 {
-    const auto source = m_syncProcessor.lock();
+    const auto source = syncProcessor();
     if (!source) {
         QXLOG(QStringLiteral("Error: Sync processor should not be nil."));
         return false;
@@ -129,7 +125,7 @@ bool QXRavxProcessor::followListChange(const QVariantMap& info)
 
 void QXRavxProcessor::activeLayerDidChange(const QXNotification&)
 {
-    const auto source = m_syncProcessor.lock();
+    const auto source = syncProcessor();
     if (!source) {
         QXLOG(QStringLiteral("Error: Sync processor should not be nil."));
         m_invalid = true;
@@ -151,19 +147,19 @@ void QXRavxProcessor::activeLayerDidChange(const QXNotification&)
 
 void QXRavxProcessor::imageOrientationDidChange(const QXNotification&)
 {
-    if (const auto source = m_syncProcessor.lock())
+    if (const auto source = syncProcessor())
         setOrientation(source->orientation());
 }
 
 void QXRavxProcessor::layerArrangementDidChange(const QXNotification& notification)
 {
     // Moves are not mirrored: the lists are out of step from here on.
-    if (notification.sender && notification.sender == static_cast<const void*>(m_syncProcessor.lock().get()))
+    if (notification.sender && notification.sender == static_cast<const void*>(syncProcessor().get()))
         m_invalid = true;
 }
 
 void QXRavxProcessor::didClearRavxCache(const QXNotification& notification)
 {
-    if (notification.sender && notification.sender == static_cast<const void*>(m_syncProcessor.lock().get()))
+    if (notification.sender && notification.sender == static_cast<const void*>(syncProcessor().get()))
         clearRavxCache();
 }

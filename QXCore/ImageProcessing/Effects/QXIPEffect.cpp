@@ -4,6 +4,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXOperationQueue.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "ravx/effects/Effect.h"
@@ -129,7 +130,7 @@ QXIPEffect::EngineValue QXIPEffect::engineValueOf(const QXIPParameter& parameter
             : v.data->toMap().value(QXIPParameter::kQXParameterOptionalDataPathKey).toString();
         auto history = historyManager();
         if (!history)
-            if (const auto twin = m_syncEffect.lock())
+            if (const auto twin = syncEffect())
                 history = twin->historyManager();
         v.path = enginePath(path, history);
     }
@@ -216,10 +217,7 @@ void QXIPEffect::applyEngineValuesByIdentifier(std::vector<ravx::EffectParameter
 void QXIPEffect::runEngineWork(std::function<void(QXIPEffect&)> work)
 {
     const std::weak_ptr<QXIPEffect> weak = weak_from_this();
-    auto unit = [weak, work = std::move(work)] {
-        if (const auto self = weak.lock())
-            work(*self);
-    };
+    auto unit = whileAlive(weak, [work = std::move(work)](const auto& self) { work(*self); });
     if (QXOperationQueue* queue = parentProcessingQueue())
         queue->addOperation(std::move(unit));
     else
@@ -388,9 +386,9 @@ bool QXIPEffect::syncWithEffect(const std::shared_ptr<QXIPEffect>& twin)
         m_syncEffect.reset();
         return false;
     }
-    if (twin == m_syncEffect.lock())
+    if (m_syncEffect.isFollowing(twin))
         return true;
-    m_syncEffect = twin;
+    m_syncEffect.setLeader(twin);
     if (twin->identifier() != m_identifier) {
         QXLOG(QStringLiteral("Error: different identifiers."));
         m_syncEffect.reset();

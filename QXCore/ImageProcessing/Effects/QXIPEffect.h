@@ -2,6 +2,7 @@
 
 #include "Platform/QXError.h"
 
+#include "QXCore/Helpers/QXFollower.h"
 #include "QXCore/ImageProcessing/Effects/QXEffectPreset.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectParametersGroup.h"
 #include "QXCore/ImageProcessing/QXParentProtocol.h"
@@ -102,8 +103,8 @@ public:
     void activatePreset(const std::shared_ptr<QXEffectPreset>& preset);
     // Follows `twin` (same identifier and parameter count) parameter by parameter.
     bool syncWithEffect(const std::shared_ptr<QXIPEffect>& twin);
-    std::shared_ptr<QXIPEffect> syncEffect() const { return m_syncEffect.lock(); }
-    void setSyncEffect(const std::weak_ptr<QXIPEffect>& twin) { m_syncEffect = twin; }
+    std::shared_ptr<QXIPEffect> syncEffect() const { return m_syncEffect.leader(); }
+    void setSyncEffect(const std::weak_ptr<QXIPEffect>& twin) { m_syncEffect.setLeader(twin.lock()); }
 
     // A parameter differs from its default (NaN counts) or holds optional data.
     bool hasChanges() const;
@@ -193,7 +194,8 @@ private:
     QList<std::shared_ptr<QXIPEffectParametersGroup>> m_groups;
     QVariantMap m_effectInfo;
     mutable std::optional<QString> m_idForPreset;
-    std::weak_ptr<QXIPEffect> m_syncEffect;
+    // The parameters observe their twins; the effect only keeps its own.
+    QXFollower<QXIPEffect> m_syncEffect;
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<QXIPEffect>)

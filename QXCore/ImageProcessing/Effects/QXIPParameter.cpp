@@ -246,14 +246,14 @@ bool QXIPParameter::syncWithParameter(const std::shared_ptr<QXIPParameter>& twin
 {
     if (!twin)
         return false;
-    if (twin == m_syncParameter.lock())
+    if (m_syncParameter.isFollowing(twin))
         return true;
     if (twin->identifier() != m_identifier) {
         QXLOG(QStringLiteral("Error: different identifiers."));
         return false;
     }
-    stopObservingNotificationsFromParameter(m_syncParameter.lock().get());
-    m_syncParameter = twin;
+    stopObservingNotificationsFromParameter(syncParameter().get());
+    m_syncParameter.setLeader(twin);
     observeNotificationsFromParameter(twin);
     processSync();
     return true;
@@ -261,26 +261,23 @@ bool QXIPParameter::syncWithParameter(const std::shared_ptr<QXIPParameter>& twin
 
 void QXIPParameter::observeNotificationsFromParameter(const std::shared_ptr<QXIPParameter>& twin)
 {
-    const std::weak_ptr<QXIPParameter> weak = weak_from_this();
-    const auto follow = [weak](const QXNotification&) {
-        if (const auto self = weak.lock())
-            self->processSync();
+    using Handler = void (QXIPParameter::*)(const QXNotification&);
+    const std::pair<QString, Handler> table[] = {
+        { kQXEffectParamDidChangeNotification, &QXIPParameter::twinDidChange },
+        { kQXEffectPramaDidChangeOptionalData, &QXIPParameter::twinDidChange },
     };
-    m_syncValueObserver = QXNotificationObserver(kQXEffectParamDidChangeNotification, twin.get(), follow);
-    m_syncDataObserver = QXNotificationObserver(kQXEffectPramaDidChangeOptionalData, twin.get(), follow);
+    m_syncParameter.observe(twin.get(), std::weak_ptr<QXIPParameter>(weak_from_this()), table);
 }
 
 void QXIPParameter::stopObservingNotificationsFromParameter(const QXIPParameter* twin)
 {
-    if (!twin || twin != m_syncParameter.lock().get())
-        return;
-    m_syncValueObserver.reset();
-    m_syncDataObserver.reset();
+    if (twin && twin == syncParameter().get())
+        m_syncParameter.stopObserving(twin);
 }
 
 void QXIPParameter::processSync()
 {
-    const auto twin = m_syncParameter.lock();
+    const auto twin = syncParameter();
     if (!twin)
         return;
     setValue(twin->value());

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/QXError.h"
-
 #include "Platform/QXNotificationObserver.h"
+#include "QXCore/Helpers/QXFollower.h"
 #include "QXCore/ImageProcessing/QXParentProtocol.h"
 
 #include <QColor>
@@ -88,7 +88,7 @@ public:
     // Follows `twin` one-way: its value and optional data now and on every change.
     bool syncWithParameter(const std::shared_ptr<QXIPParameter>& twin);
     void stopObservingNotificationsFromParameter(const QXIPParameter* twin);
-    std::shared_ptr<QXIPParameter> syncParameter() const { return m_syncParameter.lock(); }
+    std::shared_ptr<QXIPParameter> syncParameter() const { return m_syncParameter.leader(); }
 
     void saveHistoryForValue(double value);
     // Registers on the main thread (the history lives there), waiting for it when called from
@@ -177,6 +177,7 @@ private:
     QString historyActionName(const QString& namePart, const QString& suffixPart) const;
     QVariantMap changeInfo() const;
     void observeNotificationsFromParameter(const std::shared_ptr<QXIPParameter>& twin);
+    void twinDidChange(const QXNotification&) { processSync(); }
 
     bool m_hidden = false;
     bool m_fillNonDefaultValue = true;
@@ -210,9 +211,7 @@ private:
     ValueMapper m_normalizedValueMapper;
     std::optional<double> m_visibleMax;
     std::optional<double> m_visibleMin;
-    std::weak_ptr<QXIPParameter> m_syncParameter;
-    QXNotificationObserver m_syncValueObserver;
-    QXNotificationObserver m_syncDataObserver;
+    QXFollower<QXIPParameter> m_syncParameter;
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<QXIPParameter>)

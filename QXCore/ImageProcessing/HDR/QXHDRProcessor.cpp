@@ -250,21 +250,15 @@ void QXHDRProcessor::update()
     // The engine's source is the merge, not a bracket: it stands in for the comparison only
     // while no middle bracket is known, so the unedited view stays the middle exposure.
     if (!middleBracketDataPtr()) {
-        const std::weak_ptr<QXRavxProcessor> weak = weak_from_this();
-        performOnImageProcessingQueue(
-            [weak] {
-                const auto self = std::static_pointer_cast<QXHDRProcessor>(weak.lock());
-                if (!self)
-                    return;
+        processThenDeliver(
+            [](const auto& self) {
                 const auto source = self->cppProcessor()->getOriginalImageWithRawDevelop(true, false);
-                if (!source)
-                    return;
-                auto copy = source->copy(ravx::RectZero);
-                qxdispatch::asyncMain([weak, copy = std::move(copy)] {
-                    const auto self = std::static_pointer_cast<QXHDRProcessor>(weak.lock());
-                    if (self && !self->middleBracketDataPtr())
-                        self->setMiddleBracketDataPtr(copy);
-                });
+                return source ? source->copy(ravx::RectZero) : nullptr;
+            },
+            [](const auto& self, auto copy) {
+                const auto hdr = std::static_pointer_cast<QXHDRProcessor>(self);
+                if (copy && !hdr->middleBracketDataPtr())
+                    hdr->setMiddleBracketDataPtr(copy);
             },
             false);
     }

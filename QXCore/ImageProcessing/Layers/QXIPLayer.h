@@ -7,6 +7,7 @@
 #include "ravx/processor/BaseLayer.h"
 #include "Frameworks/QXClasses/QXTCropDescription.h"
 #include "ravx/processor/ImageProcessor.h"
+#include "QXCore/Helpers/QXFollower.h"
 #include "Platform/QXNotificationObserver.h"
 
 #include <QColor>
@@ -506,7 +507,7 @@ public:
     // and copies the leader's settings. False when the shapes differ (pairs made before the
     // difference stay made). Main thread.
     bool syncWithLayer(const std::shared_ptr<QXIPLayer>& leader);
-    std::shared_ptr<QXIPLayer> syncLayer() const { return m_syncLayer.lock(); }
+    std::shared_ptr<QXIPLayer> syncLayer() const { return m_syncLayer.leader(); }
     // A follower observes one layer at a time: observing replaces what was observed.
     void observeNotificationsFromLayer(const std::shared_ptr<QXIPLayer>& layer);
     void stopObservingNotificationsFromLayer(const QXIPLayer* layer);
@@ -598,9 +599,7 @@ private:
     // ---- twin synchronisation (QXIPLayerSync.cpp)
     bool followSublayerRemoval(const QVariantMap& userInfo);
     bool followSublayerAddition(const QVariantMap& userInfo);
-    std::weak_ptr<QXIPLayer> m_syncLayer;
-    const void* m_observedLayer = nullptr; // the layer the observers below listen to
-    std::vector<QXNotificationObserver> m_syncObservers;
+    QXFollower<QXIPLayer> m_syncLayer;
     std::shared_ptr<QXLensCorrectionSettingsProtocol> m_lensCorrectionSettings;
 };
 

@@ -5,6 +5,7 @@
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXOperation.h"
 #include "Platform/QXOperationQueue.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/ComputeUnits/MaskComputeUnit.h"
 #include "QXCore/ImageProcessing/Masks/QXDodgeBurnDispatchGroup.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
@@ -147,15 +148,12 @@ void QXIPLayer::setMaskEnabled(bool enabled)
             if (!layer)
                 return;
             layer->cppLayer()->setUseMask(enabled);
-            toMain([weak] {
-                const auto self = weak.lock();
-                if (!self)
-                    return;
+            toMain(whileAlive(weak, [](const auto& self) {
                 if (const auto parent = self->parent())
                     parent->childDidChangeState(self.get(), {});
                 QXNotificationCenter::defaultCenter().post(
                     kQXLayerMaskDidChangeEnabledStateNotification, self.get());
-            });
+            }));
         },
         false);
 }

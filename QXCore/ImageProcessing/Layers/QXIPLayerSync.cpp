@@ -29,7 +29,7 @@ bool QXIPLayer::syncWithLayer(const std::shared_ptr<QXIPLayer>& leader)
 {
     if (!leader)
         return false;
-    if (leader == m_syncLayer.lock())
+    if (m_syncLayer.isFollowing(leader))
         return true;
 
     const Layers theirLayers = leader->layers();
@@ -47,8 +47,8 @@ bool QXIPLayer::syncWithLayer(const std::shared_ptr<QXIPLayer>& leader)
         if (!m_effects[i]->syncWithEffect(theirEffects[i]))
             return false;
 
-    stopObservingNotificationsFromLayer(m_syncLayer.lock().get());
-    m_syncLayer = leader;
+    stopObservingNotificationsFromLayer(syncLayer().get());
+    m_syncLayer.setLeader(leader);
     observeNotificationsFromLayer(leader);
 
     setAffineTransform(leader->affineTransform());
@@ -78,16 +78,12 @@ void QXIPLayer::observeNotificationsFromLayer(const std::shared_ptr<QXIPLayer>& 
     };
     // Senders are compared by address: the leader posts as a QXIPLayer.
     const void* sender = static_cast<const QXIPLayer*>(layer.get());
-    observeEach(m_syncObservers, sender, std::weak_ptr<QXIPLayer>(weak_from_this()), table);
-    m_observedLayer = sender;
+    m_syncLayer.observe(sender, std::weak_ptr<QXIPLayer>(weak_from_this()), table);
 }
 
 void QXIPLayer::stopObservingNotificationsFromLayer(const QXIPLayer* layer)
 {
-    if (!layer || static_cast<const void*>(layer) != m_observedLayer)
-        return;
-    m_syncObservers.clear();
-    m_observedLayer = nullptr;
+    m_syncLayer.stopObserving(layer);
 }
 
 // ---- value handlers
@@ -169,10 +165,8 @@ bool QXIPLayer::followSublayerRemoval(const QVariantMap& info)
     }
     for (const auto& layer : removed) {
         removeLayer(layer);
-        if (const auto partner = layer->syncLayer()) {
-            layer->stopObservingNotificationsFromLayer(partner.get());
+        if (layer->syncLayer())
             layer->m_syncLayer.reset();
-        }
     }
     return true;
 }

@@ -4,15 +4,16 @@
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXFileManager.h"
-#include "Platform/QXUUID.h"
 #include "Platform/QXOperation.h"
 #include "Platform/QXOperationQueue.h"
+#include "Platform/QXUUID.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
-#include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerStateModelProtocol.h"
 #include "QXCore/ImageProcessing/Layers/QXOutsideTexturePath.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
+#include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -356,11 +357,7 @@ void QXIPLayer::loadTexture(const std::shared_ptr<ravx::Image>& image, bool sync
         m_mask->finishDrawing();
     const std::weak_ptr<QXIPLayer> weak = weak_from_this();
     performOnParentProcessingQueueBlock(
-        [weak, image] {
-            if (const auto self = weak.lock())
-                self->loadRavxTexture(image);
-        },
-        sync);
+        whileAlive(weak, [image](const auto& self) { self->loadRavxTexture(image); }), sync);
 }
 
 void QXIPLayer::loadRavxTexture(const std::shared_ptr<ravx::Image>& image)
@@ -638,14 +635,12 @@ void QXIPLayer::setTextureScaleMode(quint64 mode, bool adjustTransform, bool app
         return;
     }
     performOnParentProcessingQueueBlock(
-        [weak, mode, applyOriginalOrientation, finish] {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            self->adjustTransformForScaleMode(mode, applyOriginalOrientation);
-            const QTransform transform = self->getAffineTransformFromCppLayer();
-            qxdispatch::asyncMain([finish, transform] { finish(transform); });
-        },
+        whileAlive(weak,
+            [mode, applyOriginalOrientation, finish](const auto& self) {
+                self->adjustTransformForScaleMode(mode, applyOriginalOrientation);
+                const QTransform transform = self->getAffineTransformFromCppLayer();
+                qxdispatch::asyncMain([finish, transform] { finish(transform); });
+            }),
         false);
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXOperationQueue.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Masks/QXDodgeBurnDispatchGroup.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
@@ -67,10 +68,7 @@ std::shared_ptr<QXOperation> QXLayerMask::enqueue(std::function<void(QXLayerMask
         return nullptr;
     }
     const std::weak_ptr<QXLayerMask> weak = weak_from_this();
-    return q->addOperation([weak, work = std::move(work)] {
-        if (const auto self = weak.lock())
-            work(*self);
-    });
+    return q->addOperation(whileAlive(weak, [work = std::move(work)](const auto& self) { work(*self); }));
 }
 
 void QXLayerMask::enqueueAndWait(std::function<void(QXLayerMask&)> work)
@@ -86,10 +84,7 @@ void QXLayerMask::enqueueAndWait(std::function<void(QXLayerMask&)> work)
 void QXLayerMask::onMain(std::function<void(QXLayerMask&)> work)
 {
     const std::weak_ptr<QXLayerMask> weak = weak_from_this();
-    toMain([weak, work = std::move(work)] {
-        if (const auto self = weak.lock())
-            work(*self);
-    });
+    toMain(whileAlive(weak, [work = std::move(work)](const auto& self) { work(*self); }));
 }
 
 void QXLayerMask::registerHistory(const QString& format)

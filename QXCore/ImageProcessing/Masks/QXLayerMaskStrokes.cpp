@@ -4,6 +4,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXOperation.h"
 #include "Platform/QXOperationQueue.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <chrono>
 #include <cmath>
@@ -119,11 +120,12 @@ std::function<void()> QXLayerMask::strokeWorkFor(const QVariantList& points, boo
     if (points.isEmpty())
         return {};
     const std::weak_ptr<QXLayerMask> weak = weak_from_this();
-    return [weak, points, updatePreview, roi = m_roi, size = m_size, image = m_updatePreviewCallback,
-               maskPreview = m_updateMaskPreviewCallback, lowRes = m_updateLowResMaskPreviewCallback] {
-        if (const auto self = weak.lock())
+    return whileAlive(weak,
+        [points, updatePreview, roi = m_roi, size = m_size, image = m_updatePreviewCallback,
+            maskPreview = m_updateMaskPreviewCallback,
+            lowRes = m_updateLowResMaskPreviewCallback](const auto& self) {
             self->paintBatch(points, updatePreview, roi, size, image, maskPreview, lowRes);
-    };
+        });
 }
 
 void QXLayerMask::paintBatch(const QVariantList& points, bool updatePreview, const QRectF& roi,

@@ -229,43 +229,44 @@ void QXShareManager::performWithSharingObject(const std::shared_ptr<QXSharingObj
     });
 }
 
-QAction* QXShareManager::exportItem(QXSharingObject::Prepare prepare, std::function<bool()> validation, quint64 type,
-                                    QXSharingObject::Completion openInCompletion, QObject* parent)
+namespace {
+
+// A File-menu item whose submenu runs one object per entry; each object gets the prepare closure.
+QAction* menuItemForObjects(const QString& title, const std::vector<std::shared_ptr<QXSharingObject>>& objects,
+                            const QXSharingObject::Prepare& prepare, const std::function<bool()>& validation,
+                            QObject* parent)
 {
-    auto* item = new QAction(localized("Export..."), parent);
+    auto* item = new QAction(title, parent);
     auto* menu = new QMenu();
     QObject::connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
-    const auto& objects = exportObjects(type);
     for (size_t i = 0; i < objects.size(); ++i) {
         objects[i]->prepare = prepare;
-        objects[i]->completion = openInCompletion;
         QAction* entry = menu->addAction(objects[i]->title);
         entry->setData(qint64(i));
         std::weak_ptr<QXSharingObject> weak = objects[i];
-        QObject::connect(entry, &QAction::triggered, entry, [weak] { performWithSharingObject(weak.lock()); });
+        QObject::connect(entry, &QAction::triggered, entry,
+                         [weak] { QXShareManager::performWithSharingObject(weak.lock()); });
     }
     item->setMenu(menu);
     item->setEnabled(!validation || validation());
     return item;
 }
 
+} // namespace
+
+QAction* QXShareManager::exportItem(QXSharingObject::Prepare prepare, std::function<bool()> validation, quint64 type,
+                                    QXSharingObject::Completion openInCompletion, QObject* parent)
+{
+    const auto& objects = exportObjects(type);
+    for (const auto& object : objects)
+        object->completion = openInCompletion;
+    return menuItemForObjects(localized("Export..."), objects, prepare, validation, parent);
+}
+
 QAction* QXShareManager::shareItem(QXSharingObject::Prepare prepare, std::function<bool()> validation, quint64,
                                    QObject* parent)
 {
-    auto* item = new QAction(localized("Share..."), parent);
-    auto* menu = new QMenu();
-    QObject::connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
-    const auto& objects = shareObjects();
-    for (size_t i = 0; i < objects.size(); ++i) {
-        objects[i]->prepare = prepare;
-        QAction* entry = menu->addAction(objects[i]->title);
-        entry->setData(qint64(i));
-        std::weak_ptr<QXSharingObject> weak = objects[i];
-        QObject::connect(entry, &QAction::triggered, entry, [weak] { performWithSharingObject(weak.lock()); });
-    }
-    item->setMenu(menu);
-    item->setEnabled(!validation || validation());
-    return item;
+    return menuItemForObjects(localized("Share..."), shareObjects(), prepare, validation, parent);
 }
 
 void QXShareManager::configureForServiceType(const QString& serviceType, QXSharingObject::Prepare prepare)

@@ -69,16 +69,25 @@ TEST(MaskPreviewTest, ABurstOfChangesRendersOnceAfterTheLast)
     });
     f.controller.setLayer(f.filter);
     ASSERT_TRUE(waitFor([&] { return renders == 1; }));
-    QElapsedTimer sinceLast;
+    QElapsedTimer sinceLast, sincePrevious;
+    qint64 widestGap = 0;
+    sincePrevious.start();
     for (int i = 0; i < 10; ++i) {
-        f.controller.scheduleMaskPreviewUpdate();
+        widestGap = std::max(widestGap, sincePrevious.restart());
+        // The clock starts before the request, so it never runs shorter than the controller's.
         sinceLast.start();
+        f.controller.scheduleMaskPreviewUpdate();
         waitFor([] { return false; }, 50);
     }
     ASSERT_TRUE(waitFor([&] { return renders == 2; }));
-    EXPECT_GE(sinceLast.elapsed(), QXMaskPreviewController::kCoalesceMs - 10);
+    // Timers may fire a little early (coarse timers by up to 5 %).
+    EXPECT_GE(sinceLast.elapsed(), QXMaskPreviewController::kCoalesceMs * 95 / 100 - 1);
     waitFor([] { return false; }, 300);
-    EXPECT_EQ(renders.load(), 2);
+    // One render for the whole burst, unless the machine stalled longer than the wait between two requests.
+    if (widestGap < QXMaskPreviewController::kCoalesceMs * 9 / 10)
+        EXPECT_EQ(renders.load(), 2);
+    else
+        EXPECT_GE(renders.load(), 2);
 }
 
 TEST(MaskPreviewTest, BoxAndMissingMaskPatternStandUprightForQuarterTurns)

@@ -42,7 +42,7 @@ enum {
 };
 #define kSPNoError 0
 #define kSPUnimplementedError QX_FOURCC('!', 'I', 'M', 'P')  /* 0x21494D50 */
-#define kPIPluginFileSpecResult QX_FOURCC('P', '!', 'F', 'd')
+#define kPIPluginFileLocationResult QX_FOURCC('P', '!', 'F', 'd')
 
 /* Signatures and property keys. */
 #define kPhotoshopSignature QX_FOURCC('8', 'B', 'I', 'M')
@@ -119,7 +119,7 @@ typedef SPErr (*QXSuiteEntry)(void);
 
 typedef struct SPPluginsSuite {
     QXSuiteEntry entries[8];
-    SPErr (*GetPluginFileSpecification)(void* plugin, void* fileSpec);  /* ninth */
+    SPErr (*GetPluginFileLocation)(void* plugin, void* fileLocation);  /* ninth */
     QXSuiteEntry more[8];
 } SPPluginsSuite;
 

@@ -56,7 +56,7 @@ TEST_F(HostCallbacks, BasicSuiteHandsOutOnlyKnownSuites)
     EXPECT_EQ(untouched, &big);
 
     EXPECT_EQ(acquireSuite(kSPPluginsSuite, 1, &suite), kSPNoError);
-    EXPECT_EQ(gPluginsSuite.GetPluginFileSpecification(nullptr, nullptr), kPIPluginFileSpecResult);
+    EXPECT_EQ(gPluginsSuite.GetPluginFileLocation(nullptr, nullptr), kPIPluginFileLocationResult);
     EXPECT_EQ(acquireSuite(kPIActionDescriptorSuite, 1, &suite), kSPNoError);
     EXPECT_EQ(gActionDescriptorProcs.HasKey(nullptr, 0, nullptr), paramErr);
 }

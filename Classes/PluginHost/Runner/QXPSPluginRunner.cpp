@@ -59,9 +59,9 @@ bool makeBuffer(const VRect& r, int planes, QByteArray* buffer, int32_t* rowByte
     return true;
 }
 
-SPErr getPluginFileSpecification(void*, void*)
+SPErr getPluginFileLocation(void*, void*)
 {
-    return kPIPluginFileSpecResult;
+    return kPIPluginFileLocationResult;
 }
 OSErr hasKey(PIActionDescriptor, uint32_t, Boolean*)
 {
@@ -126,7 +126,7 @@ bool QXPSPluginRunner::loadImage(int32_t width, int32_t height, const QByteArray
 void QXPSPluginRunner::configureGlobals()
 {
     gPluginsSuite = {};
-    gPluginsSuite.GetPluginFileSpecification = getPluginFileSpecification;
+    gPluginsSuite.GetPluginFileLocation = getPluginFileLocation;
     gActionDescriptorProcs = {};
     gActionDescriptorProcs.HasKey = hasKey;
     gActionDescriptorProcs.HandleToDescriptor = handleToDescriptor;

@@ -148,8 +148,7 @@ TEST_F(ExportOptionsViewTest, ScreenshotsOfTheSavePanel)
 {
     KRCommon::loadUIPropertiesFromFile(testsupport::sourceDir() + QStringLiteral("/Resources/UIProperties.plist"));
     QXApplicationAppearance::apply();
-    const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
+    const QString dir = testsupport::screenshotFolder();
     const QStringList types = QXImageDestination::saveTypes();
     for (const QString& type : {QXImageDestination::TypeJPEG, QXImageDestination::TypeTIFF, QXImageDestination::TypePNG}) {
         QFileDialog panel;

@@ -172,8 +172,7 @@ TEST_F(ShareModelTest, ThePopupScreenshot)
     EXPECT_TRUE(titles.contains(QStringLiteral("500px")));
     EXPECT_TRUE(titles.contains(QStringLiteral("SmugMug")));
     testsupport::spinEventLoop(50);
-    const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
+    const QString dir = testsupport::screenshotFolder();
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->isVisible() && widget != &window && widget->width() > 50)
             widget->grab().save(dir + QStringLiteral("/share-popup.png"));

@@ -74,8 +74,7 @@ protected:
 
     void save(QWidget* widget, const QString& name)
     {
-        const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
+        const QString dir = testsupport::screenshotFolder();
         widget->grab().save(dir + QChar('/') + name);
     }
 

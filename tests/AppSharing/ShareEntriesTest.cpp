@@ -110,8 +110,7 @@ TEST(SmugMugStandIn, SignsInAndUploadsWithTheUserInfo)
                              {{QStringLiteral("camera"), QStringLiteral("Maker X1")}, {QStringLiteral("latitude"), 48.1}});
     SmugMug* sheet = SmugMug::current();
     ASSERT_NE(sheet, nullptr);
-    const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
+    const QString dir = testsupport::screenshotFolder();
     sheet->grab().save(dir + QStringLiteral("/smugmug-sheet.png"));
 
     QTest::keyClicks(sheet->emailField(), QStringLiteral("me@example.com"));

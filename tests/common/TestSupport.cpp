@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QThread>
 
 namespace testsupport {
@@ -30,6 +31,13 @@ void spinEventLoop(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
+}
+
+QString screenshotFolder()
+{
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(folder);
+    return QDir::cleanPath(folder);
 }
 
 } // namespace testsupport

@@ -17,4 +17,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Turns the event loop for about `ms` milliseconds.
 void spinEventLoop(int ms);
 
+// The build folder's screenshots/ (made on demand): the test programs run from bin/ beside it.
+QString screenshotFolder();
+
 } // namespace testsupport

@@ -4,6 +4,8 @@
 
 #include <lensfun/lensfun.h>
 
+#include <mutex>
+
 namespace ravx {
 
 struct LensDatabase::Data {
@@ -36,6 +38,14 @@ std::unique_ptr<LensDatabase> LensDatabase::load(const std::string& path)
 
 namespace {
 std::string text(const lfMLstr s) { return s ? std::string(lf_mlstr_get(s)) : std::string(); }
+
+// The library's lens lookup switches the process locale back and forth (setlocale is
+// process-wide and not thread-safe), so lookups from several threads take turns.
+std::mutex& lookupMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 } // namespace
 
 std::shared_ptr<const LensMapperReference> LensDatabase::findCamera(const std::string& maker,
@@ -43,6 +53,7 @@ std::shared_ptr<const LensMapperReference> LensDatabase::findCamera(const std::s
 {
     if (!m_data->loaded || maker.empty() || model.empty())
         return nullptr;
+    std::lock_guard lock(lookupMutex());
     const lfCamera** cameras = m_data->db.FindCameras(maker.c_str(), model.c_str());
     std::shared_ptr<const LensMapperReference> found;
     if (cameras && cameras[0])
@@ -66,6 +77,7 @@ std::shared_ptr<const LensProfile> LensDatabase::findProfile(const std::string& 
 {
     if (!m_data->loaded || lensModel.empty())
         return nullptr;
+    std::lock_guard lock(lookupMutex());
     const lfCamera** cameras = cameraMaker.empty() || cameraModel.empty()
         ? nullptr
         : m_data->db.FindCameras(cameraMaker.c_str(), cameraModel.c_str());

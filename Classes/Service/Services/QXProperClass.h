@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,31 @@ public:
                                          std::shared_ptr<Protocols>(std::make_shared<Class>()));
                                  }),
          ...);
+    }
+
+    // Registers `name` with its own maker for `Protocol`, for objects that need more than
+    // make_shared (a widget the host may take over as a child, say).
+    template <class Protocol>
+    static void registerMaker(const QString& name, std::function<std::shared_ptr<Protocol>()> maker)
+    {
+        registry()[name].insert_or_assign(std::type_index(typeid(Protocol)),
+            [maker = std::move(maker)]() -> std::shared_ptr<void> { return maker(); });
+    }
+
+    // Registers a widget class: the host that shows the widget takes it over as a child, so
+    // the object is deleted with the last reference only while no parent owns it.
+    template <class Class, class Protocol> static void registerWidgetClass(const QString& name)
+    {
+        registerMaker<Protocol>(name, &makeWidget<Class, Protocol>);
+    }
+    template <class Class, class Protocol> static std::shared_ptr<Protocol> makeWidget()
+    {
+        auto* widget = new Class;
+        QPointer<QObject> guard(widget);
+        return std::shared_ptr<Protocol>(widget, [guard](Protocol*) {
+            if (guard && !guard->parent())
+                delete guard.data();
+        });
     }
 
     static bool classExists(const QString& name) { return registry().count(name) > 0; }

@@ -56,8 +56,10 @@ void QXOutlineFooterViewController::fillWithModel()
     if (m_amountViewController && active == m_amountViewController->layer())
         return;
     m_amountContainer->removeContent();
-    if (m_amountViewController)
+    if (m_amountViewController) {
+        m_amountViewController->hide();
         m_amountViewController->deleteLater();
+    }
     m_amountViewController = nullptr;
     if (!active)
         return;

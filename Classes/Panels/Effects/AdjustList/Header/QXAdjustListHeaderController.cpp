@@ -26,10 +26,12 @@ QXAbstractButton* makeIconButton(QWidget* parent, const QString& pictogram, cons
 {
     auto* button = new QXButton(parent);
     button->setIdentifier(identifier);
-    button->setPictogram(qxadjustlist::pictogram(pictogram, false));
+    button->setImage(qxadjustlist::pictogram(pictogram, false));
     button->setPushedImage(qxadjustlist::pictogram(pictogram, true));
     button->setFixedSize(kButtonSide, kButtonSide);
     button->setFocusPolicy(Qt::NoFocus);
+    // Flat: the pushed state shows in the pictogram's colour.
+    button->setBordered(false);
     return button;
 }
 } // namespace
@@ -61,6 +63,7 @@ QXAdjustListHeaderController::QXAdjustListHeaderController(QWidget* parent)
 {
     setAttribute(Qt::WA_StyledBackground, false);
     m_nameButton->setFocusPolicy(Qt::NoFocus);
+    m_nameButton->setBordered(false);
     m_nameButton->setFont(QXFonts::fontNamed(QStringLiteral("SF UI Text Medium"), 12));
     m_nameButton->setFontColor(nameDefaultFontColor());
     m_lockImageView->hide();

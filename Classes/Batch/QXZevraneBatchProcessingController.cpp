@@ -21,6 +21,7 @@
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
 #include "QXCore/Services/Presets/QXPresetService.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -690,6 +691,9 @@ void QXZevraneBatchProcessingController::thumbnailForPath(const QString& path, c
             return;
         }
     }
+    // Drawn as plain sRGB pixels: the picture may carry another space (engine thumbnails are linear).
+    if (picture.colorSpace().isValid() && picture.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        picture.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     QImage result(T.toSize(), QImage::Format_RGB32);
     result.fill(Qt::black);
     {

@@ -70,6 +70,9 @@ QXOpenImageController::QXOpenImageController()
     for (QXButton* link : { m_appProductButton.data(), m_appNewsButton.data(), m_appGuideButton.data(), m_appPresetsButton.data() })
         links->addWidget(link);
     links->addStretch();
+    // As on the desktop the design comes from, buttons take no keyboard focus: keys stay the window's.
+    for (QXButton* button : findChildren<QXButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
 
     m_versionLabel = new QLabel(this);
     m_copyrightLabel = new QLabel(this);

@@ -1,6 +1,7 @@
 #include "Classes/Application/QXAppShellRegistration.h"
 
 #include "Classes/Application/Controllers/QXDocumentController.h"
+#include "Classes/Application/MainView/QXMainViewRegistration.h"
 #include "Classes/Application/Placeholders/QXPlaceholderMainViewController.h"
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
@@ -32,6 +33,7 @@ void QXAppShellRegistration::registerApplicationServices()
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
+        qxmainview::registerMainViewClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
                 QStringLiteral("QXPlaceholderMainViewController"));

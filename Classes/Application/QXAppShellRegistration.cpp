@@ -1,6 +1,7 @@
 #include "Classes/Application/QXAppShellRegistration.h"
 
 #include "Classes/Application/Controllers/QXDocumentController.h"
+#include "Classes/Application/MainView/QXMainViewRegistration.h"
 #include "Classes/Application/Placeholders/QXPlaceholderMainViewController.h"
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
@@ -34,6 +35,7 @@ void QXAppShellRegistration::registerApplicationServices()
         qxcommands::registerCommandClasses(locator);
         qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
+        qxmainview::registerMainViewClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
                 QStringLiteral("QXPlaceholderMainViewController"));

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 
 // Classes by name, so a product variant replaces any class by registering a
@@ -22,35 +24,9 @@ public:
         auto& makers = registry()[name];
         (makers.insert_or_assign(std::type_index(typeid(Protocols)),
                                  []() -> std::shared_ptr<void> {
-                                     return std::static_pointer_cast<void>(
-                                         std::shared_ptr<Protocols>(std::make_shared<Class>()));
+                                     return std::static_pointer_cast<void>(std::shared_ptr<Protocols>(make<Class>()));
                                  }),
          ...);
-    }
-
-    // Registers `name` with its own maker for `Protocol`, for objects that need more than
-    // make_shared (a widget the host may take over as a child, say).
-    template <class Protocol>
-    static void registerMaker(const QString& name, std::function<std::shared_ptr<Protocol>()> maker)
-    {
-        registry()[name].insert_or_assign(std::type_index(typeid(Protocol)),
-            [maker = std::move(maker)]() -> std::shared_ptr<void> { return maker(); });
-    }
-
-    // Registers a widget class: the host that shows the widget takes it over as a child, so
-    // the object is deleted with the last reference only while no parent owns it.
-    template <class Class, class Protocol> static void registerWidgetClass(const QString& name)
-    {
-        registerMaker<Protocol>(name, &makeWidget<Class, Protocol>);
-    }
-    template <class Class, class Protocol> static std::shared_ptr<Protocol> makeWidget()
-    {
-        auto* widget = new Class;
-        QPointer<QObject> guard(widget);
-        return std::shared_ptr<Protocol>(widget, [guard](Protocol*) {
-            if (guard && !guard->parent())
-                delete guard.data();
-        });
     }
 
     static bool classExists(const QString& name) { return registry().count(name) > 0; }
@@ -64,6 +40,22 @@ public:
     static std::shared_ptr<void> newInstance(const QString& className, std::type_index protocol);
 
 private:
+    // A QObject may be deleted by its parent first (a view put into a window): the last
+    // reference then deletes nothing, instead of deleting it twice.
+    template <class Class> static std::shared_ptr<Class> make()
+    {
+        if constexpr (std::is_base_of_v<QObject, Class>) {
+            auto* object = new Class;
+            QPointer<QObject> alive(object);
+            return std::shared_ptr<Class>(object, [alive](Class* made) {
+                if (alive)
+                    delete made;
+            });
+        } else {
+            return std::make_shared<Class>();
+        }
+    }
+
     using Makers = std::map<std::type_index, std::function<std::shared_ptr<void>()>>;
     static std::map<QString, Makers>& registry();
 };

@@ -46,16 +46,15 @@ QString holdTag(const char* function, int line)
 
 void QXAdjustListViewController::registerWithLocator(QXInjectorService& locator)
 {
-    QXProperClass::registerWidgetClass<QXAdjustListViewController, QXAdjustListProtocol>(
+    QXProperClass::registerClass<QXAdjustListViewController, QXAdjustListProtocol>(
         QStringLiteral("QXAdjustListViewController"));
-    QXProperClass::registerWidgetClass<QXAdjustListHeaderController, QXAdjustListHeaderProtocol>(
-        QStringLiteral("QXAdjustListHeaderController"));
+    QXAdjustListHeaderController::registerClass();
     if (locator.resolveImplementationClassForProtocol(typeid(QXAdjustListProtocol)).isEmpty())
         locator.addEntry<QXAdjustListProtocol>(
             QXInjectorService::Table::Toolbar, QStringLiteral("QXAdjustListViewController"));
     if (locator.resolveImplementationClassForProtocol(typeid(QXAdjustListHeaderProtocol)).isEmpty())
         locator.addEntry<QXAdjustListHeaderProtocol>(
-            QXInjectorService::Table::Toolbar, QStringLiteral("QXAdjustListHeaderController"));
+            QXInjectorService::Table::Toolbar, QXAdjustListHeaderController::kClassName);
 }
 
 QXAdjustListViewController::QXAdjustListViewController(QWidget* parent)

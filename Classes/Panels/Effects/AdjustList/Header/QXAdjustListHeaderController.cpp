@@ -2,6 +2,7 @@
 
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListPictograms.h"
 #include "Classes/Panels/Effects/FilterModel/QXFilterModel.h"
+#include "Classes/Service/Services/QXProperClass.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
@@ -51,6 +52,11 @@ QColor QXAdjustListHeaderController::nameSelectedFontColor()
 void QXAdjustListHeaderController::setBrushMenuPresenter(BrushMenuPresenter presenter)
 {
     brushMenuPresenter() = std::move(presenter);
+}
+
+void QXAdjustListHeaderController::registerClass()
+{
+    QXProperClass::registerClass<QXAdjustListHeaderController, QXAdjustListHeaderProtocol>(kClassName);
 }
 
 QXAdjustListHeaderController::QXAdjustListHeaderController(QWidget* parent)

@@ -34,6 +34,10 @@ public:
         = std::function<void(QObject* mainModel, const std::shared_ptr<QXIPLayer>& layer, QWidget* anchor)>;
     static void setBrushMenuPresenter(BrushMenuPresenter presenter);
 
+    static inline const QString kClassName = QStringLiteral("QXAdjustListHeaderController");
+    // Registers the class by name (once); the locator's row names it.
+    static void registerClass();
+
     explicit QXAdjustListHeaderController(QWidget* parent = nullptr);
     ~QXAdjustListHeaderController() override;
 

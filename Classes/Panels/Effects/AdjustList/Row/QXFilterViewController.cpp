@@ -54,8 +54,11 @@ QXAdjustListHeaderProtocol* QXFilterViewController::headerController()
 {
     if (!m_headerController) {
         m_headerController = QXInjectorService::shared().makeInstanceByProtocol<QXAdjustListHeaderProtocol>();
-        if (!m_headerController) // the locator's row is added at start; a bare test process has none
-            m_headerController = QXProperClass::makeWidget<QXAdjustListHeaderController, QXAdjustListHeaderProtocol>();
+        if (!m_headerController) { // the locator's row is added at start; a bare test process has none
+            QXAdjustListHeaderController::registerClass();
+            m_headerController = QXProperClass::newInstance<QXAdjustListHeaderProtocol>(
+                QXAdjustListHeaderController::kClassName);
+        }
         if (const auto vm = filterViewModel())
             m_headerController->setHeaderViewModel(vm->headerViewModel());
     }

@@ -89,13 +89,8 @@ QXAdjustViewController::~QXAdjustViewController()
 
 void QXAdjustViewController::setViewModel(const std::shared_ptr<QXAdjustViewModel>& viewModel)
 {
-    if (viewModel == m_viewModel)
+    if (!qxReplaceObservedModel(m_viewModel, viewModel, this))
         return;
-    if (m_viewModel)
-        m_viewModel->removeObserver(this);
-    m_viewModel = viewModel;
-    if (m_viewModel)
-        m_viewModel->addObserver(this);
     handleChangesWith(m_viewModel.get());
 }
 

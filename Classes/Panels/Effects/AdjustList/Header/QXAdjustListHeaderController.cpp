@@ -97,15 +97,8 @@ QSize QXAdjustListHeaderController::sizeHint() const
 
 void QXAdjustListHeaderController::setHeaderViewModel(const std::shared_ptr<QXAdjustListHeaderViewModel>& viewModel)
 {
-    if (viewModel == m_viewModel)
-        return;
-    if (m_viewModel)
-        m_viewModel->removeObserver(this);
-    m_viewModel = viewModel;
-    if (m_viewModel) {
-        m_viewModel->addObserver(this);
+    if (qxReplaceObservedModel(m_viewModel, viewModel, this) && m_viewModel)
         m_viewModel->viewDidLoad();
-    }
 }
 
 QString QXAdjustListHeaderController::representedObjectIdentifier() const

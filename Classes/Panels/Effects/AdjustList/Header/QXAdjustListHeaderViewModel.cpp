@@ -10,13 +10,8 @@ QXAdjustListHeaderViewModel::~QXAdjustListHeaderViewModel()
 
 void QXAdjustListHeaderViewModel::setModel(const std::shared_ptr<QXFilterModel>& model)
 {
-    if (model == m_model)
+    if (!qxReplaceObservedModel(m_model, model, this))
         return;
-    if (m_model)
-        m_model->removeObserver(this);
-    m_model = model;
-    if (m_model)
-        m_model->addObserver(this);
     handleChangesWith(m_model.get());
 }
 

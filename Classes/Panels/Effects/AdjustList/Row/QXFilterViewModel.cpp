@@ -24,35 +24,17 @@ QXFilterViewModel::~QXFilterViewModel()
 
 void QXFilterViewModel::setModel(const std::shared_ptr<QXFilterModel>& model)
 {
-    if (model == m_model)
-        return;
-    if (m_model)
-        m_model->removeObserver(this);
-    m_model = model;
-    if (m_model)
-        m_model->addObserver(this);
+    qxReplaceObservedModel(m_model, model, this);
 }
 
 void QXFilterViewModel::setHeaderViewModel(const std::shared_ptr<QXAdjustListHeaderViewModel>& viewModel)
 {
-    if (viewModel == m_headerViewModel)
-        return;
-    if (m_headerViewModel)
-        m_headerViewModel->removeObserver(this);
-    m_headerViewModel = viewModel;
-    if (m_headerViewModel)
-        m_headerViewModel->addObserver(this);
+    qxReplaceObservedModel(m_headerViewModel, viewModel, this);
 }
 
 void QXFilterViewModel::setToolViewModel(const std::shared_ptr<QXAdjustViewModel>& viewModel)
 {
-    if (viewModel == m_toolViewModel)
-        return;
-    if (m_toolViewModel)
-        m_toolViewModel->removeObserver(this);
-    m_toolViewModel = viewModel;
-    if (m_toolViewModel)
-        m_toolViewModel->addObserver(this);
+    qxReplaceObservedModel(m_toolViewModel, viewModel, this);
 }
 
 bool QXFilterViewModel::isValid() const

@@ -18,5 +18,6 @@ QXFilterViewController* QXFilterModuleBuilder::filterViewController()
     row->setMenuController(std::move(menu));
     rowViewModel->setModel(model);
     row->setViewModel(rowViewModel);
+    row->loadViewIfNeeded();
     return row;
 }

@@ -80,8 +80,15 @@ QXAdjustViewController* QXFilterViewController::toolController()
     return m_toolController;
 }
 
+void QXFilterViewController::observeViewModel()
+{
+    if (const auto vm = filterViewModel())
+        vm->addObserver(&m_viewModelObserver);
+}
+
 void QXFilterViewController::configureUI()
 {
+    observeViewModel();
     QWidget* header = headerController()->view();
     header->setParent(m_headerContainer);
     header->setVisible(true);
@@ -93,6 +100,7 @@ void QXFilterViewController::reloadUI()
 {
     const auto vm = filterViewModel();
     loadViewIfNeeded();
+    observeViewModel();
     setVisible(vm && vm->isValid());
     if (vm)
         vm->validateExpansion();

@@ -17,7 +17,7 @@ class QXFilterMenuController;
 // One pooled row of the filters list: the header strip over the tool part. Expanding slides
 // the tool part down from behind the header, collapsing slides it back; the row is as tall as
 // what shows. Bound to another filter it follows that filter's remembered expansion.
-class QXFilterViewController : public QXZevAbstractViewController, public QXFilterViewModelObservingProtocol {
+class QXFilterViewController : public QXZevAbstractViewController {
 public:
     static constexpr int kExpandAnimationMs = 250;
 
@@ -47,11 +47,11 @@ public:
     // Told whenever the row's height changes (every step of the slide included).
     std::function<void()> heightDidChange;
 
-    // QXFilterViewModelObservingProtocol
-    void filterViewModelDidChangeExpandedStatus(QXFilterViewModel*) override { validateExpansionAnimated(true); }
-    void filterViewModelShowMenuOnHeader(QXFilterViewModel*) override;
-    void filterViewModelShowMenuOnTool(QXFilterViewModel*) override;
-    void filterViewModelUpdateBorder(QXFilterViewModel*) override;
+    // What the row's view model tells it.
+    void filterViewModelDidChangeExpandedStatus(QXFilterViewModel*) { validateExpansionAnimated(true); }
+    void filterViewModelShowMenuOnHeader(QXFilterViewModel*);
+    void filterViewModelShowMenuOnTool(QXFilterViewModel*);
+    void filterViewModelUpdateBorder(QXFilterViewModel*);
 
     QSize sizeHint() const override { return { 240, rowHeight() }; }
 
@@ -61,6 +61,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The base observes the view model for its changes; the typed messages come through this.
+    struct ViewModelObserver : QXFilterViewModelObservingProtocol {
+        explicit ViewModelObserver(QXFilterViewController* row)
+            : row(row)
+        { }
+        void filterViewModelDidChangeExpandedStatus(QXFilterViewModel* vm) override
+        {
+            row->filterViewModelDidChangeExpandedStatus(vm);
+        }
+        void filterViewModelShowMenuOnHeader(QXFilterViewModel* vm) override { row->filterViewModelShowMenuOnHeader(vm); }
+        void filterViewModelShowMenuOnTool(QXFilterViewModel* vm) override { row->filterViewModelShowMenuOnTool(vm); }
+        void filterViewModelUpdateBorder(QXFilterViewModel* vm) override { row->filterViewModelUpdateBorder(vm); }
+        QXFilterViewController* row;
+    };
+
+    void observeViewModel();
     void placeParts();
     void setToolTopConstant(double constant);
     void validateMouseOverAtCursor();
@@ -76,5 +92,6 @@ private:
     QDateTime m_animationValidationDate;
     QPointer<QVariantAnimation> m_animation;
     quint64 m_eventMonitor = 0;
+    ViewModelObserver m_viewModelObserver { this };
     int m_lastHeight = -1;
 };

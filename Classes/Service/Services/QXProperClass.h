@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 
 // Classes by name, so a product variant replaces any class by registering a
@@ -22,9 +25,22 @@ public:
         (makers.insert_or_assign(std::type_index(typeid(Protocols)),
                                  []() -> std::shared_ptr<void> {
                                      return std::static_pointer_cast<void>(
-                                         std::shared_ptr<Protocols>(std::make_shared<Class>()));
+                                         std::shared_ptr<Protocols>(makeObject<Class>()));
                                  }),
          ...);
+    }
+
+    // A widget made by name is placed into another's view, whose destruction deletes it
+    // with its parent; the last shared reference then deletes only what is still alive.
+    template <class Class> static std::shared_ptr<Class> makeObject()
+    {
+        if constexpr (std::is_base_of_v<QObject, Class>) {
+            Class* object = new Class;
+            QPointer<QObject> alive(object);
+            return std::shared_ptr<Class>(object, [alive](Class*) { delete alive.data(); });
+        } else {
+            return std::make_shared<Class>();
+        }
     }
 
     static bool classExists(const QString& name) { return registry().count(name) > 0; }

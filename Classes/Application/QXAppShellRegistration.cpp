@@ -2,7 +2,6 @@
 
 #include "Classes/Application/Controllers/QXDocumentController.h"
 #include "Classes/Application/MainView/QXMainViewRegistration.h"
-#include "Classes/Application/About/QXAboutWindow.h"
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
@@ -33,35 +32,7 @@ void QXAppShellRegistration::registerApplicationServices()
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
-        qxmainview::registerMainViewClasses();
-        qxmainview::ShellHooks hooks;
-        hooks.switchImageFullScreen = [](QWidget* window) {
-            if (auto* documentWindow = dynamic_cast<QXWindow*>(window))
-                documentWindow->switchImageFullScreen();
-        };
-        hooks.isDocumentWindow = [](QWidget* window) { return dynamic_cast<QXWindow*>(window) != nullptr; };
-        hooks.currentMainModel = []() -> std::shared_ptr<QXMainModelProtocol> {
-            QXDocumentController* controller = QXDocumentController::sharedDocumentController();
-            return controller ? controller->currentMainModel() : nullptr;
-        };
-        hooks.documentCount = [] {
-            QXDocumentController* controller = QXDocumentController::sharedDocumentController();
-            return controller ? int(controller->documents().size()) : 0;
-        };
-        hooks.showAbout = [](QWidget* window) { QXAboutWindow::showAbout(window); };
-        hooks.openDocument = [] {
-            if (QXDocumentController* controller = QXDocumentController::sharedDocumentController())
-                controller->openDocument();
-        };
-        hooks.quit = [] {
-            if (QXDocumentController* controller = QXDocumentController::sharedDocumentController())
-                controller->quit();
-        };
-        hooks.showBatchProcessing = [] {
-            if (QXDocumentController* controller = QXDocumentController::sharedDocumentController())
-                controller->showBatchProcessing();
-        };
-        qxmainview::setShellHooks(std::move(hooks));
+        qxmainview::registerMainViewClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderTopbarController, QXTopbarProtocol>(
                 QStringLiteral("QXPlaceholderTopbarController"));

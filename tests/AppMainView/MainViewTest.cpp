@@ -1,3 +1,4 @@
+#include "MainViewTestHelpers.h"
 #include "MainViewTestSupport.h"
 
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
@@ -12,7 +13,6 @@
 #include "Frameworks/QXServices/UI/Controls/QXCollapsedContainer.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
-#include "TestSupport.h"
 
 #include <QWidget>
 
@@ -37,12 +37,24 @@ QXOptionSegmentViewController* optionBarOf(QXMainViewController* view)
     return view ? dynamic_cast<QXOptionSegmentViewController*>(view->optionHandler()) : nullptr;
 }
 
-class MainViewTest : public DocumentWindowTest { };
+class MainViewControllerTest : public MainViewTest {
+protected:
 
-TEST_F(MainViewTest, TheWindowShowsTheMainViewWithTheRightPanelAndTheSameDocumentTwiceChangesNothing)
+    // A loaded image in hand mode.
+    std::shared_ptr<QXDocument> openImageInHandMode()
+    {
+        const auto document = openImage();
+        if (document && !waitForMode(*document->appState(), QXModeHand))
+            return nullptr;
+        return document;
+    }
+};
+
+TEST_F(MainViewControllerTest, TheWindowShowsTheMainViewWithTheRightPanelAndTheSameDocumentTwiceChangesNothing)
 {
     const auto document = openStartScreen();
     ASSERT_TRUE(document);
+    ASSERT_TRUE(waitForMode(*document->appState(), QXModeLoad));
     QXMainViewController* view = mainViewOf(document);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->document(), document);
@@ -62,10 +74,10 @@ TEST_F(MainViewTest, TheWindowShowsTheMainViewWithTheRightPanelAndTheSameDocumen
     EXPECT_EQ(document->appState()->currentMode(), quint64(QXModeLoad));
 }
 
-TEST_F(MainViewTest, LoadingBuildsTheContainersCropAndBackKeepsThemTheStartScreenClearsThem)
+TEST_F(MainViewControllerTest, LoadingBuildsTheContainersCropAndBackKeepsThemTheStartScreenClearsThem)
 {
     ensureCropBar();
-    const auto document = openImage();
+    const auto document = openImageInHandMode();
     ASSERT_TRUE(document);
     auto& state = *document->appState();
     QXMainViewController* view = mainViewOf(document);
@@ -90,9 +102,9 @@ TEST_F(MainViewTest, LoadingBuildsTheContainersCropAndBackKeepsThemTheStartScree
     ASSERT_NE(optionBarOf(view), nullptr);
 }
 
-TEST_F(MainViewTest, FullScreenHidesBothPanelsAndLeavingItRestoresThemFromTheFlags)
+TEST_F(MainViewControllerTest, FullScreenHidesBothPanelsAndLeavingItRestoresThemFromTheFlags)
 {
-    const auto document = openImage();
+    const auto document = openImageInHandMode();
     ASSERT_TRUE(document);
     auto& state = *document->appState();
     QXMainViewController* view = mainViewOf(document);
@@ -110,9 +122,9 @@ TEST_F(MainViewTest, FullScreenHidesBothPanelsAndLeavingItRestoresThemFromTheFla
     EXPECT_EQ(view->adjustersContainerRightSpace(), 0);
 }
 
-TEST_F(MainViewTest, TheMaskShowsInTheBrushGradientAndRadialModesOnly)
+TEST_F(MainViewControllerTest, TheMaskShowsInTheBrushGradientAndRadialModesOnly)
 {
-    const auto document = openImage();
+    const auto document = openImageInHandMode();
     ASSERT_TRUE(document);
     auto& state = *document->appState();
     state.brushSettings().setShowMask(true);
@@ -134,10 +146,10 @@ TEST_F(MainViewTest, TheMaskShowsInTheBrushGradientAndRadialModesOnly)
     EXPECT_FALSE(processor->showMask()) << "the brush settings' switch applies at once";
 }
 
-TEST_F(MainViewTest, TheOptionBarFadesOutAndInHoldingTheTransitUntilEachFadeEnds)
+TEST_F(MainViewControllerTest, TheOptionBarFadesOutAndInHoldingTheTransitUntilEachFadeEnds)
 {
     ensureCropBar();
-    const auto document = openImage();
+    const auto document = openImageInHandMode();
     ASSERT_TRUE(document);
     auto& state = *document->appState();
     QXOptionSegmentViewController* bar = optionBarOf(mainViewOf(document));
@@ -195,9 +207,9 @@ TEST(OptionControllersFactory, ModesMapToTheirBarsAndFilterModesToTheirBuilders)
     }
 }
 
-TEST_F(MainViewTest, TheRightPanelOpensAndClosesItsSectionsAsTheAppStateSays)
+TEST_F(MainViewControllerTest, TheRightPanelOpensAndClosesItsSectionsAsTheAppStateSays)
 {
-    const auto document = openImage();
+    const auto document = openImageInHandMode();
     ASSERT_TRUE(document);
     auto& state = *document->appState();
     auto* panel = dynamic_cast<QXToolbarViewController*>(mainViewOf(document)->toolHandler());

@@ -1,84 +1,102 @@
 #include "MainViewTestSupport.h"
 
-#include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/Window/QXWindow.h"
-#include "Classes/Service/Services/QXAppStateService.h"
-#include "Platform/QXNotificationObserver.h"
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
+#include "Platform/QXFileManager.h"
 #include "Platform/QXUserDefaults.h"
-#include "TestSupport.h"
 #include "fixtures/Fixtures.h"
+#include "tests/common/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
 
 namespace mainviewtest {
 
-QString writeGradientJpeg(const QString& folder, const QString& name, int width, int height)
+void MainViewTest::SetUp()
 {
-    const QString path = QDir(folder).filePath(name);
-    fixtures::writeJpeg(path.toStdString(), width, height, fixtures::gradient(width, height));
-    return path;
-}
-
-QString screenshotPath(const QString& name)
-{
-    return testsupport::screenshotFolder() + QLatin1Char('/') + name;
-}
-
-bool waitForMode(QXAppStateService& state, quint64 mode, int timeoutMs)
-{
-    return testsupport::waitUntil([&] { return state.currentMode() == mode; }, timeoutMs);
-}
-
-void DocumentWindowTest::SetUp()
-{
-    for (const QString& key : { QXWindow::kQXCachedWindowSizeKey, QXWindow::kQXWindowSizeBeforeCloseKey,
-             QXWindow::kQXFirstLaunchKey })
+    static const bool styled = (QXApplicationAppearance::apply(), true); // the application's dark look, once
+    Q_UNUSED(styled);
+    qxfile::setContainerDirectory(container.path());
+    for (const QString& key : { QXWindow::kQXCachedWindowSizeKey, QXWindow::kQXWindowSizeBeforeCloseKey, QXWindow::kQXFirstLaunchKey })
         QXUserDefaults::standard().remove(key);
+    originalResources = QXBundle::appBundle().resourcePath();
+    QXDocument::setLoadFailureEnding([](QXDocument&) { });
     controller = std::make_unique<QXZevDocumentController>();
     controller->setPluginMode(false);
-    controller->setQuitApplication([] {});
+    controller->setQuitApplication([] { });
 }
 
-void DocumentWindowTest::TearDown()
+void MainViewTest::TearDown()
 {
+    dismissAlert();
     for (const auto& document : std::vector(controller->documents()))
         document->close();
     testsupport::spinEventLoop(20);
     controller.reset();
-    testsupport::spinEventLoop(20);
+    QXBundle::appBundle().setResourcePath(originalResources);
+    QXDocument::setLoadFailureEnding({});
+    qxfile::setContainerDirectory({});
 }
 
-std::shared_ptr<QXDocument> DocumentWindowTest::openStartScreen()
+std::shared_ptr<QXDocument> MainViewTest::openStartScreen()
 {
-    const auto document = controller->openUntitledDocumentAndDisplay(true, nullptr);
-    if (document)
-        waitForMode(*document->appState(), QXModeLoad);
-    return document;
+    // Not a first run unless the test wrote settings of its own: the main view takes a
+    // first run into onboarding.
+    if (!QFile::exists(QXOnboardingViewController::settingsPlistPath()))
+        QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
+    return controller->openUntitledDocumentAndDisplay(true, nullptr);
 }
 
-std::shared_ptr<QXDocument> DocumentWindowTest::openImage(int width, int height)
+QString MainViewTest::writeJpeg(const QString& name, int width, int height) const
+{
+    const QString path = QDir(folder.path()).filePath(name);
+    EXPECT_TRUE(fixtures::writeJpeg(path.toStdString(), width, height, fixtures::gradient(width, height)));
+    return path;
+}
+
+std::shared_ptr<QXDocument> MainViewTest::openImage(int width, int height)
 {
     const auto document = openStartScreen();
     if (!document)
         return nullptr;
-    bool loaded = false;
-    QXNotificationObserver didLoad(QStringLiteral("kQXDocumentDidLoad"), document->documentObject(),
-        [&](const QXNotification&) { loaded = true; });
-    controller->applicationOpenFiles({ writeGradientJpeg(folder.path(), QStringLiteral("gradient.jpg"), width, height) });
-    if (!testsupport::waitUntil([&] { return loaded; }, 20000))
-        return nullptr;
-    waitForMode(*document->appState(), QXModeHand);
-    return document;
+    controller->applicationOpenFiles({ writeJpeg(QStringLiteral("image.jpg"), width, height) });
+    testsupport::waitUntil([&] { return document->documentLoaded() || dismissAlert(); }, 15000);
+    return document->documentLoaded() ? document : nullptr;
 }
 
-QXMainViewController* DocumentWindowTest::mainViewOf(const std::shared_ptr<QXDocument>& document)
+void MainViewTest::useSampleFolder(const std::map<QString, QByteArray>& samples)
 {
-    return document ? dynamic_cast<QXMainViewController*>(document->mainViewController()) : nullptr;
+    const QDir shipped(originalResources);
+    for (const QString& entry : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QStringLiteral("Sample Image"))
+            QFile::link(shipped.filePath(entry), QDir(resources.path()).filePath(entry));
+    const QDir own(resources.path());
+    own.mkpath(QStringLiteral("Sample Image"));
+    for (const auto& [name, bytes] : samples) {
+        QFile file(own.filePath(QStringLiteral("Sample Image/") + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QXBundle::appBundle().setResourcePath(resources.path());
 }
 
-QXWindow* DocumentWindowTest::windowOf(const std::shared_ptr<QXDocument>& document)
+bool dismissAlert()
 {
-    return document ? dynamic_cast<QXWindow*>(document->windowForSheet()) : nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            box->close();
+            return true;
+        }
+    return false;
+}
+
+QString screenshotPath(const QString& name)
+{
+    return QDir(testsupport::screenshotFolder()).filePath(name);
 }
 
 } // namespace mainviewtest

@@ -5,38 +5,38 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
 
-class QXAppStateService;
-class QXMainViewController;
-class QXWindow;
-
 namespace mainviewtest {
 
-// A synthetic gradient JPEG in `folder` (red rises left to right, green top to bottom).
-QString writeGradientJpeg(const QString& folder, const QString& name, int width = 320, int height = 200);
-// Screenshots go to the build folder's screenshots/.
-QString screenshotPath(const QString& name);
-// Runs the loop until the app state stands in `mode` (not in transit); false after the timeout.
-bool waitForMode(QXAppStateService& state, quint64 mode, int timeoutMs = 5000);
-
-// The real document controller over real documents, one window each.
-class DocumentWindowTest : public ::testing::Test {
+// A real document controller over a container of the test's own; documents open in
+// real windows on the offscreen platform.
+class MainViewTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The untitled start-screen document with its window shown.
+    // The untitled document of the start screen (mode 100).
     std::shared_ptr<QXDocument> openStartScreen();
-    // A gradient JPEG opened (into the start-screen document) and loaded in mode 2.
+    // A document with a small gradient JPEG loaded (mode 2); null when it did not load.
     std::shared_ptr<QXDocument> openImage(int width = 320, int height = 200);
-    static QXMainViewController* mainViewOf(const std::shared_ptr<QXDocument>& document);
-    static QXWindow* windowOf(const std::shared_ptr<QXDocument>& document);
+    QString writeJpeg(const QString& name, int width = 320, int height = 200) const;
+    // Resources beside the shipped ones, with a sample folder holding `samples` (name → bytes).
+    void useSampleFolder(const std::map<QString, QByteArray>& samples);
 
     std::unique_ptr<QXZevDocumentController> controller;
+    QTemporaryDir container;
     QTemporaryDir folder;
+    QTemporaryDir resources;
+    QString originalResources;
 };
+
+// Closes any visible message box; true when there was one.
+bool dismissAlert();
+// build/<preset>/screenshots/<name>.
+QString screenshotPath(const QString& name);
 
 } // namespace mainviewtest

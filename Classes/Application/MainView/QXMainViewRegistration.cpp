@@ -3,48 +3,27 @@
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
 #include "Classes/Application/MainView/RightPanel/QXOptionSegmentViewController.h"
 #include "Classes/Application/MainView/RightPanel/QXToolbarViewController.h"
+#include "Classes/Application/MainView/StartScreen/QXOpenImageController.h"
+#include "Classes/Application/MainView/StartScreen/QXUserLevelViewController.h"
 #include "Classes/Service/Services/QXInjectorService.h"
-#include "Classes/Service/Services/QXMainProtocol.h"
-#include "Classes/Service/Services/QXProperClass.h"
-
-#include <mutex>
 
 namespace qxmainview {
 
-namespace {
-
-ShellHooks& hooks()
+void registerMainViewClasses(QXInjectorService& locator)
 {
-    static ShellHooks installed;
-    return installed;
-}
-
-} // namespace
-
-void setShellHooks(ShellHooks installed)
-{
-    hooks() = std::move(installed);
-}
-
-const ShellHooks& shellHooks()
-{
-    return hooks();
-}
-
-void registerMainViewClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto& locator = QXInjectorService::shared();
-        QXProperClass::registerClass<QXMainViewController, QXMainProtocol>(QStringLiteral("QXMainViewController"));
-        locator.addEntry<QXMainProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXMainViewController"));
-        QXProperClass::registerClass<QXToolbarViewController, QXToolbarProtocol>(QStringLiteral("QXToolbarViewController"));
-        locator.addEntry<QXToolbarProtocol>(QXInjectorService::Table::Toolbar, QStringLiteral("QXToolbarViewController"));
-        QXProperClass::registerClass<QXOptionSegmentViewController, QXOptionSegmentProtocol>(
-            QStringLiteral("QXOptionSegmentViewController"));
-        locator.addEntry<QXOptionSegmentProtocol>(
-            QXInjectorService::Table::DeepLayer, QStringLiteral("QXOptionSegmentViewController"));
-    });
+    using Table = QXInjectorService::Table;
+    QXProperClass::registerClass<QXMainViewController, QXMainProtocol>(QStringLiteral("QXMainViewController"));
+    locator.addEntry<QXMainProtocol>(Table::DeepLayer, QStringLiteral("QXMainViewController"));
+    QXProperClass::registerClass<QXToolbarViewController, QXToolbarProtocol>(QStringLiteral("QXToolbarViewController"));
+    locator.addEntry<QXToolbarProtocol>(Table::Toolbar, QStringLiteral("QXToolbarViewController"));
+    QXProperClass::registerClass<QXOptionSegmentViewController, QXOptionSegmentProtocol>(
+        QStringLiteral("QXOptionSegmentViewController"));
+    locator.addEntry<QXOptionSegmentProtocol>(Table::DeepLayer, QStringLiteral("QXOptionSegmentViewController"));
+    QXProperClass::registerClass<QXOpenImageController, QXOpenImageControllerProtocol>(QStringLiteral("QXOpenImageController"));
+    locator.addEntry<QXOpenImageControllerProtocol>(Table::DeepLayer, QStringLiteral("QXOpenImageController"));
+    QXProperClass::registerClass<QXUserLevelViewController, QXOnboardingViewControllerProtocol>(
+        QStringLiteral("QXUserLevelViewController"));
+    locator.addEntry<QXOnboardingViewControllerProtocol>(Table::DeepLayer, QStringLiteral("QXUserLevelViewController"));
 }
 
 } // namespace qxmainview

@@ -24,23 +24,9 @@ public:
         auto& makers = registry()[name];
         (makers.insert_or_assign(std::type_index(typeid(Protocols)),
                                  []() -> std::shared_ptr<void> {
-                                     return std::static_pointer_cast<void>(
-                                         std::shared_ptr<Protocols>(makeObject<Class>()));
+                                     return std::static_pointer_cast<void>(std::shared_ptr<Protocols>(make<Class>()));
                                  }),
          ...);
-    }
-
-    // A widget made by name is placed into another's view, whose destruction deletes it
-    // with its parent; the last shared reference then deletes only what is still alive.
-    template <class Class> static std::shared_ptr<Class> makeObject()
-    {
-        if constexpr (std::is_base_of_v<QObject, Class>) {
-            Class* object = new Class;
-            QPointer<QObject> alive(object);
-            return std::shared_ptr<Class>(object, [alive](Class*) { delete alive.data(); });
-        } else {
-            return std::make_shared<Class>();
-        }
     }
 
     static bool classExists(const QString& name) { return registry().count(name) > 0; }
@@ -54,6 +40,22 @@ public:
     static std::shared_ptr<void> newInstance(const QString& className, std::type_index protocol);
 
 private:
+    // A QObject may be deleted by its parent first (a view put into a window): the last
+    // reference then deletes nothing, instead of deleting it twice.
+    template <class Class> static std::shared_ptr<Class> make()
+    {
+        if constexpr (std::is_base_of_v<QObject, Class>) {
+            auto* object = new Class;
+            QPointer<QObject> alive(object);
+            return std::shared_ptr<Class>(object, [alive](Class* made) {
+                if (alive)
+                    delete made;
+            });
+        } else {
+            return std::make_shared<Class>();
+        }
+    }
+
     using Makers = std::map<std::type_index, std::function<std::shared_ptr<void>()>>;
     static std::map<QString, Makers>& registry();
 };

@@ -2,11 +2,12 @@
 
 #include "Classes/Application/MainView/Main/QXHeldAnimation.h"
 #include "Classes/Application/MainView/Main/QXTouchBarControllerProtocol.h"
-#include "Classes/Application/MainView/QXMainViewRegistration.h"
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/MainView/RightPanel/QXKeyboardListener.h"
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Service/Models/QXOverlayPixelsManager.h"
 #include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXApplicationDelegateProtocol.h"
 #include "Classes/Service/Services/QXDocListProtocol.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
@@ -242,7 +243,7 @@ void QXMainViewController::reload()
     const QString onboarding
         = QXInjectorService::shared().resolveImplementationClassForProtocol(typeid(QXOnboardingViewControllerProtocol));
     if (canShowImageHandler() && model->isShowUserOboarding() && !onboarding.isEmpty()
-        && !QXOnboardingViewControllerProtocol::onboardingAlreadyShown(onboarding)) {
+        && !QXOnboardingViewController::onboardingAlreadyShown()) {
         startTransitToMode(QXModeOnboarding);
         return;
     }
@@ -428,11 +429,11 @@ void QXMainViewController::openImageShow(bool show)
         if (!m_openImageHandler && canShowImageHandler()) {
             m_openImageHandler = QXInjectorService::shared().makeInstanceByProtocol<QXOpenImageControllerProtocol>(document());
             if (m_openImageHandler)
-                embedOverlay(m_openImageHandler->view());
+                embedOverlay(m_openImageHandler->contentView());
         }
         if (m_openImageHandler && state) {
             QXTransitHold hold(*state, holdTag(__func__, __LINE__));
-            qxheldanimation::setAlpha(m_openImageHandler->view(), 1.0);
+            qxheldanimation::setAlpha(m_openImageHandler->contentView(), 1.0);
         }
         return;
     }
@@ -443,7 +444,7 @@ void QXMainViewController::openImageShow(bool show)
     qxheldanimation::later(this, state, holdTag(__func__, __LINE__), [self] {
         if (!self || !self->m_openImageHandler)
             return;
-        if (QWidget* view = self->m_openImageHandler->view())
+        if (QWidget* view = self->m_openImageHandler->contentView())
             view->hide();
         self->m_openImageHandler.reset();
     });
@@ -456,14 +457,14 @@ void QXMainViewController::startOnboarding()
     m_onboardingController
         = QXInjectorService::shared().makeInstanceByProtocol<QXOnboardingViewControllerProtocol>(document());
     if (m_onboardingController)
-        embedOverlay(m_onboardingController->view());
+        embedOverlay(m_onboardingController->contentView());
 }
 
 void QXMainViewController::hideOnboarding()
 {
     if (!m_onboardingController)
         return;
-    if (QWidget* view = m_onboardingController->view())
+    if (QWidget* view = m_onboardingController->contentView())
         view->hide();
     m_onboardingController.reset();
 }
@@ -537,8 +538,8 @@ void QXMainViewController::imageFullScreenDidChange()
     const auto state = appState();
     if (!state)
         return;
-    if (const auto& switcher = qxmainview::shellHooks().switchImageFullScreen)
-        switcher(window());
+    if (auto* application = QXApplicationDelegateProtocol::shared())
+        application->switchImageFullScreen(window());
     allToolVisibility(!state->isImageFullScreen());
     state->zoomWithType(3, false);
 }
@@ -680,8 +681,8 @@ void QXMainViewController::layoutContainers()
         std::min(kFiltersCatalogWidth, std::max(0, canvasRight)), std::max(0, canvasBottom - catalogTop));
     m_topbarShadowView->setGeometry(0, 0, w, kTopbarShadowHeight);
     m_topbarShadowView->raise();
-    for (QWidget* overlay : { m_openImageHandler ? m_openImageHandler->view() : nullptr,
-             m_onboardingController ? m_onboardingController->view() : nullptr })
+    for (QWidget* overlay : { m_openImageHandler ? m_openImageHandler->contentView() : nullptr,
+             m_onboardingController ? m_onboardingController->contentView() : nullptr })
         if (overlay && overlay->parentWidget() == this)
             overlay->setGeometry(rect());
 }

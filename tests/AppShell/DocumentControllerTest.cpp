@@ -2,6 +2,7 @@
 
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -50,6 +51,8 @@ protected:
     void SetUp() override
     {
         appshelltest::resetWindowDefaults();
+        // Not a first run: a first run shows the onboarding instead of the start screen.
+        QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
         controller = std::make_unique<QXZevDocumentController>();
         controller->setPluginMode(false);
         controller->setQuitApplication([this] { ++quits; });

@@ -3,6 +3,7 @@
 #include "Classes/Document/Base/QXFileWrapper.h"
 #include "Classes/Document/Export/QXExportServiceProtocol.h"
 #include "Classes/Document/Export/QXExportToFileProtocol.h"
+#include "Classes/Document/Periphery/Windows/QXRateWindow.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Document/QXCommonHelper.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -366,7 +367,10 @@ void QXDocument::exportWithChoice(const QXExportToFileProtocol::Choice& choice,
     renderAndWriteExport(choice.size, choice.colorSpace, choice.depth, choice.sharpenLevel,
         [weak = weak_from_this(), choice, road, source](const QImage& image) {
             const auto self = weak.lock();
-            return road && road->writeImage(image, choice, source, self ? self->windowForSheet() : nullptr);
+            const bool written = road && road->writeImage(image, choice, source, self ? self->windowForSheet() : nullptr);
+            if (written)
+                QXRateWindow::runWindowIfNeeded();
+            return written;
         },
         choice.path, std::move(completion));
 }

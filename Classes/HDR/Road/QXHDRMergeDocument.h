@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class QXHDRMergeViewController;
+#include "Classes/HDR/Sheet/QXHDRMergeViewController.h"
 
 // The HDR merge's documents. The sheet's host holds no image: it shows the merge sheet in a
 // window of its own in mode 200 and takes its two commands. Create makes the result: a

@@ -2,12 +2,16 @@
 
 #include "Classes/Panels/Effects/Factory/QXFiltersVCFactory.h"
 #include "Classes/Panels/Special/Curves/QXCurveEffectViewController.h"
+#include "Classes/Panels/Special/WhiteBalance/QXColorTemperatureEffectViewController.h"
 
 namespace qxspecialpanels {
 
 void registerSpecialPanels()
 {
     QXFiltersVCFactory::registerControllerMaker(QStringLiteral("RAVXCurveEffect"), [] { return new QXCurveEffectViewController; });
+    for (const char* identifier : { "RAVXWhiteBalanceEffect", "RAVXRawWhiteBalanceEffect" })
+        QXFiltersVCFactory::registerControllerMaker(
+            QString::fromLatin1(identifier), [] { return new QXColorTemperatureEffectViewController; });
 }
 
 } // namespace qxspecialpanels

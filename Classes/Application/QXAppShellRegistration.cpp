@@ -10,6 +10,7 @@
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
+#include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 #include "Classes/Export/QXZevShareModel.h"
 #include "Classes/Sharing/QXShareEntries.h"
 #include "Classes/Service/Services/QXInjectorService.h"
@@ -34,6 +35,7 @@ void QXAppShellRegistration::registerApplicationServices()
         qxcommands::registerCommandClasses(locator);
         qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
+        qxspecialpanels::registerSpecialPanels();
         qxmainview::registerMainViewClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderTopbarController, QXTopbarProtocol>(

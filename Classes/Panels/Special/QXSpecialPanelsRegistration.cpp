@@ -2,6 +2,8 @@
 
 #include "Classes/Panels/Effects/Factory/QXFiltersVCFactory.h"
 #include "Classes/Panels/Special/Curves/QXCurveEffectViewController.h"
+#include "Classes/Panels/Special/Toning/QXBiColorToningViewController.h"
+#include "Classes/Panels/Special/Toning/QXSplitToningEffectViewController.h"
 #include "Classes/Panels/Special/WhiteBalance/QXColorTemperatureEffectViewController.h"
 
 namespace qxspecialpanels {
@@ -12,6 +14,9 @@ void registerSpecialPanels()
     for (const char* identifier : { "RAVXWhiteBalanceEffect", "RAVXRawWhiteBalanceEffect" })
         QXFiltersVCFactory::registerControllerMaker(
             QString::fromLatin1(identifier), [] { return new QXColorTemperatureEffectViewController; });
+    QXFiltersVCFactory::registerControllerMaker(QStringLiteral("RAVXBiColorEffect"), [] { return new QXBiColorToningViewController; });
+    QXFiltersVCFactory::registerControllerMaker(
+        QStringLiteral("RAVXSplitToningEffect"), [] { return new QXSplitToningEffectViewController; });
 }
 
 } // namespace qxspecialpanels

@@ -2,7 +2,6 @@
 
 #include "Classes/Application/Controllers/QXDocumentController.h"
 #include "Classes/Application/MainView/QXMainViewRegistration.h"
-#include "Classes/Application/Placeholders/QXPlaceholderMainViewController.h"
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
@@ -12,7 +11,10 @@
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
+#include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 #include "Classes/Export/QXZevShareModel.h"
+#include "Classes/HDR/Road/QXHDRMergeDocument.h"
+#include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 #include "Classes/Sharing/QXShareEntries.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
@@ -37,12 +39,8 @@ void QXAppShellRegistration::registerApplicationServices()
         qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
         QXAdjustListViewController::registerWithLocator(locator);
+        qxspecialpanels::registerSpecialPanels();
         qxmainview::registerMainViewClasses(locator);
-        if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
-            QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
-                QStringLiteral("QXPlaceholderMainViewController"));
-            locator.addEntry<QXMainProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXPlaceholderMainViewController"));
-        }
         if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderTopbarController, QXTopbarProtocol>(
                 QStringLiteral("QXPlaceholderTopbarController"));
@@ -56,6 +54,13 @@ void QXAppShellRegistration::registerApplicationServices()
             return controller ? controller->currentMainModel() : nullptr;
         });
         qxshare::registerWithShareManager();
+        // Document action 4 and the styled Plug-ins menu come from the plug-in host.
+        QXPluginsMenu::registerWithDocument();
+        // A merged HDR picture opens as a document of its own.
+        QXHDRMergeDocument::setDocumentPresenter([](const std::shared_ptr<QXDocument>& document) {
+            if (QXDocumentController* controller = QXDocumentController::sharedDocumentController())
+                controller->displayDocument(document);
+        });
         // The document's main view is the one its window shows.
         QXDocument::setMainViewControllerFactory([](QXDocument& document) -> QWidget* {
             QXWindowController* controller = QXDocumentController::windowControllerOf(document);

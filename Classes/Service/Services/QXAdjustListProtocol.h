@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Classes/Service/Services/QXContainerProtocol.h"
 #include "Classes/Service/Services/QXContentProtocol.h"
 
 #include <functional>
 #include <memory>
 
 class QObject;
-class QWidget;
 
 // The side panel's animation: it may take a change and run it inside its own animation.
 class QXAnimationListenerProtocol {
@@ -16,15 +16,15 @@ public:
     virtual bool performAnimationWithBlock(const std::function<void()>& block, QObject* sender) = 0;
 };
 
-// The filters list of the right side panel, made by the service locator. The panel takes its
-// view over (as a child) and hands it the document.
-class QXAdjustListProtocol : public QXContentProtocol {
+// The filter list of the active layer in the right side panel.
+class QXAdjustListProtocol : public QXContainerProtocol, public QXContentProtocol {
 public:
     ~QXAdjustListProtocol() override = default;
-    virtual QWidget* view() = 0;
-    // The listener is held weakly (QPointer on its QObject side is the caller's business).
+    // The listener must outlive the list or hand another (or none) before it goes.
     virtual void setMainModelWithAnimationListener(
-        const std::shared_ptr<QXMainModelProtocol>& mainModel, QXAnimationListenerProtocol* listener)
-        = 0;
+        const std::shared_ptr<QXMainModelProtocol>& mainModel, QXAnimationListenerProtocol*)
+    {
+        setMainModel(mainModel);
+    }
     virtual bool itemDraggingEnabled() const { return true; }
 };

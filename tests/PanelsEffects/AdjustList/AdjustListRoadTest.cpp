@@ -7,7 +7,7 @@
 #include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
 #include "Classes/Panels/Effects/AdjustList/Row/QXFiltersExpansionService.h"
 #include "Classes/Panels/Effects/EffectPanel/QXEffectViewController.h"
-#include "Classes/Panels/Effects/Factory/QXAdjustViewController.h"
+#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
 #include "Classes/Panels/Effects/Factory/QXReusableFiltersVCRepository.h"
 #include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -102,8 +102,8 @@ protected:
 
     static QXContinuousParamViewController* sliderFor(QXFilterViewController* row, const QString& parameter)
     {
-        for (QWidget* panel : row->toolController()->panels())
-            if (auto* effectPanel = dynamic_cast<QXEffectViewController*>(panel))
+        for (const auto& panel : row->toolController()->panels())
+            if (auto* effectPanel = dynamic_cast<QXEffectViewController*>(panel.data()))
                 for (QWidget* control : effectPanel->controllers())
                     if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(control))
                         if (slider->parameter() && slider->parameter()->identifier() == parameter)

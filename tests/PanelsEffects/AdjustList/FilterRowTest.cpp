@@ -5,7 +5,7 @@
 #include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderController.h"
 #include "Classes/Panels/Effects/AdjustList/Menu/QXFilterMenuController.h"
 #include "Classes/Panels/Effects/AdjustList/Row/QXFilterModuleBuilder.h"
-#include "Classes/Panels/Effects/Factory/QXAdjustViewController.h"
+#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
@@ -226,7 +226,7 @@ TEST_F(AdjustListTest, ADisabledFilterIsCoveredAndAClickOnItsToolPartEnablesIt)
     plain->setEnabled(false);
     doc->settle();
     EXPECT_TRUE(tool->disabledView()->isVisible());
-    QTest::mouseClick(tool, Qt::LeftButton, {}, QPoint(tool->width() / 2, tool->height() / 2));
+    QTest::mouseClick(tool->disabledView(), Qt::LeftButton, {}, tool->disabledView()->rect().center());
     EXPECT_TRUE(plain->isEnabled());
     EXPECT_FALSE(tool->disabledView()->isVisible());
 }

@@ -3,7 +3,7 @@
 #include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderController.h"
 #include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderProtocol.h"
 #include "Classes/Panels/Effects/AdjustList/Menu/QXFilterMenuController.h"
-#include "Classes/Panels/Effects/Factory/QXAdjustViewController.h"
+#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXProperClass.h"
 #include "Platform/UI/QXEventMonitor.h"
@@ -69,11 +69,8 @@ QXAdjustViewController* QXFilterViewController::toolController()
 {
     if (!m_toolController) {
         m_toolController = new QXAdjustViewController(m_toolContainer);
-        const QPointer<QXFilterViewController> weak(this);
-        m_toolController->heightDidChange = [weak] {
-            if (weak)
-                weak->validateExpansionAnimated(false);
-        };
+        // The tool part sizes itself to its panels; the row follows.
+        m_toolController->installEventFilter(this);
         if (const auto vm = filterViewModel())
             m_toolController->setViewModel(vm->toolViewModel());
     }
@@ -107,10 +104,23 @@ void QXFilterViewController::reloadUI()
     validateExpansionAnimated(false);
 }
 
+bool QXFilterViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_toolController && event->type() == QEvent::Resize && !isAnimatingExpansion()
+        && m_toolController->height() != m_toolContainer->height())
+        validateExpansionAnimated(false);
+    return QXZevAbstractViewController::eventFilter(watched, event);
+}
+
+int QXFilterViewController::toolHeight() const
+{
+    return m_toolController ? m_toolController->minimumHeight() : 0;
+}
+
 int QXFilterViewController::rowHeight() const
 {
     const int header = int(QXAdjustListHeaderController::kHeight);
-    const int tool = m_toolController ? int(m_toolController->preferredHeight()) : 0;
+    const int tool = toolHeight();
     return std::max(header, int(std::lround(m_toolTopConstant)) + tool);
 }
 
@@ -136,7 +146,7 @@ void QXFilterViewController::validateExpansionAnimated(bool animated)
     const auto vm = filterViewModel();
     const bool expanded = vm && vm->expanded();
     const double H = QXAdjustListHeaderController::kHeight;
-    const double T = m_toolController ? m_toolController->preferredHeight() : 0;
+    const double T = toolHeight();
     const double B = m_toolContainer->height();
     const double collapsedTop = H - std::max(B, T);
     const double target = expanded ? H : collapsedTop;
@@ -182,7 +192,7 @@ void QXFilterViewController::placeParts()
     m_headerContainer->setGeometry(0, 0, width(), H);
     if (m_headerController && m_headerController->view())
         m_headerController->view()->setGeometry(0, 0, width(), H);
-    const int T = m_toolController ? int(m_toolController->preferredHeight()) : 0;
+    const int T = toolHeight();
     m_toolContainer->setGeometry(0, int(std::lround(m_toolTopConstant)), width(), T);
     if (m_toolController)
         m_toolController->setGeometry(0, 0, width(), T);

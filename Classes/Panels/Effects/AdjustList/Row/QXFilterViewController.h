@@ -59,6 +59,7 @@ protected:
     void configureUI() override;
     void reloadUI() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The base observes the view model for its changes; the typed messages come through this.
@@ -77,6 +78,7 @@ private:
     };
 
     void observeViewModel();
+    int toolHeight() const;
     void placeParts();
     void setToolTopConstant(double constant);
     void validateMouseOverAtCursor();

@@ -80,6 +80,8 @@ QXAdjustListViewController::QXAdjustListViewController(QWidget* parent)
     // Rows fill the width: no side scroller covers them.
     m_outlineView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_outlineView->setDrawsShadow(true);
+    // The list never takes the keyboard: Tab, Esc and the tool keys stay the window's.
+    m_outlineView->setFocusPolicy(Qt::NoFocus);
     m_shadowImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_shadowImageView->hide();
     m_additionalFiltersContainer->setAttribute(Qt::WA_NoSystemBackground);

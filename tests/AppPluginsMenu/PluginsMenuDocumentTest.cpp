@@ -1,6 +1,6 @@
 // Plug-in runs from the menu on a document opened by the application's document
 // controller; the sample plug-ins go through the helper program.
-#include "PluginBundleFixture.h"
+#include "PluginsMenuFixture.h"
 
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
 #include "Classes/Application/QXAppShellRegistration.h"
@@ -27,8 +27,6 @@
 
 #include <gtest/gtest.h>
 
-using H = QXPSPluginsHelper;
-using namespace pluginfixture;
 
 namespace {
 
@@ -39,21 +37,12 @@ QString writeJpeg(const QString& folder, const QString& name, int width, int hei
     return path;
 }
 
-QVariantMap entry(const QString& path, const QString& name)
-{
-    return {{H::PluginPathKey, path}, {H::PluginNameKey, name}};
-}
-
-class PluginsMenuDocumentTest : public ::testing::Test {
+class PluginsMenuDocumentTest : public PluginsMenuFixture {
 protected:
     void SetUp() override
     {
         QXAppShellRegistration::registerApplicationServices();
-        clearLists();
-        QXPluginsMenu::setConfirmationHandler([this](const QString&) {
-            ++confirmations;
-            return agree;
-        });
+        PluginsMenuFixture::SetUp();
     }
     void TearDown() override
     {
@@ -63,24 +52,7 @@ protected:
             testsupport::spinEventLoop(20);
             controller.reset();
         }
-        QXPluginsMenu::setConfirmationHandler({});
-        QXPluginsMenu::setOpenPanelHandler({});
-        clearLists();
-    }
-    static void clearLists()
-    {
-        for (const QString& key : {H::RecentPluginsInfoKey, H::OtherPluginsInfoKey, QXPluginsMenu::ConfirmedPluginsKey})
-            QXUserDefaults::standard().remove(key);
-        H::resetLists();
-    }
-
-    QString sampleBundle(const QString& name)
-    {
-        const QString bundle = makeBundle(dir.path(), name, filterPiPL(name.toLatin1(), "PluginMain"));
-        QDir().mkpath(bundle + QStringLiteral("/Contents/Linux"));
-        QFile::copy(QStringLiteral(SAMPLE_PLUGIN_DIR "/SamplePlugin%1.so").arg(name),
-            bundle + QStringLiteral("/Contents/Linux/") + name);
-        return bundle;
+        PluginsMenuFixture::TearDown();
     }
 
     std::shared_ptr<QXDocument> openImage()
@@ -132,19 +104,8 @@ protected:
         return false;
     }
 
-    QTemporaryDir dir;
     std::unique_ptr<QXZevDocumentController> controller;
-    int confirmations = 0;
-    bool agree = true;
 };
-
-QStringList titles(const QMenu& menu)
-{
-    QStringList out;
-    for (QAction* item : menu.actions())
-        out << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    return out;
-}
 
 } // namespace
 

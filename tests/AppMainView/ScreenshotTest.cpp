@@ -50,4 +50,16 @@ TEST_F(ScreenshotTest, SavesTheStartScreenAndTheOnboarding)
     save(screen, QStringLiteral("main-view-onboarding.png"));
 }
 
+TEST_F(ScreenshotTest, SavesHandAndCropModes)
+{
+    const auto document = openImage(1200, 800);
+    ASSERT_TRUE(document);
+    QXWindow* window = shownWindow(document);
+    save(window, QStringLiteral("main-view-hand-mode.png"));
+    document->appState()->transitStartWithRelease(7);
+    testsupport::waitUntil([&] { return document->appState()->currentMode() == 7u; }, 5000);
+    testsupport::spinEventLoop(300);
+    save(window, QStringLiteral("main-view-crop-mode.png"));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Classes/Application/MainView/StartScreen/QXOpenImageController.h"
 #include "Classes/Application/MainView/StartScreen/QXUserLevelViewController.h"
+#include "Classes/Application/MainView/TopBar/QXZevTopbarViewController.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 
 namespace qxmainview {
@@ -14,6 +15,10 @@ void registerMainViewClasses(QXInjectorService& locator)
     QXProperClass::registerClass<QXUserLevelViewController, QXOnboardingViewControllerProtocol>(
         QStringLiteral("QXUserLevelViewController"));
     locator.addEntry<QXOnboardingViewControllerProtocol>(Table::DeepLayer, QStringLiteral("QXUserLevelViewController"));
+    // Asking for the top bar makes the application's subclass.
+    QXProperClass::registerClass<QXTopbarViewController, QXTopbarProtocol>(QStringLiteral("QXTopbarViewController"));
+    QXProperClass::registerClass<QXZevTopbarViewController, QXTopbarProtocol>(QStringLiteral("QXZevTopbarViewController"));
+    locator.addEntry<QXTopbarProtocol>(Table::DeepLayer, QStringLiteral("QXTopbarViewController"));
 }
 
 } // namespace qxmainview

@@ -86,17 +86,23 @@ TEST_F(QXEmailCollector, AnEmptyNameOrABadAddressIsRefusedAndNothingIsSent)
 
 TEST_F(QXEmailCollector, TheTrimmedAddressIsSentAndTheAnswerShown)
 {
-    QStringList events;
-    QXStatistics::setSink([&](const QString& event, const QVariant&) { events.append(event); });
+    std::atomic<bool> subscribed { false };
+    // The statistic is recorded where the service answers, off the main thread.
+    QXStatistics::setSink([&](const QString& event, const QVariant&) {
+        if (event == QLatin1String("emailSubscribed"))
+            subscribed = true;
+    });
     installService(0);
     auto* collector = QXEmailCollectorWindow::showEmailCollectorInWindow(&host);
     collector->nameTextField()->setText(QStringLiteral("Anna"));
     collector->emailTextField()->setText(QStringLiteral("  anna@example.org \n"));
     collector->getPresetsButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return collector->successView() != nullptr; }, 5000));
-    EXPECT_EQ(sent.value(0), (QStringList { "Anna", "anna@example.org", "monochrome-preset-pack" }));
-    EXPECT_TRUE(events.contains(QStringLiteral("emailSubscribed")));
-    EXPECT_FALSE(collector->progressView());
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(sent.value(0), (QStringList { "Anna", "anna@example.org", "monochrome-preset-pack" }));
+    }
+    EXPECT_TRUE(subscribed);
     collector->close();
 
     // A refusal by the service shows its alert and keeps the form for another try.

@@ -6,6 +6,7 @@
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Canvas/Preview/QXCanvasRegistration.h"
 #include "Classes/Commands/QXCommandsRegistration.h"
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
@@ -32,6 +33,7 @@ void QXAppShellRegistration::registerApplicationServices()
         QXIPEffectsProvider::sharedEffectsProvider();
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
+        qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
         qxmainview::registerMainViewClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {

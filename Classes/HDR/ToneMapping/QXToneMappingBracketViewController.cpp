@@ -1,0 +1,54 @@
+#include "Classes/HDR/ToneMapping/QXToneMappingBracketViewController.h"
+
+#include "Frameworks/QXServices/QXSLocalization.h"
+
+#include <QHBoxLayout>
+
+QXToneMappingBracketViewController::QXToneMappingBracketViewController(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void QXToneMappingBracketViewController::viewDidLoad()
+{
+    if (!m_toneMappingCheckBox) {
+        m_toneMappingCheckBox = new QXButton(this);
+        m_toneMappingCheckBox->setText(QXSLocalization::localizedStringForKey(QStringLiteral("Tone Mapping")));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_toneMappingCheckBox);
+        // A check box: each click flips its pushed state, then the choice follows it.
+        connect(m_toneMappingCheckBox, &QAbstractButton::clicked, this, [this] {
+            m_toneMappingCheckBox->setPushed(!m_toneMappingCheckBox->pushed());
+            onToneMapping(m_toneMappingCheckBox);
+        });
+    }
+    update();
+}
+
+void QXToneMappingBracketViewController::setToneMappingOn(bool on)
+{
+    if (on == m_toneMappingOn)
+        return;
+    m_toneMappingOn = on;
+    update();
+    notifyStateDidChange();
+}
+
+void QXToneMappingBracketViewController::onToneMapping(QXButton* sender)
+{
+    if (sender)
+        setToneMappingOn(sender->pushed());
+}
+
+void QXToneMappingBracketViewController::update()
+{
+    if (m_toneMappingCheckBox)
+        m_toneMappingCheckBox->setPushed(m_toneMappingOn);
+}
+
+void QXToneMappingBracketViewController::notifyStateDidChange()
+{
+    if (m_delegate)
+        m_delegate->controllerDidChange(this);
+}

@@ -181,7 +181,12 @@ TEST_F(OnboardingTest, ThePointerLightsOnePanelAtATimeAndAReleaseOverAPanelChoos
     screen->handlePointer(centreOf(screen->amateurView()), false);
     EXPECT_EQ(screen->hoveredView(), screen->amateurView());
     screen->handlePointer(centreOf(screen->proView()), false);
-    testsupport::spinEventLoop(200);
+    const auto settled = [&] {
+        return testsupport::waitUntil([&] {
+            return !screen->amateurView()->isAnimating() && !screen->proView()->isAnimating();
+        });
+    };
+    ASSERT_TRUE(settled());
     EXPECT_EQ(screen->hoveredView(), screen->proView());
     EXPECT_DOUBLE_EQ(screen->amateurView()->scale(), 1.0);
     EXPECT_EQ(screen->amateurView()->backgroundColor(), QXOnboardingChoicePanel::kPanelColor);
@@ -189,7 +194,7 @@ TEST_F(OnboardingTest, ThePointerLightsOnePanelAtATimeAndAReleaseOverAPanelChoos
     EXPECT_EQ(screen->proView()->backgroundColor(), QXOnboardingChoicePanel::kPanelHoverColor);
 
     screen->handlePointer(screen->mapToGlobal(QPoint(2, 2)), false); // outside the card
-    testsupport::spinEventLoop(200);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(screen->hoveredView(), nullptr);
     EXPECT_DOUBLE_EQ(screen->proView()->scale(), 1.0);
 

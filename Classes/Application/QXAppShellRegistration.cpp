@@ -2,7 +2,6 @@
 
 #include "Classes/Application/Controllers/QXDocumentController.h"
 #include "Classes/Application/MainView/QXMainViewRegistration.h"
-#include "Classes/Application/Placeholders/QXPlaceholderMainViewController.h"
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
@@ -36,11 +35,6 @@ void QXAppShellRegistration::registerApplicationServices()
         qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
         qxmainview::registerMainViewClasses(locator);
-        if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
-            QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
-                QStringLiteral("QXPlaceholderMainViewController"));
-            locator.addEntry<QXMainProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXPlaceholderMainViewController"));
-        }
         if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderTopbarController, QXTopbarProtocol>(
                 QStringLiteral("QXPlaceholderTopbarController"));

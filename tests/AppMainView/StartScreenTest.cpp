@@ -80,7 +80,7 @@ TEST_F(StartScreenTest, TheSampleButtonDoesNothingDuringATransitAndIsDisabledOnc
     EXPECT_TRUE(screen->loadSampleImagesButton()->isEnabled());
     state->transitCancel();
     state->transitRelease(QStringLiteral("test"));
-    ASSERT_EQ(state->currentMode(), QXModeLoad);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == QXModeLoad; }));
     screen->loadSampleImages();
     EXPECT_FALSE(screen->loadSampleImagesButton()->isEnabled());
     screen->configureController();
@@ -154,7 +154,7 @@ TEST_F(OnboardingTest, WithNoSampleAtAllTheStartScreenShowsAtOnce)
     useSampleFolder({});
     const auto document = openOnboarding();
     onboardingFor(document)->setSelectedUserLevel(QXUserLevelViewController::kPro);
-    EXPECT_EQ(document->appState()->currentMode(), QXModeLoad);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return document->appState()->currentMode() == QXModeLoad; }));
     EXPECT_EQ(document->appState()->transitCount(), 0);
 }
 
@@ -207,7 +207,7 @@ TEST_F(OnboardingTest, ThePointerLightsOnePanelAtATimeAndAReleaseOverAPanelChoos
     testsupport::spinEventLoop(20);
     EXPECT_EQ(screen->selectedUserLevel(), QXUserLevelViewController::kSuperPro);
     EXPECT_FALSE(screen->hasEventMonitor());
-    EXPECT_EQ(document->appState()->currentMode(), QXModeLoad); // no samples here
+    EXPECT_TRUE(testsupport::waitUntil([&] { return document->appState()->currentMode() == QXModeLoad; })); // no samples here
 }
 
 TEST_F(OnboardingTest, TheCardShrinksToFitAndNeverGrows)

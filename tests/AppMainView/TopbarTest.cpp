@@ -62,7 +62,7 @@ TEST_F(TopbarTest, HistoryAndCropFollowTheModeAndTheTogglesHideOnTheStartAndOnbo
     } cases[] = { { QXModeLoad, true }, { QXModeOnboarding, true }, { QXModeUnknown, false } };
     for (const auto& c : cases) {
         state->transitStartWithRelease(c.mode);
-        ASSERT_EQ(state->currentMode(), c.mode);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == c.mode; })) << c.mode;
         EXPECT_FALSE(topbar->historyButton()->isEnabled()) << c.mode;
         EXPECT_FALSE(topbar->cropButton()->isEnabled()) << c.mode;
         EXPECT_EQ(topbar->presetsVisibleButton()->isHidden(), c.togglesHidden) << c.mode;
@@ -95,6 +95,7 @@ TEST_F(TopbarTest, ATogglePressedOutsideThePanelModesSpringsBack)
     QXZevTopbarViewController* topbar = topbarOf(document);
     const auto state = document->appState();
     state->transitStartWithRelease(QXModeUnknown);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == QXModeUnknown; }));
     const bool before = state->isPresetsVisible();
     topbar->presetsVisibleButton()->click();
     EXPECT_EQ(state->isPresetsVisible(), before);

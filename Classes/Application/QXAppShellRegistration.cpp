@@ -11,6 +11,7 @@
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
 #include "Classes/Export/QXZevShareModel.h"
+#include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 #include "Classes/Sharing/QXShareEntries.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
@@ -48,6 +49,8 @@ void QXAppShellRegistration::registerApplicationServices()
             return controller ? controller->currentMainModel() : nullptr;
         });
         qxshare::registerWithShareManager();
+        // Document action 4 and the styled Plug-ins menu come from the plug-in host.
+        QXPluginsMenu::registerWithDocument();
         // The document's main view is the one its window shows.
         QXDocument::setMainViewControllerFactory([](QXDocument& document) -> QWidget* {
             QXWindowController* controller = QXDocumentController::windowControllerOf(document);

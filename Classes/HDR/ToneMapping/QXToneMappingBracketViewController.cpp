@@ -1,6 +1,6 @@
 #include "Classes/HDR/ToneMapping/QXToneMappingBracketViewController.h"
 
-#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Classes/HDR/QXHDRToggleButton.h"
 
 #include <QHBoxLayout>
 
@@ -12,16 +12,11 @@ QXToneMappingBracketViewController::QXToneMappingBracketViewController(QWidget* 
 void QXToneMappingBracketViewController::viewDidLoad()
 {
     if (!m_toneMappingCheckBox) {
-        m_toneMappingCheckBox = new QXButton(this);
-        m_toneMappingCheckBox->setText(QXSLocalization::localizedStringForKey(QStringLiteral("Tone Mapping")));
+        m_toneMappingCheckBox = qxhdr::makeToggleButton(
+            this, QStringLiteral("Tone Mapping"), [this] { onToneMapping(m_toneMappingCheckBox); });
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_toneMappingCheckBox);
-        // A check box: each click flips its pushed state, then the choice follows it.
-        connect(m_toneMappingCheckBox, &QAbstractButton::clicked, this, [this] {
-            m_toneMappingCheckBox->setPushed(!m_toneMappingCheckBox->pushed());
-            onToneMapping(m_toneMappingCheckBox);
-        });
     }
     update();
 }

@@ -6,6 +6,7 @@
 #include "Classes/Application/MainView/StartScreen/QXOpenImageController.h"
 #include "Classes/Application/MainView/StartScreen/QXUserLevelViewController.h"
 #include "Classes/Application/MainView/TopBar/QXZevTopbarViewController.h"
+#include "Classes/Application/MainView/TouchBar/QXTouchBarController.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 
 namespace qxmainview {
@@ -29,6 +30,8 @@ void registerMainViewClasses(QXInjectorService& locator)
     QXProperClass::registerClass<QXTopbarViewController, QXTopbarProtocol>(QStringLiteral("QXTopbarViewController"));
     QXProperClass::registerClass<QXZevTopbarViewController, QXTopbarProtocol>(QStringLiteral("QXZevTopbarViewController"));
     locator.addEntry<QXTopbarProtocol>(Table::DeepLayer, QStringLiteral("QXTopbarViewController"));
+    // The main view makes the Touch Bar model by class name for each document.
+    QXProperClass::registerClass<QXTouchBarController, QXTouchBarControllerProtocol>(QXTouchBarControllerProtocol::kClassName);
 }
 
 } // namespace qxmainview

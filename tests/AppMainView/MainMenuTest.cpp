@@ -203,6 +203,7 @@ TEST_F(MainMenuTest, TheBackgroundSubmenuListsTheCanvasColoursOnlyWhileTheEditin
     ASSERT_NE(background, nullptr);
     ASSERT_NE(background->menu(), nullptr);
     const QList<QAction*> rows = background->menu()->actions();
+    ASSERT_FALSE(rows.isEmpty());
     ASSERT_EQ(rows.size(), QXBackgroundColors::colorItems().size());
     int checked = 0;
     for (QAction* row : rows)

@@ -308,6 +308,8 @@ void QXMainMenuController::addBackgroundSubMenuIfNeeded(QMenu* menu)
     m_backgroundColors = QXBackgroundColorSelectionMenu::menuWithType(0, canvas);
     if (!m_backgroundColors)
         return;
+    // Never shown itself, so it does not delete itself: it goes with the next one or with us.
+    m_backgroundColors->setParent(this);
     const auto state = appState();
     m_backgroundColors->selectItemWithIndex(state ? state->selectedBackgroundColorIdx : QXColorSelectionMenu::kSavedIndex);
     auto* colours = new QMenu(menu);

@@ -6,6 +6,7 @@
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Batch/UI/QXZevraneBatchProcessingFront.h"
 #include "Classes/Commands/QXCommandsRegistration.h"
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
@@ -52,6 +53,8 @@ void QXAppShellRegistration::registerApplicationServices()
             return controller ? controller->currentMainModel() : nullptr;
         });
         qxshare::registerWithShareManager();
+        // The shell's batch command opens the batch window through its front.
+        QXZevraneBatchProcessingFront::registerAsShared();
         // The document's main view is the one its window shows.
         QXDocument::setMainViewControllerFactory([](QXDocument& document) -> QWidget* {
             QXWindowController* controller = QXDocumentController::windowControllerOf(document);

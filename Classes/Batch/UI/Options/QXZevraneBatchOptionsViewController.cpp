@@ -895,13 +895,17 @@ QXZevraneBatchOptionsPresetCellView* QXZevraneBatchOptionsViewController::cellFo
 {
     if (!table)
         return nullptr;
-    for (auto* cell : table->findChildren<QXZevraneBatchOptionsPresetCellView*>())
-        if (cell->row() == row && cell->isVisible())
+    // The cells carry no meta-object of their own: found by their C++ type.
+    QXZevraneBatchOptionsPresetCellView* hidden = nullptr;
+    for (QWidget* widget : table->findChildren<QWidget*>()) {
+        auto* cell = dynamic_cast<QXZevraneBatchOptionsPresetCellView*>(widget);
+        if (!cell || cell->row() != row)
+            continue;
+        if (!cell->isHidden())
             return cell;
-    for (auto* cell : table->findChildren<QXZevraneBatchOptionsPresetCellView*>())
-        if (cell->row() == row)
-            return cell;
-    return nullptr;
+        hidden = cell;
+    }
+    return hidden;
 }
 
 int QXZevraneBatchOptionsViewController::numberOfRows(QXSOutlineView* outline)

@@ -1,6 +1,7 @@
 #include "Classes/Batch/UI/Options/QXZevraneBatchOptionsPresetCellView.h"
 
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Platform/QXDispatch.h"
 
 #include <QHBoxLayout>
@@ -41,6 +42,10 @@ QXZevraneBatchOptionsPresetCellView::QXZevraneBatchOptionsPresetCellView(QWidget
     : QWidget(parent), m_icon(new QLabel), m_title(new QLineEdit), m_delete(new QToolButton)
 {
     setFixedHeight(kRowHeight);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, KRCommon::uiPropertiesColorForKey(QStringLiteral("QXBatchProcessingPresetTableColor")));
+    setPalette(palette);
     m_icon->setFixedSize(14, 14);
     m_title->setFrame(false);
     m_title->setReadOnly(true);

@@ -352,6 +352,9 @@ void QXZevraneBatchOptionsViewController::buildUI()
         table->setDataSource(this);
         table->setDelegate(this);
         table->setFrameShape(QFrame::NoFrame);
+        colour(table->viewport(), QStringLiteral("QXBatchProcessingPresetTableColor"));
+        if (table->widget())
+            colour(table->widget(), QStringLiteral("QXBatchProcessingPresetTableColor"));
     }
     const QXAbstractScroller scroller {5, qxColorWithHEXString(QStringLiteral("#1E242A")), 4, 4};
     scroller.install(m_userTable->verticalScrollBar(), QMargins(0, 0, 0, 0));

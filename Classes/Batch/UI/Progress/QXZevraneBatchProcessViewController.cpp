@@ -255,6 +255,7 @@ void QXZevraneBatchProcessViewController::reloadFailedPaths()
         auto* cell = new QXZevraneBatchProcessFailedPathCell;
         cell->setDelegate(this);
         m_failedRows->insertWidget(int(row), cell);
+        cell->show();
         m_failedCells.append(cell);
         cell->configureForIndex(row, m_failed.at(row));
     }

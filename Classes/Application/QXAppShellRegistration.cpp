@@ -2,16 +2,17 @@
 
 #include "Classes/Application/Controllers/QXDocumentController.h"
 #include "Classes/Application/MainView/QXMainViewRegistration.h"
-#include "Classes/Application/Placeholders/QXPlaceholderMainViewController.h"
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
 #include "Classes/Batch/UI/QXZevraneBatchProcessingFront.h"
+#include "Classes/Canvas/Preview/QXCanvasRegistration.h"
 #include "Classes/Commands/QXCommandsRegistration.h"
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
 #include "Classes/Export/QXZevShareModel.h"
+#include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 #include "Classes/Sharing/QXShareEntries.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
@@ -33,13 +34,9 @@ void QXAppShellRegistration::registerApplicationServices()
         QXIPEffectsProvider::sharedEffectsProvider();
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
+        qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
         qxmainview::registerMainViewClasses(locator);
-        if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
-            QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
-                QStringLiteral("QXPlaceholderMainViewController"));
-            locator.addEntry<QXMainProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXPlaceholderMainViewController"));
-        }
         if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderTopbarController, QXTopbarProtocol>(
                 QStringLiteral("QXPlaceholderTopbarController"));
@@ -55,6 +52,8 @@ void QXAppShellRegistration::registerApplicationServices()
         qxshare::registerWithShareManager();
         // The shell's batch command opens the batch window through its front.
         QXZevraneBatchProcessingFront::registerAsShared();
+        // Document action 4 and the styled Plug-ins menu come from the plug-in host.
+        QXPluginsMenu::registerWithDocument();
         // The document's main view is the one its window shows.
         QXDocument::setMainViewControllerFactory([](QXDocument& document) -> QWidget* {
             QXWindowController* controller = QXDocumentController::windowControllerOf(document);

@@ -1,5 +1,6 @@
 #include "Classes/Application/Controllers/QXDocumentController.h"
 
+#include "Classes/Application/About/QXAboutWindow.h"
 #include "Classes/Application/Launch/QXLaunchTracking.h"
 #include "Classes/Application/Launch/QXQuitSignals.h"
 #include "Classes/Application/Launch/QXSoftwareUpdater.h"
@@ -274,6 +275,27 @@ std::shared_ptr<QXDocument> QXDocumentController::currentMainModel() const
     if (auto current = m_current.lock())
         return current;
     return m_documents.empty() ? nullptr : m_documents.back();
+}
+
+std::shared_ptr<QXMainModelProtocol> QXDocumentController::frontMainModel() const
+{
+    return currentMainModel();
+}
+
+bool QXDocumentController::isDocumentWindow(const QWidget* window) const
+{
+    return dynamic_cast<const QXWindow*>(window) != nullptr;
+}
+
+void QXDocumentController::switchImageFullScreen(QWidget* window)
+{
+    if (auto* documentWindow = dynamic_cast<QXWindow*>(window))
+        documentWindow->switchImageFullScreen();
+}
+
+void QXDocumentController::showAbout(QWidget* window)
+{
+    QXAboutWindow::showAbout(window);
 }
 
 std::shared_ptr<QXDocument> QXDocumentController::documentForWindow(const QWidget* window) const

@@ -11,6 +11,7 @@
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
+#include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 #include "Classes/Export/QXZevShareModel.h"
 #include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 #include "Classes/Sharing/QXShareEntries.h"
@@ -36,6 +37,7 @@ void QXAppShellRegistration::registerApplicationServices()
         qxcommands::registerCommandClasses(locator);
         qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
+        qxspecialpanels::registerSpecialPanels();
         qxmainview::registerMainViewClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderTopbarController, QXTopbarProtocol>(

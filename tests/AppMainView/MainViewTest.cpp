@@ -86,6 +86,8 @@ TEST_F(MainViewControllerTest, LoadingBuildsTheContainersCropAndBackKeepsThemThe
     EXPECT_EQ(bar->parentWidget(), view->optionContainer());
     EXPECT_EQ(view->adjustersContainerRightSpace(), 0) << "the side panel slides in";
     EXPECT_TRUE(view->filtersCatalogOnTop()) << "hand mode puts the catalogue at the top";
+    testsupport::waitUntil([] { return false; }, 600); // the first preview
+    view->window()->grab().save(screenshotPath(QStringLiteral("main-view-hand.png")));
 
     state.transitStartWithRelease(QXModeCrop);
     ASSERT_TRUE(waitForMode(state, QXModeCrop));

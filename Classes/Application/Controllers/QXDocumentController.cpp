@@ -2,6 +2,7 @@
 
 #include "Classes/Application/About/QXAboutWindow.h"
 #include "Classes/Application/Launch/QXLaunchTracking.h"
+#include "Classes/Application/MainView/Menu/QXMainMenuController.h"
 #include "Classes/Application/Launch/QXQuitSignals.h"
 #include "Classes/Application/Launch/QXSoftwareUpdater.h"
 #include "Classes/Application/Progress/QXProgressSheet.h"
@@ -328,6 +329,7 @@ void QXDocumentController::addDocument(const std::shared_ptr<QXDocument>& docume
     });
     controller->setDocument(document);
     QXWindow* window = controller->window();
+    QXMainMenuController::shared().attachToWindow(window);
     const QXDocument* raw = document.get();
     QObject::connect(window, &QObject::destroyed, m_context.get(), [this, raw] { removeDocument(raw); });
     document->addWindowController(window);

@@ -97,6 +97,11 @@ void QXHDROptionsController::onToneMappingButton(QXButton* sender)
     hdrSettingsModel()->store();
 }
 
+bool QXHDROptionsController::hasSettingsController() const
+{
+    return !m_hdrSettingsController.isNull();
+}
+
 QXHDRMergeSettingsController* QXHDROptionsController::hdrSettingsController()
 {
     if (!m_hdrSettingsController)

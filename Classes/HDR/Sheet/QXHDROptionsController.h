@@ -37,7 +37,7 @@ public:
     void onOptionButton(QXButton* sender);
 
     QXHDRMergeSettingsController* hdrSettingsController();
-    bool hasSettingsController() const { return m_hdrSettingsController; }
+    bool hasSettingsController() const;
     QXASuperPopoverController* popoverController() const { return m_popoverController; }
     std::optional<double> evForURL(const QUrl& url) override;
 

@@ -216,7 +216,8 @@ void QXMainViewController::mainModelDidChangeHistoryManager()
 void QXMainViewController::historyManagerDidChangeState()
 {
     const auto model = document();
-    if (model && window())
+    // The mark shows where the window's title leaves room for it ("[*]").
+    if (model && window() && window()->windowTitle().contains(QLatin1String("[*]")))
         window()->setWindowModified(model->isDocumentEdited());
 }
 

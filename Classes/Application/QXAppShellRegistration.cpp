@@ -13,6 +13,7 @@
 #include "Classes/Export/QXExportService.h"
 #include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 #include "Classes/Export/QXZevShareModel.h"
+#include "Classes/HDR/Road/QXHDRMergeDocument.h"
 #include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 #include "Classes/Sharing/QXShareEntries.h"
 #include "Classes/Service/Services/QXInjectorService.h"
@@ -56,6 +57,11 @@ void QXAppShellRegistration::registerApplicationServices()
         QXZevraneBatchProcessingFront::registerAsShared();
         // Document action 4 and the styled Plug-ins menu come from the plug-in host.
         QXPluginsMenu::registerWithDocument();
+        // A merged HDR picture opens as a document of its own.
+        QXHDRMergeDocument::setDocumentPresenter([](const std::shared_ptr<QXDocument>& document) {
+            if (QXDocumentController* controller = QXDocumentController::sharedDocumentController())
+                controller->displayDocument(document);
+        });
         // The document's main view is the one its window shows.
         QXDocument::setMainViewControllerFactory([](QXDocument& document) -> QWidget* {
             QXWindowController* controller = QXDocumentController::windowControllerOf(document);

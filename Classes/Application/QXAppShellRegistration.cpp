@@ -10,6 +10,7 @@
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
 #include "Classes/Export/QXZevShareModel.h"
+#include "Classes/Presets/QXPresetsRegistration.h"
 #include "Classes/Sharing/QXShareEntries.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
@@ -32,6 +33,7 @@ void QXAppShellRegistration::registerApplicationServices()
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
+        qxpresets::registerPresetClasses();
         if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
                 QStringLiteral("QXPlaceholderMainViewController"));

@@ -1,10 +1,12 @@
 #include "Classes/Application/QXAppShellRegistration.h"
 
 #include "Classes/Application/Controllers/QXDocumentController.h"
+#include "Classes/Application/MainView/QXMainViewRegistration.h"
 #include "Classes/Application/Placeholders/QXPlaceholderMainViewController.h"
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Canvas/Preview/QXCanvasRegistration.h"
 #include "Classes/Commands/QXCommandsRegistration.h"
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
@@ -32,8 +34,10 @@ void QXAppShellRegistration::registerApplicationServices()
         QXIPEffectsProvider::sharedEffectsProvider();
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
+        qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
         qxpresets::registerPresetClasses();
+        qxmainview::registerMainViewClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
                 QStringLiteral("QXPlaceholderMainViewController"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Document/Base/QXPlatformDocument.h"
+#include "Classes/Document/Export/QXExportToFileProtocol.h"
 #include "Classes/Document/Saving/QXExportDocumentAccessoryController.h"
 #include "Classes/Service/Services/QXAppStateDelegateProtocol.h"
 #include "Classes/Service/Services/QXMainModelConfigurationProtocol.h"
@@ -236,6 +237,9 @@ public:
     // in `format` ("jpeg", "png", "tiff"); the document's layers and history stay as they were.
     void exportToURL(const QUrl& url, const QString& format, QXImageColorSpace colorSpace, int depth,
         unsigned sharpenLevel, std::function<void(bool exported)> completion);
+    // The same through the export area's writer, with the panel's choice and the source's metadata.
+    void exportWithChoice(const QXExportToFileProtocol::Choice& choice, const std::shared_ptr<QXExportToFileProtocol>& road,
+        std::function<void(bool exported)> completion);
     void generateImageForExport(std::function<void(QImage)> completion, QSizeF newSize, QXImageColorSpace colorSpace,
         int depth) override;
     void didFinishSaveImage() override { }
@@ -292,6 +296,9 @@ protected:
     static QString transitToken(const char* operation, int line);
 
 private:
+    // Renders a synchronised copy at the size (empty = the image size) and hands it to write.
+    void renderAndWriteExport(QSizeF size, QXImageColorSpace colorSpace, int depth, unsigned sharpenLevel,
+        std::function<bool(const QImage& image)> write, const QString& path, std::function<void(bool exported)> completion);
     template <typename Result, typename Call> Result forwardCommand(Result none, Call call);
     // The own history, made (without a notification) when missing.
     std::shared_ptr<QXHistoryManagerProtocol> ownHistory();

@@ -2,6 +2,9 @@
 
 #include "Classes/Document/Base/QXFileWrapper.h"
 #include "Classes/Document/Export/QXExportServiceProtocol.h"
+#include "Classes/Document/Export/QXExportToFileProtocol.h"
+#include "Classes/Document/Periphery/Windows/QXRateWindow.h"
+#include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Document/QXCommonHelper.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
@@ -299,6 +302,18 @@ void QXDocument::exportToImage()
     if (!canExportToImage())
         return;
     QXStatistics::record(QStringLiteral("exportToImage"));
+    const QString base = QFileInfo(m_originalImageName).completeBaseName();
+    const QString name = base.isEmpty() ? kUntitledDisplayName : base;
+    const QUrl folder = lastSavedFileDirectoryURL();
+    if (const auto road = QXInjectorService::shared().makeInstanceByProtocol<QXExportToFileProtocol>()) {
+        road->runExportPanel(windowForSheet(), folder.isEmpty() ? QString() : folder.toLocalFile(), name,
+            imageProperties().value_or(QVariantMap()), m_imageProcessor->imageSize(),
+            [weak = weak_from_this(), road](const QXExportToFileProtocol::Choice& choice) {
+                if (const auto self = weak.lock())
+                    self->exportWithChoice(choice, road, {});
+            });
+        return;
+    }
     auto* panel = new QFileDialog(windowForSheet());
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setOption(QFileDialog::DontUseNativeDialog);
@@ -309,10 +324,9 @@ void QXDocument::exportToImage()
         filters.append(QString::fromLatin1(format.filter));
     panel->setNameFilters(filters);
     panel->setDefaultSuffix(QString::fromLatin1(kExportFormats[0].suffix));
-    if (const QUrl folder = lastSavedFileDirectoryURL(); !folder.isEmpty())
+    if (!folder.isEmpty())
         panel->setDirectory(folder.toLocalFile());
-    const QString base = QFileInfo(m_originalImageName).completeBaseName();
-    panel->selectFile(base.isEmpty() ? kUntitledDisplayName : base);
+    panel->selectFile(name);
     QObject::connect(panel, &QFileDialog::fileSelected, panel, [weak = weak_from_this(), panel](const QString& path) {
         const auto self = weak.lock();
         if (!self || path.isEmpty())
@@ -332,19 +346,51 @@ void QXDocument::exportToImage()
 void QXDocument::exportToURL(const QUrl& url, const QString& format, QXImageColorSpace colorSpace, int depth,
     unsigned sharpenLevel, std::function<void(bool exported)> completion)
 {
+    const QString path = url.toLocalFile();
+    renderAndWriteExport(QSizeF(), colorSpace, depth, sharpenLevel,
+        [path, format](const QImage& image) {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return false;
+            QImageWriter writer(&file, format.toLatin1());
+            return writer.write(image) && file.commit();
+        },
+        path, std::move(completion));
+}
+
+void QXDocument::exportWithChoice(const QXExportToFileProtocol::Choice& choice,
+    const std::shared_ptr<QXExportToFileProtocol>& road, std::function<void(bool exported)> completion)
+{
+    QString source = m_originalImagePath;
+    if (const auto history = historyManager(); history && !source.isEmpty())
+        source = history->cachedPathForTextureWithPath(source).value_or(source);
+    renderAndWriteExport(choice.size, choice.colorSpace, choice.depth, choice.sharpenLevel,
+        [weak = weak_from_this(), choice, road, source](const QImage& image) {
+            const auto self = weak.lock();
+            const bool written = road && road->writeImage(image, choice, source, self ? self->windowForSheet() : nullptr);
+            if (written)
+                QXRateWindow::runWindowIfNeeded();
+            return written;
+        },
+        choice.path, std::move(completion));
+}
+
+void QXDocument::renderAndWriteExport(QSizeF size, QXImageColorSpace colorSpace, int depth, unsigned sharpenLevel,
+    std::function<bool(const QImage& image)> write, const QString& path, std::function<void(bool exported)> completion)
+{
     const auto processor = m_imageProcessor;
     if (!processor) {
         if (completion)
             completion(false);
         return;
     }
-    setLastSavedFileDirectoryURL(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
+    setLastSavedFileDirectoryURL(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     auto answered = std::make_shared<bool>(false);
     const auto finish = [completion, answered](bool exported) {
         if (!std::exchange(*answered, true) && completion)
             completion(exported);
     };
-    processor->obtainSyncronizedCopyForExport([weak = weak_from_this(), url, format, colorSpace, depth, sharpenLevel,
+    processor->obtainSyncronizedCopyForExport([weak = weak_from_this(), size, colorSpace, depth, sharpenLevel, write,
                                                   finish](std::shared_ptr<QXRavxProcessor> copy) {
         const auto self = weak.lock();
         if (!self || !copy) {
@@ -380,20 +426,13 @@ void QXDocument::exportToURL(const QUrl& url, const QString& format, QXImageColo
         }
         copy->setExportMode(true);
         self->exportService()->generateImageForExport(
-            [url, format, restore, finish](QImage image) {
-                bool exported = false;
-                if (!image.isNull()) {
-                    QSaveFile file(url.toLocalFile());
-                    if (file.open(QIODevice::WriteOnly)) {
-                        QImageWriter writer(&file, format.toLatin1());
-                        exported = writer.write(image) && file.commit();
-                    }
-                }
+            [write, restore, finish](QImage image) {
+                const bool exported = !image.isNull() && write(image);
                 if (exported)
                     QXStatistics::record(QStringLiteral("exportedToImage"));
                 finish(exported);
             },
-            QSizeF(), colorSpace, depth, sharpenLevel, copy);
+            size, colorSpace, depth, sharpenLevel, copy);
     });
 }
 

@@ -31,12 +31,14 @@ double limited(double side)
     return std::clamp(side, QXExportHelper::kMinimumSide, QXExportHelper::kMaximumSide);
 }
 
-QFileDialog* exportDialog(const QXExportSheetInfo& info, bool folder)
+QFileDialog* exportDialog(const QXExportSheetInfo& info, bool folder, QWidget* window)
 {
-    auto* dialog = new QFileDialog(QApplication::activeWindow());
+    auto* dialog = new QFileDialog(window ? window : QApplication::activeWindow());
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    if (!info.directory.isEmpty() && QFileInfo(info.directory).isDir())
+        dialog->setDirectory(info.directory);
     if (folder) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -49,9 +51,9 @@ QFileDialog* exportDialog(const QXExportSheetInfo& info, bool folder)
     return dialog;
 }
 
-void runSheet(const QXExportSheetInfo& info, bool folder, QXExportHelper::SheetCompletion completion)
+void runSheet(const QXExportSheetInfo& info, bool folder, QXExportHelper::SheetCompletion completion, QWidget* window)
 {
-    QFileDialog* dialog = exportDialog(info, folder);
+    QFileDialog* dialog = exportDialog(info, folder, window);
     QXExportOptionsView* options = QXExportOptionsView::exportOptionsViewWithMetadata(
         info.properties, info.uti, info.depth, qint64(info.size.width()), qint64(info.size.height()));
     options->addViewToSavePanel(dialog);
@@ -199,16 +201,19 @@ QXExportSheetInfo QXExportHelper::sheetInfoWithOptionsView(const QXExportOptions
     info.depth = view.depth();
     info.properties = view.imageProperties();
     info.sharpenLevel = view.sharpenLevel();
+    info.size = view.newSize();
     info.colorspace = colorSpaceForOptionsViewIndex(view.colorSpaceIndex());
     return info;
 }
 
-void QXExportHelper::showSingleExportSheetWithInfo(const QXExportSheetInfo& info, SheetCompletion completion)
+void QXExportHelper::showSingleExportSheetWithInfo(const QXExportSheetInfo& info, SheetCompletion completion,
+                                                   QWidget* window)
 {
-    runSheet(info, false, std::move(completion));
+    runSheet(info, false, std::move(completion), window);
 }
 
-void QXExportHelper::showMultiExportSheetWithInfo(const QXExportSheetInfo& info, SheetCompletion completion)
+void QXExportHelper::showMultiExportSheetWithInfo(const QXExportSheetInfo& info, SheetCompletion completion,
+                                                  QWidget* window)
 {
-    runSheet(info, true, std::move(completion));
+    runSheet(info, true, std::move(completion), window);
 }

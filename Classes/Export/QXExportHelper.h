@@ -43,6 +43,10 @@ public:
     static QXExportSheetInfo exportSheetInfoFromImageInfo(const QString& path, const QSizeF& size);
     static QXExportSheetInfo sheetInfoWithOptionsView(const QXExportOptionsView& view);
     using SheetCompletion = std::function<void(const QString& chosenPath, const QXExportSheetInfo& info)>;
-    static void showSingleExportSheetWithInfo(const QXExportSheetInfo& info, SheetCompletion completion);
-    static void showMultiExportSheetWithInfo(const QXExportSheetInfo& info, SheetCompletion completion);
+    // The sheet is window-modal over the window (the active window when none is given); the
+    // completion runs on a later turn, only when the photographer confirms.
+    static void showSingleExportSheetWithInfo(const QXExportSheetInfo& info, SheetCompletion completion,
+                                              QWidget* window = nullptr);
+    static void showMultiExportSheetWithInfo(const QXExportSheetInfo& info, SheetCompletion completion,
+                                             QWidget* window = nullptr);
 };

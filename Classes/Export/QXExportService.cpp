@@ -1,5 +1,6 @@
 #include "Classes/Export/QXExportService.h"
 
+#include "Classes/Export/QXExportToFile.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
@@ -27,6 +28,9 @@ void QXExportService::registerWithLocator()
         QXProperClass::registerClass<QXExportService, QXExportServiceProtocol>(QStringLiteral("QXExportService"));
         QXInjectorService::shared().addEntry<QXExportServiceProtocol>(QXInjectorService::Table::Service,
                                                                       QStringLiteral("QXExportService"));
+        // The document's export-to-file road goes through the export sheet and writer.
+        QXInjectorService::shared().registerFactory<QXExportToFileProtocol>(
+            [] { return std::make_shared<QXExportToFile>(); });
     });
 }
 

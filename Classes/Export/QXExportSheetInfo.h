@@ -10,6 +10,8 @@
 // size rule, depth, sharpening, colour space, properties and file type.
 struct QXExportSheetInfo {
     QString filePath;
+    // The folder the panel opens in; empty leaves the panel's own choice.
+    QString directory;
     QSizeF size;
     QSizeF constrainingSize;
     quint64 resizeType = 0;

@@ -1,6 +1,7 @@
 #include "Classes/Export/QXZevShareModel.h"
 
 #include "Classes/Commands/QXUserInterfaceService.h"
+#include "Classes/Document/Periphery/Windows/QXRateWindow.h"
 #include "Classes/Export/QX2018ShareMenuController.h"
 #include "Classes/Export/QXExportHelper.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -156,6 +157,7 @@ QXSharingObject::Prepare QXZevShareModel::shareAsyncPrepareImagesHandlerForImage
                     return;
                 if (ready)
                     ready({path});
+                QXRateWindow::runWindowIfNeeded();
             },
             processor->imageSize(), QXImageColorSpaceUnspecified, 16);
     };

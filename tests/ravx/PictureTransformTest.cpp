@@ -377,3 +377,34 @@ TEST(Defringe, TakesPurpleAndGreenOffEdgesOnly)
     EXPECT_NEAR(chroma(cleaned->at(68, 20)), chroma(photo->at(68, 20)), 1e-4f); // colour away from edges stays
     EXPECT_NEAR(cleaned->at(10, 20).g, photo->at(10, 20).g, 1e-6f);              // grey stays
 }
+
+TEST(PictureTransform, AStrongShrinkOfAFineCheckerShowsNoMoire)
+{
+    // One-pixel checker: any shrink that only point-samples it shows bands or flat wrong greys.
+    const int w = 160, h = 120;
+    auto checker = std::make_shared<RGBImageData>(_Size<int> { w, h });
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = (x + y) % 2 ? 0.8f : 0.2f;
+            checker->at(x, y) = { v, v, v };
+        }
+    const Values cases[] = { { { "Scale", 50 } }, { { "Scale", 55 }, { "Rotate", 30 } },
+                             { { "Scale", 60 }, { "Vertical", -100 } }, { { "Scale", 60 }, { "Aspect", -100 } } };
+    for (const Values& values : cases) {
+        auto shown = apply(checker, make("RAVXLensCorrectionEffect", values));
+        ASSERT_TRUE(shown);
+        // The middle of the canvas lies on the shrunk picture in every case.
+        double sum = 0, sum2 = 0;
+        int n = 0;
+        for (int y = h / 2 - 12; y < h / 2 + 12; ++y)
+            for (int x = w / 2 - 16; x < w / 2 + 16; ++x) {
+                const double v = shown->at(x, y).g;
+                sum += v;
+                sum2 += v * v;
+                ++n;
+            }
+        const double mean = sum / n, deviation = std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+        EXPECT_NEAR(mean, 0.5, 0.03) << values.front().first << " " << values.back().first;
+        EXPECT_LT(deviation, 0.05) << values.front().first << " " << values.back().first;
+    }
+}

@@ -65,6 +65,8 @@ QXDocumentController::QXDocumentController(DocumentFactory factory)
     m_pluginMode = QXSPluginModeManager::sharedManager().isPluginMode();
     if (!sharedSlot())
         sharedSlot() = this;
+    if (!QXApplicationDelegateProtocol::shared())
+        QXApplicationDelegateProtocol::setShared(this);
     QXAppShellRegistration::registerApplicationServices();
 }
 
@@ -73,6 +75,8 @@ QXDocumentController::~QXDocumentController()
     m_observers.clear();
     if (sharedSlot() == this)
         sharedSlot() = nullptr;
+    if (QXApplicationDelegateProtocol::shared() == this)
+        QXApplicationDelegateProtocol::setShared(nullptr);
     // Windows that outlive the controller must not call back into it.
     for (const auto& document : std::vector(m_documents))
         if (QXWindowController* controller = windowControllerOf(*document)) {

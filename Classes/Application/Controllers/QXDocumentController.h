@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Service/Services/QXApplicationDelegateProtocol.h"
 #include "Platform/QXError.h"
 #include "Platform/QXNotificationObserver.h"
 
@@ -26,7 +27,7 @@ class QXWindowController;
 // every other document a window of its own, and decides about quitting. The first
 // one made is the shared controller through which menus and keys reach the
 // current document. Main thread only.
-class QXDocumentController {
+class QXDocumentController : public QXApplicationDelegateProtocol {
 public:
     static inline const QString kDocumentType = QStringLiteral("com.zevrane.zvrn");
     static inline const QString kImageType = QStringLiteral("ImageType");
@@ -60,7 +61,7 @@ public:
     using OpenCompletion = std::function<void(const std::shared_ptr<QXDocument>& document, bool alreadyOpen, const QXError& error)>;
 
     explicit QXDocumentController(DocumentFactory factory = {});
-    virtual ~QXDocumentController();
+    ~QXDocumentController() override;
     QXDocumentController(const QXDocumentController&) = delete;
     QXDocumentController& operator=(const QXDocumentController&) = delete;
 
@@ -75,7 +76,7 @@ public:
     bool applicationShouldTerminateAfterLastWindowClosed();
     // Asks when two or more documents are open; `reply` gets whether to quit.
     void applicationShouldTerminate(std::function<void(bool terminate)> reply);
-    void applicationOpenFiles(const QStringList& paths);
+    void applicationOpenFiles(const QStringList& paths) override;
     // The platform's quit: any modal panel is aborted, then, 0.5 s later, the
     // will-terminate notification and the quit.
     void handleQuitEvent();
@@ -92,7 +93,7 @@ public:
     bool pluginDocumentOpened() const { return m_pluginDocumentOpened; }
 
     // ---- opening
-    void openDocument() { openDocument(true, true); }
+    void openDocument() override { openDocument(true, true); }
     void openDocument(bool withPanel, bool moveTabToNewWindow);
     // The files chosen in the Open panel; nothing when it was cancelled.
     std::optional<QList<QUrl>> URLsFromRunningOpenPanel();
@@ -114,7 +115,7 @@ public:
     // ---- other commands
     QString showInFinderFilePath() const;
     void showInFinder();
-    void showBatchProcessing();
+    void showBatchProcessing() override;
     void setupAppliedPresetIfExists();
     // Clears the stored undo histories unless another instance of the program runs.
     void clearHistoryIfCan();

@@ -7,13 +7,18 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 
+#include "Classes/Service/Services/QXInjectorService.h"
+#include "Classes/Service/Services/QXOpenImageControllerProtocol.h"
+
 #include <QImageReader>
+#include <QVBoxLayout>
 #include <QPainter>
 
 QXPlaceholderMainView::QXPlaceholderMainView(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    (new QVBoxLayout(this))->setContentsMargins(0, 0, 0, 0);
 }
 
 void QXPlaceholderMainView::setImage(const QImage& image)
@@ -96,4 +101,14 @@ void QXPlaceholderMainViewController::refresh()
     m_view->setImage({});
     const bool hasImage = model && !model->originalImagePath().isEmpty();
     m_view->setMessage(QXSLocalization::localizedStringForKey(hasImage ? kLoadingMessage : kStartMessage));
+    // Before an image the registered start screen covers the view.
+    if (hasImage || !model) {
+        m_startScreen.reset();
+    } else if (!m_startScreen) {
+        m_startScreen = QXInjectorService::shared().makeInstanceByProtocol<QXOpenImageControllerProtocol>(model);
+        if (QWidget* content = m_startScreen ? m_startScreen->contentView() : nullptr) {
+            m_view->layout()->addWidget(content);
+            content->show();
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QXMainModelProtocol;
+class QXOpenImageControllerProtocol;
 
 // The window's content until the editing view registers its own: the
 // document's picture once it has loaded, else a line about what to do.
@@ -44,6 +45,7 @@ private:
     void refresh();
 
     QPointer<QXPlaceholderMainView> m_view;
+    std::shared_ptr<QXOpenImageControllerProtocol> m_startScreen;
     std::weak_ptr<QXMainModelProtocol> m_mainModel;
     std::vector<QXNotificationObserver> m_observers;
 };

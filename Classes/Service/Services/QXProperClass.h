@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 
 // Classes by name, so a product variant replaces any class by registering a
@@ -21,8 +24,7 @@ public:
         auto& makers = registry()[name];
         (makers.insert_or_assign(std::type_index(typeid(Protocols)),
                                  []() -> std::shared_ptr<void> {
-                                     return std::static_pointer_cast<void>(
-                                         std::shared_ptr<Protocols>(std::make_shared<Class>()));
+                                     return std::static_pointer_cast<void>(std::shared_ptr<Protocols>(make<Class>()));
                                  }),
          ...);
     }
@@ -38,6 +40,22 @@ public:
     static std::shared_ptr<void> newInstance(const QString& className, std::type_index protocol);
 
 private:
+    // A QObject may be deleted by its parent first (a view put into a window): the last
+    // reference then deletes nothing, instead of deleting it twice.
+    template <class Class> static std::shared_ptr<Class> make()
+    {
+        if constexpr (std::is_base_of_v<QObject, Class>) {
+            auto* object = new Class;
+            QPointer<QObject> alive(object);
+            return std::shared_ptr<Class>(object, [alive](Class* made) {
+                if (alive)
+                    delete made;
+            });
+        } else {
+            return std::make_shared<Class>();
+        }
+    }
+
     using Makers = std::map<std::type_index, std::function<std::shared_ptr<void>()>>;
     static std::map<QString, Makers>& registry();
 };

@@ -435,7 +435,8 @@ bool isStructuralTag(const std::string& keyName)
 } // namespace
 
 // The new file's own structure and resolution stay. Unreadable sources add nothing.
-QByteArray QXImageDestination::withSourceMetadata(const QByteArray& encoded, const QString& sourcePath)
+QByteArray QXImageDestination::withSourceMetadata(const QByteArray& encoded, const QString& sourcePath,
+                                                  bool keepExifColorSpace)
 {
     if (sourcePath.isEmpty() || !QFileInfo(sourcePath).isFile())
         return encoded;
@@ -445,7 +446,8 @@ QByteArray QXImageDestination::withSourceMetadata(const QByteArray& encoded, con
         source->readMetadata();
         Exiv2::ExifData exif;
         for (const Exiv2::Exifdatum& datum : source->exifData())
-            if (!isStructuralTag(datum.key()))
+            if (!isStructuralTag(datum.key())
+                && (keepExifColorSpace || datum.key() != "Exif.Photo.ColorSpace"))
                 exif.add(datum);
         if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end() || !exif.empty())
             exif["Exif.Image.Orientation"] = uint16_t(1);
@@ -543,7 +545,12 @@ std::optional<QByteArray> QXImageDestination::encode(const QImage& image, const 
         fail(error, EncodingFailed, QStringLiteral("The image could not be encoded."));
         return std::nullopt;
     }
-    return withSourceMetadata(*bytes, metadataSourcePath);
+    // Properties whose "{Exif}" leaves out the colour space say the new pixels' space is
+    // not the source's: the copied EXIF then carries none.
+    const QVariant exif = properties.value(qximageproperty::ExifDictionary);
+    const bool keepColorSpace = exif.typeId() != QMetaType::QVariantMap
+        || exif.toMap().contains(qximageproperty::ExifColorSpace);
+    return withSourceMetadata(*bytes, metadataSourcePath, keepColorSpace);
 }
 
 bool QXImageDestination::writeToFile(const QImage& image, const QString& path, const QString& type,

@@ -41,6 +41,9 @@ public:
                             QXError* error = nullptr);
 
     // The source file's EXIF, IPTC and XMP copied onto encoded bytes of a written
-    // type, upright (orientation 1); the bytes unchanged when the source has none.
-    static QByteArray withSourceMetadata(const QByteArray& encoded, const QString& sourcePath);
+    // type, upright (orientation 1); the bytes unchanged when the source has none. Without
+    // `keepExifColorSpace` the EXIF colour-space entry stays behind. `encode` keeps it unless
+    // the properties have an "{Exif}" dictionary without "ColorSpace".
+    static QByteArray withSourceMetadata(const QByteArray& encoded, const QString& sourcePath,
+                                         bool keepExifColorSpace = true);
 };

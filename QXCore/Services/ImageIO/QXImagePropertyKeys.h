@@ -10,6 +10,12 @@ inline const QString PixelWidth = QStringLiteral("PixelWidth");
 inline const QString PixelHeight = QStringLiteral("PixelHeight");
 inline const QString Orientation = QStringLiteral("Orientation");
 inline const QString Depth = QStringLiteral("Depth");
+// "RGB", "Gray", "CMYK" or "Lab", from the file's own header.
+inline const QString ColorModel = QStringLiteral("ColorModel");
+inline const QString ColorModelRGB = QStringLiteral("RGB");
+inline const QString ColorModelGray = QStringLiteral("Gray");
+inline const QString ColorModelCMYK = QStringLiteral("CMYK");
+inline const QString ColorModelLab = QStringLiteral("Lab");
 inline const QString ExifDictionary = QStringLiteral("{Exif}");
 // Written by the export options, read by the image writer.
 inline const QString LossyCompressionQuality = QStringLiteral("kCGImageDestinationLossyCompressionQuality");

@@ -1,14 +1,87 @@
 #include "QXCore/Services/ImageIO/QXImageSource.h"
 
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
+#include "ravx/format/FormatProbe.h"
 #include "ravx/io/ImageFormat.h"
 #include "ravx/metadata/MetadataReader.h"
 
+#include <tiffio.h>
+
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
 namespace {
+
+// Enough of a file's start for its signature and a JPEG's frame header behind large
+// EXIF and ICC segments.
+constexpr qint64 kHeaderBytes = 1 << 20;
+
+// The number of components of a JPEG frame header; 0 when none is found.
+int jpegComponents(const QByteArray& bytes)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return 0;
+    qsizetype at = 2;
+    while (at + 4 <= n) {
+        if (b[at] != 0xFF)
+            return 0;
+        const uint8_t marker = b[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        const qsizetype length = (qsizetype(b[at + 2]) << 8) | b[at + 3];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return at + 9 < n ? b[at + 9] : 0;
+        if (length < 2)
+            return 0;
+        at += 2 + length;
+    }
+    return 0;
+}
+
+int quietTiff(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// The TIFF's photometric interpretation, read from its first directory only.
+std::optional<uint16_t> tiffPhotometric(const QString& path)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quietTiff, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiff, nullptr);
+    TIFF* tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff)
+        return std::nullopt;
+    uint16_t photometric = 0;
+    const bool found = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+    TIFFClose(tiff);
+    return found ? std::optional<uint16_t>(photometric) : std::nullopt;
+}
+
+QString colorModelForPhotometric(uint16_t photometric)
+{
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        return qximageproperty::ColorModelGray;
+    case PHOTOMETRIC_SEPARATED:
+        return qximageproperty::ColorModelCMYK;
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+        return qximageproperty::ColorModelLab;
+    default:
+        return qximageproperty::ColorModelRGB;
+    }
+}
 
 // The "{Exif}" and "{TIFF}" dictionaries and the orientation, from the engine's record.
 void insertExif(const ravx::QuorbeckExifData& record, QVariantMap& properties)
@@ -109,7 +182,78 @@ std::optional<QVariantMap> QXImageSource::properties() const
     properties.insert(qximageproperty::PixelHeight, qint64(height));
     if (depth > 0)
         properties.insert(qximageproperty::Depth, qint64(depth));
+    QString model = qximageproperty::ColorModelRGB;
+    const QByteArray head = header();
+    const ravx::ImageFileFormat format = ravx::detectFormat(
+        std::span(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())),
+        ravx::lowercaseExtension(path));
+    if (format == ravx::ImageFileFormat::Jpeg) {
+        const int components = jpegComponents(head);
+        model = components == 1 ? qximageproperty::ColorModelGray
+            : components == 4   ? qximageproperty::ColorModelCMYK
+                                : qximageproperty::ColorModelRGB;
+    } else if (format == ravx::ImageFileFormat::Tiff && !m_path.isEmpty()) {
+        if (const std::optional<uint16_t> photometric = tiffPhotometric(m_path))
+            model = colorModelForPhotometric(*photometric);
+    }
+    properties.insert(qximageproperty::ColorModel, model);
     return properties;
+}
+
+QByteArray QXImageSource::header() const
+{
+    if (m_path.isEmpty())
+        return m_data.left(kHeaderBytes);
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(kHeaderBytes);
+}
+
+QString QXImageSource::typeIdentifier() const
+{
+    const QByteArray head = header();
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()));
+    switch (ravx::detectFormat(bytes, ravx::lowercaseExtension(QFile::encodeName(m_path).toStdString()))) {
+    case ravx::ImageFileFormat::Jpeg:
+        return QStringLiteral("public.jpeg");
+    case ravx::ImageFileFormat::Png:
+        return QStringLiteral("public.png");
+    case ravx::ImageFileFormat::Tiff:
+        return QStringLiteral("public.tiff");
+    case ravx::ImageFileFormat::Jpeg2000:
+        return QStringLiteral("public.jpeg-2000");
+    case ravx::ImageFileFormat::Webp:
+        return QStringLiteral("org.webmproject.webp");
+    case ravx::ImageFileFormat::Raw:
+        return ravx::hasDngVersion(bytes) || QFileInfo(m_path).suffix().compare(u"dng", Qt::CaseInsensitive) == 0
+            ? QStringLiteral("com.adobe.raw-image")
+            : QStringLiteral("public.camera-raw-image");
+    case ravx::ImageFileFormat::Unknown:
+        break;
+    }
+    return {};
+}
+
+bool QXImageSource::isComplete() const
+{
+    if (!properties())
+        return false;
+    if (typeIdentifier() != QStringLiteral("public.jpeg"))
+        return true;
+    // A cut-off copy ends inside the scan; some cameras append data after the end marker.
+    constexpr qint64 kTail = 1 << 20;
+    QByteArray tail;
+    if (m_path.isEmpty()) {
+        tail = m_data.right(kTail);
+    } else {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        file.seek(std::max<qint64>(0, file.size() - kTail));
+        tail = file.readAll();
+    }
+    return tail.contains(QByteArray("\xFF\xD9", 2));
 }
 
 void QXImageSource::openReader(QImageReader& reader, QBuffer& buffer) const

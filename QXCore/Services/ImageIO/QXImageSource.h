@@ -27,11 +27,20 @@ public:
     // The first image fitted inside maxPixelSize (never enlarged), turned upright by
     // its EXIF orientation when `applyTransform`; null on failure.
     QImage thumbnail(int maxPixelSize, bool applyTransform) const;
+    // The file's type identifier ("public.jpeg", "public.png", "public.tiff",
+    // "public.jpeg-2000", "org.webmproject.webp", "com.adobe.raw-image" for DNG,
+    // "public.camera-raw-image" for other RAW files); empty when unknown.
+    QString typeIdentifier() const;
+    // The image data is all there: a JPEG ends in its end-of-image marker; other
+    // files are complete once their header read.
+    bool isComplete() const;
 
 private:
     QXImageSource() = default;
     // Points the reader at the file or at the data (through `buffer`, which must outlive it).
     void openReader(QImageReader& reader, QBuffer& buffer) const;
+    // The first bytes of the file or data.
+    QByteArray header() const;
     QString m_path;
     QByteArray m_data;
 };

@@ -42,6 +42,7 @@ struct Prepared {
     int defringeRadius;         // 0: no defringe; render pixels
     render::DomainMapping mapping; // of the render prepared for
     AffineTransform canvasToCrop;
+    int supersample = 1; // n × n samples per output pixel where the map shrinks the picture
 };
 
 // The grid of the last profile correction asked for: every preview of the same image
@@ -101,6 +102,8 @@ render::DomainMapping fallbackMapping(const PrepareContext& c)
     return m;
 }
 
+int supersampleFor(const Prepared& d);
+
 PreparedEffect prepareLens(const std::vector<EffectParameter>& p, const PrepareContext& c)
 {
     auto d = std::make_shared<Prepared>();
@@ -116,6 +119,7 @@ PreparedEffect prepareLens(const std::vector<EffectParameter>& p, const PrepareC
     d->mapping = c.mapping ? *c.mapping : fallbackMapping(c);
     d->defringeRadius = parameterValue(p, "DefringeOn") > 0 ? Defringe::radiusFor(d->mapping.scale) : 0;
     d->canvasToCrop = d->mapping.hasCrop ? d->mapping.cropToCanvas.inverted() : AffineTransform {};
+    d->supersample = supersampleFor(*d);
     return d;
 }
 
@@ -207,10 +211,35 @@ inline float cubicSample(const PlanarImage& img, int c, const CubicTaps& t)
     return kernels::minf(kernels::maxf(v, lo), hi);
 }
 
+// The filtered value of output position (u, v) (render pixels), false off the picture.
+inline bool shade(const Prepared& d, const PlanarImage& source, const _Rect<int>& r, float u, float v, float (&out)[3])
+{
+    _Point<float> sources[3];
+    float gain = 1;
+    if (r.isEmpty() || !sourcesOf(d, d.mapping.canvasPoint(u, v), sources, gain))
+        return false;
+    const float cover = pictureCoverage(d, sources[1]);
+    CubicTaps taps;
+    cubicTaps(r, renderPosition(d, sources[1]), taps);
+    out[1] = cubicSample(source, 1, taps);
+    for (const int c : { 0, 2 }) {
+        if (sources[c].x != sources[1].x || sources[c].y != sources[1].y) {
+            CubicTaps own;
+            cubicTaps(r, renderPosition(d, sources[c]), own);
+            out[c] = cubicSample(source, c, own);
+        } else {
+            out[c] = cubicSample(source, c, taps);
+        }
+    }
+    gain *= cover;
+    for (float& value : out)
+        value *= gain;
+    return true;
+}
+
 void lensKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
 {
     const auto& d = *static_cast<const Prepared*>(prepared);
-    const render::DomainMapping& m = *context.mapping;
     const _Rect<int> o = out.rect();
     // Fringes are taken out where the lens made them, before the one resampling.
     const PlanarImage* source = &in;
@@ -219,37 +248,67 @@ void lensKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, c
         source = &context.scratch[2];
     }
     const _Rect<int> r = source->rect();
+    const int n = d.supersample;
+    const float step = 1.0f / float(n), first = 0.5f * step - 0.5f, share = step * step;
     for (int y = o.y; y < o.bottom(); ++y) {
         float* orr = out.row(0, y);
         float* og = out.row(1, y);
         float* ob = out.row(2, y);
         for (int x = 0; x < o.width; ++x) {
-            _Point<float> sources[3];
-            float gain = 1;
-            if (r.isEmpty() || !sourcesOf(d, m.canvasPoint(float(o.x + x), float(y)), sources, gain)) {
-                orr[x] = og[x] = ob[x] = 0.0f;
-                continue;
+            float v[3] = { 0, 0, 0 };
+            if (n == 1) {
+                shade(d, *source, r, float(o.x + x), float(y), v);
+            } else {
+                // A box of n × n cubic samples over the output pixel: a strong shrink reads
+                // every source pixel it covers instead of a few, so fine detail averages out.
+                for (int j = 0; j < n; ++j)
+                    for (int i = 0; i < n; ++i) {
+                        float sample[3];
+                        if (shade(d, *source, r, float(o.x + x) + first + float(i) * step,
+                                  float(y) + first + float(j) * step, sample))
+                            for (int c = 0; c < 3; ++c)
+                                v[c] += sample[c] * share;
+                    }
             }
-            const float cover = pictureCoverage(d, sources[1]);
-            float v[3];
-            CubicTaps taps;
-            cubicTaps(r, renderPosition(d, sources[1]), taps);
-            v[1] = cubicSample(*source, 1, taps);
-            for (const int c : { 0, 2 }) {
-                if (sources[c].x != sources[1].x || sources[c].y != sources[1].y) {
-                    CubicTaps own;
-                    cubicTaps(r, renderPosition(d, sources[c]), own);
-                    v[c] = cubicSample(*source, c, own);
-                } else {
-                    v[c] = cubicSample(*source, c, taps);
-                }
-            }
-            gain *= cover;
-            orr[x] = v[0] * gain;
-            og[x] = v[1] * gain;
-            ob[x] = v[2] * gain;
+            orr[x] = v[0];
+            og[x] = v[1];
+            ob[x] = v[2];
         }
     }
+}
+
+// How many source pixels an output pixel spans at most (render pixels per render pixel),
+// from the map's local stretch on a coarse grid over the part of the canvas it shows.
+float largestShrink(const Prepared& d)
+{
+    const float w = float(d.mapping.canvasSize.width), h = float(d.mapping.canvasSize.height);
+    constexpr int kGrid = 12;
+    float worst = 1;
+    for (int j = 0; j <= kGrid; ++j)
+        for (int i = 0; i <= kGrid; ++i) {
+            const _Point<float> p { w * float(i) / kGrid, h * float(j) / kGrid };
+            _Point<float> at[3], right[3], down[3];
+            float gain;
+            if (!sourcesOf(d, p, at, gain) || !sourcesOf(d, { p.x + 1, p.y }, right, gain)
+                || !sourcesOf(d, { p.x, p.y + 1 }, down, gain))
+                continue;
+            // Only where the picture is shown: past its edges the result is black anyway.
+            if (at[1].x < 0 || at[1].y < 0 || at[1].x > w || at[1].y > h)
+                continue;
+            const float sx = std::hypot(right[1].x - at[1].x, right[1].y - at[1].y);
+            const float sy = std::hypot(down[1].x - at[1].x, down[1].y - at[1].y);
+            worst = std::max({ worst, sx, sy });
+        }
+    return worst;
+}
+
+// Up to 4 × 4 samples where the map shrinks the picture by more than a quarter; one otherwise
+// (the lens corrections alone never shrink that much).
+int supersampleFor(const Prepared& d)
+{
+    if (d.transform.isIdentity() && std::fabs(d.k) < 0.1f)
+        return 1;
+    return std::clamp(int(std::ceil(largestShrink(d) - 0.25f)), 1, 4);
 }
 
 // The render pixels the output pixels of `rect` read, from their sources on a grid at most

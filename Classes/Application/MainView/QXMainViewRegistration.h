@@ -1,0 +1,10 @@
+#pragma once
+
+class QXInjectorService;
+
+namespace qxmainview {
+
+// The locator's rows for the window's content: start screen, onboarding, top bar.
+void registerMainViewClasses(QXInjectorService& locator);
+
+} // namespace qxmainview

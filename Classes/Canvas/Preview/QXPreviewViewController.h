@@ -1,0 +1,343 @@
+#pragma once
+
+#include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Canvas/ImageView/QXImageViewDelegate.h"
+#include "Classes/Canvas/Preview/Accessories/QXColorSelectionMenuDelegate.h"
+#include "Classes/Canvas/Preview/QXPreviewViewControllerDelegate.h"
+#include "Classes/Canvas/Preview/QXUpdatePreviewRequestParameters.h"
+#include "Classes/Service/Services/QXPreviewProtocol.h"
+#include "Frameworks/QXServices/UI/Base/QXViewController.h"
+#include "Platform/QXNotificationCenter.h"
+#include "Platform/QXNotificationObserver.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QLabel>
+class QVariantAnimation;
+class QXAppStateService;
+class QXBeginDrawViewController;
+class QXEventMonitorHandle;
+class QXGridView;
+class QXIPImage;
+class QXIPLayer;
+class QXImageProtocol;
+class QXMainModelProtocol;
+class QXRavxProcessor;
+
+// The canvas of one document window: the edited image view and the unedited one for compare,
+// the working processor it renders from and four synchronised copies of it (low-resolution
+// passes, the lens, the two backgrounds), and the refresh loop that turns every state change
+// into renders of the visible region whose answers are shown only while they still fit.
+// Main thread only; closures handed to processors hold the controller weakly.
+class QXPreviewViewController : public QXViewController,
+                                public QXPreviewProtocol,
+                                public QXImageViewDelegate,
+                                public QXColorSelectionMenuDelegate {
+public:
+    // Names this controller posts or observes that no other class owns.
+    static inline const QString QXZoomChangeNotification = QStringLiteral("QXZoomChangeNotification");
+    static inline const QString kQXBrushSettingsStateDidChangeNotification
+        = QStringLiteral("kQXBrushSettingsStateDidChangeNotification");
+    static inline const QString kQXMaskChangeModeNotification = QStringLiteral("kQXMaskChangeModeNotification");
+    static inline const QString kImageProcessingTitleKey = QStringLiteral("Image processing...");
+    static inline const QString kApplyingCropTitleKey = QStringLiteral("Applying Crop...");
+    static inline const QString kZoomLabelKey = QStringLiteral("Zoom:");
+    // Delays in seconds.
+    static constexpr double kProgressDelay = 0.1;
+    static constexpr double kFullPassDelay = 0.2;
+    static constexpr double kRegionRefreshDelay = 0.1;
+    static constexpr double kRegionRefreshDelayWithMask = 0.2;
+    static constexpr double kMaskPreviewDelay = 0.1;
+    static constexpr double kCroppedBackgroundDelay = 0.5;
+    static constexpr double kNotCroppedBackgroundDelay = 1.0;
+    static constexpr double kZoomLabelHoldDelay = 2.0;
+    static constexpr double kZoomLabelFadeSeconds = 1.0;
+    static constexpr double kQuickRenderMagnification = 3.5;
+    // Modes of the app state the canvas tells apart.
+    enum : quint64 {
+        kModeBrush = 1, kModeHand = 2, kModeClone = 3, kModeTransform = 4, kModeErase = 5, kModeDenoise = 6,
+        kModeGradient = 9, kModeRadial = 10, kModeTransit = 500, kModeVignette = 1001, kModeBiColor = 1002,
+        kModeDodgeBurn = 1003, kModeAdjustableGradient = 1005, kModePipette = 1006, kModeSunRays = 1009,
+    };
+
+    QXPreviewViewController();
+    ~QXPreviewViewController() override;
+
+    // ---- QXPreviewProtocol
+    QWidget* view() override { return this; }
+    void setMainModel(const std::shared_ptr<QXMainModelProtocol>& mainModel) override;
+    std::shared_ptr<QXMainModelProtocol> document() const { return m_document.lock(); }
+    // A bare image without a document.
+    void configureForPreview(const std::shared_ptr<QXImageProtocol>& image, const QSizeF& size);
+
+    QXPreviewViewControllerDelegate* delegate() const { return m_delegate; }
+    void setDelegate(QXPreviewViewControllerDelegate* delegate) { m_delegate = delegate; }
+
+    // ---- views
+    QXImageView* imageView();
+    QXImageView* compareImageView();
+    QXGridView* gridView();
+    QXBeginDrawViewController* beginDrawController();
+    QWidget* imageViewsContainer() const { return m_imageViewsContainer; }
+    QWidget* scaleLabelBackground() const { return m_scaleLabelBackground; }
+    QLabel* scaleTextField() const { return m_scaleTextField; }
+
+    // ---- processors
+    std::shared_ptr<QXRavxProcessor> workingProcessor() const { return m_workingProcessor; }
+    void setWorkingProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
+    void configureWithProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
+    std::shared_ptr<QXRavxProcessor> lowResPreviewProcessor() const { return m_lowResPreviewProcessor; }
+    void setLowResPreviewProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
+    std::shared_ptr<QXRavxProcessor> croppedBackgroundProcessor() const { return m_croppedBackgroundProcessor; }
+    void setCroppedBackgroundProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
+    std::shared_ptr<QXRavxProcessor> notCroppedBackgroundProcessor() const { return m_notCroppedBackgroundProcessor; }
+    void setNotCroppedBackgroundProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
+    std::shared_ptr<QXRavxProcessor> lensPreviewProcessor() const { return m_lensPreviewProcessor; }
+    void setLensPreviewProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
+    std::shared_ptr<QXRavxProcessor> cloneAndStampProcessor() const { return m_cloneAndStampProcessor; }
+    void setCloneAndStampProcessor(const std::shared_ptr<QXRavxProcessor>& processor) { m_cloneAndStampProcessor = processor; }
+    void reset();
+    void reconfigureController();
+    void documentDidLoad(const QXNotification& notification);
+    void onDocumentLoadStarted(const QXNotification& notification);
+    void appStateWorkingProcessorDidChange(const QXNotification& notification);
+    void previewConfigureOriginalImageNotification(const QXNotification& notification);
+    void imageProcessorDidStartProcessing(const QXNotification& notification);
+    void imageProcessorDidEndProcessing(const QXNotification& notification);
+
+    // ---- state
+    bool isLowResPreview() const { return m_lowResPreview; }
+    bool strokeInProgress() const { return m_strokeInProgress; }
+    void setStrokeInProgress(bool stroke) { m_strokeInProgress = stroke; }
+    bool isProcessing() const { return m_processing; }
+    void setProcessing(bool processing);
+    bool isProgressInfoVisible() const { return m_progressInfoVisible; }
+    void setProgressInfoVisible(bool visible);
+    void validateProgressInfoVisibility();
+    bool isShiftPressed() const { return m_shiftPressed; }
+    void setShiftPressed(bool pressed) { m_shiftPressed = pressed; }
+    quint64 segmentMode() const { return m_segmentMode; }
+    void setSegmentMode(quint64 mode) { m_segmentMode = mode; }
+    const QString& updateLowResRequestID() const { return m_updateLowResRequestID; }
+    void setUpdateLowResRequestID(const QString& identifier) { m_updateLowResRequestID = identifier; }
+    const QString& updateHighResRequestID() const { return m_updateHighResRequestID; }
+
+    // ---- refresh pipeline
+    static const QSet<QString>& lowResInvalidatingChangeTypes();
+    void stateChanged(const QXNotification& notification);
+    void updateImagesWithInfo(const std::optional<QVariantMap>& info);
+    void updatePreview();
+    void updatePreviewAndCompare();
+    void updatePreviewWithQualityScale(double scale) { updatePreviewWithQualityScale(scale, true); }
+    void updatePreviewWithQualityScale(double scale, bool updateCompareImage)
+    {
+        updatePreviewWithQualityScale(scale, updateCompareImage, m_workingProcessor);
+    }
+    void updatePreviewWithQualityScale(double scale, bool updateCompareImage, const std::shared_ptr<QXRavxProcessor>& processor)
+    {
+        updatePreviewWithQualityScale(scale, updateCompareImage, processor, {});
+    }
+    void updatePreviewWithQualityScale(double scale, bool updateCompareImage, const std::shared_ptr<QXRavxProcessor>& processor,
+                                       std::function<void()> completion);
+    QXUpdatePreviewRequestParameters obtainPreviewRequestParametersForScale(double scale);
+    void cancelUpdatingPreview();
+    void updateLowResPreview() { updateLowResPreviewAndUseQuickPreviewMode(false, {}); }
+    void updateLowResPreviewWithCompletion(std::function<void()> completion)
+    {
+        updateLowResPreviewAndUseQuickPreviewMode(false, std::move(completion));
+    }
+    void updateLowResPreviewAndUseQuickPreviewMode(bool quick, std::function<void()> completion);
+    double lowresPreviewWithQualityScale();
+    void croppedLowResShouldBeUpdatedASAP(const QXNotification& notification);
+    void clearMemory();
+    void validateZoomInStatus();
+    void validateZoomOutStatus();
+    void validateImageScale();
+    void validateFitStatus();
+    void validateSegmentMode(quint64 mode);
+    void validateCompareMode(quint64 mode);
+    void changeCompareModeTo(quint64 mode);
+    quint64 compareMode() const { return m_compareMode; }
+    void updateCompareViewImage();
+    std::shared_ptr<QXImageProtocol> comparePreviewImage() const { return m_comparePreviewImage; }
+    void setComparePreviewImage(const std::shared_ptr<QXImageProtocol>& image);
+    std::shared_ptr<QXImageProtocol> compareCroppedBackgroundImage() const { return m_compareCroppedBackgroundImage; }
+    void setCompareCroppedBackgroundImage(const std::shared_ptr<QXImageProtocol>& image);
+
+    // ---- backgrounds and crop changes
+    using CroppedBackgroundHandler
+        = std::function<void(std::shared_ptr<QXImageProtocol> image, std::shared_ptr<QXImageProtocol> compare)>;
+    using NotCroppedBackgroundHandler = std::function<void(std::shared_ptr<QXImageProtocol> image)>;
+    void updateCroppedBackground();
+    void cancelUpdatingCroppedBackground();
+    void updateCroppedBackgroundTimerFunction();
+    void updateNotCroppedBackground();
+    void cancelUpdatingNotCroppedBackground();
+    void updateNotCroppedBackgroundTimerFunction();
+    void setWaitCroppedBackgroundHandler(CroppedBackgroundHandler handler) { m_waitCroppedBackgroundHandler = std::move(handler); }
+    void setWaitNotCroppedBackgroundHandler(NotCroppedBackgroundHandler handler)
+    {
+        m_waitNotCroppedBackgroundHandler = std::move(handler);
+    }
+    void cropDescriptionWillChange(const QXNotification& notification);
+    void cropDescriptionDidChange(const QXNotification& notification);
+    void onHistoryStateWillRestore(const QXNotification& notification);
+    void onHistoryStateDidRestore(const QXNotification& notification);
+    std::shared_ptr<QXImageProtocol> savedCroppedBackground() const { return m_savedCroppedBackground; }
+    std::shared_ptr<QXImageProtocol> notCroppedLowResImage() const { return m_notCroppedLowResImage; }
+
+    // ---- zoom label and zoom commands
+    QString imageScaleForVisualizationLocalized(bool localized);
+    void showImageScale(double scale);
+    void hideImageScale();
+    void hideImageScaleAnimated();
+    void previewDidSelectedZoomNotification(const QXNotification& notification);
+
+    // ---- reactions to mask, tool and layer changes
+    void shouldUpdateMaskPreview();
+    void updateMaskPreview() { updateMaskPreview(std::function<void()>()); }
+    void updateMaskPreview(std::function<void()> completion);
+    void overlayPixelsTypeDidChange(const QXNotification& notification);
+    void brushSettingsStateDidChange(const QXNotification& notification);
+    void layerMaskDidChange(const QXNotification& notification);
+    void editedLayerDidChange(const QXNotification& notification);
+    void maskVisibilityDidChange(const QXNotification& notification);
+    void orientationDidChange(const QXNotification& notification);
+    void imageProcessorMiddleBracketDataUpdated(const QXNotification& notification);
+    void frameDidChangeNotification();
+    void invalidateCursor(const QXNotification& notification);
+    void eraseSettingsModeDidChangeNotification(const QXNotification& notification);
+    void cropDescParamDidChange(const QXNotification& notification);
+    void updateEditedMask();
+    void startListenLayerDidChangeSublayersNotification();
+    void stopListenLayerDidChangeSublayersNotification();
+    void layerNotification(const QXNotification& notification);
+    // The transform option bar's typed size and angle (user info "width", "height", "angle").
+    // Answers the size the typed values ask for under the lock: (W, H).
+    static QSizeF lockedTransformSize(QSizeF size, double ratio, bool locked, const QVariantMap& info);
+
+    // ---- background colours
+    void colorSelectionMenuDidSelectItem(QObject* menu, const QXColorSelectionMenuItem& item, qint64 index) override;
+    void configureBackground();
+    // The background-colour menu last opened by a right click outside the image (tests look at it).
+    QObject* lastBackgroundMenu() const { return m_lastBackgroundMenu; }
+
+    // ---- QXViewController
+    QList<QXNotificationObserverRecord> notificationObserversForMainModel() override;
+
+    // ---- QXImageViewDelegate
+    quint64 imageViewCurrentMode(QXImageView&) override;
+    bool isDrawingOnImageView(QXImageView&) override;
+    bool isImageViewPassMouseEvent(QXImageView&) override;
+    bool isImageViewActionRectEqualToImage(QXImageView&) override;
+    bool imageViewShouldNavigateWithSpaceBar(QXImageView&) override;
+    std::optional<bool> imageViewShouldSmartZoomOnClick(QXImageView&) override;
+    double brushRadiusForDrawingInImageView(QXImageView&) override;
+    QCursor cursorForDrawingInImageView(QXImageView&) override;
+    QCursor cursorForIdleModeInImageView(QXImageView&) override;
+    std::shared_ptr<QXImageProtocol> imageViewTileForRect(QXImageView&, const QRectF&, const QSizeF&, bool) override;
+    std::shared_ptr<QXImageProtocol> originalPreviewImageForImageView(QXImageView&) override;
+    bool imageViewDidModifyCropDescription(QXImageView&, const QXTCropDescription&) override;
+    void imageViewDidUpdateRegion(QXImageView&, const QRectF&, double) override;
+    void imageViewDidChangeImageScale(QXImageView&, double) override;
+    void imageViewWillChangeZoom(QXImageView&) override;
+    void imageViewDidEndAnimation(QXImageView&) override;
+    void imageViewDidEventDoubleClick(QXImageView&, QInputEvent*) override;
+    void imageViewDidReceiveRightClick(QXImageView&, QInputEvent*, bool insidePreview) override;
+    void imageViewDidScrollWheelUp(QXImageView&, bool up) override;
+    void imageViewDidEventSpaceBar(QXImageView&, QInputEvent*) override;
+    void imageViewDidPipetClickAtPoint(QXImageView&, const QPointF&) override;
+    void imageViewDidVignetteClick(QXImageView&, const QPointF& postCropOffset, const QPointF& preCropOffset) override;
+
+    // Render requests made so far, by kind (for tests and benchmarks).
+    struct Counters {
+        quint64 lowResRequests = 0, fullRequests = 0, lowResShown = 0, fullShown = 0, dropped = 0;
+        quint64 croppedBackgroundRenders = 0, notCroppedBackgroundRenders = 0, clearMemory = 0;
+    };
+    const Counters& counters() const { return m_counters; }
+    // Runs once after every preview image the canvas shows (benchmarks wait on it).
+    std::function<void(bool lowRes)> previewShown;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct PendingCropShow;
+    void finishPendingCropShow();
+    std::shared_ptr<QXAppStateService> appState() const;
+    quint64 currentMode() const;
+    quint64 toMode() const;
+    bool isDocumentProcessor(const std::shared_ptr<QXRavxProcessor>& processor) const;
+    QWidget* progressWindow() const;
+    void perform(const QString& name, std::function<void()> work, double delay);
+    void cancel(const QString& name);
+    // Wraps work so it runs only while the controller lives.
+    std::function<void()> weakly(std::function<void(QXPreviewViewController&)> work);
+    void observeNotificationsFromImageProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
+    void stopObservingNotificationsFromImageProcessor();
+    void imageViewPropertyDidChange(QXImageView& view, const QString& key);
+    void adoptCopyAsBackground(bool cropped, const QString& requestID, std::shared_ptr<QXRavxProcessor> copy);
+    void renderCroppedBackground(const QString& requestID);
+    void renderNotCroppedBackground(const QString& requestID);
+    void croppedBackgroundArrived(const QString& requestID, std::shared_ptr<QXIPImage> image, std::shared_ptr<QXIPImage> compare);
+    void layoutOverlays();
+    void replaceCopy(std::shared_ptr<QXRavxProcessor>& field, const std::shared_ptr<QXRavxProcessor>& processor, bool takeOverlay);
+
+    std::weak_ptr<QXMainModelProtocol> m_document;
+    const void* m_documentIdentity = nullptr; // the document last set, even once it has gone
+    bool m_documentDidLoadSeen = false;
+    QXPreviewViewControllerDelegate* m_delegate = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    QPointer<QWidget> m_imageViewsContainer;
+    QPointer<QXImageView> m_imageView;
+    QPointer<QXImageView> m_compareImageView;
+    QPointer<QXGridView> m_gridView;
+    QPointer<QXBeginDrawViewController> m_beginDrawController;
+    QPointer<QWidget> m_scaleLabelBackground;
+    QPointer<QLabel> m_scaleTextField;
+    QPointer<QVariantAnimation> m_scaleFade;
+    QPointer<QObject> m_lastBackgroundMenu;
+    std::optional<bool> m_gridVisibleBeforeZoom;
+
+    bool m_lowResPreview = false;
+    bool m_strokeInProgress = false;
+    bool m_processing = false;
+    bool m_progressInfoVisible = false;
+    bool m_shiftPressed = false;
+    quint64 m_segmentMode = 0;
+    quint64 m_compareMode = 0;
+    quint64 m_keyEventsMonitor = 0;
+
+    std::shared_ptr<QXRavxProcessor> m_workingProcessor;
+    std::shared_ptr<QXRavxProcessor> m_lowResPreviewProcessor;
+    std::shared_ptr<QXRavxProcessor> m_lensPreviewProcessor;
+    std::shared_ptr<QXRavxProcessor> m_croppedBackgroundProcessor;
+    std::shared_ptr<QXRavxProcessor> m_notCroppedBackgroundProcessor;
+    std::shared_ptr<QXRavxProcessor> m_cloneAndStampProcessor;
+    std::vector<QXNotificationObserver> m_processorObservers;
+    bool m_observesHistoryRestore = false;
+    std::vector<QXNotificationObserver> m_sublayersObservers;
+
+    QString m_updateLowResRequestID;
+    QString m_updateHighResRequestID;
+    QString m_updateCroppedBackgroundRequestID;
+    QString m_updateNotCroppedBackgroundRequestID;
+    CroppedBackgroundHandler m_waitCroppedBackgroundHandler;
+    NotCroppedBackgroundHandler m_waitNotCroppedBackgroundHandler;
+    std::shared_ptr<PendingCropShow> m_pendingCropShow;
+
+    std::shared_ptr<QXImageProtocol> m_comparePreviewImage;
+    std::shared_ptr<QXImageProtocol> m_compareCroppedBackgroundImage;
+    std::shared_ptr<QXImageProtocol> m_savedCroppedBackground;
+    std::shared_ptr<QXImageProtocol> m_notCroppedLowResImage;
+    Counters m_counters;
+};

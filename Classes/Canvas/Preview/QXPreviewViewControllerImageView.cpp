@@ -1,0 +1,302 @@
+// What the canvas answers its two image views, its zoom commands and its zoom label.
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
+
+#include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
+#include "Classes/Canvas/Preview/Accessories/QXBackgroundColorSelectionMenu.h"
+#include "Classes/Canvas/Preview/Accessories/QXBackgroundColors.h"
+#include "Classes/Canvas/Preview/Accessories/QXGridView.h"
+#include "Classes/Commands/QXUIConst.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXMainModelProtocol.h"
+#include "Classes/Service/Settings/QXBrushSettings.h"
+#include "Classes/Service/Settings/QXCropModeSettings.h"
+#include "Classes/Service/Settings/QXDodgeBurnSettings.h"
+#include "Classes/Service/Settings/QXEraseSettings.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QInputEvent>
+#include <QLabel>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+// ---- questions
+
+quint64 QXPreviewViewController::imageViewCurrentMode(QXImageView&)
+{
+    return currentMode();
+}
+
+bool QXPreviewViewController::isDrawingOnImageView(QXImageView&)
+{
+    const quint64 mode = currentMode();
+    return mode == kModeBrush || mode == kModeErase || mode == kModeClone || mode == kModeDodgeBurn;
+}
+
+bool QXPreviewViewController::isImageViewPassMouseEvent(QXImageView&)
+{
+    return currentMode() == kModeTransit;
+}
+
+bool QXPreviewViewController::isImageViewActionRectEqualToImage(QXImageView&)
+{
+    return m_segmentMode == kModeErase;
+}
+
+bool QXPreviewViewController::imageViewShouldNavigateWithSpaceBar(QXImageView&)
+{
+    return m_segmentMode == kModeBrush || m_segmentMode == kModeClone || m_segmentMode == kModeErase
+        || m_segmentMode == kModeDodgeBurn;
+}
+
+std::optional<bool> QXPreviewViewController::imageViewShouldSmartZoomOnClick(QXImageView&)
+{
+    return !(m_segmentMode == kModeBrush || m_segmentMode == kModeClone || m_segmentMode == kModeErase
+             || m_segmentMode == kModeDodgeBurn || m_segmentMode == kModeVignette);
+}
+
+double QXPreviewViewController::brushRadiusForDrawingInImageView(QXImageView&)
+{
+    const auto state = appState();
+    if (!state)
+        return 0;
+    switch (state->currentMode()) {
+    case kModeBrush:
+        return state->brushSettings().brushRadius();
+    case kModeErase:
+        return state->eraseSettings().brushRadius();
+    case kModeDodgeBurn:
+        if (const auto settings = state->dodgeBurnSettings())
+            return settings->brushRadius();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+QCursor QXPreviewViewController::cursorForDrawingInImageView(QXImageView& view)
+{
+    const auto state = appState();
+    const double radius = brushRadiusForDrawingInImageView(view);
+    if (!state || radius <= 0)
+        return Qt::ArrowCursor;
+    // The ring is as wide on screen as the brush is on the picture.
+    const double diameter = 2 * radius * view.croppedImageScale() / std::max(1.0, view.devicePixelRatioF());
+    const double softness = state->currentMode() == kModeBrush ? state->brushSettings().softness() : 0;
+    return qxcursors::brushCursorWithDiameter(diameter, softness, state->currentMode() == kModeErase, false);
+}
+
+QCursor QXPreviewViewController::cursorForIdleModeInImageView(QXImageView& view)
+{
+    if (currentMode() == kModeClone)
+        return view.cursor();
+    if (m_delegate)
+        if (const auto cursor = m_delegate->cursorForIdleModeInPreviewViewController(*this))
+            return *cursor;
+    return Qt::ArrowCursor;
+}
+
+std::shared_ptr<QXImageProtocol> QXPreviewViewController::imageViewTileForRect(QXImageView& view, const QRectF&, const QSizeF&,
+                                                                                bool)
+{
+    if (!m_workingProcessor)
+        return nullptr;
+    return &view == m_imageView.data() ? m_workingProcessor->originalCroppedLowResImage()
+                                       : m_workingProcessor->originalCroppedImageForCompare();
+}
+
+std::shared_ptr<QXImageProtocol> QXPreviewViewController::originalPreviewImageForImageView(QXImageView&)
+{
+    return m_comparePreviewImage;
+}
+
+bool QXPreviewViewController::imageViewDidModifyCropDescription(QXImageView& view, const QXTCropDescription& description)
+{
+    const auto state = appState();
+    if (&view != m_imageView.data() || !state)
+        return false;
+    QXCropModeSettings& settings = state->cropModeSettings();
+    if (settings.cropDescription() == description || !QXCropModeSettings::isValidCropDescription(description))
+        return false;
+    settings.setCropDescription(description);
+    return true;
+}
+
+// ---- events
+
+void QXPreviewViewController::imageViewDidUpdateRegion(QXImageView& view, const QRectF&, double)
+{
+    if (&view != m_imageView.data())
+        return;
+    setComparePreviewImage(nullptr);
+    if (m_segmentMode == kModeTransform || m_segmentMode == kModeClone)
+        return;
+    cancel(QStringLiteral("updatePreviewAndCompare"));
+    if (currentMode() != kModeClone)
+        perform(QStringLiteral("updatePreviewAndCompare"),
+                weakly([](QXPreviewViewController& self) { self.updatePreviewAndCompare(); }),
+                view.isShowMask() ? kRegionRefreshDelayWithMask : kRegionRefreshDelay);
+    view.setMaskPreview(nullptr, QRectF());
+    shouldUpdateMaskPreview();
+}
+
+void QXPreviewViewController::imageViewDidChangeImageScale(QXImageView& view, double scale)
+{
+    if (&view != m_imageView.data())
+        return;
+    showImageScale(scale);
+    if (m_gridView) {
+        if (!m_gridVisibleBeforeZoom)
+            m_gridVisibleBeforeZoom = !m_gridView->isHidden();
+        m_gridView->hide();
+    }
+}
+
+void QXPreviewViewController::imageViewWillChangeZoom(QXImageView&) { }
+
+void QXPreviewViewController::imageViewDidEndAnimation(QXImageView&)
+{
+    if (m_gridView && m_gridVisibleBeforeZoom) {
+        if (*m_gridVisibleBeforeZoom)
+            m_gridView->show();
+        m_gridVisibleBeforeZoom.reset();
+    }
+}
+
+void QXPreviewViewController::imageViewDidEventDoubleClick(QXImageView&, QInputEvent* event)
+{
+    if (m_delegate)
+        m_delegate->previewViewControllerDidEventDoubleClick(*this, event);
+}
+
+void QXPreviewViewController::imageViewDidReceiveRightClick(QXImageView& view, QInputEvent* event, bool insidePreview)
+{
+    const auto document = m_document.lock();
+    if (insidePreview) {
+        const quint64 mode = currentMode();
+        if (mode == kModeBrush || mode == kModeClone) {
+            if (const auto reaction = document ? document->reaction() : nullptr)
+                reaction->reactionMarkWithObject(QXUIIdBrushContextMenu,
+                                       QVariantMap { { QStringLiteral("aView"), QVariant::fromValue<QObject*>(&view) },
+                                                     { QStringLiteral("theEvent"), QVariant::fromValue<void*>(event) } });
+        } else if (m_delegate) {
+            m_delegate->previewViewControllerDidEventRightClick(*this, event);
+        }
+        return;
+    }
+    auto* menu = QXBackgroundColorSelectionMenu::menuWithType(0, this);
+    if (!menu)
+        return;
+    m_lastBackgroundMenu = menu->asObject();
+    const auto state = appState();
+    menu->selectItemWithIndex(state ? QXBackgroundColors::validIndex(state->selectedBackgroundColorIdx)
+                                    : QXBackgroundColors::savedSelectedColorIndex());
+    menu->show(&view, event);
+}
+
+void QXPreviewViewController::imageViewDidScrollWheelUp(QXImageView&, bool up)
+{
+    const auto document = m_document.lock();
+    if (const auto reaction = document ? document->reaction() : nullptr)
+        reaction->reactionMark(up ? QXUIIdBrushSizeInc : QXUIIdBrushSizeDec);
+}
+
+void QXPreviewViewController::imageViewDidEventSpaceBar(QXImageView&, QInputEvent*) { }
+
+void QXPreviewViewController::imageViewDidPipetClickAtPoint(QXImageView&, const QPointF&) { }
+
+void QXPreviewViewController::imageViewDidVignetteClick(QXImageView&, const QPointF&, const QPointF&) { }
+
+// ---- zoom commands
+
+void QXPreviewViewController::previewDidSelectedZoomNotification(const QXNotification& notification)
+{
+    const QVariantMap& info = notification.userInfo;
+    QXImageView* view = imageView();
+    switch (info.value(QStringLiteral("type"), -1).toLongLong()) {
+    case 0:
+        view->zoomIn();
+        break;
+    case 1:
+        view->zoomOut();
+        break;
+    case 2:
+        view->actualSizeShouldBeInCenter(true);
+        break;
+    case 3:
+        view->fitToScreenAnimated(info.value(QStringLiteral("animated"), true).toBool());
+        break;
+    case 4:
+        view->zoomToPercentage(200);
+        break;
+    case 5: {
+        const float percent = info.value(QStringLiteral("percent")).toFloat();
+        if (percent > 0)
+            view->zoomToPercentage(percent);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- zoom label
+
+QString QXPreviewViewController::imageScaleForVisualizationLocalized(bool localized)
+{
+    const QString word = localized ? QXSLocalization::localizedStringForKey(kZoomLabelKey) : kZoomLabelKey;
+    const long percent = std::lround(float(imageView()->imageScale() * 100.0f));
+    return QStringLiteral("%1 %2%").arg(word).arg(percent);
+}
+
+void QXPreviewViewController::showImageScale(double)
+{
+    if (!m_scaleLabelBackground)
+        return;
+    if (m_scaleFade) {
+        m_scaleFade->stop();
+        delete m_scaleFade.data();
+    }
+    m_scaleLabelBackground->setGraphicsEffect(nullptr);
+    m_scaleTextField->setText(imageScaleForVisualizationLocalized(true));
+    m_scaleLabelBackground->show();
+    layoutOverlays();
+    perform(QStringLiteral("hideImageScaleAnimated"),
+            weakly([](QXPreviewViewController& self) { self.hideImageScaleAnimated(); }), kZoomLabelHoldDelay);
+}
+
+void QXPreviewViewController::hideImageScale()
+{
+    cancel(QStringLiteral("hideImageScaleAnimated"));
+    if (m_scaleFade) {
+        m_scaleFade->stop();
+        delete m_scaleFade.data();
+    }
+    if (m_scaleLabelBackground)
+        m_scaleLabelBackground->hide();
+}
+
+void QXPreviewViewController::hideImageScaleAnimated()
+{
+    if (!m_scaleLabelBackground || m_scaleLabelBackground->isHidden())
+        return;
+    auto* effect = new QGraphicsOpacityEffect(m_scaleLabelBackground);
+    m_scaleLabelBackground->setGraphicsEffect(effect);
+    auto* fade = new QVariantAnimation(this);
+    m_scaleFade = fade;
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setDuration(int(kZoomLabelFadeSeconds * 1000));
+    QObject::connect(fade, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
+    QObject::connect(fade, &QVariantAnimation::finished, this, [self = QPointer<QXPreviewViewController>(this)] {
+        if (!self || !self->m_scaleLabelBackground)
+            return;
+        self->m_scaleLabelBackground->hide();
+        self->m_scaleLabelBackground->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}

@@ -1,0 +1,162 @@
+#include "tests/AppCanvas/PreviewTestSupport.h"
+
+#include "Classes/Canvas/Preview/QXCanvasRegistration.h"
+#include "Classes/Commands/QXCommandsRegistration.h"
+#include "Classes/Document/QXZevDocument.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXInjectorService.h"
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Platform/QXFileManager.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/QXCoreInjectorService.h"
+#include "tests/common/TestSupport.h"
+
+#include <QVBoxLayout>
+
+namespace previewtest {
+
+void ManualClock::perform(const void* owner, const QString& name, std::function<void()> work, double delaySeconds)
+{
+    m_waiting[{ owner, name }] = Entry { m_now + std::max(0.0, delaySeconds), m_order++, std::move(work) };
+}
+
+void ManualClock::cancel(const void* owner, const QString& name)
+{
+    m_waiting.erase({ owner, name });
+}
+
+void ManualClock::cancelAll(const void* owner)
+{
+    std::erase_if(m_waiting, [owner](const auto& entry) { return entry.first.first == owner; });
+}
+
+bool ManualClock::isPending(const void* owner, const QString& name) const
+{
+    return m_waiting.count({ owner, name }) != 0;
+}
+
+double ManualClock::dueIn(const void* owner, const QString& name) const
+{
+    const auto found = m_waiting.find({ owner, name });
+    return found == m_waiting.end() ? -1 : found->second.due - m_now;
+}
+
+void ManualClock::advance(double seconds)
+{
+    const double end = m_now + seconds + 1e-9;
+    for (;;) {
+        auto next = m_waiting.end();
+        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
+            if (it->second.due <= end
+                && (next == m_waiting.end() || it->second.due < next->second.due
+                    || (it->second.due == next->second.due && it->second.order < next->second.order)))
+                next = it;
+        if (next == m_waiting.end())
+            break;
+        m_now = std::max(m_now, next->second.due);
+        auto work = std::move(next->second.work);
+        m_waiting.erase(next);
+        work();
+        testsupport::spinEventLoop(1);
+    }
+    m_now = std::max(m_now, end);
+}
+
+void PreviewTest::SetUp()
+{
+    QXInjectorService::setSharedCoreLocator(&QXCoreInjectorService::shared());
+    qxfile::setContainerDirectory(container.path());
+    QXBundle::appBundle().setResourcePath(testsupport::sourceDir() + QStringLiteral("/Resources"));
+    QXIPEffectsProvider::sharedEffectsProvider();
+    qxcommands::registerCommandClasses();
+    qxcanvas::registerCanvasClasses(QXInjectorService::shared());
+    QXDocument::setLoadFailureEnding([](QXDocument&) { });
+    QXPreviewClock::setShared(&clock);
+}
+
+void PreviewTest::TearDown()
+{
+    preview.reset();
+    window.reset();
+    if (document)
+        document->close();
+    document.reset();
+    testsupport::spinEventLoop(20);
+    QXPreviewClock::setShared(nullptr);
+    QXDocument::setLoadFailureEnding({});
+    qxfile::setContainerDirectory({});
+}
+
+QString PreviewTest::writeJpeg(const QString& name, int width, int height)
+{
+    const QString path = QString::fromStdString(folder.file(name.toStdString()));
+    EXPECT_TRUE(fixtures::writeJpeg(path.toStdString(), width, height, fixtures::gradient(width, height)));
+    return path;
+}
+
+std::shared_ptr<QXDocument> PreviewTest::openDocument(int width, int height)
+{
+    document = QXDocument::create<QXZevDocument>();
+    window = std::make_unique<QWidget>();
+    window->resize(640, 440);
+    preview = QXInjectorService::shared().makeInstanceByProtocol<QXPreviewProtocol>(document);
+    controller = dynamic_cast<QXPreviewViewController*>(preview.get());
+    EXPECT_TRUE(controller);
+    if (!controller)
+        return document;
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(controller->view());
+    window->show();
+    document->setURL(QUrl::fromLocalFile(writeJpeg(QStringLiteral("picture.jpg"), width, height)));
+    document->addWindowController(window.get());
+    testsupport::waitUntil([&] { return document->documentLoaded(); }, 15000);
+    EXPECT_TRUE(document->documentLoaded());
+    // The workspace's changes make low-resolution passes; their full pass follows 0.2 s later.
+    step(0.3);
+    return document;
+}
+
+void PreviewTest::settle()
+{
+    const auto processor = document ? document->imageProcessor() : nullptr;
+    for (int quiet = 0; quiet < 3;) {
+        testsupport::spinEventLoop(30);
+        const bool busy = processor && processor->isProcessing();
+        quiet = busy ? 0 : quiet + 1;
+    }
+}
+
+void PreviewTest::step(double seconds)
+{
+    settle();
+    clock.advance(seconds);
+    settle();
+}
+
+std::shared_ptr<QXIPLayer> PreviewTest::lightFilter()
+{
+    const auto processor = document->imageProcessor();
+    const auto top = processor->activeIPLayer();
+    for (const auto& layer : top->layers())
+        if (layer->identifier() == QStringLiteral("LightAdjustmentLayer"))
+            return layer;
+    const auto filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(
+        QStringLiteral("LightAdjustmentLayer"), top);
+    top->addLayer(filter);
+    settle();
+    return filter;
+}
+
+std::shared_ptr<QXIPEffect> PreviewTest::exposure()
+{
+    for (const auto& effect : lightFilter()->effects())
+        if (effect->identifier() == QStringLiteral("RAVXExposureEffect"))
+            return effect;
+    return nullptr;
+}
+
+} // namespace previewtest

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Classes/Canvas/Preview/QXPreviewClock.h"
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
+#include "Classes/Document/QXDocument.h"
+#include "tests/ravx/fixtures/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QXIPLayer;
+class QXIPEffect;
+
+namespace previewtest {
+
+// Time stepped by hand for the canvas's named delays: work runs only when a test advances
+// past its due time, in due order; the same owner and name replace what waits.
+class ManualClock : public QXPreviewClock {
+public:
+    void perform(const void* owner, const QString& name, std::function<void()> work, double delaySeconds) override;
+    void cancel(const void* owner, const QString& name) override;
+    void cancelAll(const void* owner) override;
+    bool isPending(const void* owner, const QString& name) const override;
+    // Runs everything due within `seconds`, turning the event loop after each.
+    void advance(double seconds);
+    double now() const { return m_now; }
+    // Seconds until `name` of `owner` is due, or a negative number when it does not wait.
+    double dueIn(const void* owner, const QString& name) const;
+
+private:
+    struct Entry {
+        double due;
+        quint64 order;
+        std::function<void()> work;
+    };
+    std::map<std::pair<const void*, QString>, Entry> m_waiting;
+    double m_now = 0;
+    quint64 m_order = 0;
+};
+
+// A document opened from a small synthetic JPEG the way the document controller opens one,
+// with the canvas controller made through the locator and shown in a window.
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString writeJpeg(const QString& name, int width, int height);
+    // Opens, waits for the load and for the first full-quality picture on the canvas.
+    std::shared_ptr<QXDocument> openDocument(int width = 240, int height = 160);
+    // Turns the event loop until no render or state change is on its way.
+    void settle();
+    // Waits for the processors' answers, then steps the clock and waits again.
+    void step(double seconds);
+    std::shared_ptr<QXIPLayer> lightFilter();
+    std::shared_ptr<QXIPEffect> exposure();
+
+    fixtures::TempFolder folder;
+    QTemporaryDir container;
+    ManualClock clock;
+    std::unique_ptr<QWidget> window;
+    std::shared_ptr<QXDocument> document;
+    std::shared_ptr<QXPreviewProtocol> preview;
+    QXPreviewViewController* controller = nullptr;
+};
+
+} // namespace previewtest

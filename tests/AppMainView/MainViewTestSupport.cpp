@@ -1,0 +1,97 @@
+#include "MainViewTestSupport.h"
+
+#include "Classes/Application/Window/QXWindow.h"
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
+#include "Platform/QXFileManager.h"
+#include "Platform/QXUserDefaults.h"
+#include "fixtures/Fixtures.h"
+#include "tests/common/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+
+namespace mainviewtest {
+
+void MainViewTest::SetUp()
+{
+    static const bool styled = (QXApplicationAppearance::apply(), true); // the application's dark look, once
+    Q_UNUSED(styled);
+    qxfile::setContainerDirectory(container.path());
+    for (const QString& key : { QXWindow::kQXCachedWindowSizeKey, QXWindow::kQXWindowSizeBeforeCloseKey, QXWindow::kQXFirstLaunchKey })
+        QXUserDefaults::standard().remove(key);
+    originalResources = QXBundle::appBundle().resourcePath();
+    QXDocument::setLoadFailureEnding([](QXDocument&) { });
+    controller = std::make_unique<QXZevDocumentController>();
+    controller->setPluginMode(false);
+    controller->setQuitApplication([] { });
+}
+
+void MainViewTest::TearDown()
+{
+    dismissAlert();
+    for (const auto& document : std::vector(controller->documents()))
+        document->close();
+    testsupport::spinEventLoop(20);
+    controller.reset();
+    QXBundle::appBundle().setResourcePath(originalResources);
+    QXDocument::setLoadFailureEnding({});
+    qxfile::setContainerDirectory({});
+}
+
+std::shared_ptr<QXDocument> MainViewTest::openStartScreen()
+{
+    return controller->openUntitledDocumentAndDisplay(true, nullptr);
+}
+
+QString MainViewTest::writeJpeg(const QString& name, int width, int height) const
+{
+    const QString path = QDir(folder.path()).filePath(name);
+    EXPECT_TRUE(fixtures::writeJpeg(path.toStdString(), width, height, fixtures::gradient(width, height)));
+    return path;
+}
+
+std::shared_ptr<QXDocument> MainViewTest::openImage(int width, int height)
+{
+    const auto document = openStartScreen();
+    if (!document)
+        return nullptr;
+    controller->applicationOpenFiles({ writeJpeg(QStringLiteral("image.jpg"), width, height) });
+    testsupport::waitUntil([&] { return document->documentLoaded() || dismissAlert(); }, 15000);
+    return document->documentLoaded() ? document : nullptr;
+}
+
+void MainViewTest::useSampleFolder(const std::map<QString, QByteArray>& samples)
+{
+    const QDir shipped(originalResources);
+    for (const QString& entry : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QStringLiteral("Sample Image"))
+            QFile::link(shipped.filePath(entry), QDir(resources.path()).filePath(entry));
+    const QDir own(resources.path());
+    own.mkpath(QStringLiteral("Sample Image"));
+    for (const auto& [name, bytes] : samples) {
+        QFile file(own.filePath(QStringLiteral("Sample Image/") + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QXBundle::appBundle().setResourcePath(resources.path());
+}
+
+bool dismissAlert()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            box->close();
+            return true;
+        }
+    return false;
+}
+
+QString screenshotPath(const QString& name)
+{
+    return QDir(testsupport::screenshotFolder()).filePath(name);
+}
+
+} // namespace mainviewtest

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Classes/Application/Controllers/QXZevDocumentController.h"
+#include "Classes/Document/QXDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace mainviewtest {
+
+// A real document controller over a container of the test's own; documents open in
+// real windows on the offscreen platform.
+class MainViewTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The untitled document of the start screen (mode 100).
+    std::shared_ptr<QXDocument> openStartScreen();
+    // A document with a small gradient JPEG loaded (mode 2); null when it did not load.
+    std::shared_ptr<QXDocument> openImage(int width = 320, int height = 200);
+    QString writeJpeg(const QString& name, int width = 320, int height = 200) const;
+    // Resources beside the shipped ones, with a sample folder holding `samples` (name → bytes).
+    void useSampleFolder(const std::map<QString, QByteArray>& samples);
+
+    std::unique_ptr<QXZevDocumentController> controller;
+    QTemporaryDir container;
+    QTemporaryDir folder;
+    QTemporaryDir resources;
+    QString originalResources;
+};
+
+// Closes any visible message box; true when there was one.
+bool dismissAlert();
+// build/<preset>/screenshots/<name>.
+QString screenshotPath(const QString& name);
+
+} // namespace mainviewtest

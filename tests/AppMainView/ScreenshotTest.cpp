@@ -1,0 +1,53 @@
+#include "MainViewTestSupport.h"
+
+#include "Classes/Application/MainView/StartScreen/QXUserLevelViewController.h"
+#include "Classes/Application/Window/QXWindow.h"
+#include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXInjectorService.h"
+#include "Classes/Service/Services/QXOnboardingViewControllerProtocol.h"
+#include "tests/common/TestSupport.h"
+
+#include <QTest>
+
+namespace {
+
+using ScreenshotTest = mainviewtest::MainViewTest;
+
+// The window of a document as it is on screen, at a desktop size.
+QXWindow* shownWindow(const std::shared_ptr<QXDocument>& document)
+{
+    QXWindowController* controller = QXDocumentController::windowControllerOf(*document);
+    if (!controller)
+        return nullptr;
+    QXWindow* window = controller->window();
+    window->resize(1280, 800);
+    window->show();
+    testsupport::spinEventLoop(100);
+    return window;
+}
+
+void save(QWidget* widget, const QString& name)
+{
+    ASSERT_TRUE(widget);
+    const QString path = mainviewtest::screenshotPath(name);
+    ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+}
+
+TEST_F(ScreenshotTest, SavesTheStartScreenAndTheOnboarding)
+{
+    const auto document = openStartScreen();
+    save(shownWindow(document), QStringLiteral("main-view-start-screen.png"));
+
+    document->appState()->transitStartWithRelease(QXModeOnboarding);
+    const auto onboarding = QXInjectorService::shared().makeInstanceByProtocol<QXOnboardingViewControllerProtocol>(document);
+    auto* screen = dynamic_cast<QXUserLevelViewController*>(onboarding.get());
+    ASSERT_TRUE(screen);
+    screen->resize(1280, 760);
+    screen->show();
+    screen->handlePointer(screen->proView()->mapToGlobal(screen->proView()->rect().center()), false);
+    testsupport::spinEventLoop(200);
+    save(screen, QStringLiteral("main-view-onboarding.png"));
+}
+
+} // namespace

@@ -127,6 +127,10 @@ void QXPresetHelpers::installLayersCreatedWithPreset(const Preset& preset, const
     const QString name = preset->name();
     const QString uuid = preset->uuid();
     const Layer target = processor->activeIPLayer();
+    // The catalogue asks the target whether it is RAW; its EXIF summary is a lazily filled cache,
+    // filled here so the background only reads it.
+    if (target)
+        target->isRaw();
     const std::weak_ptr<QXRavxProcessor> weakProcessor = processor;
     qxdispatch::asyncGlobal([=] {
         auto pending = std::make_shared<QXLayerManager::PendingResources>();

@@ -2,6 +2,10 @@
 
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Presets/QXPresetHelpers.h"
+#include "Classes/Presets/QXSaveAsPresetViewController.h"
+#include "Classes/Presets/Workspaces/QXWorkspaceSelectionController.h"
+#include "Classes/Service/Services/QXInjectorService.h"
+#include "Classes/Service/Services/QXProperClass.h"
 #include "QXCore/Services/Presets/QXPreset.h"
 
 #include <mutex>
@@ -20,5 +24,14 @@ void qxpresets::registerPresetClasses()
                 },
                 false);
         });
+        auto& locator = QXInjectorService::shared();
+        QXProperClass::registerClass<QXSaveAsPresetViewController, QXAdjustSavePresetProtocol>(
+            QStringLiteral("QXSaveAsPresetViewController"));
+        locator.addEntry<QXAdjustSavePresetProtocol>(QXInjectorService::Table::Toolbar,
+                                                     QStringLiteral("QXSaveAsPresetViewController"));
+        QXProperClass::registerClass<QXWorkspaceSelectionController, QXWorkspaceSelectionProtocol>(
+            QStringLiteral("QXWorkspaceSelectionController"));
+        locator.addEntry<QXWorkspaceSelectionProtocol>(QXInjectorService::Table::Toolbar,
+                                                       QStringLiteral("QXWorkspaceSelectionController"));
     });
 }

@@ -3,6 +3,7 @@
 // Documents, layers and preset dictionaries for the presets tests: a real document on a small
 // JPEG, catalogue filters, and resource files in the test's folder.
 
+#include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "tests/AppDocument/DocumentTestSupport.h"
 #include "tests/common/TestSupport.h"
 
@@ -100,6 +101,12 @@ inline QStringList identifiers(const QList<Layer>& layers)
 
 class PresetsTest : public documenttest::DocumentTest {
 protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        // Documents make their processor view model, as in the application.
+        qxdocumentperiphery::registerPeripheryClasses();
+    }
     // A loaded document on a small JPEG.
     std::shared_ptr<QXDocument> openLoaded(const QString& name = QStringLiteral("photo.jpg"))
     {

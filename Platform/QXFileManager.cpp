@@ -8,8 +8,13 @@
 #include <QUrl>
 #include <QObject>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qxfile {
 
@@ -163,6 +168,28 @@ bool isInsideFolder(const QString& path, const QString& folder)
         return true;
     const QString prefix = resolvedFolder.endsWith(u'/') ? resolvedFolder : resolvedFolder + u'/';
     return resolvedPath.startsWith(prefix);
+}
+
+bool isPrivateFolder(const QString& path)
+{
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 0777) == 0700;
+}
+
+QString privateFolder(const QString& name)
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString folder = QDir(base).filePath(QStringLiteral("%1-%2").arg(name).arg(getuid()));
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || isPrivateFolder(folder))
+        return folder;
+    // Someone else's or a link: a fresh folder of our own instead (mkdtemp makes it 0700).
+    QTemporaryDir fresh(QDir(QDir::tempPath()).filePath(name + QStringLiteral("-XXXXXX")));
+    fresh.setAutoRemove(false);
+    return fresh.isValid() ? fresh.path() : QString();
 }
 
 bool isPlainFileName(const QString& name)

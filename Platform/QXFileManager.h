@@ -28,6 +28,11 @@ bool atomicWrite(const QString& path, const QByteArray& data, QXError* error = n
 // True when `path` is `folder` or lies below it after resolving "..", "." and
 // symbolic links of every existing part.
 bool isInsideFolder(const QString& path, const QString& folder);
+// A folder of ours alone ("<name>-<uid>" under the runtime folder, else the temporary
+// folder): made with mode 0700, or taken when it already is a directory of ours, not a
+// link, that no one else may enter; otherwise a fresh folder of our own. Empty on failure.
+QString privateFolder(const QString& name);
+bool isPrivateFolder(const QString& path);
 // One path component: not empty, not "." or "..", no '/', '\\' or NUL.
 bool isPlainFileName(const QString& name);
 // A name typed by a user or read from a file, made one plain file name: separators and NUL

@@ -2,7 +2,6 @@
 
 #include "Classes/Application/Controllers/QXDocumentController.h"
 #include "Classes/Application/MainView/QXMainViewRegistration.h"
-#include "Classes/Application/Placeholders/QXPlaceholderMainViewController.h"
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
@@ -12,6 +11,7 @@
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
 #include "Classes/Export/QXZevShareModel.h"
+#include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 #include "Classes/Presets/QXPresetsRegistration.h"
 #include "Classes/Sharing/QXShareEntries.h"
 #include "Classes/Service/Services/QXInjectorService.h"
@@ -38,11 +38,6 @@ void QXAppShellRegistration::registerApplicationServices()
         qxdocumentperiphery::registerPeripheryClasses();
         qxpresets::registerPresetClasses();
         qxmainview::registerMainViewClasses(locator);
-        if (locator.resolveImplementationClassForProtocol(typeid(QXMainProtocol)).isEmpty()) {
-            QXProperClass::registerClass<QXPlaceholderMainViewController, QXMainProtocol>(
-                QStringLiteral("QXPlaceholderMainViewController"));
-            locator.addEntry<QXMainProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXPlaceholderMainViewController"));
-        }
         if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderTopbarController, QXTopbarProtocol>(
                 QStringLiteral("QXPlaceholderTopbarController"));
@@ -56,6 +51,8 @@ void QXAppShellRegistration::registerApplicationServices()
             return controller ? controller->currentMainModel() : nullptr;
         });
         qxshare::registerWithShareManager();
+        // Document action 4 and the styled Plug-ins menu come from the plug-in host.
+        QXPluginsMenu::registerWithDocument();
         // The document's main view is the one its window shows.
         QXDocument::setMainViewControllerFactory([](QXDocument& document) -> QWidget* {
             QXWindowController* controller = QXDocumentController::windowControllerOf(document);

@@ -258,6 +258,40 @@ void QXDocumentCommands::rasterizeLayer(const std::shared_ptr<QXIPLayer>& layer)
 
 // ---------------------------------------------------------------- mask, brush and plug-in menus
 
-// Built with the plug-in menus; until then they offer nothing and leave their marks to the caller.
-std::shared_ptr<QXSuperMenu> QXDocumentCommands::pluginsMenuWithType(qint64) { return nullptr; }
-QList<qint64> QXDocumentCommands::pluginMenuTags() { return {}; }
+namespace {
+
+QXDocumentCommands::PluginsMenuProvider& pluginsMenuProvider()
+{
+    static QXDocumentCommands::PluginsMenuProvider provider;
+    return provider;
+}
+
+std::function<QList<qint64>()>& pluginMenuTagsProvider()
+{
+    static std::function<QList<qint64>()> provider;
+    return provider;
+}
+
+} // namespace
+
+void QXDocumentCommands::setPluginsMenuProvider(PluginsMenuProvider provider)
+{
+    pluginsMenuProvider() = std::move(provider);
+}
+
+void QXDocumentCommands::setPluginMenuTagsProvider(std::function<QList<qint64>()> provider)
+{
+    pluginMenuTagsProvider() = std::move(provider);
+}
+
+// Until the plug-in host registers, they offer nothing.
+std::shared_ptr<QXSuperMenu> QXDocumentCommands::pluginsMenuWithType(qint64 type)
+{
+    const auto model = mainModel();
+    return pluginsMenuProvider() && model ? pluginsMenuProvider()(*model, type) : nullptr;
+}
+
+QList<qint64> QXDocumentCommands::pluginMenuTags()
+{
+    return pluginMenuTagsProvider() ? pluginMenuTagsProvider()() : QList<qint64>();
+}

@@ -43,6 +43,10 @@ public:
     std::shared_ptr<QXRavxProcessor> createLuminosityMaskProcessor() const { return m_createLuminosityMaskProcessor; }
     std::shared_ptr<QXSuperMenu> pluginsMenuWithType(qint64 type) override;
     QList<qint64> pluginMenuTags() override;
+    // The plug-in host builds the Plug-ins menus; it sits above the commands and registers here.
+    using PluginsMenuProvider = std::function<std::shared_ptr<QXSuperMenu>(QXMainModelProtocol& model, qint64 type)>;
+    static void setPluginsMenuProvider(PluginsMenuProvider provider);
+    static void setPluginMenuTagsProvider(std::function<QList<qint64>()> provider);
 
     // ---- commands
     bool reactionQXUIIdPresetsFolder(const QVariant& sender) override;

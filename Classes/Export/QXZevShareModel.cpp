@@ -14,16 +14,12 @@
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
+#include "Platform/QXFileManager.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,15 +48,6 @@ QMenu* fileMenu()
 QString withoutEllipsis(QString title)
 {
     return title.remove(QStringLiteral("...")).remove(QChar(0x2026));
-}
-
-// A folder of ours alone: a directory, not a link, owned by us, no one else may enter.
-bool isPrivateFolder(const QString& path)
-{
-    struct stat info {};
-    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 0777) == 0700;
 }
 
 } // namespace
@@ -109,20 +96,8 @@ QString QXZevShareModel::activeImageName() const
 QString QXZevShareModel::shareFolder()
 {
     static QString chosen;
-    if (!chosen.isEmpty() && isPrivateFolder(chosen))
-        return chosen;
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    const QString folder = QDir(base).filePath(QStringLiteral("Zevrane2018-share-%1").arg(getuid()));
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || isPrivateFolder(folder)) {
-        chosen = folder;
-        return chosen;
-    }
-    // Someone else's or a link: a fresh folder of our own instead.
-    QTemporaryDir fresh(QDir(QDir::tempPath()).filePath(QStringLiteral("Zevrane2018-share-XXXXXX")));
-    fresh.setAutoRemove(false);
-    chosen = fresh.isValid() ? fresh.path() : QString();
+    if (chosen.isEmpty() || !qxfile::isPrivateFolder(chosen))
+        chosen = qxfile::privateFolder(QStringLiteral("Zevrane2018-share"));
     return chosen;
 }
 

@@ -6,6 +6,7 @@
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 
 #include "Frameworks/QXServices/QXLogger.h"
+#include "Frameworks/QXServices/QXServiceUtils.h"
 #include "Platform/QXFileManager.h"
 #include "Platform/QXUserDefaults.h"
 
@@ -171,6 +172,13 @@ bool QXPSPluginsHelper::canRunAppForPluginName(const QString& folderName)
         if (row.bundleIds.contains(*bundleId))
             return isExecutableInstalled(row.executable);
     return false;
+}
+
+std::optional<QString> QXPSPluginsHelper::webLinkForMenuItem(quint64 tag)
+{
+    const auto* row = rowForTag(tag);
+    const QString link = row ? QXServiceUtils::externalProperties().value(row->linkKey).toString() : QString();
+    return link.isEmpty() ? std::nullopt : std::optional<QString>(link);
 }
 
 std::optional<QString> QXPSPluginsHelper::pluginPathForMenuItem(quint64 tag)

@@ -43,6 +43,8 @@ public:
     static std::optional<QString> bundleIdForPluginName(const QString& folderName);
     static bool canRunAppForPluginName(const QString& folderName);
     static std::optional<QString> pluginPathForMenuItem(quint64 tag);
+    // The product's web page (the service framework's external properties under the row's link key).
+    static std::optional<QString> webLinkForMenuItem(quint64 tag);
     static bool isQXPlugin(const QString& fileName);
     // An application "is installed" when its executable is in <prefix>/bin;
     // the prefix is the one this program runs from unless set.

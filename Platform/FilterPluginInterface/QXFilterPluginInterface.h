@@ -19,7 +19,7 @@ typedef int16_t OSErr;
 typedef int32_t SPErr;
 typedef uint8_t Boolean;
 
-/* Selectors, in the order the host calls them (About is never called). */
+/* Selectors, in the order a host calls them (the editor never calls About). */
 enum {
     filterSelectorAbout = 0,
     filterSelectorParameters = 1,
@@ -36,7 +36,9 @@ enum {
     memFullErr = -108,
     userCanceledErr = -128,
     writErr = -19,
+    readErr = -19,
     errAEDescNotFound = -1715,
+    errMissingParameter = -1715,
     filterBadParameters = -30100,
     errPlugInHostInsufficient = -2096
 };
@@ -52,6 +54,7 @@ enum {
 #define propEXIFData QX_FOURCC('E', 'X', 'I', 'F')
 
 #define plugInModeRGBColor 3
+#define plugInModeRGB48 11
 
 /* Suite names the basic suite answers to. */
 #define kPIPropertySuite "Photoshop Property Suite for Plug-ins"
@@ -171,6 +174,68 @@ struct PSPixelMap {
     void* baseAddr;
 };
 
+/* Scripting: a descriptor is a host handle the plug-in reads and writes only
+ * through these procedures. Keys are four-character codes; a key array ends with 0. */
+typedef uint32_t DescriptorKeyID;
+typedef uint32_t DescType;
+typedef DescriptorKeyID* DescriptorKeyIDArray;
+typedef Handle PIDescriptorHandle;
+typedef struct PIOpaqueReadDescriptor* PIReadDescriptor;
+typedef struct PIOpaqueWriteDescriptor* PIWriteDescriptor;
+
+#define typeAlias QX_FOURCC('a', 'l', 'i', 's')
+
+typedef PIReadDescriptor (*OpenReadDescriptorProc)(PIDescriptorHandle descriptor, DescriptorKeyIDArray keys);
+typedef OSErr (*CloseReadDescriptorProc)(PIReadDescriptor token);
+typedef Boolean (*GetKeyProc)(PIReadDescriptor token, DescriptorKeyID* key, DescType* type, int32_t* flags);
+typedef OSErr (*GetAliasProc)(PIReadDescriptor token, Handle* alias);
+typedef PIWriteDescriptor (*OpenWriteDescriptorProc)(void);
+typedef OSErr (*CloseWriteDescriptorProc)(PIWriteDescriptor token, PIDescriptorHandle* newDescriptor);
+typedef OSErr (*PutAliasProc)(PIWriteDescriptor token, DescriptorKeyID key, Handle alias);
+
+typedef struct ReadDescriptorProcs {
+    int16_t readDescriptorProcsVersion;
+    int16_t numReadDescriptorProcs;
+    OpenReadDescriptorProc openReadDescriptorProc;
+    CloseReadDescriptorProc closeReadDescriptorProc;
+    GetKeyProc getKeyProc;
+    QXSuiteEntry entries1[5]; /* integer, float, unit float, boolean, text */
+    GetAliasProc getAliasProc;
+    QXSuiteEntry more[12];
+} ReadDescriptorProcs;
+
+typedef struct WriteDescriptorProcs {
+    int16_t writeDescriptorProcsVersion;
+    int16_t numWriteDescriptorProcs;
+    OpenWriteDescriptorProc openWriteDescriptorProc;
+    CloseWriteDescriptorProc closeWriteDescriptorProc;
+    QXSuiteEntry entries1[5]; /* integer, float, unit float, boolean, text */
+    PutAliasProc putAliasProc;
+    QXSuiteEntry more[12];
+} WriteDescriptorProcs;
+
+/* playInfo: whether the host plays an action back with dialogs. */
+enum { plugInDialogDontDisplay = 0, plugInDialogDisplay = 1, plugInDialogSilent = 2 };
+/* recordInfo: how the host records the filter's dialog. */
+enum { plugInDialogOptional = 0, plugInDialogRequired = 1, plugInDialogNone = 2 };
+
+typedef struct PIDescriptorParameters {
+    int16_t descriptorParametersVersion;
+    int16_t playInfo;
+    int16_t recordInfo;
+    PIDescriptorHandle descriptor;
+    WriteDescriptorProcs* writeDescriptorProcs;
+    ReadDescriptorProcs* readDescriptorProcs;
+} PIDescriptorParameters;
+
+/* What selector 0 (About) is handed instead of the host record. */
+typedef struct AboutRecord {
+    void* platformData;
+    SPBasicSuite* sSPBasic;
+    void* plugInRef;
+    char reserved[244];
+} AboutRecord;
+
 typedef struct BigDocumentStruct {
     int32_t PluginUsing32BitCoordinates;
     VPoint imageSize32;
@@ -217,7 +282,8 @@ typedef struct FilterRecord {
     int16_t depth;
     int32_t inColumnBytes, inPlaneBytes;
     int32_t outColumnBytes, outPlaneBytes;
-    void* descriptorParameters;
+    PIDescriptorParameters* descriptorParameters;
+    Boolean canUseICCProfiles;
     void* iCCprofileData;
     int32_t iCCprofileSize;
     SPBasicSuite* sSPBasic;

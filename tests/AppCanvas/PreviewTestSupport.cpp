@@ -2,6 +2,7 @@
 
 #include "Classes/Canvas/Preview/QXCanvasRegistration.h"
 #include "Classes/Commands/QXCommandsRegistration.h"
+#include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXZevDocument.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXInjectorService.h"
@@ -72,6 +73,7 @@ void PreviewTest::SetUp()
     QXBundle::appBundle().setResourcePath(testsupport::sourceDir() + QStringLiteral("/Resources"));
     QXIPEffectsProvider::sharedEffectsProvider();
     qxcommands::registerCommandClasses();
+    qxdocumentperiphery::registerPeripheryClasses();
     qxcanvas::registerCanvasClasses(QXInjectorService::shared());
     QXDocument::setLoadFailureEnding([](QXDocument&) { });
     QXPreviewClock::setShared(&clock);
@@ -90,14 +92,14 @@ void PreviewTest::TearDown()
     qxfile::setContainerDirectory({});
 }
 
-QString PreviewTest::writeJpeg(const QString& name, int width, int height)
+QString PreviewTest::writeJpeg(const QString& name, int width, int height, const fixtures::Exif& exif)
 {
     const QString path = QString::fromStdString(folder.file(name.toStdString()));
-    EXPECT_TRUE(fixtures::writeJpeg(path.toStdString(), width, height, fixtures::gradient(width, height)));
+    EXPECT_TRUE(fixtures::writeJpeg(path.toStdString(), width, height, fixtures::gradient(width, height), exif));
     return path;
 }
 
-std::shared_ptr<QXDocument> PreviewTest::openDocument(int width, int height)
+std::shared_ptr<QXDocument> PreviewTest::openDocument(int width, int height, const fixtures::Exif& exif)
 {
     document = QXDocument::create<QXZevDocument>();
     window = std::make_unique<QWidget>();
@@ -111,7 +113,7 @@ std::shared_ptr<QXDocument> PreviewTest::openDocument(int width, int height)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(controller->view());
     window->show();
-    document->setURL(QUrl::fromLocalFile(writeJpeg(QStringLiteral("picture.jpg"), width, height)));
+    document->setURL(QUrl::fromLocalFile(writeJpeg(QStringLiteral("picture.jpg"), width, height, exif)));
     document->addWindowController(window.get());
     testsupport::waitUntil([&] { return document->documentLoaded(); }, 15000);
     EXPECT_TRUE(document->documentLoaded());

@@ -51,9 +51,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString writeJpeg(const QString& name, int width, int height);
+    QString writeJpeg(const QString& name, int width, int height, const fixtures::Exif& exif = {});
     // Opens, waits for the load and for the first full-quality picture on the canvas.
-    std::shared_ptr<QXDocument> openDocument(int width = 240, int height = 160);
+    std::shared_ptr<QXDocument> openDocument(int width = 240, int height = 160, const fixtures::Exif& exif = {});
     // Turns the event loop until no render or state change is on its way.
     void settle();
     // Waits for the processors' answers, then steps the clock and waits again.

@@ -1,5 +1,6 @@
 #include "MainViewTestSupport.h"
 
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
@@ -43,6 +44,10 @@ void MainViewTest::TearDown()
 
 std::shared_ptr<QXDocument> MainViewTest::openStartScreen()
 {
+    // Not a first run unless the test wrote settings of its own: the main view takes a
+    // first run into onboarding.
+    if (!QFile::exists(QXOnboardingViewController::settingsPlistPath()))
+        QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
     return controller->openUntitledDocumentAndDisplay(true, nullptr);
 }
 

@@ -103,7 +103,8 @@ protected:
     {
         const auto document = openStartScreen();
         document->appState()->transitStartWithRelease(QXModeOnboarding);
-        EXPECT_EQ(document->appState()->currentMode(), QXModeOnboarding);
+        // The start screen leaves on the next turn, and the transit waits for it.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return document->appState()->currentMode() == QXModeOnboarding; }));
         return document;
     }
 };
@@ -145,7 +146,7 @@ TEST_F(OnboardingTest, ASampleThatNeverReachesTheDocumentGivesTheHoldBackAndShow
     EXPECT_TRUE(QXOnboardingViewController::onboardingAlreadyShown());
     // The start screen works again: a command-bearing transit is no longer refused.
     state->transitStartWithRelease(QXModeHand);
-    EXPECT_EQ(state->currentMode(), QXModeHand);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == QXModeHand; })) << "the start screen goes first";
 }
 
 TEST_F(OnboardingTest, WithNoSampleAtAllTheStartScreenShowsAtOnce)

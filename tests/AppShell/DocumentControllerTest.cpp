@@ -1,7 +1,8 @@
 #include "AppShellTestSupport.h"
 
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
-#include "Classes/Application/Placeholders/QXPlaceholderMainViewController.h"
+#include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -50,6 +51,8 @@ protected:
     void SetUp() override
     {
         appshelltest::resetWindowDefaults();
+        // Not a first run: a first run shows the onboarding instead of the start screen.
+        QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
         controller = std::make_unique<QXZevDocumentController>();
         controller->setPluginMode(false);
         controller->setQuitApplication([this] { ++quits; });
@@ -284,9 +287,9 @@ TEST_F(DocumentControllerTest, EndToEndLaunchOpenAnImageAndQuit)
     ASSERT_TRUE(testsupport::waitUntil([&] { return loaded; }, 20000));
     EXPECT_EQ(controller->documents().size(), 1u);
     EXPECT_EQ(window->mainModel(), document);
-    auto* shown = dynamic_cast<QXPlaceholderMainView*>(document->mainViewController());
-    ASSERT_NE(shown, nullptr);
-    EXPECT_FALSE(shown->image().isNull()) << "the window shows the loaded picture";
+    auto* shown = dynamic_cast<QXMainViewController*>(document->mainViewController());
+    ASSERT_NE(shown, nullptr) << "the window shows the document's main view";
+    EXPECT_EQ(shown->document(), document);
     window->grab().save(appshelltest::screenshotPath(QStringLiteral("app-shell-loaded.png")));
 
     controller->quit();

@@ -1,10 +1,20 @@
 // Pictures of the effect panels over a real document: a generated panel (the tones of the
 // Light filter, with its swatches), a tab-group panel (HSL), a pop-up-group panel
-// (Vignette) and the swatch strip, saved as PNG files in screenshots/ of the build folder.
+// (Vignette), the swatch strip, the tool part of a two-effect filter with its blend-mode menu
+// and the mask functions panel, saved as PNG files in screenshots/ of the build folder.
 
 #include "tests/PanelsEffects/Support/QXEffectPanelsTestDocument.h"
 
+#include "Classes/Commands/QXCommandsRegistration.h"
+#include "Classes/Document/QXDocument.h"
+#include "Classes/Masks/QXMaskFunctionsController.h"
 #include "Classes/Panels/Effects/EffectPanel/QXEffectViewController.h"
+#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
+#include "Classes/Service/Services/QXInjectorService.h"
+#include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
+#include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
+#include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
+#include "QXCore/QXCoreInjectorService.h"
 #include "Classes/Panels/Effects/FilterModel/QXFilterModel.h"
 #include "Classes/Panels/Effects/Presets/QXEffectParametersPresetCellController.h"
 #include "Classes/Panels/Effects/Presets/QXEffectParametersPresetsViewController.h"
@@ -101,5 +111,49 @@ int main(int argc, char** argv)
     if (auto* cell = strip->cellAtIndex(2))
         cell->selectedAction();
     ok &= save(stripWindow, folder, QStringLiteral("effect-presets-strip.png"));
+
+    // The tool part of the Light filter (two effects) and its blend-mode menu.
+    const auto filterModel = std::make_shared<QXFilterModel>();
+    filterModel->setMainModel(&doc);
+    filterModel->setLayer(light);
+    const auto adjustModel = std::make_shared<QXAdjustViewModel>();
+    adjustModel->setModel(filterModel);
+    QXAdjustViewController toolPart;
+    toolPart.setViewModel(adjustModel);
+    toolPart.setFixedWidth(kPanelWidth);
+    toolPart.show();
+    QCoreApplication::processEvents();
+    ok &= save(toolPart, folder, QStringLiteral("tool-part-two-effects.png"));
+    toolPart.blendModeAction();
+    QCoreApplication::processEvents();
+    const auto blendMenu = toolPart.blendMenu();
+    QWidget* menuWindow = blendMenu && blendMenu->popoverController()
+        ? blendMenu->popoverController()->popoverWindow()
+        : nullptr;
+    ok &= menuWindow && save(*menuWindow, folder, QStringLiteral("tool-part-blend-menu.png"));
+    if (blendMenu)
+        blendMenu->close();
+
+    // The mask functions panel over the application's document.
+    QXInjectorService::setSharedCoreLocator(&QXCoreInjectorService::shared());
+    qxcommands::registerCommandClasses();
+    const auto document = QXDocument::create();
+    document->setHistoryManager(doc.history);
+    document->setImageProcessor(doc.processor);
+    doc.activeLayer()->createMask();
+    doc.activeLayer()->mask()->setFeather(35);
+    doc.processor->setEditedLayer(doc.activeLayer());
+    QWidget maskWindow;
+    maskWindow.setAutoFillBackground(true);
+    auto* maskPanel = new QXMaskFunctionsController(&maskWindow);
+    maskPanel->setMainModel(document.get());
+    maskPanel->loadViewIfNeeded();
+    maskPanel->setFixedWidth(kPanelWidth);
+    maskWindow.show();
+    QCoreApplication::processEvents();
+    maskWindow.setFixedSize(kPanelWidth, maskPanel->sizeHint().height());
+    maskPanel->setFixedHeight(maskPanel->sizeHint().height());
+    ok &= save(maskWindow, folder, QStringLiteral("mask-functions.png"));
+    document->close();
     return ok ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #include "Classes/Application/Controllers/QXDocumentController.h"
 
+#include "Classes/Application/About/QXAboutWindow.h"
 #include "Classes/Application/Launch/QXLaunchTracking.h"
+#include "Classes/Application/MainView/Menu/QXMainMenuController.h"
 #include "Classes/Application/Launch/QXQuitSignals.h"
 #include "Classes/Application/Launch/QXSoftwareUpdater.h"
 #include "Classes/Application/Progress/QXProgressSheet.h"
@@ -276,6 +278,27 @@ std::shared_ptr<QXDocument> QXDocumentController::currentMainModel() const
     return m_documents.empty() ? nullptr : m_documents.back();
 }
 
+std::shared_ptr<QXMainModelProtocol> QXDocumentController::frontMainModel() const
+{
+    return currentMainModel();
+}
+
+bool QXDocumentController::isDocumentWindow(const QWidget* window) const
+{
+    return dynamic_cast<const QXWindow*>(window) != nullptr;
+}
+
+void QXDocumentController::switchImageFullScreen(QWidget* window)
+{
+    if (auto* documentWindow = dynamic_cast<QXWindow*>(window))
+        documentWindow->switchImageFullScreen();
+}
+
+void QXDocumentController::showAbout(QWidget* window)
+{
+    QXAboutWindow::showAbout(window);
+}
+
 std::shared_ptr<QXDocument> QXDocumentController::documentForWindow(const QWidget* window) const
 {
     for (const auto& document : m_documents)
@@ -306,6 +329,7 @@ void QXDocumentController::addDocument(const std::shared_ptr<QXDocument>& docume
     });
     controller->setDocument(document);
     QXWindow* window = controller->window();
+    QXMainMenuController::shared().attachToWindow(window);
     const QXDocument* raw = document.get();
     QObject::connect(window, &QObject::destroyed, m_context.get(), [this, raw] { removeDocument(raw); });
     document->addWindowController(window);

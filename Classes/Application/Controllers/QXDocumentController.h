@@ -81,11 +81,16 @@ public:
     // will-terminate notification and the quit.
     void handleQuitEvent();
     // The Quit command: asks, closes every document (each may ask to save) and quits.
-    void quit();
+    void quit() override;
 
     // ---- documents
     const std::vector<std::shared_ptr<QXDocument>>& documents() const { return m_documents; }
     std::shared_ptr<QXDocument> currentMainModel() const;
+    std::shared_ptr<QXMainModelProtocol> frontMainModel() const override;
+    int openDocumentCount() const override { return int(m_documents.size()); }
+    bool isDocumentWindow(const QWidget* window) const override;
+    void switchImageFullScreen(QWidget* window) override;
+    void showAbout(QWidget* window) override;
     std::shared_ptr<QXDocument> documentForWindow(const QWidget* window) const;
     bool isPluginMode() const { return m_pluginMode; }
     void setPluginMode(bool on) { m_pluginMode = on; }

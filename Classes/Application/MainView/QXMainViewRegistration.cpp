@@ -1,5 +1,8 @@
 #include "Classes/Application/MainView/QXMainViewRegistration.h"
 
+#include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/RightPanel/QXOptionSegmentViewController.h"
+#include "Classes/Application/MainView/RightPanel/QXToolbarViewController.h"
 #include "Classes/Application/MainView/StartScreen/QXOpenImageController.h"
 #include "Classes/Application/MainView/StartScreen/QXUserLevelViewController.h"
 #include "Classes/Service/Services/QXInjectorService.h"
@@ -9,6 +12,13 @@ namespace qxmainview {
 void registerMainViewClasses(QXInjectorService& locator)
 {
     using Table = QXInjectorService::Table;
+    QXProperClass::registerClass<QXMainViewController, QXMainProtocol>(QStringLiteral("QXMainViewController"));
+    locator.addEntry<QXMainProtocol>(Table::DeepLayer, QStringLiteral("QXMainViewController"));
+    QXProperClass::registerClass<QXToolbarViewController, QXToolbarProtocol>(QStringLiteral("QXToolbarViewController"));
+    locator.addEntry<QXToolbarProtocol>(Table::Toolbar, QStringLiteral("QXToolbarViewController"));
+    QXProperClass::registerClass<QXOptionSegmentViewController, QXOptionSegmentProtocol>(
+        QStringLiteral("QXOptionSegmentViewController"));
+    locator.addEntry<QXOptionSegmentProtocol>(Table::DeepLayer, QStringLiteral("QXOptionSegmentViewController"));
     QXProperClass::registerClass<QXOpenImageController, QXOpenImageControllerProtocol>(QStringLiteral("QXOpenImageController"));
     locator.addEntry<QXOpenImageControllerProtocol>(Table::DeepLayer, QStringLiteral("QXOpenImageController"));
     QXProperClass::registerClass<QXUserLevelViewController, QXOnboardingViewControllerProtocol>(

@@ -1,5 +1,6 @@
 #include "Classes/Canvas/Preview/QXCanvasRegistration.h"
 
+#include "Classes/Canvas/Preview/Accessories/QXInfoViewController.h"
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 
@@ -14,6 +15,8 @@ void registerCanvasClasses(QXInjectorService& locator)
         return;
     QXProperClass::registerClass<QXPreviewViewController, QXPreviewProtocol>(QStringLiteral("QXPreviewViewController"));
     locator.addEntry<QXPreviewProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXPreviewViewController"));
+    QXProperClass::registerClass<QXInfoViewController, QXImageInfoProtocol>(QStringLiteral("QXInfoViewController"));
+    locator.addEntry<QXImageInfoProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXInfoViewController"));
 }
 
 } // namespace qxcanvas

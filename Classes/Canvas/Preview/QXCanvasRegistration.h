@@ -4,8 +4,8 @@ class QXInjectorService;
 
 namespace qxcanvas {
 
-// Gives the locator its row for the canvas controller (QXPreviewProtocol), so each document
-// window's main view makes its own. Once per locator.
+// Gives the locator its rows for the canvas controller (QXPreviewProtocol) and the EXIF strip
+// (QXImageInfoProtocol), so each document window makes its own. Once per locator.
 void registerCanvasClasses(QXInjectorService& locator);
 
 } // namespace qxcanvas

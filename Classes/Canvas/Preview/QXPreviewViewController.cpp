@@ -193,7 +193,7 @@ void QXPreviewViewController::appStateWorkingProcessorDidChange(const QXNotifica
     const auto state = appState();
     if (!state || !state->workingProcessor())
         return;
-    if (state->toMode() == kModeDenoise) {
+    if (state->toMode() == QXModeDenoise) {
         setWorkingProcessor(std::dynamic_pointer_cast<QXRavxProcessor>(state->workingProcessor()));
         return;
     }
@@ -228,9 +228,9 @@ void QXPreviewViewController::setWorkingProcessor(const std::shared_ptr<QXRavxPr
         setCroppedBackgroundProcessor(nullptr);
         setNotCroppedBackgroundProcessor(nullptr);
         updatePreview();
-        if (toMode() != kModeDenoise) {
+        if (toMode() != QXModeDenoise) {
             updateCroppedBackground();
-            if (toMode() != kModeErase)
+            if (toMode() != QXModeErase)
                 updateNotCroppedBackground();
         }
     }
@@ -275,7 +275,7 @@ void QXPreviewViewController::configureWithProcessor(const std::shared_ptr<QXRav
         if (m_notCroppedLowResImage)
             imageView()->setProcessedNotCroppedLowResImage(m_notCroppedLowResImage);
     }
-    if (state && state->toMode() != kModeErase)
+    if (state && state->toMode() != QXModeErase)
         state->shouldFitReconfiguredImageToScreen = true;
 }
 
@@ -298,7 +298,7 @@ void QXPreviewViewController::observeNotificationsFromImageProcessor(const std::
     add(QXRavxProcessor::kQXImageProcessorMaskVisibilityDidChange, &QXPreviewViewController::maskVisibilityDidChange);
     add(QXRavxProcessor::kQXImageProcessorImageOrientationDidChange, &QXPreviewViewController::orientationDidChange);
     add(QXHDRProcessor::kQXImageProcessorMiddleBracketDataUpdated, &QXPreviewViewController::imageProcessorMiddleBracketDataUpdated);
-    m_observesHistoryRestore = toMode() == kModeErase;
+    m_observesHistoryRestore = toMode() == QXModeErase;
     if (m_observesHistoryRestore) {
         add(kQXHistoryStateWillRestoreNotification, &QXPreviewViewController::onHistoryStateWillRestore);
         add(kQXHistoryStateDidRestoreNotification, &QXPreviewViewController::onHistoryStateDidRestore);
@@ -361,10 +361,10 @@ void QXPreviewViewController::setProcessing(bool processing)
 
 void QXPreviewViewController::validateProgressInfoVisibility()
 {
-    if (!m_processing || currentMode() == kModeBrush)
+    if (!m_processing || currentMode() == QXModeBrush)
         setProgressInfoVisible(false);
     else
-        setProgressInfoVisible(toMode() != kModeErase);
+        setProgressInfoVisible(toMode() != QXModeErase);
 }
 
 void QXPreviewViewController::setProgressInfoVisible(bool visible)
@@ -483,7 +483,8 @@ void QXPreviewViewController::layoutOverlays()
     if (m_scaleLabelBackground) {
         m_scaleLabelBackground->adjustSize();
         const QSize size = m_scaleLabelBackground->size();
-        m_scaleLabelBackground->move((width() - size.width()) / 2, height() - size.height() - 24);
+        // Top centre: the hints sit at the bottom.
+        m_scaleLabelBackground->move((width() - size.width()) / 2, 24);
         m_scaleLabelBackground->raise();
     }
 }

@@ -5,6 +5,7 @@
 #include "Classes/Canvas/Preview/Accessories/QXColorSelectionMenuDelegate.h"
 #include "Classes/Canvas/Preview/QXPreviewViewControllerDelegate.h"
 #include "Classes/Canvas/Preview/QXUpdatePreviewRequestParameters.h"
+#include "Classes/Service/Services/QXModes.h"
 #include "Classes/Service/Services/QXPreviewProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXViewController.h"
 #include "Platform/QXNotificationCenter.h"
@@ -60,12 +61,6 @@ public:
     static constexpr double kZoomLabelHoldDelay = 2.0;
     static constexpr double kZoomLabelFadeSeconds = 1.0;
     static constexpr double kQuickRenderMagnification = 3.5;
-    // Modes of the app state the canvas tells apart.
-    enum : quint64 {
-        kModeBrush = 1, kModeHand = 2, kModeClone = 3, kModeTransform = 4, kModeErase = 5, kModeDenoise = 6,
-        kModeGradient = 9, kModeRadial = 10, kModeTransit = 500, kModeVignette = 1001, kModeBiColor = 1002,
-        kModeDodgeBurn = 1003, kModeAdjustableGradient = 1005, kModePipette = 1006, kModeSunRays = 1009,
-    };
 
     QXPreviewViewController();
     ~QXPreviewViewController() override;

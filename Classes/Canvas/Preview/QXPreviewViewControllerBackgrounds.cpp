@@ -46,6 +46,8 @@ void QXPreviewViewController::updateCroppedBackground()
 
 void QXPreviewViewController::cancelUpdatingCroppedBackground()
 {
+    // A crop waiting for this background shows without it rather than hold its mode change.
+    finishPendingCropShow();
     cancel(QStringLiteral("updateCroppedBackground"));
     if (m_croppedBackgroundProcessor)
         m_croppedBackgroundProcessor->cancelImageProcessingOperations();
@@ -72,7 +74,7 @@ void QXPreviewViewController::updateCroppedBackgroundTimerFunction()
         state->setCroppedBackgroundValid(false);
     const QString identifier = qxNewUUIDString();
     m_updateCroppedBackgroundRequestID = identifier;
-    if (state && state->currentMode() == kModeClone)
+    if (state && state->currentMode() == QXModeClone)
         return;
     if (m_croppedBackgroundProcessor) {
         renderCroppedBackground(identifier);
@@ -164,7 +166,7 @@ void QXPreviewViewController::croppedBackgroundArrived(const QString& identifier
 {
     if (identifier != m_updateCroppedBackgroundRequestID)
         return;
-    if (image && currentMode() != kModeTransform)
+    if (image && currentMode() != QXModeTransform)
         imageView()->setProcessedCroppedLowRes(image);
     if (compare)
         setCompareCroppedBackgroundImage(compare);

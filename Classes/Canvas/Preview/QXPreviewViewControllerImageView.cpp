@@ -33,29 +33,29 @@ quint64 QXPreviewViewController::imageViewCurrentMode(QXImageView&)
 bool QXPreviewViewController::isDrawingOnImageView(QXImageView&)
 {
     const quint64 mode = currentMode();
-    return mode == kModeBrush || mode == kModeErase || mode == kModeClone || mode == kModeDodgeBurn;
+    return mode == QXModeBrush || mode == QXModeErase || mode == QXModeClone || mode == QXModeDodgeBurn;
 }
 
 bool QXPreviewViewController::isImageViewPassMouseEvent(QXImageView&)
 {
-    return currentMode() == kModeTransit;
+    return currentMode() == QXModeTransit;
 }
 
 bool QXPreviewViewController::isImageViewActionRectEqualToImage(QXImageView&)
 {
-    return m_segmentMode == kModeErase;
+    return m_segmentMode == QXModeErase;
 }
 
 bool QXPreviewViewController::imageViewShouldNavigateWithSpaceBar(QXImageView&)
 {
-    return m_segmentMode == kModeBrush || m_segmentMode == kModeClone || m_segmentMode == kModeErase
-        || m_segmentMode == kModeDodgeBurn;
+    return m_segmentMode == QXModeBrush || m_segmentMode == QXModeClone || m_segmentMode == QXModeErase
+        || m_segmentMode == QXModeDodgeBurn;
 }
 
 std::optional<bool> QXPreviewViewController::imageViewShouldSmartZoomOnClick(QXImageView&)
 {
-    return !(m_segmentMode == kModeBrush || m_segmentMode == kModeClone || m_segmentMode == kModeErase
-             || m_segmentMode == kModeDodgeBurn || m_segmentMode == kModeVignette);
+    return !(m_segmentMode == QXModeBrush || m_segmentMode == QXModeClone || m_segmentMode == QXModeErase
+             || m_segmentMode == QXModeDodgeBurn || m_segmentMode == QXModeVingette);
 }
 
 double QXPreviewViewController::brushRadiusForDrawingInImageView(QXImageView&)
@@ -64,11 +64,11 @@ double QXPreviewViewController::brushRadiusForDrawingInImageView(QXImageView&)
     if (!state)
         return 0;
     switch (state->currentMode()) {
-    case kModeBrush:
+    case QXModeBrush:
         return state->brushSettings().brushRadius();
-    case kModeErase:
+    case QXModeErase:
         return state->eraseSettings().brushRadius();
-    case kModeDodgeBurn:
+    case QXModeDodgeBurn:
         if (const auto settings = state->dodgeBurnSettings())
             return settings->brushRadius();
         return 0;
@@ -85,13 +85,13 @@ QCursor QXPreviewViewController::cursorForDrawingInImageView(QXImageView& view)
         return Qt::ArrowCursor;
     // The ring is as wide on screen as the brush is on the picture.
     const double diameter = 2 * radius * view.croppedImageScale() / std::max(1.0, view.devicePixelRatioF());
-    const double softness = state->currentMode() == kModeBrush ? state->brushSettings().softness() : 0;
-    return qxcursors::brushCursorWithDiameter(diameter, softness, state->currentMode() == kModeErase, false);
+    const double softness = state->currentMode() == QXModeBrush ? state->brushSettings().softness() : 0;
+    return qxcursors::brushCursorWithDiameter(diameter, softness, state->currentMode() == QXModeErase, false);
 }
 
 QCursor QXPreviewViewController::cursorForIdleModeInImageView(QXImageView& view)
 {
-    if (currentMode() == kModeClone)
+    if (currentMode() == QXModeClone)
         return view.cursor();
     if (m_delegate)
         if (const auto cursor = m_delegate->cursorForIdleModeInPreviewViewController(*this))
@@ -132,10 +132,10 @@ void QXPreviewViewController::imageViewDidUpdateRegion(QXImageView& view, const 
     if (&view != m_imageView.data())
         return;
     setComparePreviewImage(nullptr);
-    if (m_segmentMode == kModeTransform || m_segmentMode == kModeClone)
+    if (m_segmentMode == QXModeTransform || m_segmentMode == QXModeClone)
         return;
     cancel(QStringLiteral("updatePreviewAndCompare"));
-    if (currentMode() != kModeClone)
+    if (currentMode() != QXModeClone)
         perform(QStringLiteral("updatePreviewAndCompare"),
                 weakly([](QXPreviewViewController& self) { self.updatePreviewAndCompare(); }),
                 view.isShowMask() ? kRegionRefreshDelayWithMask : kRegionRefreshDelay);
@@ -177,7 +177,7 @@ void QXPreviewViewController::imageViewDidReceiveRightClick(QXImageView& view, Q
     const auto document = m_document.lock();
     if (insidePreview) {
         const quint64 mode = currentMode();
-        if (mode == kModeBrush || mode == kModeClone) {
+        if (mode == QXModeBrush || mode == QXModeClone) {
             if (const auto reaction = document ? document->reaction() : nullptr)
                 reaction->reactionMarkWithObject(QXUIIdBrushContextMenu,
                                        QVariantMap { { QStringLiteral("aView"), QVariant::fromValue<QObject*>(&view) },

@@ -83,14 +83,14 @@ void QXPreviewViewController::overlayPixelsTypeDidChange(const QXNotification& n
 void QXPreviewViewController::brushSettingsStateDidChange(const QXNotification&)
 {
     const auto state = appState();
-    if (!state || state->toMode() != kModeBrush)
+    if (!state || state->toMode() != QXModeBrush)
         return;
     imageView()->setMode(state->brushSettings().drawState() == 2 ? QXImageViewModeNormal : QXImageViewModeDraw);
 }
 
 void QXPreviewViewController::layerMaskDidChange(const QXNotification&)
 {
-    if (currentMode() != kModeBrush || !m_workingProcessor)
+    if (currentMode() != QXModeBrush || !m_workingProcessor)
         return;
     if (const auto layer = m_workingProcessor->editedLayer())
         if (const auto mask = layer->mask())
@@ -102,14 +102,14 @@ void QXPreviewViewController::editedLayerDidChange(const QXNotification&)
     const auto state = appState();
     const auto edited = m_workingProcessor ? m_workingProcessor->editedLayer() : nullptr;
     const quint64 mode = currentMode();
-    if (edited && state && (state->toMode() == kModeGradient || state->toMode() == kModeRadial))
+    if (edited && state && (state->toMode() == QXModeGradient || state->toMode() == QXModeRadial))
         updateEditedMask();
-    if (edited && mode == kModeBrush)
+    if (edited && mode == QXModeBrush)
         if (const auto mask = edited->mask())
             mask->createBrushController();
-    if (!edited && state && (mode == kModeBrush || mode == kModeGradient || mode == kModeRadial))
-        state->transitStartWithRelease(kModeHand);
-    if (mode == kModeErase) {
+    if (!edited && state && (mode == QXModeBrush || mode == QXModeGradient || mode == QXModeRadial))
+        state->transitStartWithRelease(QXModeHand);
+    if (mode == QXModeErase) {
         const auto document = m_document.lock();
         const auto history = document ? document->historyManager() : nullptr;
         if (history && history->applyingHistoryLevel())

@@ -64,11 +64,11 @@ void QXPreviewViewController::stateChanged(const QXNotification& notification)
         || notification.sender != m_workingProcessor.get() || m_cloneAndStampProcessor)
         return;
     const auto state = appState();
-    if (m_segmentMode == kModeDenoise || (state && !state->debugModel().enableLowRes())) {
+    if (m_segmentMode == QXModeDenoise || (state && !state->debugModel().enableLowRes())) {
         updatePreview();
         return;
     }
-    if (m_segmentMode == kModeTransform)
+    if (m_segmentMode == QXModeTransform)
         return;
     updateImagesWithInfo(notification.userInfo);
 }
@@ -82,7 +82,7 @@ void QXPreviewViewController::updateImagesWithInfo(const std::optional<QVariantM
         && userInfo.value(kQXParameterOptionalDataTypeKey).toLongLong() == kOptionalDataFilePath)
         setProcessing(true);
     const bool maskChange = userInfo.contains(kQXLayerMaskDidChangeNotification);
-    const bool erase = m_segmentMode == kModeErase;
+    const bool erase = m_segmentMode == QXModeErase;
 
     if (!lowResInvalidatingChangeTypes().contains(changeType) || userInfo.value(kQXParameterSkipUpdateLowResKey).toBool()) {
         setLowResPreviewProcessor(nullptr);
@@ -91,7 +91,7 @@ void QXPreviewViewController::updateImagesWithInfo(const std::optional<QVariantM
         setNotCroppedBackgroundProcessor(nullptr);
         if (maskChange) {
             const quint64 mode = currentMode();
-            if (!(m_strokeInProgress && mode != kModeRadial && mode != kModeGradient)) {
+            if (!(m_strokeInProgress && mode != QXModeRadial && mode != QXModeGradient)) {
                 if (!erase)
                     updatePreview();
                 if (m_workingProcessor && m_workingProcessor->showMask())
@@ -311,7 +311,7 @@ void QXPreviewViewController::validateSegmentMode(quint64 mode)
 void QXPreviewViewController::validateCompareMode(quint64 mode)
 {
     const auto state = appState();
-    changeCompareModeTo(mode == kModeHand && state && state->compareEnabled() ? 1 : 0);
+    changeCompareModeTo(mode == QXModeHand && state && state->compareEnabled() ? 1 : 0);
 }
 
 void QXPreviewViewController::changeCompareModeTo(quint64 mode)

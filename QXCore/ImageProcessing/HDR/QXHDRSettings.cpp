@@ -157,7 +157,11 @@ ravx::HDRSettings QXHDRSettings::ravxHDRSettings() const
     settings.alignment = m_alignment;
     settings.ghostReduction = m_ghostReduction;
     settings.ghostRefImageIdx = narrowed(m_ghostRefImageIdx);
-    settings.ghostAmount = narrowed(m_ghostAmount);
+    // The sheet's amount levels 1, 2 and 3 (low, medium, high) are strengths 25, 50 and 100;
+    // other values are strengths already.
+    static constexpr int32_t kLevelStrengths[] = { 25, 50, 100 };
+    settings.ghostAmount = m_ghostAmount >= 1 && m_ghostAmount <= 3 ? kLevelStrengths[m_ghostAmount - 1]
+                                                                      : narrowed(m_ghostAmount);
     settings.colorDenoise = m_colorDenoise;
     settings.chromaticAbberationReduction = m_chromaticAbberationReduction;
     settings.singleImageToneMapping = m_singleImageToneMapping;

@@ -47,8 +47,8 @@ public:
     QVariantMap dictionaryRepresentation() const override;
     void setupWithDictionaryRepresentation(const std::optional<QVariantMap>& dictionary) override;
 
-    // The engine's record: integers narrowed by clamping to 32 bits; the radiance-output
-    // flag stays off.
+    // The engine's record: integers narrowed by clamping to 32 bits; the ghost amount's
+    // levels 1–3 become strengths 25, 50, 100; the radiance-output flag stays off.
     ravx::HDRSettings ravxHDRSettings() const;
 
     bool alignment() const override { return m_alignment; }

@@ -76,7 +76,7 @@ public:
         const auto actions = m_menu->actions();
         return position >= 0 && position < actions.size() && actions[position]->isChecked();
     }
-    QMenu* menu() const { return m_menu; }
+    QWidget* shownWidget() const override { return m_menu && m_menu->isVisible() ? m_menu.data() : nullptr; }
 
 private:
     QPointer<QMenu> m_menu;
@@ -124,6 +124,11 @@ public:
     {
         const auto& items = m_menu->items();
         return position >= 0 && position < int(items.size()) && items[position]->state() == QXSuperMenuItem::OnState;
+    }
+
+    QWidget* shownWidget() const override
+    {
+        return m_menu->popoverController() ? m_menu->popoverController()->popoverWindow() : nullptr;
     }
 
 private:

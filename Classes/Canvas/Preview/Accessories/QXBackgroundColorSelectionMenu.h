@@ -35,6 +35,8 @@ public:
     // Rows and which one is ticked (the title row included in the plain menu).
     virtual int rowCount() const = 0;
     virtual bool isRowChecked(int position) const = 0;
+    // The widget on screen while the menu shows, or nothing.
+    virtual QWidget* shownWidget() const = 0;
     void notifySelectionOfItem(const QXColorSelectionMenuItem& item, qint64 index);
 
 protected:

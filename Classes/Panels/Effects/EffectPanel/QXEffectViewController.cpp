@@ -99,19 +99,23 @@ void QXEffectViewController::loadViewIfNeeded()
     if (m_viewLoaded)
         return;
     m_viewLoaded = true;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_outlineView = new QXZevOutlineView(this);
-    layout->addWidget(m_outlineView);
+    m_contentLayout = new QVBoxLayout(this);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(0);
     setAutoFillBackground(true);
     QPalette background = palette();
     const QColor color = KRCommon::uiPropertiesColorForKey(kBackgroundColorKey);
     if (color.isValid())
         background.setColor(QPalette::Window, color);
     setPalette(background);
-    m_outlineView->setDataSource([this] { return int(m_controllers.size()); },
-        [this](int row) -> QWidget* { return m_controllers.value(row); },
-        [this](int row) { return rowHeightOfController(m_controllers.value(row)); });
+    if (hasRowList()) {
+        m_outlineView = new QXZevOutlineView(this);
+        m_contentLayout->addWidget(m_outlineView);
+        m_outlineView->setDataSource([this] { return int(m_controllers.size()); },
+            [this](int row) -> QWidget* { return m_controllers.value(row); },
+            [this](int row) { return rowHeightOfController(m_controllers.value(row)); });
+    }
+    viewDidLoad();
     configureOutlineView();
 }
 
@@ -237,6 +241,10 @@ void QXEffectViewController::configureOutlineView()
 {
     if (!m_viewLoaded)
         return;
+    if (!m_outlineView) {
+        setFixedHeight(int(preferredContentSize().height()));
+        return;
+    }
     QList<QWidget*> controllers;
     for (qsizetype i = 0; i < m_effectItems.size(); ++i)
         controllers.append(controllerForItem(m_effectItems[i], i));
@@ -260,6 +268,12 @@ double QXEffectViewController::rowHeightOfController(const QWidget* controller)
 
 QSizeF QXEffectViewController::preferredContentSize() const
 {
+    const double height = rowsHeight();
+    return { 0, height > 0 ? height : 1 };
+}
+
+double QXEffectViewController::rowsHeight() const
+{
     double height = 0;
     if (!m_controllers.isEmpty()) {
         for (const QWidget* controller : m_controllers)
@@ -269,7 +283,7 @@ QSizeF QXEffectViewController::preferredContentSize() const
         for (const QXEffectItem& item : m_effectItems)
             height += self->preferredContentSizeForItem(item).height();
     }
-    return { 0, height > 0 ? height : 1 };
+    return height;
 }
 
 QSizeF QXEffectViewController::preferredContentSizeForItem(const QXEffectItem& item)

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class QVBoxLayout;
+
 // The generated panel of one effect: the effect's description from the catalogue (name,
 // presets, tab groups, pop-up groups, named groups, ungrouped parameters) as a column of
 // rows, each its own small controller. Reconfigured for another effect of the same kind,
@@ -29,7 +31,7 @@ public:
     ~QXEffectViewController() override;
 
     std::shared_ptr<QXEffectViewModel> viewModel() const { return m_viewModel; }
-    void setViewModel(const std::shared_ptr<QXEffectViewModel>& viewModel);
+    virtual void setViewModel(const std::shared_ptr<QXEffectViewModel>& viewModel);
 
     // The document given to the panel, else its view model's.
     QObject* mainModel() const;
@@ -48,7 +50,7 @@ public:
     void invalidateControllersForEffectItems(const QXEffectItems& items);
     void updateParameters();
 
-    QSizeF preferredContentSize() const;
+    virtual QSizeF preferredContentSize() const;
     QSizeF preferredContentSizeForItem(const QXEffectItem& item);
     // A row's height: its preferred height when above 0, else its view's.
     static double rowHeightOfController(const QWidget* controller);
@@ -65,10 +67,20 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Special panels build their own controls here, once, after the row list (when they
+    // have one) is in `contentLayout`.
+    virtual void viewDidLoad() { }
+    // A special panel whose layout has no row list answers false.
+    virtual bool hasRowList() const { return true; }
+    QVBoxLayout* contentLayout() const { return m_contentLayout; }
+    bool isViewLoaded() const { return m_viewLoaded; }
+    // The height of the generated rows alone.
+    double rowsHeight() const;
 
 private:
     std::shared_ptr<QXEffectViewModel> m_viewModel;
     QPointer<QXZevOutlineView> m_outlineView;
+    QVBoxLayout* m_contentLayout = nullptr;
     QXEffectItems m_effectItems;
     QList<QWidget*> m_controllers;
     bool m_viewLoaded = false;

@@ -127,8 +127,17 @@ void updateTitle(QAction* action, const QString& key)
 
 void updateKeyEquivalent(QAction* action, const QString& key)
 {
-    if (action && !key.isNull())
-        action->setShortcut(QKeySequence(key));
+    if (!action || key.isNull())
+        return;
+    // A key equivalent is the character alone: the item keeps its modifier mask.
+    const QKeySequence typed = key == QString(QChar(8)) ? QKeySequence(Qt::Key_Backspace) : QKeySequence(key);
+    if (typed.isEmpty()) {
+        action->setShortcut({});
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers
+        = action->shortcut().isEmpty() ? Qt::KeyboardModifiers() : action->shortcut()[0].keyboardModifiers();
+    action->setShortcut(QKeySequence(QKeyCombination(modifiers, typed[0].key())));
 }
 
 } // namespace qxview

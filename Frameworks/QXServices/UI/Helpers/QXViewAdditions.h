@@ -30,7 +30,8 @@ QImage imageRepresentation(QWidget* view);
 void scrollToBottom(QScrollArea* scrollArea);
 // The image clipped to rounded corners of `radius`.
 QImage imageWithCornerRadius(const QImage& image, double radius);
-// The menu command's title from a localisation key / its shortcut; empty arguments change nothing.
+// The menu command's title from a localisation key / its key equivalent (the character; the
+// item's modifiers stay); empty arguments change nothing.
 void updateTitle(QAction* action, const QString& key);
 void updateKeyEquivalent(QAction* action, const QString& key);
 // Runs the block; widgets here have no implicit animations to switch off.

@@ -152,4 +152,11 @@ TEST_F(HDRSettings, TheEngineRecordTakesEveryOptionButRadianceOutput)
     large.setGhostAmount(-(qint64(1) << 40));
     EXPECT_EQ(large.ravxHDRSettings().ghostRefImageIdx, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(large.ravxHDRSettings().ghostAmount, std::numeric_limits<int32_t>::min());
+
+    // The merge sheet's amount levels.
+    for (const auto& [level, strength] : { std::pair { 1, 25 }, { 2, 50 }, { 3, 100 }, { 0, 0 } }) {
+        QXHDRSettings leveled;
+        leveled.setGhostAmount(level);
+        EXPECT_EQ(leveled.ravxHDRSettings().ghostAmount, strength) << level;
+    }
 }

@@ -10,7 +10,9 @@
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
+#include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 #include "Classes/Export/QXZevShareModel.h"
+#include "Classes/HDR/Road/QXHDRMergeDocument.h"
 #include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 #include "Classes/Presets/QXPresetsRegistration.h"
 #include "Classes/Sharing/QXShareEntries.h"
@@ -36,6 +38,7 @@ void QXAppShellRegistration::registerApplicationServices()
         qxcommands::registerCommandClasses(locator);
         qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
+        qxspecialpanels::registerSpecialPanels();
         qxpresets::registerPresetClasses();
         qxmainview::registerMainViewClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {
@@ -53,6 +56,11 @@ void QXAppShellRegistration::registerApplicationServices()
         qxshare::registerWithShareManager();
         // Document action 4 and the styled Plug-ins menu come from the plug-in host.
         QXPluginsMenu::registerWithDocument();
+        // A merged HDR picture opens as a document of its own.
+        QXHDRMergeDocument::setDocumentPresenter([](const std::shared_ptr<QXDocument>& document) {
+            if (QXDocumentController* controller = QXDocumentController::sharedDocumentController())
+                controller->displayDocument(document);
+        });
         // The document's main view is the one its window shows.
         QXDocument::setMainViewControllerFactory([](QXDocument& document) -> QWidget* {
             QXWindowController* controller = QXDocumentController::windowControllerOf(document);

@@ -16,6 +16,7 @@
 #include "Platform/UI/QXAlert.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
+#include "QXCore/ImageProcessing/HDR/QXHDRImageProcessorProtocol.h"
 #include "QXCore/ImageProcessing/QXImageProcessorProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/QXZev18ImageProcessorProtocol.h"
@@ -360,6 +361,8 @@ void QXDocument::makeImageProcessor()
     std::shared_ptr<QXImageProcessorProtocol> made;
     if (imageProcessorConcreteProtocol() == std::type_index(typeid(QXZev18ImageProcessorProtocol)))
         made = locator.makeInstanceByProtocol<QXZev18ImageProcessorProtocol>();
+    else if (imageProcessorConcreteProtocol() == std::type_index(typeid(QXHDRImageProcessorProtocol)))
+        made = std::dynamic_pointer_cast<QXImageProcessorProtocol>(locator.makeInstanceByProtocol<QXHDRImageProcessorProtocol>());
     else
         made = locator.makeInstanceByProtocol<QXImageProcessorProtocol>();
     const auto processor = std::dynamic_pointer_cast<QXRavxProcessor>(made);

@@ -141,6 +141,8 @@ public:
 
     // The window of a document (its first).
     static QXWindowController* windowControllerOf(const QXDocument& document);
+    // A document made elsewhere (the HDR merge's result) joins the open ones in a window of its own.
+    void displayDocument(const std::shared_ptr<QXDocument>& document) { addDocument(document, true); }
 
 protected:
     // Gives a new document its window, shows it and adds it to the open documents.

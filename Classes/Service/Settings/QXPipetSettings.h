@@ -2,6 +2,23 @@
 
 #include "QXFilterSettingsProtocol.h"
 
-// Settings of a filter's on-canvas sub-mode; its panel gives them their fields.
+#include <QColor>
+#include <QPointF>
+#include <QString>
+
+// The pipette mode's settings: the canvas keeps the colour under its magnifier in
+// `hotSpotColor` and sets `hotSpot` (canvas coordinates) on a click, which tells the
+// effect's panel through "kQXPipetHotSpotNotification" (sender: the effect).
 class QXPipetSettings : public QXFilterSettingsProtocol {
+public:
+    static inline const QString kQXPipetHotSpotNotification = QStringLiteral("kQXPipetHotSpotNotification");
+
+    QPointF hotSpot() const { return m_hotSpot; }
+    void setHotSpot(const QPointF& point);
+    QColor hotSpotColor() const { return m_hotSpotColor; }
+    void setHotSpotColor(const QColor& color) { m_hotSpotColor = color; }
+
+private:
+    QPointF m_hotSpot;
+    QColor m_hotSpotColor;
 };

@@ -157,6 +157,8 @@ void QXContinuousParamViewController::configureSliderValueBlocks()
         p->setInContinuousChange(true);
         p->setValue(QXParameterRange::paramValueFromVisibleValue(*p, sliderValue));
         p->setInContinuousChange(false);
+        if (weak && weak->m_userChange)
+            weak->m_userChange(sliderValue);
     });
     if (m_handleBlackPixels || m_handleWhitePixels) {
         m_sliderView->setDidEndChangingBlock([weak, overlay](double) {

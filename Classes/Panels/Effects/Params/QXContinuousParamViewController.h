@@ -23,6 +23,9 @@ public:
     void setHandleWhitePixels(bool handle);
 
     void setHighlightedCallback(std::function<void(bool)> callback) override;
+    // Runs after every value the user moved the slider to was written (special panels mark
+    // their preset "Custom" here; undo and presets do not come this way).
+    void setUserChangeCallback(std::function<void(double)> callback) { m_userChange = std::move(callback); }
 
     // The shared font of every parameter slider.
     static QFont sliderFont();
@@ -42,4 +45,5 @@ private:
     QPointer<QXZevraneSliderView> m_sliderView;
     bool m_handleBlackPixels = false;
     bool m_handleWhitePixels = false;
+    std::function<void(double)> m_userChange;
 };

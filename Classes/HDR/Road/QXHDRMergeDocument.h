@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Classes/Commands/QXVtrMainModelProtocol.h"
+#include "Classes/Document/QXZevDocument.h"
+#include "QXCore/ImageProcessing/HDR/QXHDRSettings.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+#include "Classes/HDR/Sheet/QXHDRMergeViewController.h"
+
+// The HDR merge's documents. The sheet's host holds no image: it shows the merge sheet in a
+// window of its own in mode 200 and takes its two commands. Create makes the result: a
+// document whose processor merges the brackets with the chosen settings as it loads, and
+// which is then edited, saved and exported as any opened image.
+class QXHDRMergeDocument : public QXZevDocument, public QXVtrMainModelProtocol {
+public:
+    // Shows the sheet for the files (which passed the bracket checks); null for no files.
+    static std::shared_ptr<QXHDRMergeDocument> showMergeSheet(const QList<QUrl>& urls);
+    // The result of a merge, not yet loaded or shown.
+    static std::shared_ptr<QXHDRMergeDocument> resultDocument(const QList<QUrl>& urls,
+        const std::shared_ptr<QXHDRSettings>& settings);
+    // The files chosen in an open panel, checked, then the sheet; nothing on cancel or a failed check.
+    static void runMergeToHDR(QWidget* window);
+
+    // Where a result goes to be shown: the application gives it a window of its own.
+    using Presenter = std::function<void(const std::shared_ptr<QXDocument>& document)>;
+    static void setDocumentPresenter(Presenter presenter);
+
+    QList<QUrl> bracketURLs() const { return m_bracketURLs; }
+    void setBracketURLs(const QList<QUrl>& urls) { m_bracketURLs = urls; }
+    std::shared_ptr<QXHDRSettings> hdrSettings() const { return m_hdrSettings; }
+    void setHdrSettings(const std::shared_ptr<QXHDRSettings>& settings) { m_hdrSettings = settings; }
+
+    std::type_index imageProcessorConcreteProtocol() const override;
+    QList<QUrl> urlsToLoad() override;
+    void configureImageProcessor() override;
+
+    void reactionQXUIIdCreateHDR(const QVariant& object) override;
+    void reactionQXUIIdCancelHDR(const QVariant& object) override;
+
+    QXHDRMergeViewController* sheet() const { return m_sheet; }
+    QWidget* sheetWindow() const { return m_sheetWindow; }
+
+private:
+    // Hides the sheet and closes its window; the host goes with it.
+    void closeSheet();
+
+    bool m_isResult = false;
+    QList<QUrl> m_bracketURLs;
+    std::shared_ptr<QXHDRSettings> m_hdrSettings;
+    QPointer<QXHDRMergeViewController> m_sheet;
+    QPointer<QWidget> m_sheetWindow;
+};

@@ -2,6 +2,7 @@
 #include "MainViewTestSupport.h"
 
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/RightPanel/QXKeyboardListener.h"
 #include "Classes/Application/MainView/RightPanel/QXOptionControllersFactory.h"
 #include "Classes/Application/MainView/RightPanel/QXOptionSegmentViewController.h"
 #include "Classes/Application/MainView/RightPanel/QXToolbarViewController.h"
@@ -12,8 +13,10 @@
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Frameworks/QXServices/UI/Controls/QXCollapsedContainer.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
+#include "Platform/QXNotificationObserver.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
+#include <QTest>
 #include <QWidget>
 
 using namespace mainviewtest;
@@ -180,6 +183,30 @@ TEST_F(MainViewControllerTest, TheOptionBarFadesOutAndInHoldingTheTransitUntilEa
     mainViewOf(document)->optionContainer()->removeContent();
     testsupport::spinEventLoop(10);
     EXPECT_TRUE(waitForMode(state, QXModeHand)) << "a hold ends with its animation's widget";
+}
+
+TEST_F(MainViewControllerTest, OptionAlonePostsOnceWithShiftStaysOffAndNoChangePostsNothing)
+{
+    const auto document = openImageInHandMode();
+    ASSERT_TRUE(document);
+    auto& listener = QXKeyboardListener::sharedInstance();
+    QList<bool> posted;
+    QXNotificationObserver observer(QXKeyboardListener::QXOptionKeyDidChangeStateNotification, &listener,
+        [&](const QXNotification& note) {
+            posted << note.userInfo.value(QXKeyboardListener::QXOptionKeyDidChangeStateKey).toBool();
+        });
+    QWidget* window = document->windowForSheet();
+    QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_EQ(posted, QList<bool> { true });
+    EXPECT_TRUE(document->appState()->optionKeyPressed) << "the app state follows for the clipping overlays";
+    QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_EQ(posted, QList<bool> { true }) << "unchanged: nothing";
+    QTest::keyRelease(window, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_EQ(posted, (QList<bool> { true, false }));
+    QTest::keyPress(window, Qt::Key_Alt, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(posted, (QList<bool> { true, false })) << "Option with Shift is not Option alone";
+    EXPECT_FALSE(listener.optionKeyPressed());
+    QTest::keyRelease(window, Qt::Key_Alt, Qt::ShiftModifier);
 }
 
 TEST(OptionControllersFactory, ModesMapToTheirBarsAndFilterModesToTheirBuilders)

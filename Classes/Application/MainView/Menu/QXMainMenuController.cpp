@@ -173,6 +173,7 @@ void QXMainMenuController::buildMenus()
     addItem(file, localized("Close"), QStringLiteral("performClose:"), 0, command(Qt::Key_W));
     addItem(file, localized("Save"), QStringLiteral("saveDocument:"), 0, command(Qt::Key_S));
     addItem(file, localized("Save As..."), QStringLiteral("saveDocumentAs:"), 0, command(Qt::Key_S, Qt::ShiftModifier));
+    addCommandItem(file, localized("Export Image..."), QStringLiteral("QXUIIdExportToImage"), command(Qt::Key_E));
     // The export area puts Export and Share two and three below this anchor.
     QAction* anchor = file->addSeparator();
     qxmenu::setTag(anchor, QXZevShareModel::kAnchorTag);

@@ -49,4 +49,13 @@ QString makeBundle(const QString& folder, const QString& name, const QByteArray&
     return bundle;
 }
 
+QString sampleBundle(const QString& folder, const QString& name)
+{
+    const QString bundle = makeBundle(folder, name, filterPiPL(name.toLatin1(), "PluginMain"));
+    QDir().mkpath(bundle + QStringLiteral("/Contents/Linux"));
+    QFile::copy(QStringLiteral(SAMPLE_PLUGIN_DIR "/SamplePlugin%1.so").arg(name),
+        bundle + QStringLiteral("/Contents/Linux/") + name);
+    return bundle;
+}
+
 } // namespace pluginfixture

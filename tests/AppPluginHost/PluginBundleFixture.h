@@ -22,4 +22,7 @@ QByteArray filterPiPL(const QByteArray& name, const QByteArray& entry, const QBy
 QString makeBundle(const QString& folder, const QString& name, const QByteArray& rsrc,
     const QString& packageType = QStringLiteral("8BFM"), const QString& rsrcName = {});
 
+// A bundle in `folder` around the sample plug-in `name` of tests/plugins (Invert, Tiles, Crash, ...).
+QString sampleBundle(const QString& folder, const QString& name);
+
 } // namespace pluginfixture

@@ -93,14 +93,7 @@ TEST(PluginRun, HostRunInProcess)
 
 class PluginRunner : public ::testing::Test {
 protected:
-    QString sampleBundle(const QString& name)
-    {
-        const QString bundle = makeBundle(dir.path(), name, filterPiPL(name.toLatin1(), "PluginMain"));
-        QDir().mkpath(bundle + QStringLiteral("/Contents/Linux"));
-        QFile::copy(QStringLiteral(SAMPLE_PLUGIN_DIR "/SamplePlugin%1.so").arg(name),
-            bundle + QStringLiteral("/Contents/Linux/") + name);
-        return bundle;
-    }
+    QString sampleBundle(const QString& name) { return pluginfixture::sampleBundle(dir.path(), name); }
     QTemporaryDir dir;
     QXPSFilterLauncher& launcher = QXPSFilterLauncher::sharedLauncher();
 };

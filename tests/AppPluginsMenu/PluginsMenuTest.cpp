@@ -1,6 +1,6 @@
 // The Plug-ins menu: its rows for both menu types, the layer names, and the question
 // asked before a plug-in's library runs.
-#include "PluginBundleFixture.h"
+#include "PluginsMenuFixture.h"
 
 #include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 #include "Classes/PluginHost/QXPSPluginsHelper.h"
@@ -18,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-using H = QXPSPluginsHelper;
-using namespace pluginfixture;
 
 namespace {
 
@@ -28,55 +26,8 @@ QString screenshotPath(const QString& name)
     return QDir(testsupport::screenshotFolder()).filePath(name);
 }
 
-QVariantMap entry(const QString& path, const QString& name)
-{
-    return {{H::PluginPathKey, path}, {H::PluginNameKey, name}};
-}
-
-class PluginsMenuTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        clearLists();
-        QXPluginsMenu::setConfirmationHandler([this](const QString&) {
-            ++confirmations;
-            return agree;
-        });
-    }
-    void TearDown() override
-    {
-        QXPluginsMenu::setConfirmationHandler({});
-        QXPluginsMenu::setOpenPanelHandler({});
-        clearLists();
-    }
-    static void clearLists()
-    {
-        for (const QString& key : {H::RecentPluginsInfoKey, H::OtherPluginsInfoKey, QXPluginsMenu::ConfirmedPluginsKey})
-            QXUserDefaults::standard().remove(key);
-        H::resetLists();
-    }
-
-    QString sampleBundle(const QString& name)
-    {
-        const QString bundle = makeBundle(dir.path(), name, filterPiPL(name.toLatin1(), "PluginMain"));
-        QDir().mkpath(bundle + QStringLiteral("/Contents/Linux"));
-        QFile::copy(QStringLiteral(SAMPLE_PLUGIN_DIR "/SamplePlugin%1.so").arg(name),
-            bundle + QStringLiteral("/Contents/Linux/") + name);
-        return bundle;
-    }
-
-    QTemporaryDir dir;
-    int confirmations = 0;
-    bool agree = true;
+class PluginsMenuTest : public PluginsMenuFixture {
 };
-
-QStringList titles(const QMenu& menu)
-{
-    QStringList out;
-    for (QAction* item : menu.actions())
-        out << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    return out;
-}
 
 } // namespace
 

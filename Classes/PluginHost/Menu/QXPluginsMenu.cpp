@@ -15,6 +15,7 @@
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXFileManager.h"
+#include "Platform/QXRunLoop.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
 #include "Platform/UI/QXWorkspace.h"
@@ -371,7 +372,8 @@ void QXPluginsMenu::launchPluginAtPath(
     }
     history->saveCurrentSatateIfNeaded();
     std::weak_ptr<QXDocument> weak = std::static_pointer_cast<QXDocument>(document.shared_from_this());
-    qxdispatch::asyncMain([weak, history, processor, temporary, newLayerName, window] {
+    // On the next pass, once the saved state's registration has opened the history again.
+    qxrunloop::performOnNextPass([weak, history, processor, temporary, newLayerName, window] {
         history->startTemporaryHistoryMode();
         history->registerHistoryWithActionName(fill(NewImageLayerFormat, newLayerName), std::nullopt);
         history->setDisableHistoryRegistration(true);
@@ -389,11 +391,13 @@ void QXPluginsMenu::launchPluginAtPath(
         layer->setName(newLayerName);
         layer->setTextureFromURL(temporary, [weak, history, processor, layer, temporary, window](bool success, int error) {
             layer->setTextureScaleMode(1);
-            history->setDisableHistoryRegistration(false);
             if (success) {
+                // Still inside the step: activating the new layer is no step of its own.
                 processor->setActiveLayer(layer);
+                history->setDisableHistoryRegistration(false);
                 history->applyTemporaryHistory();
             } else {
+                history->setDisableHistoryRegistration(false);
                 history->cancelTemporaryHistory();
                 const QString file = QFileInfo(temporary).fileName();
                 QXAlert::beginSheetModalForWindow(window,

@@ -47,6 +47,7 @@ TEST_F(MainMenuTest, TheStartScreenOffersBatchAndPacksOnboardingNeitherAboutAndH
     ASSERT_TRUE(waitForMode(state, QXModeLoad));
     EXPECT_TRUE(enabled("batchProcessingAction:"));
     EXPECT_TRUE(enabled("addCustomPresetAction:"));
+    EXPECT_TRUE(enabled("mergeToHDR:"));
     EXPECT_TRUE(enabled("onAbout:"));
     EXPECT_TRUE(enabled("onUserGuide:"));
     EXPECT_FALSE(enabled("onRotateLeft:"));
@@ -72,6 +73,7 @@ TEST_F(MainMenuTest, UnderAProgressOverlayAboutIsOffAndTheRestrictedRulesApply)
     EXPECT_FALSE(enabled("onAbout:"));
     EXPECT_FALSE(enabled("onRotateLeft:"));
     EXPECT_FALSE(enabled("batchProcessingAction:")) << "only on the start screen and in the merge";
+    EXPECT_FALSE(enabled("mergeToHDR:")) << "not while modal work runs";
     EXPECT_TRUE(enabled("onUserGuide:"));
     QXProgress::endProgressForWindow(window, false);
     testsupport::waitUntil([&] { return !QXProgress::isProgressActive(window); });

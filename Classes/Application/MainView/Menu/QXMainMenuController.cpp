@@ -6,6 +6,7 @@
 #include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Classes/Document/Periphery/Debug/QXZevDebugWindowController.h"
 #include "Classes/Export/QXZevShareModel.h"
+#include "Classes/HDR/Road/QXHDRMergeDocument.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXApplicationDelegateProtocol.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
@@ -167,6 +168,7 @@ void QXMainMenuController::buildMenus()
     QMenu* file = addMenu(kFileMenu, localized("File"));
     addCommandItem(file, localized("Open..."), QStringLiteral("QXUIIdOpenDocument"), command(Qt::Key_O));
     addItem(file, localized("Batch Processing..."), QStringLiteral("batchProcessingAction:"), 0, command(Qt::Key_B));
+    addItem(file, localized("Merge to HDR..."), QStringLiteral("mergeToHDR:"));
     addItem(file, localized("Open Sample Images"), QStringLiteral("openSampleImages:"), kFileSamplesItem);
     addItem(file, localized("Add Preset Pack..."), QStringLiteral("addCustomPresetAction:"));
     file->addSeparator();
@@ -413,6 +415,8 @@ void QXMainMenuController::registerActions()
         if (auto* application = QXApplicationDelegateProtocol::shared())
             application->quit();
     };
+    // Two or more exposures, checked as one bracket, then the merge sheet in a window of its own.
+    a["mergeToHDR:"] = [](QAction*) { QXHDRMergeDocument::runMergeToHDR(QApplication::activeWindow()); };
     a["openSampleImages:"] = [](QAction*) { };
     a["addCustomPresetAction:"] = [this](QAction*) { addCustomPresetAction(); };
     a["performClose:"] = withModel([](QXMainModelProtocol& model) {

@@ -115,6 +115,9 @@ bool QXMainMenuController::validateMenuItem(QAction* item)
         const bool startOrMerge = mode == 100 || mode == 200;
         if (name == QLatin1String("batchProcessingAction:") || name == QLatin1String("addCustomPresetAction:"))
             return startOrMerge;
+        // The merge opens its own panel: not while modal work runs.
+        if (name == QLatin1String("mergeToHDR:"))
+            return startOrMerge && !progress;
         if (name == QLatin1String("onAbout:"))
             return !progress;
         return name == QLatin1String("onUserGuide:") || name == QLatin1String("onVideoTutorials:")

@@ -14,16 +14,6 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
-#include <cmath>
-
-namespace {
-
-bool near(double a, double b)
-{
-    return std::abs(a - b) <= 0.001;
-}
-
-} // namespace
 
 // ---- mask overlay
 
@@ -54,9 +44,7 @@ void QXPreviewViewController::updateMaskPreview(std::function<void()> completion
             if (!self || !layer || !self->m_workingProcessor || self->m_workingProcessor->editedLayer() != layer)
                 return;
             const QXUpdatePreviewRequestParameters now = self->obtainPreviewRequestParametersForScale(1.0);
-            if (!near(now.roi.x(), region.x()) || !near(now.roi.y(), region.y()) || !near(now.roi.width(), region.width())
-                || !near(now.roi.height(), region.height()) || !near(now.size.width(), size.width())
-                || !near(now.size.height(), size.height()))
+            if (!now.matches(region, size))
                 return;
             if (mask)
                 self->imageView()->setMaskPreview(mask, QRectF());

@@ -28,12 +28,6 @@ bool near(double a, double b)
     return std::abs(a - b) <= 0.001;
 }
 
-bool sameGeometry(const QRectF& roi, const QSizeF& size, const QRectF& rect, const QSizeF& fitSize)
-{
-    return near(roi.x(), rect.x()) && near(roi.y(), rect.y()) && near(roi.width(), rect.width())
-        && near(roi.height(), rect.height()) && near(size.width(), fitSize.width()) && near(size.height(), fitSize.height());
-}
-
 } // namespace
 
 const QSet<QString>& QXPreviewViewController::lowResInvalidatingChangeTypes()
@@ -236,7 +230,7 @@ void QXPreviewViewController::updatePreviewWithQualityScale(double scale, bool u
             if (!preview)
                 return;
             const QXUpdatePreviewRequestParameters now = self->obtainPreviewRequestParametersForScale(scale);
-            if (!sameGeometry(now.roi, now.size, rect, fitSize) || (lowRes && self->m_updateLowResRequestID.isEmpty())) {
+            if (!now.matches(rect, fitSize) || (lowRes && self->m_updateLowResRequestID.isEmpty())) {
                 ++self->m_counters.dropped;
                 return;
             }

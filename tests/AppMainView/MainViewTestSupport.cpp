@@ -2,6 +2,7 @@
 
 #include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/Window/QXWindow.h"
+#include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
 #include "Platform/QXFileManager.h"

@@ -1,7 +1,9 @@
 #include "MainViewTestSupport.h"
 
 #include "Classes/Application/MainView/StartScreen/QXUserLevelViewController.h"
+#include "Classes/Application/MainView/Main/QXTouchBarControllerProtocol.h"
 #include "Classes/Application/Window/QXWindow.h"
+#include "Platform/QXUserDefaults.h"
 #include "Classes/Application/Window/QXWindowController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXInjectorService.h"
@@ -48,6 +50,36 @@ TEST_F(ScreenshotTest, SavesTheStartScreenAndTheOnboarding)
     screen->handlePointer(screen->proView()->mapToGlobal(screen->proView()->rect().center()), false);
     testsupport::spinEventLoop(200);
     save(screen, QStringLiteral("main-view-onboarding.png"));
+}
+
+TEST_F(ScreenshotTest, SavesHandAndCropModes)
+{
+    const auto document = openImage(1200, 800);
+    ASSERT_TRUE(document);
+    QXWindow* window = shownWindow(document);
+    save(window, QStringLiteral("main-view-hand-mode.png"));
+    document->appState()->transitStartWithRelease(7);
+    testsupport::waitUntil([&] { return document->appState()->currentMode() == 7u; }, 5000);
+    testsupport::spinEventLoop(300);
+    save(window, QStringLiteral("main-view-crop-mode.png"));
+}
+
+TEST_F(ScreenshotTest, SavesTheTouchBarStripUnderTheTopBar)
+{
+    const auto document = openImage(1200, 800);
+    ASSERT_TRUE(document);
+    QXWindow* window = shownWindow(document);
+    auto& defaults = QXUserDefaults::standard();
+    defaults.setValue(QXTouchBarControllerProtocol::kQXTouchBarStripVisibleKey, true);
+    QXNotificationCenter::defaultCenter().post(QXTouchBarControllerProtocol::kQXTouchBarStripVisibilityDidChangeNotification);
+    testsupport::spinEventLoop(200);
+    QWidget* strip = window->findChild<QWidget*>(QXWindow::kTouchBarStripContainerName);
+    const bool shown = strip && strip->isVisible();
+    save(window, QStringLiteral("main-view-touch-bar-strip.png"));
+    defaults.remove(QXTouchBarControllerProtocol::kQXTouchBarStripVisibleKey);
+    QXNotificationCenter::defaultCenter().post(QXTouchBarControllerProtocol::kQXTouchBarStripVisibilityDidChangeNotification);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(strip && strip->isVisible());
 }
 
 } // namespace

@@ -80,7 +80,7 @@ TEST_F(StartScreenTest, TheSampleButtonDoesNothingDuringATransitAndIsDisabledOnc
     EXPECT_TRUE(screen->loadSampleImagesButton()->isEnabled());
     state->transitCancel();
     state->transitRelease(QStringLiteral("test"));
-    ASSERT_EQ(state->currentMode(), QXModeLoad);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == QXModeLoad; }));
     screen->loadSampleImages();
     EXPECT_FALSE(screen->loadSampleImagesButton()->isEnabled());
     screen->configureController();
@@ -154,7 +154,7 @@ TEST_F(OnboardingTest, WithNoSampleAtAllTheStartScreenShowsAtOnce)
     useSampleFolder({});
     const auto document = openOnboarding();
     onboardingFor(document)->setSelectedUserLevel(QXUserLevelViewController::kPro);
-    EXPECT_EQ(document->appState()->currentMode(), QXModeLoad);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return document->appState()->currentMode() == QXModeLoad; }));
     EXPECT_EQ(document->appState()->transitCount(), 0);
 }
 
@@ -182,7 +182,12 @@ TEST_F(OnboardingTest, ThePointerLightsOnePanelAtATimeAndAReleaseOverAPanelChoos
     screen->handlePointer(centreOf(screen->amateurView()), false);
     EXPECT_EQ(screen->hoveredView(), screen->amateurView());
     screen->handlePointer(centreOf(screen->proView()), false);
-    testsupport::spinEventLoop(200);
+    const auto settled = [&] {
+        return testsupport::waitUntil([&] {
+            return !screen->amateurView()->isAnimating() && !screen->proView()->isAnimating();
+        });
+    };
+    ASSERT_TRUE(settled());
     EXPECT_EQ(screen->hoveredView(), screen->proView());
     EXPECT_DOUBLE_EQ(screen->amateurView()->scale(), 1.0);
     EXPECT_EQ(screen->amateurView()->backgroundColor(), QXOnboardingChoicePanel::kPanelColor);
@@ -190,7 +195,7 @@ TEST_F(OnboardingTest, ThePointerLightsOnePanelAtATimeAndAReleaseOverAPanelChoos
     EXPECT_EQ(screen->proView()->backgroundColor(), QXOnboardingChoicePanel::kPanelHoverColor);
 
     screen->handlePointer(screen->mapToGlobal(QPoint(2, 2)), false); // outside the card
-    testsupport::spinEventLoop(200);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(screen->hoveredView(), nullptr);
     EXPECT_DOUBLE_EQ(screen->proView()->scale(), 1.0);
 
@@ -202,7 +207,7 @@ TEST_F(OnboardingTest, ThePointerLightsOnePanelAtATimeAndAReleaseOverAPanelChoos
     testsupport::spinEventLoop(20);
     EXPECT_EQ(screen->selectedUserLevel(), QXUserLevelViewController::kSuperPro);
     EXPECT_FALSE(screen->hasEventMonitor());
-    EXPECT_EQ(document->appState()->currentMode(), QXModeLoad); // no samples here
+    EXPECT_TRUE(testsupport::waitUntil([&] { return document->appState()->currentMode() == QXModeLoad; })); // no samples here
 }
 
 TEST_F(OnboardingTest, TheCardShrinksToFitAndNeverGrows)

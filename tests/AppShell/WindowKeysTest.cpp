@@ -85,7 +85,10 @@ TEST_F(WindowKeysTest, EscTabAndTheQuickCompareKeyReachTheCommandLayer)
     QTest::keyRelease(window, Qt::Key_Backslash);
     QTest::keyRelease(window, Qt::Key_Backslash, Qt::ShiftModifier); // with a modifier: not the command
     const qint64 escape = QXUserInterfaceService::sharedInstance().markForUnicodeValues(QXMakeUnicodeValues(27, 0));
-    EXPECT_EQ(reaction->marks, (QList<qint64> { escape, QXWindow::kQXUIIdQuickCompareKeyUp }));
+    // Tab reaches the top bar, which closes the adjusters and then the presets (the app state reports both).
+    EXPECT_EQ(reaction->marks,
+        (QList<qint64> { escape, QXAppStateService::QXUIIdAdjustersVisible, QXAppStateService::QXUIIdPresetsVisible,
+            QXWindow::kQXUIIdQuickCompareKeyUp }));
     EXPECT_EQ(tabs, 1);
 }
 

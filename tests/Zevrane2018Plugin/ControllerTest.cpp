@@ -103,7 +103,7 @@ TEST(HostFilterController, UnreadableExifLeavesTheFileAsItWas)
     before.open(QIODevice::ReadOnly);
     const QByteArray bytes = before.readAll();
     before.close();
-    for (const QByteArray& junk : {QByteArray("not exif"), QByteArray("Exif\0\0MM\0*\0\0\0\x08\xff\xff", 18)}) {
+    for (const QByteArray& junk : {QByteArray("not exif"), QByteArray("Exif\0\0MM\0*\0\0\0\x08\xff\xff", 16)}) {
         EXPECT_FALSE(Controller::addExifFromData(junk, path));
         QFile after(path);
         after.open(QIODevice::ReadOnly);

@@ -5,6 +5,8 @@
 #include "Classes/Application/MainView/RightPanel/QXToolbarViewController.h"
 #include "Classes/Application/MainView/StartScreen/QXOpenImageController.h"
 #include "Classes/Application/MainView/StartScreen/QXUserLevelViewController.h"
+#include "Classes/Application/MainView/TopBar/QXZevTopbarViewController.h"
+#include "Classes/Application/MainView/TouchBar/QXTouchBarController.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 
 namespace qxmainview {
@@ -24,6 +26,12 @@ void registerMainViewClasses(QXInjectorService& locator)
     QXProperClass::registerClass<QXUserLevelViewController, QXOnboardingViewControllerProtocol>(
         QStringLiteral("QXUserLevelViewController"));
     locator.addEntry<QXOnboardingViewControllerProtocol>(Table::DeepLayer, QStringLiteral("QXUserLevelViewController"));
+    // Asking for the top bar makes the application's subclass.
+    QXProperClass::registerClass<QXTopbarViewController, QXTopbarProtocol>(QStringLiteral("QXTopbarViewController"));
+    QXProperClass::registerClass<QXZevTopbarViewController, QXTopbarProtocol>(QStringLiteral("QXZevTopbarViewController"));
+    locator.addEntry<QXTopbarProtocol>(Table::DeepLayer, QStringLiteral("QXTopbarViewController"));
+    // The main view makes the Touch Bar model by class name for each document.
+    QXProperClass::registerClass<QXTouchBarController, QXTouchBarControllerProtocol>(QXTouchBarControllerProtocol::kClassName);
 }
 
 } // namespace qxmainview

@@ -53,6 +53,11 @@ QXWindow::QXWindow(QWidget* parent)
     layout->setSpacing(0);
     m_topbarContainer->setFixedHeight(uiMetric(kTopbarHeightKey, kDefaultTopbarHeight));
     layout->addWidget(m_topbarContainer);
+    // The Touch Bar strip goes here when the user shows it; hidden until then.
+    auto* touchBarStrip = new QXContainer(this);
+    touchBarStrip->setObjectName(kTouchBarStripContainerName);
+    touchBarStrip->hide();
+    layout->addWidget(touchBarStrip);
     layout->addWidget(m_mainContainer, 1);
 
     // Keys meet the window before any shortcut or child: a monitor of this application's input.

@@ -27,6 +27,7 @@ public:
     static inline const QString kMinimumWidthKey = QStringLiteral("QXWindowMinimumWidthKey");
     static inline const QString kMinimumHeightKey = QStringLiteral("QXWindowMinimumHeightKey");
     static inline const QString kTopbarHeightKey = QStringLiteral("QXTopbarHeightKey");
+    static inline const QString kTouchBarStripContainerName = QStringLiteral("QXTouchBarStripContainer");
     static inline const QString kBackgroundColorKey = QStringLiteral("QXWindowBackgroundColorKey");
     static constexpr int kDefaultMinimumWidth = 1100;
     static constexpr int kDefaultMinimumHeight = 680;

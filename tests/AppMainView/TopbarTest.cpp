@@ -1,0 +1,154 @@
+#include "MainViewTestSupport.h"
+
+#include "Classes/Application/MainView/TopBar/QXZevTopbarViewController.h"
+#include "Classes/Application/Window/QXWindow.h"
+#include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Commands/QXKeyEventService.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "tests/common/TestSupport.h"
+
+namespace {
+
+class TopbarTest : public mainviewtest::MainViewTest {
+protected:
+    // The top bar the document's window made through the locator.
+    static QXZevTopbarViewController* topbarOf(const std::shared_ptr<QXDocument>& document)
+    {
+        QXWindowController* window = QXDocumentController::windowControllerOf(*document);
+        return window ? dynamic_cast<QXZevTopbarViewController*>(window->topbarController()) : nullptr;
+    }
+    static void addHistoryStep(const std::shared_ptr<QXDocument>& document)
+    {
+        document->historyManager()->registerHistoryWithActionName(QStringLiteral("Test Step"));
+        testsupport::spinEventLoop(20);
+    }
+};
+
+TEST_F(TopbarTest, TheZoomTextIsTheScaleInWholePercentHalvesAwayFromZero)
+{
+    const auto document = openStartScreen();
+    QXZevTopbarViewController* topbar = topbarOf(document);
+    ASSERT_TRUE(topbar);
+    const struct {
+        double scale;
+        const char* text;
+    } cases[] = { { 1, "100%" }, { 0.254, "25%" }, { 0.125, "13%" }, { 0.333, "33%" }, { 4, "400%" } };
+    for (const auto& c : cases) {
+        document->appState()->imageScale = c.scale;
+        QXNotificationCenter::defaultCenter().post(QXTopbarViewController::QXZoomChangeNotification, document->documentObject());
+        EXPECT_EQ(topbar->zoomPercentButton()->text(), QString::fromLatin1(c.text)) << c.scale;
+    }
+}
+
+TEST_F(TopbarTest, HistoryAndCropFollowTheModeAndTheTogglesHideOnTheStartAndOnboardingScreens)
+{
+    const auto document = openImage();
+    ASSERT_TRUE(document);
+    QXZevTopbarViewController* topbar = topbarOf(document);
+    ASSERT_TRUE(topbar);
+    addHistoryStep(document);
+    ASSERT_GT(document->historyManager()->levelsOfHistory(), 1u);
+    const auto state = document->appState();
+    ASSERT_EQ(state->currentMode(), QXModeHand);
+    topbar->appTransitEnd();
+    EXPECT_TRUE(topbar->historyButton()->isEnabled());
+    EXPECT_TRUE(topbar->cropButton()->isEnabled());
+    EXPECT_FALSE(topbar->presetsVisibleButton()->isHidden());
+
+    const struct {
+        quint64 mode;
+        bool togglesHidden;
+    } cases[] = { { QXModeLoad, true }, { QXModeOnboarding, true }, { QXModeUnknown, false } };
+    for (const auto& c : cases) {
+        state->transitStartWithRelease(c.mode);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == c.mode; })) << c.mode;
+        EXPECT_FALSE(topbar->historyButton()->isEnabled()) << c.mode;
+        EXPECT_FALSE(topbar->cropButton()->isEnabled()) << c.mode;
+        EXPECT_EQ(topbar->presetsVisibleButton()->isHidden(), c.togglesHidden) << c.mode;
+        EXPECT_EQ(topbar->adjustersVisibleButton()->isHidden(), c.togglesHidden) << c.mode;
+    }
+}
+
+TEST_F(TopbarTest, TabInHandModeClosesBothPanelsAndTheNextTabReopensOnlyWhatWasOpen)
+{
+    const auto document = openImage();
+    ASSERT_TRUE(document);
+    QXZevTopbarViewController* topbar = topbarOf(document);
+    const auto state = document->appState();
+    state->setPresetsVisible(true);
+    state->setAdjustersVisible(false);
+    const auto tab = [&] { QXNotificationCenter::defaultCenter().post(QXKeyEventService::kQXKeyTABDidClickNotification, state.get()); };
+    tab();
+    EXPECT_FALSE(state->isPresetsVisible());
+    EXPECT_FALSE(state->isAdjustersVisible());
+    tab();
+    EXPECT_TRUE(state->isPresetsVisible());
+    EXPECT_FALSE(state->isAdjustersVisible());
+    EXPECT_TRUE(topbar->presetsVisibleButton()->pushed());
+    EXPECT_FALSE(topbar->histoButton()->isVisible() && topbar->isVisible()); // only beside the adjusters
+}
+
+TEST_F(TopbarTest, ATogglePressedOutsideThePanelModesSpringsBack)
+{
+    const auto document = openStartScreen();
+    QXZevTopbarViewController* topbar = topbarOf(document);
+    const auto state = document->appState();
+    state->transitStartWithRelease(QXModeUnknown);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == QXModeUnknown; }));
+    const bool before = state->isPresetsVisible();
+    topbar->presetsVisibleButton()->click();
+    EXPECT_EQ(state->isPresetsVisible(), before);
+    EXPECT_EQ(topbar->presetsVisibleButton()->pushed(), before);
+}
+
+TEST_F(TopbarTest, CompareButtonsByMode)
+{
+    const auto document = openImage();
+    ASSERT_TRUE(document);
+    QXZevTopbarViewController* topbar = topbarOf(document);
+    const struct {
+        quint64 mode;
+        bool quick, both;
+    } cases[] = { { 3, true, false }, { 2, true, true }, { 6, true, true }, { 4, false, false }, { 1005, false, false } };
+    for (const auto& c : cases) {
+        topbar->validateCompareStateWithSegmentMode(c.mode);
+        EXPECT_EQ(topbar->quickCompareButton()->isEnabled(), c.quick) << c.mode;
+        EXPECT_EQ(topbar->toggleCompareButton()->isEnabled(), c.both) << c.mode;
+    }
+}
+
+TEST_F(TopbarTest, CropTogglesTheCropModeAndTheToolsButtonWaitsForTheLoad)
+{
+    const auto document = openStartScreen();
+    QXZevTopbarViewController* topbar = topbarOf(document);
+    EXPECT_FALSE(topbar->toolsButton()->isEnabled());
+    controller->applicationOpenFiles({ writeJpeg(QStringLiteral("crop.jpg")) });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return document->documentLoaded(); }, 15000));
+    EXPECT_TRUE(topbar->toolsButton()->isEnabled());
+    EXPECT_EQ(topbar->fileNameField()->text(), QStringLiteral("crop.jpg"));
+    const auto state = document->appState();
+    topbar->cropButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == 7u; }, 5000));
+    EXPECT_TRUE(topbar->cropButton()->pushed());
+    topbar->cropButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state->currentMode() != 7u && state->currentMode() != QXModeTransit; }, 5000));
+    EXPECT_FALSE(topbar->cropButton()->pushed());
+}
+
+TEST_F(TopbarTest, PluginColourSpaceAndDepthFromTheImageProperties)
+{
+    const struct {
+        const char* profile;
+        quint64 code;
+    } spaces[] = { { "Adobe RGB (1998)", 2 }, { "sRGB IEC61966-2.1", 1 }, { "ProPhoto RGB", 3 }, { "Display P3", 4 },
+        { "DCI-P3 D65", 4 }, { "adobe srgb mix", 2 }, { "Generic Gray", 0 }, { "", 0 } };
+    for (const auto& s : spaces)
+        EXPECT_EQ(QXTopbarViewController::colorSpaceFromOrigImageProperties({ { "ProfileName", QString::fromLatin1(s.profile) } }), s.code)
+            << s.profile;
+    EXPECT_EQ(QXTopbarViewController::depthFromOrigImageProperties({ { "Depth", 8 } }), 8u);
+    EXPECT_EQ(QXTopbarViewController::depthFromOrigImageProperties({ { "Depth", 0 } }), 16u);
+    EXPECT_EQ(QXTopbarViewController::depthFromOrigImageProperties({}), 16u);
+}
+
+} // namespace

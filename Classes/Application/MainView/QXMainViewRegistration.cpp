@@ -1,5 +1,6 @@
 #include "Classes/Application/MainView/QXMainViewRegistration.h"
 
+#include "Classes/Application/MainView/HeaderTools/QXHeaderToolsController.h"
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
 #include "Classes/Application/MainView/RightPanel/QXOptionSegmentViewController.h"
 #include "Classes/Application/MainView/RightPanel/QXToolbarViewController.h"
@@ -30,6 +31,8 @@ void registerMainViewClasses(QXInjectorService& locator)
     QXProperClass::registerClass<QXTopbarViewController, QXTopbarProtocol>(QStringLiteral("QXTopbarViewController"));
     QXProperClass::registerClass<QXZevTopbarViewController, QXTopbarProtocol>(QStringLiteral("QXZevTopbarViewController"));
     locator.addEntry<QXTopbarProtocol>(Table::DeepLayer, QStringLiteral("QXTopbarViewController"));
+    QXProperClass::registerClass<QXHeaderToolsController, QXHeaderToolsProtocol>(QStringLiteral("QXHeaderToolsController"));
+    locator.addEntry<QXHeaderToolsProtocol>(Table::DeepLayer, QStringLiteral("QXHeaderToolsController"));
     // The main view makes the Touch Bar model by class name for each document.
     QXProperClass::registerClass<QXTouchBarController, QXTouchBarControllerProtocol>(QXTouchBarControllerProtocol::kClassName);
 }

@@ -68,6 +68,9 @@ struct SliderCanvas {
         document->setURL(QUrl::fromLocalFile(QString::fromStdString(bench::in24Jpeg())));
         document->addWindowController(window.get());
         waitFor([&] { return document->documentLoaded(); }, 120000);
+        // The document places its window by the stored frame: size it for a 1700-px preview again.
+        window->resize(1780, 1213);
+        controller->imageView()->fitToScreenAnimated(false);
         // The load's own refreshes and backgrounds on the real clock, then time by hand.
         QElapsedTimer quiet;
         quiet.start();

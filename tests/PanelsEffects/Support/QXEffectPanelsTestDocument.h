@@ -79,13 +79,13 @@ public:
 
 class TestDocument : public QObject, public QXEffectPanelsMainModel {
 public:
-    TestDocument()
+    explicit TestDocument(std::shared_ptr<QXIPImageLayer> picture = colourfulPictureLayer())
     {
         QXBundle::appBundle().setResourcePath(sourceDir() + QStringLiteral("/Resources"));
         history = std::make_shared<QXHistoryManager>();
         processor = QXRavxProcessor::create();
         processor->setHistoryManager(history);
-        processor->setInitialLayer(colourfulPictureLayer());
+        processor->setInitialLayer(std::move(picture));
         if (!processor->useInitialLayerAsFirst())
             processor->createLayer();
         processor->setActiveLayer(processor->layers().last(), true);

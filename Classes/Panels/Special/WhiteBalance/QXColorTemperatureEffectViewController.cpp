@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -302,11 +303,16 @@ void QXColorTemperatureEffectViewController::validateHotSpot()
     double temperature = kelvin;
     if (measured && !m_temperatureParameter->valueMapper())
         temperature = QXTemperatureValueMapper::mapValue(kelvin, true);
-    const double tintValue = QXRavxService::percentsTint(tint, true);
+    double tintValue = QXRavxService::percentsTint(tint, true);
     // A failed or unusable measurement (no image below, NaN, a Kelvin off the scale) ends
     // the mode and changes nothing.
-    const auto usable = [](double v, const QXIPParameter& p) {
-        return std::isfinite(v) && v >= p.minValue() && v <= p.maxValue();
+    // The ends of the scale come back with rounding (−100.0000001): those are taken as the end.
+    const auto usable = [](double& v, const QXIPParameter& p) {
+        const double slack = 1e-6 * std::max(1.0, p.maxValue() - p.minValue());
+        if (!std::isfinite(v) || v < p.minValue() - slack || v > p.maxValue() + slack)
+            return false;
+        v = std::clamp(v, p.minValue(), p.maxValue());
+        return true;
     };
     if (!measured || !usable(temperature, *m_temperatureParameter) || !usable(tintValue, *m_tintParameter)) {
         closeOperation();

@@ -2,6 +2,7 @@
 #include "MainViewTestSupport.h"
 
 #include "Classes/Application/MainView/Menu/QXMainMenuController.h"
+#include "Classes/Canvas/Preview/Accessories/QXBackgroundColors.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/UI/Menus/QXMenuTags.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
@@ -10,6 +11,7 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "fixtures/Fixtures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 
@@ -179,6 +181,44 @@ TEST_F(MainMenuTest, TheToolOfTheModeInForceDoesNothingAnotherStartsItsTransit)
     menus.menuNeedsUpdate(tools);
     EXPECT_TRUE(crop->isChecked());
     EXPECT_FALSE(hand->isChecked());
+}
+
+TEST_F(MainMenuTest, TheBackgroundSubmenuListsTheCanvasColoursOnlyWhileTheEditingAreaShows)
+{
+    const auto document = openStartScreen();
+    ASSERT_TRUE(document && waitForMode(*document->appState(), QXModeLoad));
+    QWidget* window = document->windowForSheet();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QMenu* view = menus.menuWithTag(QXMainMenuController::kViewMenu);
+    menus.menuNeedsUpdate(view);
+    EXPECT_EQ(qxmenu::itemWithTag(view, QXMainMenuController::kBackgroundItem), nullptr) << "not on the start screen";
+
+    controller->applicationOpenFiles({ writeJpeg(QStringLiteral("background.jpg")) });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return document->documentLoaded(); }, 15000));
+    ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand));
+    QApplication::setActiveWindow(window);
+    menus.menuNeedsUpdate(view);
+    QAction* background = qxmenu::itemWithTag(view, QXMainMenuController::kBackgroundItem);
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(background->menu(), nullptr);
+    const QList<QAction*> rows = background->menu()->actions();
+    ASSERT_FALSE(rows.isEmpty());
+    ASSERT_EQ(rows.size(), QXBackgroundColors::colorItems().size());
+    int checked = 0;
+    for (QAction* row : rows)
+        checked += row->isChecked();
+    EXPECT_EQ(checked, 1) << "the saved colour is ticked";
+    EXPECT_EQ(qxmenu::indexOfItemWithTag(view, QXMainMenuController::kBackgroundSeparator) + 1,
+        qxmenu::indexOfItemWithTag(view, QXMainMenuController::kBackgroundItem));
+    rows.last()->trigger();
+    EXPECT_EQ(QXBackgroundColors::savedSelectedColorIndex(), QXBackgroundColors::colorItems().size() - 1);
+    menus.menuNeedsUpdate(view);
+    const QList<QAction*> items = view->actions();
+    EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                  [](QAction* a) { return qxmenu::tag(a) == QXMainMenuController::kBackgroundItem; }),
+        1)
+        << "prepared again, the submenu is replaced, not added";
 }
 
 TEST_F(MainMenuTest, EveryWindowHasTheMenusAndCommandItemsFollowTheValidator)

@@ -16,6 +16,7 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 class QXAppStateService;
+class QXColorSelectionMenu;
 class QXIPLayer;
 class QXMainModelProtocol;
 class QXRavxProcessor;
@@ -162,5 +163,7 @@ private:
     // The super menus whose rows the Mask and Plug-ins menus show, kept while shown.
     std::shared_ptr<QXSuperMenu> m_maskSource;
     std::shared_ptr<QXSuperMenu> m_pluginsSource;
+    // The canvas's colour menu whose rows the Background submenu shows.
+    QPointer<QXColorSelectionMenu> m_backgroundColors;
     quint64 m_shortcutMonitor = 0;
 };

@@ -1,7 +1,11 @@
 #include "Classes/Application/MainView/Menu/QXMainMenuController.h"
 
 #include "Classes/Application/MainView/Main/QXTouchBarControllerProtocol.h"
+#include "Classes/Canvas/Preview/Accessories/QXBackgroundColorSelectionMenu.h"
+#include "Classes/Canvas/Preview/Accessories/QXBackgroundColors.h"
 #include "Classes/Commands/QXUserInterfaceService.h"
+#include "Classes/Service/Services/QXMainProtocol.h"
+#include "Classes/Service/Services/QXPreviewProtocol.h"
 #include "Classes/Document/Periphery/QXImageProcessorViewModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXApplicationDelegateProtocol.h"
@@ -292,7 +296,44 @@ void QXMainMenuController::addBackgroundSubMenuIfNeeded(QMenu* menu)
     if (kRestrictingModes.contains(currentMode()) || !application
         || !application->isDocumentWindow(QApplication::activeWindow()))
         return;
-    // The canvas's colour menu comes with the canvas; without one the item is not offered.
+    const int anchor = qxmenu::indexOfItemWithTag(menu, kBackgroundAnchor);
+    const auto model = mainModel();
+    auto* content = model ? dynamic_cast<QXMainProtocol*>(model->mainViewController()) : nullptr;
+    auto* canvas = content ? dynamic_cast<QXColorSelectionMenuDelegate*>(content->previewHandler()) : nullptr;
+    if (anchor < 1 || !canvas)
+        return;
+    // The canvas's own colour menu decides (tick, canvas, saved choice); its rows show here.
+    if (m_backgroundColors)
+        m_backgroundColors->deleteLater();
+    m_backgroundColors = QXBackgroundColorSelectionMenu::menuWithType(0, canvas);
+    if (!m_backgroundColors)
+        return;
+    // Never shown itself, so it does not delete itself: it goes with the next one or with us.
+    m_backgroundColors->setParent(this);
+    const auto state = appState();
+    m_backgroundColors->selectItemWithIndex(state ? state->selectedBackgroundColorIdx : QXColorSelectionMenu::kSavedIndex);
+    auto* colours = new QMenu(menu);
+    for (int position = 0; position < m_backgroundColors->rowCount(); ++position) {
+        const auto colour = QXBackgroundColors::itemAtIndex(m_backgroundColors->colorIndexForPosition(position));
+        if (!colour)
+            continue;
+        QAction* row = colours->addAction(QXSLocalization::localizedStringForKey(colour->name()));
+        row->setCheckable(true);
+        row->setChecked(m_backgroundColors->isRowChecked(position));
+        QPointer<QXColorSelectionMenu> owner = m_backgroundColors;
+        connect(row, &QAction::triggered, this, [owner, position] {
+            if (owner)
+                owner->selectBackground(position);
+        });
+    }
+    QAction* background = new QAction(localized("Background"), menu);
+    qxmenu::setTag(background, kBackgroundItem);
+    background->setMenu(colours);
+    QAction* separator = new QAction(menu);
+    separator->setSeparator(true);
+    qxmenu::setTag(separator, kBackgroundSeparator);
+    qxmenu::insertItem(menu, background, anchor - 1);
+    qxmenu::insertItem(menu, separator, anchor - 1);
 }
 
 void QXMainMenuController::fillFromSuperMenu(QMenu* menu, const std::shared_ptr<QXSuperMenu>& source)

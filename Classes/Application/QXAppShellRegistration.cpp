@@ -5,6 +5,7 @@
 #include "Classes/Application/Placeholders/QXPlaceholderTopbarController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Batch/UI/QXZevraneBatchProcessingFront.h"
 #include "Classes/Canvas/Preview/QXCanvasRegistration.h"
 #include "Classes/Commands/QXCommandsRegistration.h"
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
@@ -52,6 +53,8 @@ void QXAppShellRegistration::registerApplicationServices()
             return controller ? controller->currentMainModel() : nullptr;
         });
         qxshare::registerWithShareManager();
+        // The shell's batch command opens the batch window through its front.
+        QXZevraneBatchProcessingFront::registerAsShared();
         // Document action 4 and the styled Plug-ins menu come from the plug-in host.
         QXPluginsMenu::registerWithDocument();
         // A merged HDR picture opens as a document of its own.

@@ -1,0 +1,29 @@
+#include "Classes/Batch/UI/QXZevraneBatchProcessingFront.h"
+
+#include "Classes/Batch/UI/QXZevraneBatchProcessingWindowController.h"
+
+#include <QApplication>
+
+#include <memory>
+#include <mutex>
+
+void QXZevraneBatchProcessingFront::registerAsShared()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QXZevraneBatchProcessing::install(std::make_shared<QXZevraneBatchProcessingFront>()); });
+}
+
+void QXZevraneBatchProcessingFront::showBatchProcessingIfNeeded(std::function<void()> completion)
+{
+    if (m_shown)
+        return;
+    QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
+    auto* window = new QXZevraneBatchProcessingWindowController(parent, m_appliedPresetId, m_rawHandler, m_cancelBlock);
+    m_window = window;
+    m_shown = true;
+    window->showInWindow([this, completion] {
+        if (completion)
+            completion();
+        m_shown = false;
+    });
+}

@@ -84,16 +84,3 @@ void BM_OpenToFirstPreview(benchmark::State& state)
 BENCHMARK(BM_OpenToFirstPreview)->Name("UI/OpenToFirstPreview")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir container;
-    qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

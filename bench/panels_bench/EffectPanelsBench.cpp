@@ -105,16 +105,3 @@ void BM_SliderStep(benchmark::State& state)
 BENCHMARK(BM_SliderStep)->Name("UI/SliderToParameter")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir container;
-    qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

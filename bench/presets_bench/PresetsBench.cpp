@@ -92,16 +92,3 @@ void BM_PresetClick(benchmark::State& state)
 BENCHMARK(BM_PresetClick)->Name("UI/PresetClickToPreview")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir container;
-    qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -196,7 +196,7 @@ void QXEmailCollectorWindow::showSuccessView()
     if (m_successView)
         return;
     m_successView = new QLabel(localized("Thank you! The presets are on their way to your inbox."), this);
-    layout()->replaceWidget(m_emailCollectorView, m_successView);
+    delete layout()->replaceWidget(m_emailCollectorView, m_successView);
     m_emailCollectorView->deleteLater();
     m_successView->show();
 }

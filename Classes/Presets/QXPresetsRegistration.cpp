@@ -1,6 +1,7 @@
 #include "Classes/Presets/QXPresetsRegistration.h"
 
 #include "Classes/Document/QXDocument.h"
+#include "Classes/Panels/Effects/AdjustHeader/QXAdjustHeaderViewController.h"
 #include "Classes/Presets/QXPresetHelpers.h"
 #include "Classes/Presets/QXSaveAsPresetViewController.h"
 #include "Classes/Presets/Workspaces/QXWorkspaceSelectionController.h"
@@ -24,6 +25,11 @@ void qxpresets::registerPresetClasses()
                 },
                 false);
         });
+        // The filters header's save-preset button and menu item open the name sheet.
+        QXAdjustHeaderViewController::setPresetCreator(
+            [](QWidget* anchor, const std::shared_ptr<QXIPLayer>& layer, const std::shared_ptr<QXRavxProcessor>& processor) {
+                QXPresetHelpers::create(anchor, layer, processor);
+            });
         auto& locator = QXInjectorService::shared();
         QXProperClass::registerClass<QXSaveAsPresetViewController, QXAdjustSavePresetProtocol>(
             QStringLiteral("QXSaveAsPresetViewController"));

@@ -58,6 +58,8 @@ public:
     using QXViewController::mainModel;
     QList<QXNotificationObserverRecord> notificationObserversForMainModel() override;
 
+    QSize sizeHint() const override { return { 300, kHeight }; }
+
     QXAbstractButton* createPresetButton() const { return m_createPresetButton; }
     QXAbstractButton* restartEffectsButton() const { return m_restartEffectsButton; }
     QXAbstractButton* addFiltersButton() const { return m_addFiltersButton; }

@@ -340,6 +340,9 @@ public:
     void stampPointUpdated(const QXNotification& notification);
     void cloneHistoryUpdated(const QXNotification& notification);
     void beginDrawInCloneAndStamp(const QXNotification& notification);
+    // Where a new layer goes to lie above `layer`: above its top-level layer when it is a
+    // sublayer, on top when it is in no list.
+    static quint64 insertIndexAboveLayer(const QXRavxProcessor& processor, std::shared_ptr<QXIPLayer> layer);
 
     // ---- on-canvas filter controls (QXPreviewViewControllerControls.cpp)
     void showTopBottomToningControlView();

@@ -230,17 +230,9 @@ void QXPreviewViewController::cloneAndStampDidApply(const QXNotification&)
                     document->setAlternateHistoryManager(nullptr);
                     if (const auto history = document->historyManager())
                         history->registerHistoryWithActionName(kCloneApplyActionName);
-                    // Above the active layer's top-level layer: a sublayer is in no top-level list.
-                    qsizetype index = processor->layers().size();
-                    for (auto active = std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer()); active;) {
-                        const qsizetype found = processor->indexOfLayer(active);
-                        if (found >= 0) {
-                            index = found + 1;
-                            break;
-                        }
-                        active = std::dynamic_pointer_cast<QXIPLayer>(active->parent());
-                    }
-                    processor->addLayer(layer, quint64(std::min(index, processor->layers().size())));
+                    const quint64 index = insertIndexAboveLayer(
+                        *processor, std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer()));
+                    processor->addLayer(layer, index);
                     layer->setName(QXSLocalization::localizedStringForKey(kCloneLayerNameKey));
                     if (const auto crop = processor->cropDescription(); crop && !crop->isIdentity())
                         layer->setTextureScaleMode(1, true, false);
@@ -252,6 +244,18 @@ void QXPreviewViewController::cloneAndStampDidApply(const QXNotification&)
             if (hold)
                 hold->release();
         });
+}
+
+quint64 QXPreviewViewController::insertIndexAboveLayer(const QXRavxProcessor& processor, std::shared_ptr<QXIPLayer> layer)
+{
+    // A sublayer is in no top-level list: climb to the top-level layer that holds it.
+    while (layer) {
+        const qsizetype found = processor.indexOfLayer(layer);
+        if (found >= 0)
+            return quint64(found + 1);
+        layer = std::dynamic_pointer_cast<QXIPLayer>(layer->parent());
+    }
+    return quint64(processor.layers().size());
 }
 
 // ---- strokes on the overlay

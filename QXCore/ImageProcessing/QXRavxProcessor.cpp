@@ -182,6 +182,8 @@ void QXRavxProcessor::setOrientation(quint64 orientation)
     if (const auto history = m_historyManager.lock())
         history->registerHistoryWithActionName(kChangeOrientationActionName);
     m_orientation = orientation;
+    // A quarter turn swaps the canvas's sides: the cached size is asked of the engine again.
+    m_canvasSize = QSizeF();
     if (const auto initial = initialLayer())
         initial->setImageOrientation(orientation);
     performWhileAlive(

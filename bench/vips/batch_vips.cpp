@@ -4,6 +4,8 @@
 // exposure +0.5 EV in linear light and contrast +20 as one 8-bit table into linear light,
 // chroma × 1.2 about the luminance in linear light, unsharp mask sigma 1 amount 1, half
 // size with Lanczos-3, JPEG quality 90 (the steps of light_chain_vips without its curve).
+#include "VipsLightSteps.h"
+
 #include <vips/vips8>
 
 #include <sys/resource.h>
@@ -17,24 +19,6 @@
 
 using vips::VImage;
 
-namespace {
-
-double srgbDecode(double v)
-{
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-double srgbEncode(double v)
-{
-    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-}
-
-unsigned char to8(double v)
-{
-    return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 255.0)));
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,17 +29,8 @@ int main(int argc, char** argv)
     if (VIPS_INIT(argv[0]))
         vips_error_exit(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    std::vector<float> linear(256);
-    const double gain = std::exp2(0.5);
-    for (int v = 0; v < 256; ++v) {
-        const unsigned char exposed = to8(255 * srgbEncode(srgbDecode(v / 255.0) * gain));
-        const unsigned char contrasted = to8(exposed * 1.2 + 255 * (0.5 - 0.6));
-        linear[size_t(v)] = float(srgbDecode(contrasted / 255.0));
-    }
-    const double k = 1.2, wr = 0.2126, wg = 0.7152, wb = 0.0722;
-    std::vector<double> saturation { wr + k * (1 - wr), wg * (1 - k),      wb * (1 - k),
-                                     wr * (1 - k),      wg + k * (1 - wg), wb * (1 - k),
-                                     wr * (1 - k),      wg * (1 - k),      wb + k * (1 - wb) };
+    std::vector<float> linear = vipslight::exposureContrastToLinear();
+    std::vector<double> saturation = vipslight::saturationMatrix();
     try {
         for (int i = 2; i < argc; ++i) {
             VImage in = VImage::new_from_file(argv[i], VImage::option()->set("access", VIPS_ACCESS_RANDOM));

@@ -198,6 +198,20 @@ bool isPlainFileName(const QString& name)
         && !name.contains(QChar(u'\0'));
 }
 
+QString plainFileNameFrom(const QString& name)
+{
+    QString plain = name;
+    for (QChar& c : plain)
+        if (c == u'/' || c == u'\\' || c == QChar(u'\0'))
+            c = u'_';
+    for (QChar& c : plain) {
+        if (c != u'.')
+            break;
+        c = u'_';
+    }
+    return plain;
+}
+
 bool revealInFileManager(const QString& path)
 {
     const QFileInfo info(path);

@@ -35,6 +35,9 @@ QString privateFolder(const QString& name);
 bool isPrivateFolder(const QString& path);
 // One path component: not empty, not "." or "..", no '/', '\\' or NUL.
 bool isPlainFileName(const QString& name);
+// A name typed by a user or read from a file, made one plain file name: separators and NUL
+// become '_', and so do leading dots (no hidden files, no "." or ".."). Empty stays empty.
+QString plainFileNameFrom(const QString& name);
 // Shows the file selected in the desktop's file manager (org.freedesktop.FileManager1 on the
 // session bus), else opens its folder; false when the file is not there or nothing answered.
 bool revealInFileManager(const QString& path);

@@ -15,6 +15,7 @@
 #include "Classes/Export/QXZevShareModel.h"
 #include "Classes/HDR/Road/QXHDRMergeDocument.h"
 #include "Classes/PluginHost/Menu/QXPluginsMenu.h"
+#include "Classes/Presets/QXPresetsRegistration.h"
 #include "Classes/Sharing/QXShareEntries.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
@@ -39,6 +40,7 @@ void QXAppShellRegistration::registerApplicationServices()
         qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
         qxspecialpanels::registerSpecialPanels();
+        qxpresets::registerPresetClasses();
         qxmainview::registerMainViewClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {
             QXProperClass::registerClass<QXPlaceholderTopbarController, QXTopbarProtocol>(

@@ -45,6 +45,7 @@ QXPreset::QXPreset(const QVariantMap& dictionary)
 {
     m_identifier = dictionary.contains(kIdentifierKey) ? dictionary.value(kIdentifierKey).toString() : QString();
     m_uuid = dictionary.contains(kUuidKey) ? dictionary.value(kUuidKey).toString() : qxNewUUIDString();
+    m_displayName = dictionary.value(kDisplayNameKey).toString();
     m_groupIdentifier = dictionary.contains(kGroupIdentifierKey) ? dictionary.value(kGroupIdentifierKey).toString()
                                                                   : kDefaultGroupIdentifier;
     // Only the low eight bits are kept, as the stored field is one byte.
@@ -121,6 +122,8 @@ bool QXPreset::removePresetAtPath(const QString& path, QXError* error)
 
 QString QXPreset::name() const
 {
+    if (!m_displayName.isEmpty())
+        return m_displayName;
     const qsizetype point = m_identifier.lastIndexOf(QLatin1Char('.'));
     return point > 0 ? m_identifier.left(point) : m_identifier;
 }
@@ -135,6 +138,8 @@ QVariantMap QXPreset::serialize() const
     if (!m_groupIdentifier.isNull())
         dictionary.insert(kGroupIdentifierKey, m_groupIdentifier);
     dictionary.insert(kPriorityKey, qint64(m_priority));
+    if (!m_displayName.isEmpty())
+        dictionary.insert(kDisplayNameKey, m_displayName);
     return dictionary;
 }
 
@@ -175,9 +180,15 @@ void QXPreset::generateNewUUID()
     m_uuid = qxNewUUIDString();
 }
 
+QString QXPreset::identifierForName(const QString& name)
+{
+    return QStringLiteral("%1.%2").arg(qxfile::plainFileNameFrom(name), QXPresetConstants::presetFileExtension());
+}
+
 void QXPreset::updateIdentifierWithName(const QString& name)
 {
-    m_identifier = QStringLiteral("%1.%2").arg(name, QXPresetConstants::presetFileExtension());
+    m_identifier = identifierForName(name);
+    m_displayName = qxfile::plainFileNameFrom(name) == name ? QString() : name;
 }
 
 bool QXPreset::save(QXError* error)
@@ -334,6 +345,7 @@ bool QXPreset::updateName(const QString& newName, QXError* error)
 {
     const QString oldPath = path();
     const QString oldIdentifier = m_identifier;
+    const QString oldDisplayName = m_displayName;
     const bool renaming = !newName.isEmpty();
     if (renaming) {
         updateIdentifierWithName(newName);
@@ -341,6 +353,7 @@ bool QXPreset::updateName(const QString& newName, QXError* error)
         const bool taken = !newPath.isEmpty() && newPath != oldPath && QFileInfo::exists(newPath);
         if (newPath.isEmpty() || taken) {
             m_identifier = oldIdentifier;
+            m_displayName = oldDisplayName;
             QXError::assign(error, taken ? QXError(ErrorDomain, NameTaken, kNameTakenText)
                                          : QXError(ErrorDomain, NoPlace, kNoPlaceText));
             return false;

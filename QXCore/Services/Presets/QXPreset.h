@@ -18,6 +18,8 @@ public:
     static inline const QString kUuidKey = QStringLiteral("uuid");
     static inline const QString kGroupIdentifierKey = QStringLiteral("group_identifier");
     static inline const QString kPriorityKey = QStringLiteral("priority");
+    // The name as typed, kept only where it is not the file name (a typed "/" or leading point).
+    static inline const QString kDisplayNameKey = QStringLiteral("kQXPresetDisplayNameKey");
 
     // The package layout.
     static inline const QString kContentsFolderName = QStringLiteral("Contents");
@@ -74,7 +76,7 @@ public:
     QVariantMap layersInfo() const override { return m_layersInfo; }
     void setLayersInfo(const QVariantMap& layersInfo) override { m_layersInfo = layersInfo; }
 
-    // The identifier without its extension.
+    // The name as typed when one is kept, else the identifier without its extension.
     QString name() const override;
     // layersInfo's entries with the four identity keys over them.
     QVariantMap serialize() const override;
@@ -87,8 +89,11 @@ public:
     bool isAssociatedWithName(const QString& name) const;
     bool isInContainersGroup() const;
     void generateNewUUID();
-    // Sets the identifier to `name` plus the preset extension.
+    // Sets the identifier to `name`, made one plain file name, plus the preset extension; the
+    // name as typed is kept as the display name when the two differ.
     void updateIdentifierWithName(const QString& name);
+    // The file name a preset named `name` is stored under.
+    static QString identifierForName(const QString& name);
 
     // A package when layersInfo holds "CachedResources" (even empty), else a plain file.
     bool save(QXError* error = nullptr);
@@ -106,6 +111,7 @@ private:
     QString m_identifier;
     QString m_uuid;
     QString m_groupIdentifier;
+    QString m_displayName;
     bool m_isFavorite = false;
     quint8 m_priority = 0;
     float m_amount = 0.0f;

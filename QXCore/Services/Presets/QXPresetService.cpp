@@ -107,37 +107,47 @@ bool QXPresetService::hasPreset(const QXPreset& preset)
                        [&](const auto& stored) { return stored->isEqualTo(preset); });
 }
 
-QString QXPresetService::createPresetWithDic(const QVariantMap& dictionary)
+QString QXPresetService::createPresetWithDic(const QVariantMap& dictionary, QXError* error)
 {
     const QVariant layers = dictionary.value(QXPreset::kAdjustmentLayersKey);
-    if (layers.typeId() != QMetaType::QVariantList || layers.toList().isEmpty())
+    if (layers.typeId() != QMetaType::QVariantList || layers.toList().isEmpty()) {
+        QXError::assign(error, QXError(QXPreset::ErrorDomain, QXPreset::SerializationFailed,
+                                       QXPreset::kSerializationFailedText));
         return {};
+    }
     QXPreset preset(dictionary);
-    if (hasPreset(preset))
+    if (hasPreset(preset)) {
+        QXError::assign(error, QXError(QXPreset::ErrorDomain, QXPreset::NameTaken, QXPreset::kNameTakenText));
         return {};
+    }
     // A failed write is no preset: the caller must not go on as if it were there.
-    return savePreset(preset) ? preset.uuid() : QString();
+    return savePreset(preset, error) ? preset.uuid() : QString();
 }
 
-QString QXPresetService::createPresetWithDic(const QVariantMap& dictionary, const QString& folder)
+QString QXPresetService::createPresetWithDic(const QVariantMap& dictionary, const QString& folder, QXError* error)
 {
     const QVariant layers = dictionary.value(QXPreset::kAdjustmentLayersKey);
-    if (layers.typeId() != QMetaType::QVariantList || layers.toList().isEmpty())
+    if (layers.typeId() != QMetaType::QVariantList || layers.toList().isEmpty()) {
+        QXError::assign(error, QXError(QXPreset::ErrorDomain, QXPreset::SerializationFailed,
+                                       QXPreset::kSerializationFailedText));
         return {};
+    }
     QXPreset preset(dictionary);
-    QXError error;
-    if (!preset.saveAtFolder(folder, &error)) {
-        QXLOG(QStringLiteral("![preset saveAtFolder:%1 error:%2]").arg(folder, error.localizedDescription()));
+    QXError failure;
+    if (!preset.saveAtFolder(folder, &failure)) {
+        QXLOG(QStringLiteral("![preset saveAtFolder:%1 error:%2]").arg(folder, failure.localizedDescription()));
+        QXError::assign(error, failure);
         return {};
     }
     return preset.uuid();
 }
 
-bool QXPresetService::savePreset(QXPreset& preset)
+bool QXPresetService::savePreset(QXPreset& preset, QXError* error)
 {
-    QXError error;
-    if (!preset.save(&error)) {
-        QXLOG(QStringLiteral("![preset save:%1] %2").arg(preset.identifier(), error.localizedDescription()));
+    QXError failure;
+    if (!preset.save(&failure)) {
+        QXLOG(QStringLiteral("![preset save:%1] %2").arg(preset.identifier(), failure.localizedDescription()));
+        QXError::assign(error, failure);
         return false;
     }
     notify(preset, kQXAddPresetNotification);

@@ -60,11 +60,12 @@ public:
     static bool isPresetNameAlreadyTaken(const QString& name);
 
     // The new preset's uuid; empty when the dictionary has no layers, names a
-    // preset that exists, cannot be placed, or when the write failed.
-    static QString createPresetWithDic(const QVariantMap& dictionary);
+    // preset that exists (QXPreset's NameTaken), cannot be placed, or when the write failed
+    // (with the reason in `error`).
+    static QString createPresetWithDic(const QVariantMap& dictionary, QXError* error = nullptr);
     // Writes a plain file into `folder`, without duplicate check or notification.
-    static QString createPresetWithDic(const QVariantMap& dictionary, const QString& folder);
-    static bool savePreset(QXPreset& preset);
+    static QString createPresetWithDic(const QVariantMap& dictionary, const QString& folder, QXError* error = nullptr);
+    static bool savePreset(QXPreset& preset, QXError* error = nullptr);
     static bool deletePreset(QXPreset& preset);
     static bool updatePreset(QXPreset& preset, const QString& newName = {});
     static bool deleteGroup(const QXPresetGroup& group);

@@ -192,6 +192,25 @@ TEST_F(Presets, RenameLeavesOnlyTheNewFile)
     EXPECT_EQ(QDir(customFolder()).entryList(QDir::Files, QDir::Name), (QStringList { "New.zvp", "Other.zvp" }));
 }
 
+TEST_F(Presets, ATypedNameBecomesAPlainFileNameAndStaysTheDisplayName)
+{
+    customFolder();
+    QXPreset preset(presetDictionary("Old"));
+    ASSERT_TRUE(preset.save());
+    struct Case {
+        const char* typed;
+        const char* file;
+    };
+    for (const Case& c : { Case { "a/b", "a_b.zvp" }, Case { "..hidden", "__hidden.zvp" }, Case { "Plain", "Plain.zvp" } }) {
+        ASSERT_TRUE(preset.updateName(c.typed)) << c.typed;
+        EXPECT_EQ(QDir(customFolder()).entryList(QDir::Files), QStringList { c.file }) << c.typed;
+        const auto reread = QXPreset::presetWithPath(customFolder() + "/" + c.file);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->name(), QString(c.typed));
+    }
+    EXPECT_FALSE(preset.serialize().contains(QXPreset::kDisplayNameKey)) << "kept only where it differs";
+}
+
 TEST_F(Presets, IdentifiersThatAreNoPlainNameHaveNoPath)
 {
     customFolder();

@@ -1,0 +1,37 @@
+#include "Classes/Presets/QXPresetsRegistration.h"
+
+#include "Classes/Document/QXDocument.h"
+#include "Classes/Presets/QXPresetHelpers.h"
+#include "Classes/Presets/QXSaveAsPresetViewController.h"
+#include "Classes/Presets/Workspaces/QXWorkspaceSelectionController.h"
+#include "Classes/Service/Services/QXInjectorService.h"
+#include "Classes/Service/Services/QXProperClass.h"
+#include "QXCore/Services/Presets/QXPreset.h"
+
+#include <mutex>
+
+void qxpresets::registerPresetClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The document registered the step already; the apply runs without one of its own.
+        QXDocument::setPresetInstaller([](const std::shared_ptr<QXPreset>& preset,
+                                          const std::shared_ptr<QXRavxProcessor>& processor, std::function<void()> done) {
+            QXPresetHelpers::installLayersCreatedWithPreset(
+                preset, processor, [done](bool) {
+                    if (done)
+                        done();
+                },
+                false);
+        });
+        auto& locator = QXInjectorService::shared();
+        QXProperClass::registerClass<QXSaveAsPresetViewController, QXAdjustSavePresetProtocol>(
+            QStringLiteral("QXSaveAsPresetViewController"));
+        locator.addEntry<QXAdjustSavePresetProtocol>(QXInjectorService::Table::Toolbar,
+                                                     QStringLiteral("QXSaveAsPresetViewController"));
+        QXProperClass::registerClass<QXWorkspaceSelectionController, QXWorkspaceSelectionProtocol>(
+            QStringLiteral("QXWorkspaceSelectionController"));
+        locator.addEntry<QXWorkspaceSelectionProtocol>(QXInjectorService::Table::Toolbar,
+                                                       QStringLiteral("QXWorkspaceSelectionController"));
+    });
+}

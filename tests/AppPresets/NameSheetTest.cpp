@@ -1,0 +1,111 @@
+// The name sheet, driven with key clicks on the offscreen platform.
+
+#include "Classes/Presets/QXPresetCreationWindow.h"
+#include "Frameworks/QXServices/UI/Controls/QXLocalizedTextField.h"
+#include "tests/common/TestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct Answer {
+    QString name;
+    quint64 option = 0;
+};
+
+class NameSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner.resize(480, 320);
+        owner.show();
+    }
+    void TearDown() override
+    {
+        if (sheet)
+            sheet->closeWindow();
+        testsupport::spinEventLoop(10);
+    }
+    // Opens a sheet whose callback records what it got and answers `accept`.
+    QXPresetCreationWindow* open(const QString& text, quint64 option, bool accept = true)
+    {
+        sheet = QXPresetCreationWindow::executeForWindow(&owner, QStringLiteral("New preset name:"), text,
+                                                         QStringLiteral("Create New Preset"), option,
+                                                         [this, accept](const QString& name, quint64 chosen) {
+                                                             answers.push_back({ name, chosen });
+                                                             return accept;
+                                                         });
+        return sheet;
+    }
+    void save(const QString& fileName)
+    {
+        sheet->grab().save(testsupport::screenshotFolder() + QLatin1Char('/') + fileName);
+    }
+
+    QWidget owner;
+    QPointer<QXPresetCreationWindow> sheet;
+    std::vector<Answer> answers;
+};
+
+} // namespace
+
+TEST_F(NameSheetTest, OKFollowsTheFieldAndTheNameArrivesTrimmed)
+{
+    open(QString(), 0);
+    EXPECT_FALSE(sheet->okButton()->isEnabled());
+    QTest::keyClicks(sheet->nameTextField(), QStringLiteral("  Evening  "));
+    EXPECT_TRUE(sheet->okButton()->isEnabled());
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].name, QStringLiteral("Evening"));
+    EXPECT_EQ(answers[0].option, 0u);
+    EXPECT_FALSE(sheet->isVisible()) << "accepted: the sheet ends";
+    // It lets go of itself half a second later.
+    EXPECT_TRUE(testsupport::waitUntil([this] { return sheet.isNull(); }, 2000));
+
+    open(QStringLiteral("x"), 0);
+    EXPECT_TRUE(sheet->okButton()->isEnabled());
+    QTest::keyClick(sheet->nameTextField(), Qt::Key_End);
+    QTest::keyClick(sheet->nameTextField(), Qt::Key_Backspace);
+    EXPECT_FALSE(sheet->okButton()->isEnabled());
+}
+
+TEST_F(NameSheetTest, ARefusedNameShowsTheLineAndIsSelected)
+{
+    open(QStringLiteral("Untitled"), 2, false);
+    EXPECT_FALSE(sheet->errorLabel()->isVisible());
+    QTest::mouseClick(sheet->saveDCPButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet->option(), 1u);
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].option, 1u);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->errorLabel()->isVisible());
+    EXPECT_EQ(sheet->errorLabel()->text(), QXPresetCreationWindow::kNameTakenText);
+    EXPECT_EQ(sheet->nameTextField()->selectedText(), QStringLiteral("Untitled"));
+    EXPECT_TRUE(sheet->saveDCPButton()->isChecked()) << "the box keeps its state";
+    save(QStringLiteral("presets_name_sheet_with_box.png"));
+}
+
+TEST_F(NameSheetTest, OptionZeroHidesTheBoxAndCancelNeverCallsBack)
+{
+    open(QStringLiteral("Mine"), 0);
+    EXPECT_FALSE(sheet->optionsView()->isVisible());
+    save(QStringLiteral("presets_name_sheet.png"));
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    open(QStringLiteral("Mine"), 1);
+    EXPECT_TRUE(sheet->optionsView()->isVisible());
+    EXPECT_TRUE(sheet->saveDCPButton()->isChecked());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(answers.empty());
+}

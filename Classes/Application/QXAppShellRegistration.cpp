@@ -11,6 +11,7 @@
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
+#include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
 #include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 #include "Classes/Export/QXZevShareModel.h"
 #include "Classes/HDR/Road/QXHDRMergeDocument.h"
@@ -39,6 +40,7 @@ void QXAppShellRegistration::registerApplicationServices()
         qxcommands::registerCommandClasses(locator);
         qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
+        QXAdjustListViewController::registerWithLocator(locator);
         qxspecialpanels::registerSpecialPanels();
         qxpresets::registerPresetClasses();
         qxmainview::registerMainViewClasses(locator);

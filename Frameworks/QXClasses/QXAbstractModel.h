@@ -3,6 +3,7 @@
 #include "Frameworks/QXClasses/QXAbstractModelObservingProtocol.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 // An observable model: a list of observers, each told typed messages in the
@@ -47,3 +48,18 @@ private:
 
     std::vector<QXAbstractModelObservingProtocol*> m_observers;
 };
+
+// Moves `observer` from the model held in `slot` to `model` and keeps `model` there; false
+// (and nothing done) when it is the one held already.
+template <class Model, class Observer>
+bool qxReplaceObservedModel(std::shared_ptr<Model>& slot, const std::shared_ptr<Model>& model, Observer* observer)
+{
+    if (model == slot)
+        return false;
+    if (slot)
+        slot->removeObserver(observer);
+    slot = model;
+    if (slot)
+        slot->addObserver(observer);
+    return true;
+}

@@ -40,6 +40,7 @@
 class QXHistoryManagerProtocol;
 class QXIPImageLayer;
 class QXIPLayer;
+class QXLayerSettingsProtocol;
 class QXLayerState;
 class QXCloneAndStampProcessor;
 class QXExifInfo;
@@ -317,7 +318,9 @@ public:
     QString incrementedLayerName(const QString& base, quint64 startIndex) const;
     QString layerNameWithNumber(quint64 number) const;
     bool canAddNewLayers() const;
+    // Against the filters limit of the shipped settings, or of `settings`.
     bool canAddNewFilters() const;
+    bool canAddNewFilters(const QXLayerSettingsProtocol& settings) const;
 
     // Insertion, moves, duplication and removal; each leaves the engine list equal to the tree.
     void addLayer(const std::shared_ptr<QXIPLayer>& layer) { addLayer(layer, quint64(m_layers.size())); }

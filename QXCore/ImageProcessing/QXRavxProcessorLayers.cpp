@@ -157,9 +157,14 @@ bool QXRavxProcessor::canAddNewLayers() const
 
 bool QXRavxProcessor::canAddNewFilters() const
 {
+    return canAddNewFilters(QXLayerSettings::settings());
+}
+
+bool QXRavxProcessor::canAddNewFilters(const QXLayerSettingsProtocol& settings) const
+{
     const auto active = activeIPLayer();
     const quint64 filters = active ? quint64(active->layers().size()) : 0;
-    return filters < QXLayerSettings::settings().maxFiltersCount();
+    return filters < settings.filtersLimit();
 }
 
 // ---- insertion, moves, duplication, removal

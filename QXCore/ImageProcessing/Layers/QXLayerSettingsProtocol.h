@@ -7,8 +7,13 @@ class QXLayerSettingsProtocol {
 public:
     // The value that means "no limit".
     static constexpr quint64 kQXNoLimit = ~quint64(0);
+    // The filter rows the adjust list has: no layer may hold a filter that no row can show.
+    static constexpr quint64 kQXFilterRowsCount = 49;
 
     virtual ~QXLayerSettingsProtocol() = default;
     virtual quint64 maxLayersCount() const = 0;
     virtual quint64 maxFiltersCount() const = 0;
+    // The filter limit that holds: the configured one, never more than the rows that show
+    // filters (an absent or unbounded limit counts as that many).
+    quint64 filtersLimit() const { return qMin(maxFiltersCount(), kQXFilterRowsCount); }
 };

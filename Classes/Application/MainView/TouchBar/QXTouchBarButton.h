@@ -19,6 +19,12 @@ public:
     Type type() const { return m_type; }
     bool isOn() const { return m_on; }
     void setOn(bool on) { m_on = on; }
+    // On with the accent bezel, or off with none.
+    void setLit(bool on)
+    {
+        m_on = on;
+        setBezelColor(on ? kAccentColor : QColor());
+    }
     QColor bezelColor() const { return m_bezelColor; }
     void setBezelColor(const QColor& color);
 

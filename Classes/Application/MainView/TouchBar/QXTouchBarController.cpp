@@ -32,14 +32,6 @@ QString localized(const QString& key)
     return QXSLocalization::localizedStringForKey(key);
 }
 
-void light(QXTouchBarButton* button, bool on)
-{
-    if (!button)
-        return;
-    button->setOn(on);
-    button->setBezelColor(on ? QXTouchBarButton::kAccentColor : QColor());
-}
-
 bool isPhotoshopHost()
 {
     const auto& manager = QXSPluginModeManager::sharedManager();
@@ -505,21 +497,26 @@ void QXTouchBarController::denoiseApplyButtonPressed()
 void QXTouchBarController::validateCompareButtons()
 {
     const auto state = appState();
-    light(m_quickPreviewButton, state && state->quickCompareEnabled());
-    light(m_compareButton, state && state->compareEnabled());
+    if (m_quickPreviewButton)
+        m_quickPreviewButton->setLit(state && state->quickCompareEnabled());
+    if (m_compareButton)
+        m_compareButton->setLit(state && state->compareEnabled());
 }
 
 void QXTouchBarController::validatePanelsSegmentedControl()
 {
     const auto state = appState();
-    light(m_presetsButton, state && state->isPresetsVisible());
-    light(m_adjustersButton, state && state->isAdjustersVisible());
+    if (m_presetsButton)
+        m_presetsButton->setLit(state && state->isPresetsVisible());
+    if (m_adjustersButton)
+        m_adjustersButton->setLit(state && state->isAdjustersVisible());
 }
 
 void QXTouchBarController::validateAddFilterButton()
 {
     const auto state = appState();
-    light(m_addFilterButton, state && state->isFilterCatalogVisible());
+    if (m_addFilterButton)
+        m_addFilterButton->setLit(state && state->isFilterCatalogVisible());
 }
 
 void QXTouchBarController::validateCloneSlider()
@@ -544,8 +541,10 @@ void QXTouchBarController::validateEraseModeButtons()
 {
     const auto state = appState();
     const int mode = state ? state->eraseSettings().drawMode() : QXEraseSettings::DrawNone;
-    light(m_eraseModeDrawButton, mode == QXEraseSettings::DrawBrush);
-    light(m_eraseModeEraseButton, mode == QXEraseSettings::DrawErase);
+    if (m_eraseModeDrawButton)
+        m_eraseModeDrawButton->setLit(mode == QXEraseSettings::DrawBrush);
+    if (m_eraseModeEraseButton)
+        m_eraseModeEraseButton->setLit(mode == QXEraseSettings::DrawErase);
 }
 
 void QXTouchBarController::validateDenoiseScrubber(int index)
@@ -555,7 +554,8 @@ void QXTouchBarController::validateDenoiseScrubber(int index)
         return;
     const auto items = m_denoiseScrubber->findChildren<QXTouchBarButton*>(kDenoiseScrubberCell);
     for (int i = 0; i < items.size(); ++i)
-        light(items[i], i == index);
+        if (items[i])
+            items[i]->setLit(i == index);
 }
 
 // ---------------------------------------------------------------- strip

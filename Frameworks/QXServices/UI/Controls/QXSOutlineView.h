@@ -52,6 +52,8 @@ public:
     void reloadData();
     // Rebinds the rows in place (same count and order), e.g. after a rename.
     void reconfigureItems();
+    // Lays the rows out again after their heights changed (a row expanding, say).
+    void noteHeightOfRowsChanged() { layoutRows(); }
 
     int numberOfRows() const { return m_rowCount; }
     QWidget* viewAtRow(int row) const;

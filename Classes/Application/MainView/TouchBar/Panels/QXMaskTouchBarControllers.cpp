@@ -5,18 +5,6 @@
 
 #include <QLabel>
 
-namespace {
-
-void light(QXTouchBarButton* button, bool on)
-{
-    if (!button)
-        return;
-    button->setOn(on);
-    button->setBezelColor(on ? QXTouchBarButton::kAccentColor : QColor());
-}
-
-} // namespace
-
 QXBrushTouchBarController::QXBrushTouchBarController()
 {
     row()->addWidget(new QLabel(QXSLocalization::localizedStringForKey(QStringLiteral("Size:")), this));
@@ -42,8 +30,10 @@ void QXBrushTouchBarController::onSize(QSlider* sender)
 
 void QXBrushTouchBarController::validateBrushStateButtonWithModel(const QXBrushTouchBarModel& model)
 {
-    light(m_brushStateDrawButton, model.drawState() == 0);
-    light(m_brushStateEraseButton, model.drawState() == 1);
+    if (m_brushStateDrawButton)
+        m_brushStateDrawButton->setLit(model.drawState() == 0);
+    if (m_brushStateEraseButton)
+        m_brushStateEraseButton->setLit(model.drawState() == 1);
 }
 
 void QXBrushTouchBarController::validateBrushRadiusSliderWithModel(const QXBrushTouchBarModel& model)
@@ -71,7 +61,8 @@ QXGradientTouchBarController::QXGradientTouchBarController()
 
 void QXGradientTouchBarController::validateMaskButtonWithModel(bool showMask)
 {
-    light(m_maskButton, showMask);
+    if (m_maskButton)
+        m_maskButton->setLit(showMask);
 }
 
 void QXGradientTouchBarController::reloadUI()
@@ -90,7 +81,8 @@ QXRadialTouchBarController::QXRadialTouchBarController()
 
 void QXRadialTouchBarController::validateMaskButtonWithModel(bool showMask)
 {
-    light(m_maskButton, showMask);
+    if (m_maskButton)
+        m_maskButton->setLit(showMask);
 }
 
 void QXRadialTouchBarController::reloadUI()

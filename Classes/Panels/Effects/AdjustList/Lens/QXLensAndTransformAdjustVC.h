@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Frameworks/QXServices/UI/Base/QXViewController.h"
+
+#include <functional>
+#include <memory>
+
+class QXEffectViewModel;
+
+// The lens-and-transform panel that slides over the filters list in the lens and transform
+// filter modes. The tools install the real panel's maker; until then an empty panel of the
+// same shape stands in.
+class QXLensAndTransformAdjustVC : public QXViewController {
+public:
+    static constexpr int kPlaceholderHeight = 120;
+    using Maker = std::function<QXLensAndTransformAdjustVC*()>;
+
+    explicit QXLensAndTransformAdjustVC(QWidget* parent = nullptr);
+
+    static void setMaker(Maker maker);
+    static QXLensAndTransformAdjustVC* newInstance();
+
+    virtual void setViewModel(const std::shared_ptr<QXEffectViewModel>& viewModel) { m_viewModel = viewModel; }
+    std::shared_ptr<QXEffectViewModel> viewModel() const { return m_viewModel; }
+    QSize sizeHint() const override { return { 240, kPlaceholderHeight }; }
+
+private:
+    std::shared_ptr<QXEffectViewModel> m_viewModel;
+};

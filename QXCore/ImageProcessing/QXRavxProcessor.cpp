@@ -188,7 +188,7 @@ void QXRavxProcessor::setOrientation(quint64 orientation)
     if (const auto initial = initialLayer())
         initial->setImageOrientation(orientation);
     const std::function<void(QXIPLayer&)> forget = [&forget](QXIPLayer& layer) {
-        layer.resetState();
+        layer.resetState(false);
         for (const auto& sublayer : layer.layers())
             forget(*sublayer);
     };

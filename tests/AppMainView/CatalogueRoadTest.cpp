@@ -53,9 +53,9 @@ QXContinuousParamViewController* sliderFor(QXFilterViewController* row, const QS
 
 QImage canvas(QWidget* window, QXMainViewController* mainView)
 {
+    // The canvas's top left, where the picture lies at this window size.
     testsupport::spinEventLoop(50);
-    QWidget* preview = mainView->findChildren<QWidget*>().isEmpty() ? nullptr : mainView;
-    return preview ? window->grab(QRect(mainView->mapTo(window, QPoint(0, 0)), QSize(400, 300))).toImage() : QImage();
+    return window->grab(QRect(mainView->mapTo(window, QPoint(0, 0)), QSize(400, 300))).toImage();
 }
 
 int worstDifference(const QImage& a, const QImage& b)
@@ -92,7 +92,7 @@ protected:
         window->show();
         window->activateWindow();
         QApplication::setActiveWindow(window);
-        QTest::qWaitForWindowActive(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         testsupport::spinEventLoop(300);
         return window;
     }
@@ -138,7 +138,8 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
     for (size_t i = 0; i < catalogue->rows().size(); ++i)
         if (!catalogue->rows()[i].heading && catalogue->rows()[i].entry.value(QStringLiteral("Identifier")) == kLight)
             row = int(i);
-    ASSERT_GE(row, 0);
+    ASSERT_GE(row, 0) << "rows " << catalogue->rows().size() << " visible " << catalogue->isVisible() << " category "
+                      << catalogue->selectedFiltersCategory() << " text " << catalogue->searchField()->text().toStdString();
     QXEffectSelectionCellController* cell = catalogue->cellAtRow(row);
     ASSERT_TRUE(cell);
     movePointer(cell, cell->rect().center());

@@ -107,8 +107,9 @@ TEST_F(AdjustHeaderTest, ButtonsFollowTheFiltersTheLimitAndTheCatalogue)
     EXPECT_EQ(header->lensButton()->identifier(), QStringLiteral("QXUIIdSpecialFilterLensCorrection"));
     for (const char* title : { "Reset All", "Delete All", "Save Filters Preset..." })
         for (const auto& entry : header->menuItems())
-            if (entry->title() == QString::fromLatin1(title))
+            if (entry->title() == QString::fromLatin1(title)) {
                 EXPECT_FALSE(entry->isEnabled()) << title;
+            }
 
     doc->addFilter(kLight);
     EXPECT_TRUE(header->restartEffectsButton()->isEnabled());

@@ -5,7 +5,9 @@
 #include "Classes/Panels/Effects/Vtr/QXVtrAdjustHeaderViewController.h"
 #include "Classes/Panels/Effects/Vtr/QXVtrAdjustListHeaderController.h"
 #include "Classes/Panels/Effects/Vtr/QXVtrAdjustListViewController.h"
+#include "Classes/Service/Services/QXInjectorService.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
+#include "QXCore/QXCoreInjectorService.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXBlendMode.h"
 #include "tests/PanelsEffects/Support/QXEffectPanelsTestDocument.h"
@@ -22,6 +24,8 @@ const QString kLight = QStringLiteral("LightAdjustmentLayer");
 // The HDR edition's list: no workspace row, no develop filter of an image layer, no dragging.
 TEST(VtrVariants, TheListLeavesOutTheWorkspaceRowTheDevelopFilterAndDragging)
 {
+    // The list asks the shared locator for its header: it must fall back to the core's, as in the application.
+    QXInjectorService::setSharedCoreLocator(&QXCoreInjectorService::shared());
     TestDocument doc;
     // An image layer of its own on top, made the active one.
     const std::shared_ptr<QXIPLayer> picture = effectpanelstest::colourfulPictureLayer();

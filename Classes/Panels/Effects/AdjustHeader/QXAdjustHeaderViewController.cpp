@@ -4,6 +4,7 @@
 #include "Classes/Commands/QXUserInterfaceService.h"
 #include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Classes/Panels/Effects/AdjustHeader/QXZevAdjustHeaderViewController.h"
+#include "Classes/Panels/Effects/AdjustList/QXAdjustListPictograms.h"
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXDocumentCommandsProtocol.h"
@@ -43,13 +44,7 @@ enum class Pictogram { Add, Reset, SavePreset, Lens, Transform };
 
 QPixmap pictogram(Pictogram kind, bool pushed)
 {
-    constexpr qreal kScale = 2.0;
-    constexpr int kSide = 16;
-    QPixmap image(int(kSide * kScale), int(kSide * kScale));
-    image.setDevicePixelRatio(kScale);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
+    return qxadjustlist::drawnPictogram(16, [kind, pushed](QPainter& painter) {
     painter.setPen(QPen(pushed ? QColor(QStringLiteral("#FDB841")) : QColor(200, 204, 210), 1.5, Qt::SolidLine,
         Qt::RoundCap, Qt::RoundJoin));
     switch (kind) {
@@ -75,7 +70,7 @@ QPixmap pictogram(Pictogram kind, bool pushed)
     case Pictogram::Lens: painter.drawEllipse(QRectF(3, 3, 10, 10)); break;
     case Pictogram::Transform: painter.drawRect(QRectF(3.5, 3.5, 9, 9)); break;
     }
-    return image;
+    });
 }
 
 QXAbstractButton* makeButton(QWidget* parent, Pictogram kind, const QString& identifier)
@@ -199,14 +194,12 @@ QList<QXNotificationObserverRecord> QXAdjustHeaderViewController::notificationOb
 
 std::shared_ptr<QXRavxProcessor> QXAdjustHeaderViewController::processor() const
 {
-    QXEffectPanelsMainModel* doc = QXEffectPanelsMainModel::fromObject(mainModel());
-    return doc ? doc->imageProcessor() : nullptr;
+    return QXEffectPanelsMainModel::imageProcessorOf(mainModel());
 }
 
 std::shared_ptr<QXIPLayer> QXAdjustHeaderViewController::activeLayer() const
 {
-    const auto images = processor();
-    return images ? images->activeIPLayer() : nullptr;
+    return QXEffectPanelsMainModel::activeLayerOf(mainModel());
 }
 
 qint64 QXAdjustHeaderViewController::filtersCount() const

@@ -1,6 +1,7 @@
 #include "Classes/Panels/Effects/Catalogue/QXEffectSelectionCellController.h"
 
 #include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
+#include "Classes/Panels/Effects/AdjustList/QXAdjustListPictograms.h"
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
 #include "Classes/Panels/Effects/Catalogue/QXEffectSelectionController.h"
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
@@ -25,12 +26,7 @@ constexpr int kFavoriteSide = 18;
 // A star, outlined or filled in the favourite colour.
 QPixmap starPictogram(bool filled)
 {
-    constexpr qreal kScale = 2.0;
-    QPixmap image(int(kFavoriteSide * kScale), int(kFavoriteSide * kScale));
-    image.setDevicePixelRatio(kScale);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
+    return qxadjustlist::drawnPictogram(kFavoriteSide, [filled](QPainter& painter) {
     QPainterPath star;
     const QPointF centre(kFavoriteSide / 2.0, kFavoriteSide / 2.0 + 0.5);
     for (int i = 0; i < 10; ++i) {
@@ -45,7 +41,7 @@ QPixmap starPictogram(bool filled)
     if (filled)
         painter.setBrush(ink);
     painter.drawPath(star);
-    return image;
+    });
 }
 } // namespace
 
@@ -127,8 +123,7 @@ void QXEffectSelectionCellController::config()
 
 void QXEffectSelectionCellController::updateEnabledState()
 {
-    QXEffectPanelsMainModel* doc = QXEffectPanelsMainModel::fromObject(mainModel());
-    const auto processor = doc ? doc->imageProcessor() : nullptr;
+    const auto processor = QXEffectPanelsMainModel::imageProcessorOf(mainModel());
     m_enabled = processor && processor->canAddNewFilters();
 }
 
@@ -273,9 +268,7 @@ QVariantList QXEffectSelectionCellController::removeLayerInfoForCurrentIdentifie
 std::shared_ptr<QXIPLayer> QXEffectSelectionCellController::addAdjustmentLayerAndClosePopover(bool)
 {
     updateEnabledState();
-    QXEffectPanelsMainModel* doc = QXEffectPanelsMainModel::fromObject(mainModel());
-    const auto processor = doc ? doc->imageProcessor() : nullptr;
-    const auto active = processor ? processor->activeIPLayer() : nullptr;
+    const auto active = QXEffectPanelsMainModel::activeLayerOf(mainModel());
     QXEffectSelectionController* catalogue = mainPopoverController();
     if (!m_enabled || !active)
         return nullptr;

@@ -1,6 +1,7 @@
 #include "Classes/Panels/Effects/Catalogue/QXEffectSelectionController.h"
 
 #include "Classes/Commands/QXUIConst.h"
+#include "Classes/Panels/Effects/AdjustList/QXAdjustListPictograms.h"
 #include "Classes/Panels/Effects/Catalogue/QXFiltersCatalogSectionHeaderController.h"
 #include "Classes/Panels/Effects/Catalogue/QXFiltersCatalogTooltipView.h"
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
@@ -58,20 +59,14 @@ QVariantMap listEntry(const QVariantMap& description)
 // A pictogram of a speech bubble for the tooltip switch.
 QPixmap tooltipPictogram(bool on)
 {
-    constexpr qreal kScale = 2.0;
-    constexpr int kSide = 16;
-    QPixmap image(int(kSide * kScale), int(kSide * kScale));
-    image.setDevicePixelRatio(kScale);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
+    return qxadjustlist::drawnPictogram(16, [on](QPainter& painter) {
     painter.setPen(QPen(on ? QColor(QStringLiteral("#FDB841")) : QColor(170, 174, 180), 1.3));
     painter.drawRoundedRect(QRectF(2, 2.5, 12, 8.5), 2, 2);
     painter.drawLine(QPointF(5, 11), QPointF(4, 14));
     painter.drawLine(QPointF(4, 14), QPointF(8, 11));
     painter.drawLine(QPointF(5, 5.5), QPointF(11, 5.5));
     painter.drawLine(QPointF(5, 8), QPointF(9.5, 8));
-    return image;
+    });
 }
 } // namespace
 
@@ -173,14 +168,12 @@ QList<QXNotificationObserverRecord> QXEffectSelectionController::notificationObs
 
 std::shared_ptr<QXRavxProcessor> QXEffectSelectionController::imageProcessor() const
 {
-    QXEffectPanelsMainModel* doc = QXEffectPanelsMainModel::fromObject(mainModel());
-    return doc ? doc->imageProcessor() : nullptr;
+    return QXEffectPanelsMainModel::imageProcessorOf(mainModel());
 }
 
 std::shared_ptr<QXIPLayer> QXEffectSelectionController::activeLayer() const
 {
-    const auto processor = imageProcessor();
-    return processor ? processor->activeIPLayer() : nullptr;
+    return QXEffectPanelsMainModel::activeLayerOf(mainModel());
 }
 
 bool QXEffectSelectionController::showDevelopFilters() const

@@ -5,6 +5,7 @@
 class QObject;
 class QXAppStateService;
 class QXHistoryManagerProtocol;
+class QXIPLayer;
 class QXRavxProcessor;
 class QXUIReactionProtocol;
 class QXUIValidatorProtocol;
@@ -31,4 +32,7 @@ public:
 
     // The document behind a controller's main model, or nullptr.
     static QXEffectPanelsMainModel* fromObject(QObject* mainModel);
+    // Its processor and the processor's active layer, or null.
+    static std::shared_ptr<QXRavxProcessor> imageProcessorOf(QObject* mainModel);
+    static std::shared_ptr<QXIPLayer> activeLayerOf(QObject* mainModel);
 };

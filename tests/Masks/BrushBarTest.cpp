@@ -71,7 +71,7 @@ TEST_F(BrushBarTest, SizeSliderSetsHalfTheDiameterRoundedAwayFromZero)
     }
     EXPECT_EQ(popover->sliderView()->value(), 76) << "the open popover follows the settings";
     popover->closePopover();
-    EXPECT_TRUE(waitFor([&] { return !bar->sizeSliderPopoverController(); }));
+    EXPECT_TRUE(waitUntil([&] { return !bar->sizeSliderPopoverController(); }));
     EXPECT_FALSE(bar->btnSize()->pushed());
 }
 

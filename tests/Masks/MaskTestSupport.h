@@ -18,24 +18,17 @@
 #include "QXCore/QXCoreInjectorService.h"
 #include "QXCore/Services/History/QXHistoryManager.h"
 #include "ravx/processor/ImageLayer.h"
+#include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
 
 namespace maskstest {
 
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using testsupport::waitUntil;
 
 inline std::shared_ptr<QXIPImageLayer> rampPicture(int width, int height)
 {
@@ -52,7 +45,7 @@ class MaskDocument {
 public:
     explicit MaskDocument(int width = 160, int height = 120)
     {
-        QXBundle::appBundle().setResourcePath(QStringLiteral(ZEVRANE_SOURCE_DIR) + QStringLiteral("/Resources"));
+        QXBundle::appBundle().setResourcePath(testsupport::sourceDir() + QStringLiteral("/Resources"));
         QXInjectorService::setSharedCoreLocator(&QXCoreInjectorService::shared());
         qxcommands::registerCommandClasses();
         qxmasks::registerMaskClasses();
@@ -73,7 +66,7 @@ public:
 
     void settle()
     {
-        waitFor([this] { return !history->disableHistoryRegistration(); });
+        waitUntil([this] { return !history->disableHistoryRegistration(); });
         QCoreApplication::processEvents();
     }
 

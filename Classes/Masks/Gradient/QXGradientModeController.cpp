@@ -147,12 +147,9 @@ void QXGradientModeController::appTransitPreEscape()
 void QXGradientModeController::cancelGradient()
 {
     const auto state = appState();
-    if (m_layer) {
-        // The previewed gradient is dropped, so a later apply has nothing to commit.
-        if (const auto layerMask = m_layer->mask())
-            layerMask->cancelStroke();
+    // Replacing the mask drops the previewed gradient, so a later apply has nothing to commit.
+    if (m_layer)
         m_layer->applyMask(m_mask, nullptr);
-    }
     if (state)
         QXNotificationCenter::defaultCenter().post(kQXRadialGradientMaskClearNotification, state.get());
     fireEvent(QXEditImageScreenAction::gradientMaskCancelled());

@@ -56,6 +56,7 @@ QString screenshotPath(const QString& name) { return testsupport::screenshotFold
 
 TEST(MaskControls, ADragOnTheGradientControlReportsItsGeometryY_Up)
 {
+    qxmasks::registerMaskClasses();
     QLabel canvas;
     canvas.setPixmap(QPixmap::fromImage(testPicture(QSize(400, 400))));
     canvas.resize(400, 400);
@@ -104,6 +105,7 @@ TEST(MaskControls, ADragOnTheGradientControlReportsItsGeometryY_Up)
 
 TEST(MaskControls, TheRadialControlDrawsAnEllipseAndReportsItsInversion)
 {
+    qxmasks::registerMaskClasses();
     QLabel canvas;
     canvas.setPixmap(QPixmap::fromImage(testPicture(QSize(400, 300))));
     canvas.resize(400, 300);

@@ -5,6 +5,7 @@
 #include "Classes/Masks/Gradient/QXGradientControlView.h"
 #include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
 #include "Classes/Masks/Gradient/QXRadialGradientModeController.h"
+#include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXProperClass.h"
 #include "Classes/Service/Settings/QXBaseSettings.h"
 
@@ -22,10 +23,14 @@ void registerMaskClasses()
             QStringLiteral("QXGradientModeController"));
         QXProperClass::registerClass<QXRadialGradientModeController, QXContainerProtocol, QXContentProtocol>(
             QStringLiteral("QXRadialGradientModeController"));
-        QXProperClass::registerClass<QXGradientControlView, QXGradientControlProtocol>(
-            QXGradientControlProtocol::kClassName);
+        // The canvas asks the locator for its mask controls.
+        QXProperClass::registerClass<QXGradientControlView, QXGradientControlProtocol>(QStringLiteral("QXGradientControlView"));
         QXProperClass::registerClass<QXRadialGradientControlView, QXRadialGradientControlProtocol>(
-            QXRadialGradientControlProtocol::kClassName);
+            QStringLiteral("QXRadialGradientControlView"));
+        auto& locator = QXInjectorService::shared();
+        locator.addEntry<QXGradientControlProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXGradientControlView"));
+        locator.addEntry<QXRadialGradientControlProtocol>(
+            QXInjectorService::Table::DeepLayer, QStringLiteral("QXRadialGradientControlView"));
         QXBaseSettings::setBrushCursorMaker([](double diameter, double softness, bool erase, bool arrows) {
             return qxcursors::brushCursorWithDiameter(diameter, softness, erase, arrows);
         });

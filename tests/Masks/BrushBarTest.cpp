@@ -193,7 +193,7 @@ TEST_F(BrushBarTest, BrushPanelPresetsSetSizeSoftnessAndOpacity)
     // The pushed preset clicked again stays pushed and changes nothing.
     brush().setBrushRadius(90);
     int presetPosts = 0;
-    QXNotificationObserver observer(QXBrushControlController::kQXBrushControlPresetButtonPressedNotification,
+    QXNotificationObserver observer(QXCloneAndStampSettings::kQXBrushControlPresetButtonPressedNotification,
         &doc.state()->cloneAndStampSettings(), [&](const QXNotification&) { ++presetPosts; });
     QTest::mouseClick(panel.presetButton(18), Qt::LeftButton);
     EXPECT_TRUE(panel.presetButton(18)->pushed());
@@ -211,7 +211,7 @@ TEST_F(BrushBarTest, BrushPanelInCloneModeEditsTheCloneSettingsOnly)
     ASSERT_TRUE(panel.cloneAndStampMode());
     auto& clone = doc.state()->cloneAndStampSettings();
     int presetPosts = 0;
-    QXNotificationObserver observer(QXBrushControlController::kQXBrushControlPresetButtonPressedNotification, &clone,
+    QXNotificationObserver observer(QXCloneAndStampSettings::kQXBrushControlPresetButtonPressedNotification, &clone,
         [&](const QXNotification&) { ++presetPosts; });
     QTest::mouseClick(panel.presetButton(7), Qt::LeftButton);
     EXPECT_EQ(clone.brushRadius(), 75);

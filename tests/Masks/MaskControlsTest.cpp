@@ -1,6 +1,6 @@
 #include "Classes/Masks/Gradient/QXGradientControlView.h"
 #include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
-#include "Classes/Service/Services/QXProperClass.h"
+#include "Classes/Service/Services/QXInjectorService.h"
 #include "tests/Masks/MaskTestSupport.h"
 
 #include <QApplication>
@@ -60,18 +60,18 @@ TEST(MaskControls, ADragOnTheGradientControlReportsItsGeometryY_Up)
     QLabel canvas;
     canvas.setPixmap(QPixmap::fromImage(testPicture(QSize(400, 400))));
     canvas.resize(400, 400);
-    auto control = QXProperClass::newInstance<QXGradientControlProtocol>(QXGradientControlProtocol::kClassName);
-    ASSERT_TRUE(control) << "the canvas makes the control by name";
-    QWidget* view = control->controlWidget();
+    auto control = QXInjectorService::shared().makeInstanceByProtocol<QXGradientControlProtocol>();
+    ASSERT_TRUE(control) << "the canvas makes the control through the locator";
+    QWidget* view = control->view();
     view->setParent(&canvas);
     view->setGeometry(0, 0, 400, 400);
     canvas.show();
     control->setWaitForBeginning(true);
     control->reset();
     std::vector<Report> reports;
-    control->setCallback([&](bool mode, bool lowRes, double tilt, double height, QPointF origin) {
+    control->setCallback([&](quint64, bool lowRes, double tilt, double height, double x, double y) {
         control->setWaitForBeginning(false);
-        reports.push_back({ lowRes, tilt, height, 0, 0, 0, origin });
+        reports.push_back({ lowRes, tilt, height, 0, 0, 0, QPointF(x, y) });
     });
 
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(50, 50));
@@ -89,13 +89,11 @@ TEST(MaskControls, ADragOnTheGradientControlReportsItsGeometryY_Up)
     EXPECT_DOUBLE_EQ(last.height, 0.125);
     EXPECT_DOUBLE_EQ(last.tilt, std::numbers::pi);
 
-    // Key steps count only from the document the control was given.
-    int sender = 0, other = 0;
-    control->setNotificationSender(&sender);
+    // A key step widens it by points of the control's height and reports at full quality.
     reports.clear();
-    QXNotificationCenter::defaultCenter().post(QXGradientControlView::kQXChangeGradientSize, &other, { { QStringLiteral("step"), 40.0 } });
-    EXPECT_TRUE(reports.empty());
-    QXNotificationCenter::defaultCenter().post(QXGradientControlView::kQXChangeGradientSize, &sender, { { QStringLiteral("step"), 40.0 } });
+    QXNotificationCenter::defaultCenter().post(QXGradientControlView::kQXChangeGradientSize, nullptr, {});
+    EXPECT_TRUE(reports.empty()) << "without a step nothing happens";
+    QXNotificationCenter::defaultCenter().post(QXGradientControlView::kQXChangeGradientSize, nullptr, { { QStringLiteral("step"), 40.0 } });
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_DOUBLE_EQ(reports.back().height, 0.225);
     EXPECT_FALSE(reports.back().lowRes);
@@ -109,9 +107,9 @@ TEST(MaskControls, TheRadialControlDrawsAnEllipseAndReportsItsInversion)
     QLabel canvas;
     canvas.setPixmap(QPixmap::fromImage(testPicture(QSize(400, 300))));
     canvas.resize(400, 300);
-    auto control = QXProperClass::newInstance<QXRadialGradientControlProtocol>(QXRadialGradientControlProtocol::kClassName);
+    auto control = QXInjectorService::shared().makeInstanceByProtocol<QXRadialGradientControlProtocol>();
     ASSERT_TRUE(control);
-    auto* view = dynamic_cast<QXRadialGradientControlView*>(control->controlWidget());
+    auto* view = dynamic_cast<QXRadialGradientControlView*>(control->view());
     ASSERT_NE(view, nullptr);
     view->setParent(&canvas);
     view->setGeometry(0, 0, 400, 300);
@@ -119,14 +117,15 @@ TEST(MaskControls, TheRadialControlDrawsAnEllipseAndReportsItsInversion)
     control->setWaitForBeginning(true);
     control->reset();
     std::vector<Report> reports;
-    control->setCallback([&](bool inverted, bool, bool lowRes, double tilt, double inner, double outer, double aspect, QPointF origin) {
+    control->setCallback([&](bool inverted, quint64, bool lowRes, double tilt, double inner, double outer, double aspect,
+                             double x, double y) {
         control->setWaitForBeginning(false);
-        reports.push_back({ lowRes, tilt, 0, inner, outer, aspect, origin, inverted });
+        reports.push_back({ lowRes, tilt, 0, inner, outer, aspect, QPointF(x, y), inverted });
     });
 
-    control->setInverted(true);
+    view->setInverted(true);
     EXPECT_TRUE(reports.empty()) << "waiting for the first drawing: stored, not reported";
-    control->setInverted(false);
+    view->setInverted(false);
 
     // The canvas's waiting control answers the hover with state 13; then a drag sizes the circle.
     view->updateStateForWidgetPoint(QPointF(200, 150));
@@ -141,9 +140,9 @@ TEST(MaskControls, TheRadialControlDrawsAnEllipseAndReportsItsInversion)
     EXPECT_NEAR(last.outer * 300, 120, 1e-6);
 
     reports.clear();
-    control->setInverted(false);
+    view->setInverted(false);
     EXPECT_TRUE(reports.empty()) << "the same value sends nothing";
-    control->setInverted(true);
+    view->setInverted(true);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports.back().inverted);
     EXPECT_FALSE(reports.back().lowRes);

@@ -229,7 +229,7 @@ void QXBrushControlController::buttonPushed(QXAbstractButton* button)
     setOpacity(column < 3 ? 100 : 50);
     const auto document = m_document.lock();
     if (const auto state = document ? document->appState() : nullptr)
-        QXNotificationCenter::defaultCenter().post(kQXBrushControlPresetButtonPressedNotification,
+        QXNotificationCenter::defaultCenter().post(QXCloneAndStampSettings::kQXBrushControlPresetButtonPressedNotification,
             &state->cloneAndStampSettings());
 }
 

@@ -23,8 +23,6 @@ class QXZevraneSliderView;
 // the clone-and-stamp brush when it is loaded while the document is in mode 3.
 class QXBrushControlController : public QXViewController {
 public:
-    static inline const QString kQXBrushControlPresetButtonPressedNotification
-        = QStringLiteral("kQXBrushControlPresetButtonPressedNotification");
     static constexpr qint64 kRowSize[3] = { 75, 150, 270 };
     static constexpr qint64 kColSoftness[6] = { 0, 25, 75, 0, 25, 75 };
     static constexpr qint64 kQXUIIdPenAdjustRadius = 190;

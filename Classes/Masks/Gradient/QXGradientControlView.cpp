@@ -45,7 +45,7 @@ void QXGradientControlView::observeKeySteps()
     m_observers.clear();
     const auto add = [this](const QString& name, void (QXGradientControlView::*handler)(const QXNotification&)) {
         QPointer<QXGradientControlView> weak(this);
-        m_observers.emplace_back(name, m_sender, [weak, handler](const QXNotification& n) {
+        m_observers.emplace_back(name, nullptr, [weak, handler](const QXNotification& n) {
             if (weak)
                 (weak.data()->*handler)(n);
         });
@@ -53,12 +53,6 @@ void QXGradientControlView::observeKeySteps()
     add(kQXChangeGradientSize, &QXGradientControlView::changeSizeNotification);
     add(kQXChangeGradientRotate, &QXGradientControlView::changeRotateNotification);
     add(kQXGradientMoveMask, &QXGradientControlView::moveMask);
-}
-
-void QXGradientControlView::setNotificationSender(const void* sender)
-{
-    m_sender = sender;
-    observeKeySteps();
 }
 
 void QXGradientControlView::setWaitForBeginning(bool wait)
@@ -102,7 +96,8 @@ void QXGradientControlView::setTilt(double tilt, bool)
 void QXGradientControlView::sendCallbackForLowRes(bool lowRes)
 {
     if (m_callback)
-        m_callback(m_gradientMode, lowRes, m_geometry.tilt(), m_geometry.relativeHeight(), m_geometry.relativeOrigin());
+        m_callback(m_gradientMode ? 1 : 0, lowRes, m_geometry.tilt(), m_geometry.relativeHeight(),
+            m_geometry.relativeOrigin().x(), m_geometry.relativeOrigin().y());
 }
 
 void QXGradientControlView::updateStateForWidgetPoint(QPointF point)

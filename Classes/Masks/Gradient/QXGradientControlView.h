@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Masks/Gradient/QXGradientControlGeometry.h"
-#include "Classes/Service/Services/QXGradientControlProtocol.h"
+#include "Classes/Canvas/Tools/QXGradientControlProtocol.h"
 #include "Frameworks/QXServices/UI/Controls/QXSMouseEventTrackingView.h"
 #include "Platform/QXNotificationObserver.h"
 
@@ -26,18 +26,21 @@ public:
     // Set-up: reset, the key-step observations and the pointer monitor; runs once.
     void commonInit();
 
-    // QXGradientControlProtocol
-    QWidget* controlWidget() override { return this; }
+    // QXGradientControlProtocol: the canvas makes the control through the locator.
+    QWidget* view() override { return this; }
     void setCallback(Callback callback) override { m_callback = std::move(callback); }
     bool waitForBeginning() const override { return m_waitForBeginning; }
     void setWaitForBeginning(bool wait) override;
     void reset() override;
-    void resetExceptMode() override;
-    bool gradientMode() const override { return m_gradientMode; }
-    void setGradientMode(bool mode) override { m_gradientMode = mode; }
-    void setRelativeOrigin(QPointF origin) override;
-    void sendCallback() override { sendCallbackForLowRes(false); }
-    void setNotificationSender(const void* sender) override;
+    // How the graduated-filter control shows its angle; this base draws no angle title.
+    void setDeltaAngleForShowing(double angle) override { m_deltaAngleForShowing = angle; }
+    void setInvertAngleTitle(bool invert) override { m_invertAngleTitle = invert; }
+
+    void resetExceptMode();
+    bool gradientMode() const { return m_gradientMode; }
+    void setGradientMode(bool mode) { m_gradientMode = mode; }
+    void setRelativeOrigin(QPointF origin);
+    void sendCallback() { sendCallbackForLowRes(false); }
 
     const QXGradientControlGeometry& geometry() const { return m_geometry; }
     unsigned state() const { return m_geometry.state(); }
@@ -87,7 +90,8 @@ private:
     bool m_userInteractionEnabled = false;
     bool m_waitForBeginning = false;
     bool m_linesHidden = false;
+    double m_deltaAngleForShowing = 0;
+    bool m_invertAngleTitle = false;
     quint64 m_monitor = 0;
-    const void* m_sender = nullptr;
     std::vector<QXNotificationObserver> m_observers;
 };

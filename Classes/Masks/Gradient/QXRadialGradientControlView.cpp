@@ -46,7 +46,7 @@ void QXRadialGradientControlView::observeKeySteps()
     m_observers.clear();
     QPointer<QXRadialGradientControlView> weak(this);
     const auto step = [&](const QString& name, bool (G::*change)(double)) {
-        m_observers.emplace_back(name, m_sender, [weak, change](const QXNotification& n) {
+        m_observers.emplace_back(name, nullptr, [weak, change](const QXNotification& n) {
             if (weak)
                 weak->keyStep(n, change);
         });
@@ -56,16 +56,10 @@ void QXRadialGradientControlView::observeKeySteps()
     step(kQXChangeRadialGradientRotate, &G::changeRotate);
     step(kQXChangeRadialGradientHeight, &G::changeHeight);
     step(kQXChangeRadialGradientWidth, &G::changeWidth);
-    m_observers.emplace_back(kQXRadialGradientMoveMask, m_sender, [weak](const QXNotification& n) {
+    m_observers.emplace_back(kQXRadialGradientMoveMask, nullptr, [weak](const QXNotification& n) {
         if (weak)
             weak->moveMask(n);
     });
-}
-
-void QXRadialGradientControlView::setNotificationSender(const void* sender)
-{
-    m_sender = sender;
-    observeKeySteps();
 }
 
 void QXRadialGradientControlView::setWaitForBeginning(bool wait)
@@ -112,8 +106,9 @@ void QXRadialGradientControlView::configureWithDictionary(const QVariantMap& d)
 void QXRadialGradientControlView::sendCallbackForLowRes(bool lowRes)
 {
     if (m_callback)
-        m_callback(m_inverted, m_gradientMode, lowRes, m_geometry.tilt(), m_geometry.relativeInnerRadiusX(),
-            m_geometry.relativeOuterRadiusX(), m_geometry.aspectRatio(), m_geometry.relativeOrigin());
+        m_callback(m_inverted, m_gradientMode ? 1 : 0, lowRes, m_geometry.tilt(), m_geometry.relativeInnerRadiusX(),
+            m_geometry.relativeOuterRadiusX(), m_geometry.aspectRatio(), m_geometry.relativeOrigin().x(),
+            m_geometry.relativeOrigin().y());
 }
 
 void QXRadialGradientControlView::updateStateForWidgetPoint(QPointF point)

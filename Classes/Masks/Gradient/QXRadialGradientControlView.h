@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Masks/Gradient/QXRadialGradientControlGeometry.h"
-#include "Classes/Service/Services/QXRadialGradientControlProtocol.h"
+#include "Classes/Canvas/Tools/QXRadialGradientControlProtocol.h"
 #include "Frameworks/QXServices/UI/Controls/QXSMouseEventTrackingView.h"
 #include "Platform/QXNotificationObserver.h"
 
@@ -34,19 +34,21 @@ public:
 
     void commonInit();
 
-    // QXRadialGradientControlProtocol
-    QWidget* controlWidget() override { return this; }
+    // QXRadialGradientControlProtocol: the canvas makes the control through the locator.
+    QWidget* view() override { return this; }
     void setCallback(Callback callback) override { m_callback = std::move(callback); }
     bool waitForBeginning() const override { return m_waitForBeginning; }
     void setWaitForBeginning(bool wait) override;
     void reset() override;
-    bool inverted() const override { return m_inverted; }
-    void setInverted(bool inverted) override { setInverted(inverted, false); }
+
+    bool inverted() const { return m_inverted; }
+    // A change reports the geometry unless silent or waiting for the first drawing.
+    void setInverted(bool inverted) { setInverted(inverted, false); }
     void setInverted(bool inverted, bool silent);
-    void setGradientMode(bool mode) override { m_gradientMode = mode; }
-    void configureWithDictionary(const QVariantMap& dictionary) override;
-    void sendCallback() override { sendCallbackForLowRes(false); }
-    void setNotificationSender(const void* sender) override;
+    void setGradientMode(bool mode) { m_gradientMode = mode; }
+    // The focus-area keys; an empty map resets.
+    void configureWithDictionary(const QVariantMap& dictionary);
+    void sendCallback() { sendCallbackForLowRes(false); }
 
     QXRadialGradientControlGeometry& geometry() { return m_geometry; }
     const QXRadialGradientControlGeometry& geometry() const { return m_geometry; }
@@ -88,6 +90,5 @@ private:
     bool m_waitForBeginning = false;
     bool m_linesHidden = false;
     quint64 m_monitor = 0;
-    const void* m_sender = nullptr;
     std::vector<QXNotificationObserver> m_observers;
 };

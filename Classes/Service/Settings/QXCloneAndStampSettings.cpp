@@ -35,3 +35,19 @@ void QXCloneAndStampSettings::changeCloneSoftnessWithStep(qint64 step)
 {
     setSoftness(steppedValue(softness(), double(step), 10, softnessValues().minimum, softnessValues().maximum));
 }
+
+void QXCloneAndStampSettings::setEraseMode(bool eraseMode)
+{
+    if (eraseMode == m_eraseMode)
+        return;
+    m_eraseMode = eraseMode;
+    QXNotificationCenter::defaultCenter().post(QXCloneAndStampEraseModeDidChange, this);
+}
+
+void QXCloneAndStampSettings::setTemporaryHandMode(bool handMode)
+{
+    if (handMode == m_handMode)
+        return;
+    m_handMode = handMode;
+    QXNotificationCenter::defaultCenter().post(QXCloneAndStampHandModeDidChange, this);
+}

@@ -8,6 +8,11 @@ public:
     static inline const QString QXCloneAndStampBrushRadiusDidChange = QStringLiteral("QXCloneAndStampBrushRadiusDidChange");
     static inline const QString QXCloneAndStampSoftnessDidChange = QStringLiteral("QXCloneAndStampSoftnessDidChange");
     static inline const QString QXCloneAndStampOpacityDidChange = QStringLiteral("QXCloneAndStampOpacityDidChange");
+    static inline const QString kQXBrushControlPresetButtonPressedNotification
+        = QStringLiteral("kQXBrushControlPresetButtonPressedNotification");
+    static inline const QString QXCloneAndStampDidApply = QStringLiteral("QXCloneAndStampDidApply");
+    static inline const QString QXCloneAndStampEraseModeDidChange = QStringLiteral("QXCloneAndStampEraseModeDidChange");
+    static inline const QString QXCloneAndStampHandModeDidChange = QStringLiteral("QXCloneAndStampHandModeDidChange");
 
     // Setters clamp into the triples and post their notification on a change.
     using QXBaseSettings::brushRadius;
@@ -23,4 +28,15 @@ public:
     bool isCloneBrushRadiusMax() const { return brushRadius() == sizeValues().maximum; }
     bool isCloneSoftnessMin() const { return softness() == softnessValues().minimum; }
     bool isCloneSoftnessMax() const { return softness() == softnessValues().maximum; }
+
+    // Announced on a change.
+    bool isEraseMode() const { return m_eraseMode; }
+    void setEraseMode(bool eraseMode);
+    // Hand mode while the space bar is held.
+    bool isHandMode() const { return m_handMode; }
+    void setTemporaryHandMode(bool handMode);
+
+private:
+    bool m_eraseMode = false;
+    bool m_handMode = false;
 };

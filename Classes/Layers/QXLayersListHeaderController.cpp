@@ -103,10 +103,11 @@ void QXLayersListHeaderController::resizeEvent(QResizeEvent* event)
 {
     QXViewController::resizeEvent(event);
     const int h = height(), y = (h - kButtonSide) / 2;
-    m_opacityLabel->setGeometry(8, 0, 48, h);
-    m_opacityButton->setGeometry(56, y, 44, kButtonSide);
+    const int labelWidth = m_opacityLabel->sizeHint().width();
+    m_opacityLabel->setGeometry(8, 0, labelWidth, h);
+    m_opacityButton->setGeometry(12 + labelWidth, y, 44, kButtonSide);
     m_opacityButtonUnderlay->setGeometry(m_opacityButton->geometry());
-    m_blendModeButton->setGeometry(104, y, 84, kButtonSide);
+    m_blendModeButton->setGeometry(m_opacityButton->geometry().right() + 6, y, 96, kButtonSide);
     int x = width() - 6;
     for (QXAbstractButton* button : { m_layerButton, m_listButton, m_deleteLayerButton, m_addLayerButton }) {
         x -= kButtonSide;

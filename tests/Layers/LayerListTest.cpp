@@ -17,6 +17,12 @@ using namespace layerstest;
 
 namespace {
 
+// Qt 6.4 compares two empty lists of numbers through a null memcmp: compare them as vectors.
+std::vector<qint64> indexes(const QList<qint64>& list)
+{
+    return { list.begin(), list.end() };
+}
+
 class LayerListTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -103,7 +109,7 @@ TEST_F(LayerListTest, SelectionTable)
         else
             arrow(c.key);
         EXPECT_EQ(doc.activeIndex(), c.expectedActive);
-        EXPECT_EQ(list->selectedLayerIdxs(), c.expectedSelection);
+        EXPECT_EQ(indexes(list->selectedLayerIdxs()), indexes(c.expectedSelection));
         for (int index = 0; index < 3; ++index)
             EXPECT_EQ(row(index)->selected(), c.expectedSelection.contains(index) || index == c.expectedActive) << index;
     }
@@ -114,10 +120,10 @@ TEST_F(LayerListTest, ShiftArrowsMoveTheEndThatWasClicked)
     doc.processor->setActiveLayer(doc.layer(0));
     arrow(30);
     arrow(30);
-    EXPECT_EQ(list->selectedLayerIdxs(), (QList<qint64> { 0, 1, 2 }));
+    EXPECT_EQ(indexes(list->selectedLayerIdxs()), (std::vector<qint64> { 0, 1, 2 }));
     EXPECT_EQ(doc.activeIndex(), 2) << "the top end moves the active layer with it";
     arrow(31);
-    EXPECT_EQ(list->selectedLayerIdxs(), (QList<qint64> { 0, 1 }));
+    EXPECT_EQ(indexes(list->selectedLayerIdxs()), (std::vector<qint64> { 0, 1 }));
     EXPECT_EQ(doc.activeIndex(), 1);
 }
 
@@ -166,7 +172,7 @@ TEST_F(LayerListTest, ReorderThroughTheProcessor)
     list->didMoveRow(list->outlineView(), 17, 17);
     doc.settle();
     EXPECT_EQ(doc.level(), doc.startLevel) << "onto its own slot: nothing";
-    EXPECT_EQ(list->selectedLayerIdxs(), (QList<qint64> { 1, 2 }));
+    EXPECT_EQ(indexes(list->selectedLayerIdxs()), (std::vector<qint64> { 1, 2 }));
 
     const auto top = doc.layer(2);
     list->didMoveRow(list->outlineView(), 17, 18);
@@ -225,7 +231,7 @@ TEST_F(LayerListTest, RenameInPlace)
 {
     QXLayerViewController* middle = row(1);
     QXEditableTextField* field = middle->layerNameField();
-    QTest::mouseDClick(middle, Qt::LeftButton, Qt::NoModifier, field->geometry().center());
+    doubleClick(middle, field->geometry().center());
     ASSERT_TRUE(middle->isEditing());
     field->setText(QString());
     QTest::keyClick(field, Qt::Key_Return);

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QMessageBox>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -89,6 +90,13 @@ struct LayersDocument {
     QWidget window;
     quint64 startLevel = 0;
 };
+
+// A double click; the release after it puts the input monitor's button state down again.
+inline void doubleClick(QWidget* widget, QPoint at)
+{
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
 
 // The visible message box's text, after closing it; empty when none showed.
 inline QString takeAlert(int timeoutMs = 5000)

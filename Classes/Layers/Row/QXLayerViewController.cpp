@@ -383,6 +383,8 @@ void QXLayerViewController::placeChildren()
 void QXLayerViewController::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // The selected colour is translucent: it lies over the list's own colour.
+    painter.fillRect(rect(), styleColor(QStringLiteral("QXLayerListViewControllerBackgroundColorKey"), QColor(0x23, 0x23, 0x26)));
     painter.fillRect(rect(), m_backgroundColor);
     if (m_borderWidth > 0) {
         painter.setPen(QPen(QColor(QStringLiteral("#FDB841")), m_borderWidth));

@@ -2,6 +2,7 @@
 
 #include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Classes/Canvas/ImageView/QXImageViewDelegate.h"
+#include "Classes/Canvas/Pipette/QXPipetLensControllerDelegate.h"
 #include "Classes/Canvas/Preview/Accessories/QXColorSelectionMenuDelegate.h"
 #include "Classes/Canvas/Preview/QXPreviewViewControllerDelegate.h"
 #include "Classes/Canvas/Preview/QXUpdatePreviewRequestParameters.h"
@@ -40,7 +41,8 @@ class QXRavxProcessor;
 class QXPreviewViewController : public QXViewController,
                                 public QXPreviewProtocol,
                                 public QXImageViewDelegate,
-                                public QXColorSelectionMenuDelegate {
+                                public QXColorSelectionMenuDelegate,
+                                public QXPipetLensControllerDelegate {
 public:
     // Names this controller posts or observes that no other class owns.
     static inline const QString QXZoomChangeNotification = QStringLiteral("QXZoomChangeNotification");
@@ -218,6 +220,12 @@ public:
     // Answers the size the typed values ask for under the lock: (W, H).
     static QSizeF lockedTransformSize(QSizeF size, double ratio, bool locked, const QVariantMap& info);
 
+    // ---- pipette lens (Classes/Canvas/Pipette/QXPreviewViewControllerPipetLens.cpp)
+    void getLensImageForPoint(const QPointF& screenPoint, const QSize& sampleSize,
+                              LensResultCallback resultCallback) override;
+    void getLensImageForPoint(const QPointF& screenPoint, const QSize& sampleSize,
+                              const std::shared_ptr<QXRavxProcessor>& processor, LensResultCallback resultCallback);
+
     // ---- background colours
     void colorSelectionMenuDidSelectItem(QObject* menu, const QXColorSelectionMenuItem& item, qint64 index) override;
     void configureBackground();
@@ -318,6 +326,8 @@ private:
     std::shared_ptr<QXRavxProcessor> m_croppedBackgroundProcessor;
     std::shared_ptr<QXRavxProcessor> m_notCroppedBackgroundProcessor;
     std::shared_ptr<QXRavxProcessor> m_cloneAndStampProcessor;
+    // The latest lens request while the lens copy is being made (one copy, not one per move).
+    std::shared_ptr<std::function<void()>> m_lensStepAwaitingCopy;
     std::vector<QXNotificationObserver> m_processorObservers;
     bool m_observesHistoryRestore = false;
     std::vector<QXNotificationObserver> m_sublayersObservers;

@@ -11,6 +11,9 @@
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
+#include "Classes/Layers/QXLayerListViewController.h"
+#include "Classes/Layers/QXLayerMenuController.h"
+#include "Classes/Presets/QXPresetHelpers.h"
 #include "Classes/Masks/QXBrushToolSelectionController.h"
 #include "Classes/Masks/QXMasksRegistration.h"
 #include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderController.h"
@@ -56,6 +59,12 @@ void QXAppShellRegistration::registerApplicationServices()
             });
         qxdocumentperiphery::registerPeripheryClasses();
         QXAdjustListViewController::registerWithLocator(locator);
+        QXLayerListViewController::registerWithLocator(locator);
+        // "Save Filters Preset..." of the layer menus makes its preset through the presets' road.
+        QXLayerMenuController::setPresetCreator([](QWidget* sender, const std::shared_ptr<QXIPLayer>& layer,
+                                                   const std::shared_ptr<QXRavxProcessor>& processor) {
+            QXPresetHelpers::create(sender, layer, processor);
+        });
         qxspecialpanels::registerSpecialPanels();
         qxpresets::registerPresetClasses();
         qxmainview::registerMainViewClasses(locator);

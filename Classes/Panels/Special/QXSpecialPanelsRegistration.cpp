@@ -8,6 +8,7 @@
 #include "Classes/Panels/Special/LUT/QXLUTMappingEffectViewController.h"
 #include "Classes/Panels/Special/Filters/QXSkinSoftenerEffectViewController.h"
 #include "Classes/Panels/Special/Filters/QXSkyEnhancerEffectViewController.h"
+#include "Classes/Panels/Special/RawDevelop/QXRawDevelopViewController.h"
 #include "Classes/Panels/Special/Texture/QXTextureEffectViewController.h"
 #include "Classes/Panels/Special/Toning/QXBiColorToningViewController.h"
 #include "Classes/Panels/Special/Toning/QXSplitToningEffectViewController.h"
@@ -33,6 +34,8 @@ void registerSpecialPanels()
     QXFiltersVCFactory::registerControllerMaker(
         QStringLiteral("RAVXLUTMappingEffect"), [] { return new QXLUTMappingEffectViewController; });
     QXFiltersVCFactory::registerControllerMaker(QXImageEffectID::textureOverlay(), [] { return new QXTextureEffectViewController; });
+    QXFiltersVCFactory::registerControllerMaker(
+        QStringLiteral("DevelopAdjustmentLayer"), [] { return new QXRawDevelopViewController; });
 }
 
 } // namespace qxspecialpanels

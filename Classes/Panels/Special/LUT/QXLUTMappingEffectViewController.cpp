@@ -2,6 +2,7 @@
 
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
 #include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
+#include "Classes/Panels/Special/Common/QXHistoryCopy.h"
 #include "Classes/Panels/Special/Common/QXOpenFilePanel.h"
 #include "Classes/Panels/Special/Common/QXTemporaryHistoryMenu.h"
 #include "Frameworks/QXServices/QXLogger.h"
@@ -189,10 +190,7 @@ bool QXLUTMappingEffectViewController::selectLutWithPath(const QString& path, bo
             return false;
         }
         if (const auto history = historyManager()) {
-            std::optional<QString> copy = history->cachedPathForTextureWithPath(path);
-            if (!copy || !QFileInfo(*copy).isFile())
-                copy = history->updateCacheTextureWithPath(path);
-            if (!copy || !QFileInfo(*copy).isFile()) {
+            if (!qxhistorycopy::copyOfFile(*history, path)) {
                 showCannotOpenAlert(path,
                     QXSLocalization::localizedStringForKey(QStringLiteral("It cannot be copied into the document's history.")));
                 return false;

@@ -4,6 +4,7 @@
 #include "Classes/Document/Validation/QXContentValidationService.h"
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
 #include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
+#include "Classes/Panels/Special/Common/QXHistoryCopy.h"
 #include "Classes/Panels/Special/Common/QXOpenFilePanel.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
@@ -231,13 +232,8 @@ bool QXTextureEffectViewController::chooseTextureWithPath(const QString& path)
         });
         return false;
     }
-    if (const auto history = historyManager()) {
-        std::optional<QString> copy = history->cachedPathForTextureWithPath(path);
-        if (!copy || !QFileInfo(*copy).isFile())
-            copy = history->updateCacheTextureWithPath(path);
-        if (!copy || !QFileInfo(*copy).isFile())
-            return false;
-    }
+    if (const auto history = historyManager(); history && !qxhistorycopy::copyOfFile(*history, path))
+        return false;
     parameter->setOptionalData(QVariant(path), QXIPParameter::OptionalDataFilePath);
     QXUserDefaults::standard().setValue(kQXTextureParamDirURL, QUrl::fromLocalFile(path).toString());
     return true;
@@ -301,13 +297,8 @@ void QXTextureEffectViewController::updateTextureImage()
     if (m_progressRequestsCount == 0)
         showProgress();
     const auto history = historyManager();
-    if (history) {
-        std::optional<QString> copy = history->cachedPathForTextureWithPath(path);
-        if (!copy || !QFileInfo(*copy).isFile())
-            copy = history->updateCacheTextureWithPath(path);
-        if (copy)
-            path = *copy;
-    }
+    if (history)
+        path = qxhistorycopy::copyOfFile(*history, path).value_or(path);
     if (m_updateTextureOperation)
         m_updateTextureOperation->cancel();
     const double side = std::max(m_textureView->width(), m_textureView->height());

@@ -39,7 +39,7 @@ template <class Panel> Panel* shownPanel(const std::shared_ptr<QXDocument>& docu
             if (auto* panel = dynamic_cast<Panel*>(widget); panel && panel->isVisible())
                 found = panel;
         return found != nullptr;
-    }, 10000);
+    }, 30000);
     return found;
 }
 

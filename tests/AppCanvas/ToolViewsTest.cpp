@@ -12,7 +12,10 @@
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
 #include "tests/common/TestSupport.h"
+
+#include <QDir>
 
 using namespace previewtest;
 
@@ -175,3 +178,24 @@ TEST_F(ToolViewsTest, InsertIndexClimbsFromASublayerToItsTopLevelLayer)
     EXPECT_EQ(QXPreviewViewController::insertIndexAboveLayer(*processor, nullptr), quint64(processor->layers().size()));
 }
 
+
+// screenshots/tool-mode-*.png: the canvas as the clone and gradient modes open (the hint over
+// the picture, the tools' own overlays laid where the canvas puts them).
+TEST_F(ToolViewsTest, Screenshots)
+{
+    QXApplicationAppearance::apply();
+    openDocument(900, 600);
+    window->resize(900, 640);
+    settle();
+    go(QXModeClone);
+    clock.advance(0.2);
+    settle();
+    EXPECT_TRUE(window->grab().save(QDir(testsupport::screenshotFolder()).filePath(QStringLiteral("tool-mode-clone.png"))));
+    go(QXModeHand);
+    lightFilter()->createMask();
+    document->imageProcessor()->setEditedLayer(lightFilter());
+    go(QXModeGradient);
+    clock.advance(0.2);
+    settle();
+    EXPECT_TRUE(window->grab().save(QDir(testsupport::screenshotFolder()).filePath(QStringLiteral("tool-mode-gradient.png"))));
+}

@@ -25,10 +25,7 @@
 QXDrawingModeController::QXDrawingModeController(QWidget* parent)
     : QXViewController(parent)
 {
-    qxmaskbar::styleBar(this);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 0, 10, 0);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = qxmaskbar::styleBar(this);
 
     m_maskToolButton = qxmaskbar::textButton(this, QStringLiteral("Brush"), 64);
     connect(m_maskToolButton, &QAbstractButton::clicked, this, [this] { selectBrushToolButtonClicked(m_maskToolButton); });
@@ -249,8 +246,8 @@ void QXDrawingModeController::buttonEraseClick()
 
 void QXDrawingModeController::showMaskButtonClicked()
 {
-    if (QXBrushSettings* settings = brushSettings())
-        settings->setShowMask(!settings->showMask());
+    const auto document = m_document.lock();
+    qxmaskbar::toggleShowMask(document ? document->appState() : nullptr);
 }
 
 void QXDrawingModeController::openSliderPopover(QXAbstractButton* anchor, PopoverField& field, qint64 min,
@@ -322,12 +319,7 @@ void QXDrawingModeController::btnOpacityPressed()
 
 void QXDrawingModeController::selectBrushToolButtonClicked(QWidget* sender)
 {
-    const auto document = m_document.lock();
-    if (!document)
-        return;
-    if (!m_brushToolSelectionController)
-        m_brushToolSelectionController = QXBrushToolSelectionController::selectionControllerWithMainModel(document);
-    m_brushToolSelectionController->show(sender);
+    qxmaskbar::showMaskToolMenu(m_brushToolSelectionController, m_document.lock(), sender);
 }
 
 void QXDrawingModeController::brushButtonClicked()

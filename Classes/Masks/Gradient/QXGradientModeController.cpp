@@ -18,10 +18,7 @@
 QXGradientModeController::QXGradientModeController(QWidget* parent)
     : QXViewController(parent)
 {
-    qxmaskbar::styleBar(this);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 0, 10, 0);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = qxmaskbar::styleBar(this);
     m_maskToolButton = qxmaskbar::textButton(this, QStringLiteral("Mask Tool"), 72);
     connect(m_maskToolButton, &QAbstractButton::clicked, this, [this] { selectBrushToolButtonClicked(m_maskToolButton); });
     m_showMaskButton = qxmaskbar::textButton(this, QStringLiteral("Show Mask"));
@@ -161,11 +158,7 @@ void QXGradientModeController::brushSettingsShowMaskDidChange()
         m_showMaskButton->setPushed(state->brushSettings().showMask());
 }
 
-void QXGradientModeController::showMaskButtonClicked()
-{
-    if (const auto state = appState())
-        state->brushSettings().setShowMask(!state->brushSettings().showMask());
-}
+void QXGradientModeController::showMaskButtonClicked() { qxmaskbar::toggleShowMask(appState()); }
 
 void QXGradientModeController::applyButtonClicked()
 {
@@ -177,10 +170,5 @@ void QXGradientModeController::applyButtonClicked()
 
 void QXGradientModeController::selectBrushToolButtonClicked(QWidget* sender)
 {
-    const auto document = m_document.lock();
-    if (!document)
-        return;
-    if (!m_brushToolSelectionController)
-        m_brushToolSelectionController = QXBrushToolSelectionController::selectionControllerWithMainModel(document);
-    m_brushToolSelectionController->show(sender);
+    qxmaskbar::showMaskToolMenu(m_brushToolSelectionController, m_document.lock(), sender);
 }

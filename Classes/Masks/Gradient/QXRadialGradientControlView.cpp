@@ -2,7 +2,6 @@
 
 #include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
 #include "Classes/Masks/QXMaskArtwork.h"
-#include "Platform/UI/QXEventMonitor.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,33 +10,17 @@
 #include <cmath>
 
 QXRadialGradientControlView::QXRadialGradientControlView(QWidget* parent)
-    : QXSMouseEventTrackingView(parent)
+    : QXMaskControlView(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
     commonInit();
-}
-
-QXRadialGradientControlView::~QXRadialGradientControlView()
-{
-    if (m_monitor)
-        QXEventMonitor::shared().removeMonitor(m_monitor);
 }
 
 void QXRadialGradientControlView::commonInit()
 {
-    if (m_monitor)
+    if (!installMonitor())
         return;
     reset();
     observeKeySteps();
-    m_userInteractionEnabled = true;
-    QPointer<QXRadialGradientControlView> weak(this);
-    m_monitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::MouseMove }, [weak](QObject*, QEvent* event) {
-        auto* move = static_cast<QMouseEvent*>(event);
-        if (weak && !(move->buttons() & Qt::LeftButton))
-            weak->updateStateForWidgetPoint(weak->mapFromGlobal(move->globalPosition()));
-        return false;
-    });
 }
 
 void QXRadialGradientControlView::observeKeySteps()
@@ -62,14 +45,6 @@ void QXRadialGradientControlView::observeKeySteps()
     });
 }
 
-void QXRadialGradientControlView::setWaitForBeginning(bool wait)
-{
-    if (wait == m_waitForBeginning)
-        return;
-    m_waitForBeginning = wait;
-    update();
-}
-
 void QXRadialGradientControlView::reset()
 {
     m_geometry.reset();
@@ -83,7 +58,7 @@ void QXRadialGradientControlView::setInverted(bool inverted, bool silent)
     if (inverted == m_inverted)
         return;
     m_inverted = inverted;
-    if (!silent && !m_waitForBeginning)
+    if (!silent && !waitForBeginning())
         sendCallbackForLowRes(false);
 }
 
@@ -113,16 +88,11 @@ void QXRadialGradientControlView::sendCallbackForLowRes(bool lowRes)
 
 void QXRadialGradientControlView::updateStateForWidgetPoint(QPointF point)
 {
-    if (!window() || !m_userInteractionEnabled || m_cursorDisabled || !isVisible())
+    if (!window() || !userInteractionEnabled() || m_cursorDisabled || !isVisible())
         return;
     m_geometry.setState(QXRadialGradientControlGeometry::Outside);
-    const bool inside = rect().contains(point.toPoint());
-    if (inside == m_linesHidden) {
-        m_linesHidden = !inside;
-        update();
-    }
-    if (inside)
-        m_geometry.setState(m_geometry.hoverStateForLocation(modelPoint(point), m_waitForBeginning));
+    if (followPointer(point))
+        m_geometry.setState(m_geometry.hoverStateForLocation(modelPoint(point), waitForBeginning()));
     updateCursor(false);
 }
 
@@ -152,7 +122,7 @@ void QXRadialGradientControlView::updateCursor(bool pressed)
 
 void QXRadialGradientControlView::leftMouseDown(QMouseEvent* event)
 {
-    if (!m_userInteractionEnabled)
+    if (!userInteractionEnabled())
         return;
     m_geometry.mouseDown(modelPoint(event->position()));
     updateCursor(true);
@@ -160,7 +130,7 @@ void QXRadialGradientControlView::leftMouseDown(QMouseEvent* event)
 
 void QXRadialGradientControlView::leftMouseDragged(QMouseEvent* event)
 {
-    if (!m_userInteractionEnabled)
+    if (!userInteractionEnabled())
         return;
     updateCursor(true);
     m_geometry.mouseDragged(modelPoint(event->position()));
@@ -170,7 +140,7 @@ void QXRadialGradientControlView::leftMouseDragged(QMouseEvent* event)
 
 void QXRadialGradientControlView::leftMouseUp(QMouseEvent*)
 {
-    if (!m_userInteractionEnabled)
+    if (!userInteractionEnabled())
         return;
     if (m_geometry.mouseUpReports())
         sendCallbackForLowRes(false);
@@ -199,10 +169,8 @@ void QXRadialGradientControlView::moveMask(const QXNotification& n)
 void QXRadialGradientControlView::resizeEvent(QResizeEvent* event)
 {
     m_geometry.setSize(QSizeF(size()));
-    QXSMouseEventTrackingView::resizeEvent(event);
+    QXMaskControlView::resizeEvent(event);
 }
-
-void QXRadialGradientControlView::wheelEvent(QWheelEvent* event) { event->accept(); }
 
 void QXRadialGradientControlView::drawOval(QPainter& painter, const QRectF& rect, double width, const QColor& color) const
 {
@@ -223,7 +191,7 @@ void QXRadialGradientControlView::drawOval(QPainter& painter, const QRectF& rect
 
 void QXRadialGradientControlView::paintEvent(QPaintEvent*)
 {
-    if (m_waitForBeginning || m_linesHidden)
+    if (waitForBeginning() || linesHidden())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

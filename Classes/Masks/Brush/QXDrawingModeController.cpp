@@ -1,5 +1,7 @@
+#include "Classes/Commands/QXDocumentCommands.h"
 #include "Classes/Masks/Brush/QXDrawingModeController.h"
 
+#include "Classes/Commands/QXUIConst.h"
 #include "Classes/Masks/Brush/QXBrushControlController.h"
 #include "Classes/Masks/QXBrushToolSelectionController.h"
 #include "Classes/Masks/QXMaskBarControls.h"
@@ -135,8 +137,8 @@ void QXDrawingModeController::viewDidLoad()
         c.updateBrushIcon();
     });
     if (const auto processor = document->imageProcessor())
-        add(kQXImageProcessorEditedLayerDidChange, processor.get(), [](QXDrawingModeController& c) { c.saveInitialMask(); });
-    add(kQXResetToInitialMaskNotification, document->appState().get(),
+        add(QXRavxProcessor::kQXImageProcessorEditedLayerDidChange, processor.get(), [](QXDrawingModeController& c) { c.saveInitialMask(); });
+    add(QXDocumentCommands::kQXResetToInitialMaskNotification, document->appState().get(),
         [](QXDrawingModeController& c) { c.resetToInitialMask(); });
 
     if (settings)
@@ -347,7 +349,7 @@ void QXDrawingModeController::doneButtonClick()
 {
     const auto document = m_document.lock();
     if (const auto reaction = document ? document->reaction() : nullptr)
-        reaction->reactionMark(kQXUIIdBrushApply);
+        reaction->reactionMark(QXUIIdBrushApply);
 }
 
 void QXDrawingModeController::saveInitialMask()

@@ -1,6 +1,7 @@
 #include "Classes/Masks/Gradient/QXGradientControlView.h"
 
 #include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
+#include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Masks/QXMaskArtwork.h"
 
 #include <QPainter>
@@ -32,9 +33,9 @@ void QXGradientControlView::observeKeySteps()
                 (weak.data()->*handler)(n);
         });
     };
-    add(kQXChangeGradientSize, &QXGradientControlView::changeSizeNotification);
-    add(kQXChangeGradientRotate, &QXGradientControlView::changeRotateNotification);
-    add(kQXGradientMoveMask, &QXGradientControlView::moveMask);
+    add(QXUIReaction::kQXChangeGradientSize, &QXGradientControlView::changeSizeNotification);
+    add(QXUIReaction::kQXChangeGradientRotate, &QXGradientControlView::changeRotateNotification);
+    add(QXUIReaction::kQXGradientMoveMask, &QXGradientControlView::moveMask);
 }
 
 void QXGradientControlView::reset()
@@ -147,25 +148,25 @@ void QXGradientControlView::keyStepDone()
 
 void QXGradientControlView::changeSizeNotification(const QXNotification& n)
 {
-    if (!n.userInfo.contains(kStepKey))
+    if (!n.userInfo.contains(QXUIReaction::kStepKey))
         return;
-    m_geometry.changeSize(n.userInfo.value(kStepKey).toDouble());
+    m_geometry.changeSize(n.userInfo.value(QXUIReaction::kStepKey).toDouble());
     keyStepDone();
 }
 
 void QXGradientControlView::changeRotateNotification(const QXNotification& n)
 {
-    if (!n.userInfo.contains(kStepKey))
+    if (!n.userInfo.contains(QXUIReaction::kStepKey))
         return;
-    m_geometry.changeRotate(n.userInfo.value(kStepKey).toDouble());
+    m_geometry.changeRotate(n.userInfo.value(QXUIReaction::kStepKey).toDouble());
     keyStepDone();
 }
 
 void QXGradientControlView::moveMask(const QXNotification& n)
 {
-    if (!n.userInfo.contains(kMoveMaskKey))
+    if (!n.userInfo.contains(QXUIReaction::kMoveMaskKey))
         return;
-    m_geometry.moveMask(n.userInfo.value(kMoveMaskKey).toPointF());
+    m_geometry.moveMask(n.userInfo.value(QXUIReaction::kMoveMaskKey).toPointF());
     keyStepDone();
 }
 

@@ -11,11 +11,7 @@
 // at the release and after key steps).
 class QXGradientControlView : public QXMaskControlView, public QXGradientControlProtocol {
 public:
-    static inline const QString kQXChangeGradientSize = QStringLiteral("kQXChangeGradientSize");
-    static inline const QString kQXChangeGradientRotate = QStringLiteral("kQXChangeGradientRotate");
-    static inline const QString kQXGradientMoveMask = QStringLiteral("kQXGradientMoveMask");
-    static inline const QString kStepKey = QStringLiteral("step");
-    static inline const QString kMoveMaskKey = QStringLiteral("moveMask");
+    // The key steps come as the command layer posts them (QXUIReaction's names and keys).
 
     explicit QXGradientControlView(QWidget* parent = nullptr);
 

@@ -1,3 +1,4 @@
+#include "Classes/Commands/QXDocumentCommands.h"
 #include "Classes/Masks/Gradient/QXGradientModeController.h"
 
 #include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
@@ -78,14 +79,14 @@ void QXGradientModeController::viewDidLoad()
         });
     };
     if (const auto processor = document->imageProcessor()) {
-        add(kQXImageProcessorEditedLayerDidChange, processor.get(), &QXGradientModeController::layerUpdated);
-        add(kQXImageProcessorEditedLayerWillChange, processor.get(), &QXGradientModeController::editedLayerWillChange);
+        add(QXRavxProcessor::kQXImageProcessorEditedLayerDidChange, processor.get(), &QXGradientModeController::layerUpdated);
+        add(QXRavxProcessor::kQXImageProcessorEditedLayerWillChange, processor.get(), &QXGradientModeController::editedLayerWillChange);
     }
     if (state) {
-        add(kQXTransitPreEscapeNotification, state.get(), &QXGradientModeController::appTransitPreEscape);
+        add(QXAppStateService::kQXTransitPreEscapeNotification, state.get(), &QXGradientModeController::appTransitPreEscape);
         add(QXBrushSettings::kQXBrushSettingsShowMaskDidChangeNotification, &state->brushSettings(),
             &QXGradientModeController::brushSettingsShowMaskDidChange);
-        add(kQXResetToInitialMaskNotification, state.get(), &QXGradientModeController::cancelGradient);
+        add(QXDocumentCommands::kQXResetToInitialMaskNotification, state.get(), &QXGradientModeController::cancelGradient);
     }
     layerUpdated();
 }
@@ -148,7 +149,7 @@ void QXGradientModeController::cancelGradient()
     if (m_layer)
         m_layer->applyMask(m_mask, nullptr);
     if (state)
-        QXNotificationCenter::defaultCenter().post(kQXRadialGradientMaskClearNotification, state.get());
+        QXNotificationCenter::defaultCenter().post(QXDocumentCommands::kQXRadialGradientMaskClearNotification, state.get());
     fireEvent(QXEditImageScreenAction::gradientMaskCancelled());
 }
 

@@ -1,6 +1,7 @@
 #include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
 
 #include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
+#include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Masks/QXMaskArtwork.h"
 
 #include <QPainter>
@@ -34,12 +35,12 @@ void QXRadialGradientControlView::observeKeySteps()
                 weak->keyStep(n, change);
         });
     };
-    step(kQXChangeRadialGradientSize, &G::changeSize);
-    step(kQXChangeRadialGradientFeather, &G::changeFeather);
-    step(kQXChangeRadialGradientRotate, &G::changeRotate);
-    step(kQXChangeRadialGradientHeight, &G::changeHeight);
-    step(kQXChangeRadialGradientWidth, &G::changeWidth);
-    m_observers.emplace_back(kQXRadialGradientMoveMask, nullptr, [weak](const QXNotification& n) {
+    step(QXUIReaction::kQXChangeRadialGradientSize, &G::changeSize);
+    step(QXUIReaction::kQXChangeRadialGradientFeather, &G::changeFeather);
+    step(QXUIReaction::kQXChangeRadialGradientRotate, &G::changeRotate);
+    step(QXUIReaction::kQXChangeRadialGradientHeight, &G::changeHeight);
+    step(QXUIReaction::kQXChangeRadialGradientWidth, &G::changeWidth);
+    m_observers.emplace_back(QXUIReaction::kQXRadialGradientMoveMask, nullptr, [weak](const QXNotification& n) {
         if (weak)
             weak->moveMask(n);
     });
@@ -149,9 +150,9 @@ void QXRadialGradientControlView::leftMouseUp(QMouseEvent*)
 
 void QXRadialGradientControlView::keyStep(const QXNotification& n, bool (QXRadialGradientControlGeometry::*step)(double))
 {
-    if (!n.userInfo.contains(kStepKey))
+    if (!n.userInfo.contains(QXUIReaction::kStepKey))
         return;
-    if ((m_geometry.*step)(n.userInfo.value(kStepKey).toDouble())) {
+    if ((m_geometry.*step)(n.userInfo.value(QXUIReaction::kStepKey).toDouble())) {
         update();
         sendCallbackForLowRes(false);
     }
@@ -159,9 +160,9 @@ void QXRadialGradientControlView::keyStep(const QXNotification& n, bool (QXRadia
 
 void QXRadialGradientControlView::moveMask(const QXNotification& n)
 {
-    if (!n.userInfo.contains(kMoveMaskKey))
+    if (!n.userInfo.contains(QXUIReaction::kMoveMaskKey))
         return;
-    m_geometry.moveMask(n.userInfo.value(kMoveMaskKey).toPointF());
+    m_geometry.moveMask(n.userInfo.value(QXUIReaction::kMoveMaskKey).toPointF());
     update();
     sendCallbackForLowRes(false);
 }

@@ -10,14 +10,7 @@
 // lives y-up in QXRadialGradientControlGeometry; this view flips at paint and event time.
 class QXRadialGradientControlView : public QXMaskControlView, public QXRadialGradientControlProtocol {
 public:
-    static inline const QString kQXChangeRadialGradientSize = QStringLiteral("kQXChangeRadialGradientSize");
-    static inline const QString kQXChangeRadialGradientFeather = QStringLiteral("kQXChangeRadialGradientFeather");
-    static inline const QString kQXChangeRadialGradientRotate = QStringLiteral("kQXChangeRadialGradientRotate");
-    static inline const QString kQXChangeRadialGradientHeight = QStringLiteral("kQXChangeRadialGradientHeight");
-    static inline const QString kQXChangeRadialGradientWidth = QStringLiteral("kQXChangeRadialGradientWidth");
-    static inline const QString kQXRadialGradientMoveMask = QStringLiteral("kQXRadialGradientMoveMask");
-    static inline const QString kStepKey = QStringLiteral("step");
-    static inline const QString kMoveMaskKey = QStringLiteral("moveMask");
+    // The key steps come as the command layer posts them (QXUIReaction's names and keys).
     static inline const QString kQXFocusBlurUserInfoTiltKey = QStringLiteral("kQXFocusBlurUserInfoTiltKey");
     static inline const QString kQXFocusBlurUserInfoRelativeOriginXKey = QStringLiteral("kQXFocusBlurUserInfoRelativeOriginXKey");
     static inline const QString kQXFocusBlurUserInfoRelativeOriginYKey = QStringLiteral("kQXFocusBlurUserInfoRelativeOriginYKey");

@@ -11,6 +11,9 @@
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
+#include "Classes/Layers/QXLayerListViewController.h"
+#include "Classes/Layers/QXLayerMenuController.h"
+#include "Classes/Presets/QXPresetHelpers.h"
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
 #include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 #include "Classes/Export/QXZevShareModel.h"
@@ -41,6 +44,12 @@ void QXAppShellRegistration::registerApplicationServices()
         qxcanvas::registerCanvasClasses(locator);
         qxdocumentperiphery::registerPeripheryClasses();
         QXAdjustListViewController::registerWithLocator(locator);
+        QXLayerListViewController::registerWithLocator(locator);
+        // "Save Filters Preset..." of the layer menus makes its preset through the presets' road.
+        QXLayerMenuController::setPresetCreator([](QWidget* sender, const std::shared_ptr<QXIPLayer>& layer,
+                                                   const std::shared_ptr<QXRavxProcessor>& processor) {
+            QXPresetHelpers::create(sender, layer, processor);
+        });
         qxspecialpanels::registerSpecialPanels();
         qxpresets::registerPresetClasses();
         qxmainview::registerMainViewClasses(locator);

@@ -2,6 +2,8 @@
 // at 340 × 230, a full refresh of the eight cells a window shows, and one scroll step of the
 // strip to its repainted cells.
 
+#include "bench/presets_bench/BenchPicture.h"
+
 #include "Classes/Presets/Cache/QXPresetImageCache.h"
 #include "Classes/Presets/Panel/QXPresetCellController.h"
 #include "Classes/Presets/Panel/QXPresetCollectionView.h"
@@ -26,35 +28,12 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
+using presetsbench::waitFor;
 
-// A 1700-pixel picture (the preview's size) on a document-like processor, as the strip's delegate.
-struct Strip : QXThumbnailManagerDelegate {
+// The picture as the strip's delegate, with the renderer over it.
+struct Strip : presetsbench::Picture, QXThumbnailManagerDelegate {
     Strip()
     {
-        const int width = 1700, height = 1133;
-        auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { width, height });
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const QColor c = QColor::fromHsvF(float(x) / float(width), 0.6f, 0.9f - 0.5f * float(y) / float(height));
-                data->at(x, y) = ravx::PixelRGB<float> { float(c.redF()), float(c.greenF()), float(c.blueF()) };
-            }
-        history = std::make_shared<QXHistoryManager>();
-        processor = QXRavxProcessor::create();
-        processor->setHistoryManager(history);
-        processor->setInitialLayer(
-            std::make_shared<QXIPImageLayer>(std::make_shared<ravx::ImageLayer>(ravx::Image::create(data))));
-        if (!processor->useInitialLayerAsFirst())
-            processor->createLayer();
-        processor->setActiveLayer(processor->layers().last(), true);
-        waitFor([this] { return !history->disableHistoryRegistration(); });
         manager = std::make_unique<QXThumbnailManager>(this, &cache);
         presets = QXPresetService::allPresetsExcludingUser(true);
     }
@@ -74,8 +53,6 @@ struct Strip : QXThumbnailManagerDelegate {
 
     QTemporaryDir folder;
     QXPresetImageCache cache { folder.path() };
-    std::shared_ptr<QXHistoryManager> history;
-    std::shared_ptr<QXRavxProcessor> processor;
     std::unique_ptr<QXThumbnailManager> manager;
     QXPresetService::Presets presets;
     int updates = 0;

@@ -57,9 +57,11 @@ protected:
     {
         PresetsTest::SetUp();
         QXUserDefaults::standard().remove(QXPresetGroupSelectionController::kSelectedIndexKey);
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(true);
     }
     void TearDown() override
     {
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(false);
         delete panel.data();
         model.reset();
         PresetsTest::TearDown();
@@ -272,18 +274,25 @@ TEST_F(PresetPanelTest, VisibleCellsGetRenderedThumbnailsAndKeysChangeWithTheLay
     EXPECT_NE(panel->cacheKeyForPreset(*preset), key);
 }
 
-TEST_F(PresetPanelTest, TheOverlayButtonWaitsForASelectionAndTheLayerMenu)
+TEST_F(PresetPanelTest, TheOverlayButtonAddsALayerAboveOnceAPresetIsSelected)
 {
     open();
     EXPECT_FALSE(panel->createOverlayPresetButton()->isEnabled());
-    int added = 0;
-    QXPresetViewModel::setOverlayPresetAction([&](const std::shared_ptr<QXMainModelProtocol>&) { ++added; });
+    const auto processor = document->imageProcessor();
     panel->collectionView()->selectItemAtIndexPath(0);
+    ASSERT_TRUE(waitForLayerPreset(panel->presets()[0]->uuid()));
+    settle(document);
     panel->validateOverlayPresetButton();
-    EXPECT_TRUE(panel->createOverlayPresetButton()->isEnabled());
+    ASSERT_TRUE(panel->createOverlayPresetButton()->isEnabled());
+    const auto below = activeLayer(document);
+    const auto count = processor->layers().size();
     panel->createOverlayPresetButton()->click();
-    EXPECT_EQ(added, 1);
-    QXPresetViewModel::setOverlayPresetAction({});
+    EXPECT_EQ(processor->layers().size(), count + 1);
+    EXPECT_NE(activeLayer(document), below);
+    EXPECT_EQ(processor->indexOfLayer(activeLayer(document)), processor->indexOfLayer(below) + 1);
+    // The new layer has no preset: the strip shows none selected.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !model->selectedPresetUUID() && !cell(0)->pushed(); }));
+    EXPECT_FALSE(panel->createOverlayPresetButton()->isEnabled());
 }
 
 TEST_F(PresetPanelTest, TheModelRelaysTheFirstUpdateOnlyAndForgetsAnOldActiveLayer)

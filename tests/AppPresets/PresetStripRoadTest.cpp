@@ -3,8 +3,10 @@
 
 #include "tests/AppMainView/MainViewTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/AppPresets/Support/RoadTestSupport.h"
 
 #include "Classes/Presets/Panel/QXPresetCellController.h"
+#include "Classes/Presets/Panel/QXPresetCellViewModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Presets/Panel/QXPresetCollectionView.h"
 #include "Classes/Presets/Panel/QXPresetViewController.h"
@@ -23,40 +25,10 @@
 
 namespace {
 
-QImage exported(const std::shared_ptr<QXDocument>& document)
-{
-    QImage image;
-    bool done = false;
-    document->generateImageForExport(
-        [&](QImage result) {
-            image = result.convertToFormat(QImage::Format_RGB32);
-            done = true;
-        },
-        QSizeF(), QXImageColorSpaceSRGB, 8);
-    testsupport::waitUntil([&] { return done; }, 15000);
-    return image;
-}
-
-int largestDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 255;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                 std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return largest;
-}
-
-void settle(const std::shared_ptr<QXDocument>& document)
-{
-    const auto history = document->historyManager();
-    testsupport::waitUntil([&] { return !history->disableHistoryRegistration(); });
-    testsupport::spinEventLoop(30);
-}
+using presetsroad::exported;
+using presetsroad::largestDifference;
+using presetsroad::filters;
+using presetsroad::settle;
 
 // The strip of the window that shows `document`.
 QXPresetViewController* stripOf(const std::shared_ptr<QXDocument>& document)
@@ -69,17 +41,23 @@ QXPresetViewController* stripOf(const std::shared_ptr<QXDocument>& document)
     return nullptr;
 }
 
-QStringList filters(const std::shared_ptr<QXDocument>& document)
-{
-    QStringList ids;
-    for (const auto& layer : document->imageProcessor()->activeIPLayer()->visibleLayers())
-        ids << layer->identifier();
-    return ids;
-}
-
 } // namespace
 
-class PresetStripRoadTest : public mainviewtest::MainViewTest {};
+class PresetStripRoadTest : public mainviewtest::MainViewTest {
+protected:
+    void SetUp() override
+    {
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(true);
+        MainViewTest::SetUp();
+    }
+    void TearDown() override
+    {
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(false);
+        MainViewTest::TearDown();
+        // Renders still under way finish before the next test's documents come.
+        testsupport::spinEventLoop(1000);
+    }
+};
 
 TEST_F(PresetStripRoadTest, ClickFadeUndoSaveReopenExport)
 {

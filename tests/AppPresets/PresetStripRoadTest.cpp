@@ -101,17 +101,9 @@ TEST_F(PresetStripRoadTest, ClickFadeUndoSaveReopenExport)
     EXPECT_LE(largestDifference(applied, exported(document)), 1);
 
     // Saved and reopened: the new window's strip marks the preset; the export matches.
-    const QString package = QDir(folder.path()).filePath(QStringLiteral("strip.zvrn"));
-    QXError error;
-    ASSERT_TRUE(document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error))
-        << error.localizedDescription().toStdString();
-    const auto opened = controller->documents().size();
-    controller->applicationOpenFiles({ package });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->documents().size() > opened; }, 10000));
-    const auto reopened = controller->documents().back();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return reopened->documentLoaded() || mainviewtest::dismissAlert(); }, 15000));
-    ASSERT_TRUE(reopened->documentLoaded());
-    settle(reopened);
+    const auto reopened = presetsroad::saveAndReopen(*controller, document,
+                                                     QDir(folder.path()).filePath(QStringLiteral("strip.zvrn")));
+    ASSERT_TRUE(reopened);
     reopened->appState()->setPresetsVisible(true);
     QXPresetViewController* again = nullptr;
     ASSERT_TRUE(testsupport::waitUntil([&] { return (again = stripOf(reopened)) != nullptr; }, 10000));

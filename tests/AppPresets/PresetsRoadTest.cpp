@@ -102,17 +102,9 @@ TEST_F(PresetsRoadTest, SaveApplyUndoSaveReopenExport)
     EXPECT_LE(largestDifference(before, exported(document)), 1) << "undo gives the pixels back";
 
     // Saved, reopened and exported: the undone state travels.
-    const QString package = QDir(folder.path()).filePath(QStringLiteral("road.zvrn"));
-    QXError error;
-    ASSERT_TRUE(document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error))
-        << error.localizedDescription().toStdString();
-    const auto opened = controller->documents().size();
-    controller->applicationOpenFiles({ package });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->documents().size() > opened; }, 10000));
-    const auto reopened = controller->documents().back();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return reopened->documentLoaded() || mainviewtest::dismissAlert(); }, 15000));
-    ASSERT_TRUE(reopened->documentLoaded());
-    settle(reopened);
+    const auto reopened = presetsroad::saveAndReopen(*controller, document,
+                                                     QDir(folder.path()).filePath(QStringLiteral("road.zvrn")));
+    ASSERT_TRUE(reopened);
     EXPECT_EQ(filters(reopened), filtersBefore);
     EXPECT_LE(largestDifference(before, exported(reopened)), 2);
 }

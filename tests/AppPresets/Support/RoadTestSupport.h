@@ -1,8 +1,10 @@
 #pragma once
 
 // What the presets roads through the main window share: the exported pixels of a document, how
-// far two pictures lie apart, and waiting until a document's history has settled.
+// far two pictures lie apart, waiting until a document's history has settled, and a save and
+// reopen.
 
+#include "tests/AppMainView/MainViewTestSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include "Classes/Document/QXDocument.h"
@@ -11,6 +13,7 @@
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include <QImage>
+#include <QUrl>
 #include <QStringList>
 
 #include <algorithm>
@@ -52,6 +55,32 @@ inline void settle(const std::shared_ptr<QXDocument>& document)
     const auto history = document->historyManager();
     testsupport::waitUntil([&] { return !history->disableHistoryRegistration(); });
     testsupport::spinEventLoop(30);
+}
+
+// Saves the document as a project and opens it again in a window of its own; null (with the
+// reason reported) when that fails.
+inline std::shared_ptr<QXDocument> saveAndReopen(QXZevDocumentController& controller,
+                                                 const std::shared_ptr<QXDocument>& document, const QString& package)
+{
+    QXError error;
+    if (!document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error)) {
+        ADD_FAILURE() << "not saved: " << error.localizedDescription().toStdString();
+        return nullptr;
+    }
+    const auto opened = controller.documents().size();
+    controller.applicationOpenFiles({ package });
+    if (!testsupport::waitUntil([&] { return controller.documents().size() > opened; }, 10000)) {
+        ADD_FAILURE() << "the project did not open";
+        return nullptr;
+    }
+    const auto reopened = controller.documents().back();
+    testsupport::waitUntil([&] { return reopened->documentLoaded() || mainviewtest::dismissAlert(); }, 15000);
+    if (!reopened->documentLoaded()) {
+        ADD_FAILURE() << "the project did not load";
+        return nullptr;
+    }
+    settle(reopened);
+    return reopened;
 }
 
 // The identifiers of the active layer's visible filters.

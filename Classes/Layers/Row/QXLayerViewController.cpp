@@ -104,6 +104,9 @@ QXLayerViewController::QXLayerViewController(QWidget* parent)
 
 QXLayerViewController::~QXLayerViewController()
 {
+    // The state view outlives the view model by a little: it must not reach it while the row goes.
+    m_stateView->setLayerViewModel(nullptr);
+    removeEventFilter(m_stateView);
     m_layerObservers.clear();
     m_processorObservers.clear();
     if (m_layerPreviewOperation)
@@ -129,11 +132,12 @@ std::shared_ptr<QXRavxProcessor> QXLayerViewController::processor() const
 
 void QXLayerViewController::setMainModel(const std::shared_ptr<QXMainModelProtocol>& mainModel)
 {
-    if (mainModel == m_mainModel.lock() && (!mainModel || !m_processorObservers.empty()))
+    const auto images = mainModel ? mainModel->imageProcessor() : nullptr;
+    if (mainModel == m_mainModel.lock() && images.get() == m_observedProcessor)
         return;
     m_mainModel = mainModel;
+    m_observedProcessor = images.get();
     m_menuController = nullptr;
-    const auto images = processor();
     setOrientation(images ? images->orientation() : 1);
     observeProcessor();
     layerViewModel()->setMainModel(mainModel);

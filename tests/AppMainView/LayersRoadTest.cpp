@@ -34,16 +34,7 @@ class LayersRoadTest : public MainViewTest {
 protected:
     QXMainMenuController& menus = QXMainMenuController::shared();
 
-    bool choose(QAction* item)
-    {
-        if (!item)
-            return false;
-        menus.validateAllMenus();
-        if (!item->isEnabled())
-            return false;
-        item->trigger();
-        return true;
-    }
+    bool choose(QAction* item) { return chooseMenuItem(item); }
     static QXLayerListViewController* layerList(const std::shared_ptr<QXDocument>& document)
     {
         QWidget* window = document ? document->windowForSheet() : nullptr;
@@ -56,17 +47,23 @@ protected:
                 return list;
         return nullptr;
     }
+    // The processor's picture, small; a request the canvas's own renders overtake comes back
+    // empty, so it asks again.
     static QImage rendered(const std::shared_ptr<QXDocument>& document)
     {
         QImage image;
-        bool done = false;
-        document->imageProcessor()->processLowResWithCompletionHandler(
-            [&](auto preview, auto, auto, auto, QSizeF, QRectF) {
-                if (preview)
-                    image = preview->image();
-                done = true;
-            });
-        testsupport::waitUntil([&] { return done; }, 10000);
+        testsupport::waitUntil([&] {
+            bool done = false;
+            // Without the engine's cache, so the picture is the document's as it stands.
+            document->imageProcessor()->processFullSizeImageWithColorspace(QXImageColorSpaceUnspecified, QSizeF(120, 80),
+                8, true, true, true, true, true, [&](auto preview, auto, auto, auto, QSizeF, QRectF) {
+                    if (preview)
+                        image = preview->image();
+                    done = true;
+                });
+            testsupport::waitUntil([&] { return done; }, 10000);
+            return !image.isNull();
+        }, 20000);
         return image;
     }
     static QStringList names(const std::shared_ptr<QXDocument>& document)
@@ -118,6 +115,7 @@ TEST_F(LayersRoadTest, AddFilterRenameDragOpacityUndoSaveReopen)
     const QStringList startNames = names(document);
     const quint64 start = history->currentLevelOfHistory();
     const QImage before = rendered(document);
+    ASSERT_FALSE(before.isNull()) << "the processor renders";
 
     // Alt-click on the add button: a new adjustment layer at once, active, one step.
     QTest::mouseClick(header->addLayerButton(), Qt::LeftButton, Qt::AltModifier);
@@ -167,8 +165,8 @@ TEST_F(LayersRoadTest, AddFilterRenameDragOpacityUndoSaveReopen)
     // 50 % opacity in the popover: the picture changes.
     images->setActiveLayer(added);
     settle(document);
-    const QImage full = rendered(document);
-    EXPECT_NE(full, before) << "the filter shows";
+    QImage full;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return (full = rendered(document)) != before; }, 10000)) << "the filter shows";
     ASSERT_TRUE(header->opacityButton()->isEnabled()) << "the header follows the processor of the loaded image";
     QTest::mouseClick(header->opacityButton(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([] { return QXSuperPopoverController::currentPopover() != nullptr; }));
@@ -181,8 +179,8 @@ TEST_F(LayersRoadTest, AddFilterRenameDragOpacityUndoSaveReopen)
     EXPECT_EQ(header->opacityButton()->text(), QXLayersListHeaderController::opacityTitle(added->amount()));
     QXSuperPopoverController::currentPopover()->closePopover();
     settle(document);
-    const QImage half = rendered(document);
-    EXPECT_NE(half, full) << "half the filter";
+    // The render follows the change on the processing queue: wait for the new picture.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rendered(document) != full; }, 10000)) << "half the filter";
 
     // Every step undoes, back to the start.
     int undos = 0;
@@ -204,13 +202,7 @@ TEST_F(LayersRoadTest, AddFilterRenameDragOpacityUndoSaveReopen)
 
     // Saved as a project and opened again: the same list.
     ASSERT_TRUE(choose(menus.itemWithAction(QStringLiteral("saveDocumentAs:"))));
-    QFileDialog* panel = nullptr;
-    testsupport::waitUntil([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-                panel = dialog;
-        return panel != nullptr;
-    }, 10000);
+    QFileDialog* panel = shownFilePanel();
     ASSERT_TRUE(panel);
     const QString project = QDir(folder.path()).filePath(QStringLiteral("layers.zvrn"));
     panel->selectFile(project);

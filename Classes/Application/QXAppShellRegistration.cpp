@@ -14,6 +14,9 @@
 #include "Classes/Layers/QXLayerListViewController.h"
 #include "Classes/Layers/QXLayerMenuController.h"
 #include "Classes/Presets/QXPresetHelpers.h"
+#include "Classes/Masks/QXBrushToolSelectionController.h"
+#include "Classes/Masks/QXMasksRegistration.h"
+#include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderController.h"
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
 #include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 #include "Classes/Export/QXZevShareModel.h"
@@ -42,6 +45,18 @@ void QXAppShellRegistration::registerApplicationServices()
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
         qxcanvas::registerCanvasClasses(locator);
+        qxmasks::registerMaskClasses();
+        // A filter row's brush button opens the mask tool menu for that filter.
+        QXAdjustListHeaderController::setBrushMenuPresenter(
+            [](QObject* mainModel, const std::shared_ptr<QXIPLayer>& layer, QWidget* anchor) {
+                static std::shared_ptr<QXBrushToolSelectionController> shown;
+                auto* document = dynamic_cast<QXDocument*>(mainModel);
+                if (!document || !anchor)
+                    return;
+                shown = QXBrushToolSelectionController::selectionControllerWithMainModel(
+                    document->shared_from_this(), layer);
+                shown->show(anchor);
+            });
         qxdocumentperiphery::registerPeripheryClasses();
         QXAdjustListViewController::registerWithLocator(locator);
         QXLayerListViewController::registerWithLocator(locator);

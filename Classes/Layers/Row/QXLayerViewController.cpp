@@ -104,9 +104,14 @@ QXLayerViewController::QXLayerViewController(QWidget* parent)
 
 QXLayerViewController::~QXLayerViewController()
 {
-    // The state view outlives the view model by a little: it must not reach it while the row goes.
+    // The children outlive the row's own members by a little: while they go (a focus or hover
+    // leaving) they must not call back into it.
     m_stateView->setLayerViewModel(nullptr);
     removeEventFilter(m_stateView);
+    m_nameField->setDidEndEditingBlock({});
+    m_brushButton->hoverChanged = nullptr;
+    maskImageView()->showMaskMenu = nullptr;
+    maskImageView()->toggleMask = nullptr;
     m_layerObservers.clear();
     m_processorObservers.clear();
     if (m_layerPreviewOperation)

@@ -1,9 +1,9 @@
 #include "Classes/Batch/QXZevraneBatchProcessingController.h"
 
-#include "Classes/Batch/QXBatchPresetLayers.h"
 #include "Classes/Batch/QXBatchSettingsKeys.h"
 #include "Classes/Batch/QXBatchThreads.h"
 #include "Classes/Export/QXExportHelper.h"
+#include "Classes/Presets/QXPresetHelpers.h"
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Platform/QXDispatch.h"
@@ -314,7 +314,7 @@ void QXZevraneBatchProcessingController::applyPresetToProcessor(const std::share
     const auto preset = QXPresetService::extractPresetWithUUID(settings.value(kQXBatchSettingsPresetUUID).toString());
     if (!preset)
         return;
-    qxbatchpreset::installBatchLayersCreatedWithPreset(*preset, *processor);
+    QXPresetHelpers::installBatchLayersCreatedWithPreset(preset, processor->activeIPLayer(), processor);
     applyPresetAmount(settings.value(kQXBatchSettingsPresetAmount, kQXBatchDefaultPresetAmount).toFloat(), processor);
 }
 

@@ -155,21 +155,17 @@ void QXExportService::render(const std::shared_ptr<QXRavxProcessor>& copy, QSize
     const bool enlargement = requested.width() > imageSize.width() || requested.height() > imageSize.height();
     // The engine never renders more pixels than the image has; an enlargement is scaled afterwards.
     QSizeF renderSize = enlargement ? imageSize : requested;
-    const quint64 orientation = copy->orientation();
     std::weak_ptr<bool> alive = m_alive;
     copy->processFullSizeImageWithColorspace(
         colorSpace, renderSize, depth, true, true, true, true, true,
-        [this, alive, copy, requested, enlargement, orientation, colorSpace, depth,
+        [this, alive, copy, requested, enlargement,
          silent](std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
             if (!alive.lock())
                 return;
+            // The render already holds the user's turn and flip.
             QImage result;
-            if (image) {
-                if (orientation >= 2 && orientation <= 8)
-                    image = image->imageByApplyingOrientation(orientation, colorSpace, quint64(depth));
-                if (image)
-                    result = enlargement ? image->resize(requested) : image->image();
-            }
+            if (image)
+                result = enlargement ? image->resize(requested) : image->image();
             setExportImage(result);
             finishGenerateImageForExportSilently(silent);
             copy->clearMemory();

@@ -182,8 +182,20 @@ void QXRavxProcessor::setOrientation(quint64 orientation)
     if (const auto history = m_historyManager.lock())
         history->registerHistoryWithActionName(kChangeOrientationActionName);
     m_orientation = orientation;
+    // A quarter turn swaps the canvas's sides: the cached size is asked of the engine again, and
+    // the layers' kept states, which hold the canvas size, are made anew.
+    m_canvasSize = QSizeF();
     if (const auto initial = initialLayer())
         initial->setImageOrientation(orientation);
+    const std::function<void(QXIPLayer&)> forget = [&forget](QXIPLayer& layer) {
+        layer.resetState(false);
+        for (const auto& sublayer : layer.layers())
+            forget(*sublayer);
+    };
+    for (const auto& layer : m_layers)
+        forget(*layer);
+    if (const auto initial = initialLayer())
+        forget(*initial);
     performWhileAlive(
         [orientation](const auto& self) { self->m_cppProcessor->setOrientation(int(orientation)); });
     QXNotificationCenter::defaultCenter().post(kQXImageProcessorImageOrientationDidChange, this);

@@ -7,6 +7,8 @@
 // The same six steps: exposure +0.5 EV in linear light; contrast +20 around mid grey,
 // gamma-encoded; chroma × 1.2 about the luminance in linear light; the tone curve through (0,0) (64,48) (192,208) (255,255)
 // as a natural cubic spline; unsharp mask sigma 1 amount 1; 50 % with Lanczos-3; 8-bit TIFF.
+#include "VipsLightSteps.h"
+
 #include <vips/vips8>
 
 #include <sys/resource.h>
@@ -49,21 +51,6 @@ std::vector<unsigned char> curveTable()
     return table;
 }
 
-double srgbDecode(double v)
-{
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-double srgbEncode(double v)
-{
-    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-}
-
-unsigned char to8(double v)
-{
-    return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 255.0)));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,24 +66,15 @@ int main(int argc, char** argv)
         // Random access: with sequential access the sharpen-then-resize stage is an order of
         // magnitude slower.
         VImage in = VImage::new_from_file(argv[1], VImage::option()->set("access", VIPS_ACCESS_RANDOM));
-        const double gain = std::exp2(0.5);
         // 1–2. Exposure in linear light, back to 8-bit sRGB, contrast around mid grey, 8 bits
         //    again: a function of each 8-bit input value, so one table into linear light.
-        std::vector<float> linear(256);
-        for (int v = 0; v < 256; ++v) {
-            const unsigned char exposed = to8(255 * srgbEncode(srgbDecode(v / 255.0) * gain));
-            const unsigned char contrasted = to8(exposed * 1.2 + 255 * (0.5 - 0.6));
-            linear[size_t(v)] = float(srgbDecode(contrasted / 255.0));
-        }
+        std::vector<float> linear = vipslight::exposureContrastToLinear();
         VImage toLinear = VImage::new_from_memory(linear.data(), linear.size() * sizeof(float), 256, 1, 1,
                                                   VIPS_FORMAT_FLOAT);
         VImage x = in.maplut(toLinear).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_scRGB));
         // 3. Saturation: chroma × 1.2 about the luminance in linear light, as the engine does
         //    it: one 3 × 3 matrix (the road through LCh would time colour conversions instead).
-        const double k = 1.2, wr = 0.2126, wg = 0.7152, wb = 0.0722;
-        std::vector<double> saturation { wr + k * (1 - wr), wg * (1 - k),      wb * (1 - k),
-                                         wr * (1 - k),      wg + k * (1 - wg), wb * (1 - k),
-                                         wr * (1 - k),      wg * (1 - k),      wb + k * (1 - wb) };
+        std::vector<double> saturation = vipslight::saturationMatrix();
         VImage matrix = VImage::new_from_memory(saturation.data(), saturation.size() * sizeof(double), 3, 3, 1,
                                                 VIPS_FORMAT_DOUBLE);
         x = x.recomb(matrix).colourspace(VIPS_INTERPRETATION_sRGB);

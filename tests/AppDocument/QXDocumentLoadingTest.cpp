@@ -143,3 +143,28 @@ TEST_F(DocumentLoadingTest, TheOnboardingTakesTheLocationWithoutALoad)
     document->setURL(QUrl::fromLocalFile(file(QStringLiteral("other.jpg"))));
     EXPECT_EQ(document->originalImageName(), QStringLiteral("b.jpg")) << "a set location is kept";
 }
+
+// Closing lets go of the picture: nothing the document made keeps its processor, its layers or
+// their effects alive.
+TEST_F(DocumentLoadingTest, AClosedDocumentLetsGoOfItsImages)
+{
+    QXIPEffectsProvider::sharedEffectsProvider();
+    ASSERT_TRUE(QXWorkspaceService::saveDefaultWorkspaceByIdentifier(QXWorkspaceService::kEssentialsWorkspaceIdentifier));
+    std::weak_ptr<QXRavxProcessor> processor;
+    std::weak_ptr<QXIPLayer> layer;
+    std::weak_ptr<QXDocument> weakDocument;
+    {
+        auto document = openImage(writeJpeg(QStringLiteral("closed.jpg"), 64, 64));
+        ASSERT_TRUE(waitForLoad(document));
+        processor = document->imageProcessor();
+        layer = document->imageProcessor()->activeIPLayer();
+        ASSERT_FALSE(layer.expired());
+        weakDocument = document;
+        document->close();
+        windows.clear();
+    }
+    testsupport::waitUntil([&] { return processor.expired() && layer.expired() && weakDocument.expired(); }, 5000);
+    EXPECT_TRUE(weakDocument.expired());
+    EXPECT_TRUE(processor.expired());
+    EXPECT_TRUE(layer.expired());
+}

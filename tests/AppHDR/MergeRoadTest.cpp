@@ -1,4 +1,5 @@
 #include "Classes/Commands/QXCommandsRegistration.h"
+#include "Classes/HDR/Info/QXVtrInfoViewController.h"
 #include "Classes/HDR/Road/QXHDRMergeDocument.h"
 #include "Classes/HDR/Sheet/QXHDRMergeViewController.h"
 #include "Classes/HDR/Sheet/QXHDROptionsController.h"
@@ -6,12 +7,15 @@
 #include "QXCore/ImageProcessing/HDR/QXHDRProcessor.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/QXCoreInjectorService.h"
+#include "QXCore/Services/ImageIO/QXExifInfo.h"
 #include "ravx/hdr/MakeHDR.h"
 #include "tests/common/TestSupport.h"
 #include "tests/ravx/fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -63,6 +67,8 @@ TEST_F(MergeRoad, CreateOpensAnEditableDocumentHoldingTheMergeOfTheChosenSetting
     ASSERT_TRUE(host && host->sheet());
     QPointer<QWidget> window = host->sheetWindow();
     ASSERT_TRUE(testsupport::waitUntil([&] { return host->sheet()->isSorted(); }, 10000));
+    testsupport::spinEventLoop(300);
+    window->grab().save(QDir(testsupport::screenshotFolder()).filePath(QStringLiteral("hdr-merge-sheet.png")));
     // Alignment and ghost reduction on, with the middle exposure as reference.
     const auto settings = host->sheet()->hdrSettingsModel();
     settings->setAlignment(true);
@@ -100,6 +106,23 @@ TEST_F(MergeRoad, CreateOpensAnEditableDocumentHoldingTheMergeOfTheChosenSetting
     EXPECT_LT(worst, 1e-5f);
     // Edited as any opened image: its history takes steps.
     EXPECT_TRUE(shown->historyManager());
+
+    // The bracket strip: the merged exposures' range and count, the count only beside EXIF data.
+    QXVtrInfoViewController strip;
+    strip.setMainModel(std::dynamic_pointer_cast<QXMainModelProtocol>(shown));
+    QXExifInfo exif;
+    exif.setIsoSpeed(100);
+    exif.setFNumber(8);
+    exif.setFocaleLen(-1);
+    strip.updateWithImageInfo(exif);
+    EXPECT_FALSE(strip.evLabel()->isHidden());
+    EXPECT_TRUE(strip.evLabel()->text().startsWith(QStringLiteral("EV  -"))) << strip.evLabel()->text().toStdString();
+    EXPECT_EQ(strip.imagesCountLabel()->text(), QStringLiteral("3 img"));
+    EXPECT_EQ(strip.imageCountWidthConstraint(), 30);
+    strip.updateWithImageInfo(std::nullopt);
+    EXPECT_EQ(strip.imagesCountLabel()->text(), QString());
+    EXPECT_EQ(strip.imageCountWidthConstraint(), 0);
+    EXPECT_TRUE(strip.imageCountSeparator()->isHidden());
     shown->removeWindowController(&resultWindow);
 }
 

@@ -26,6 +26,7 @@ public:
     int cancelled = 0;
     void reactionQXUIIdCreateHDR(const QVariant& object) override { created.append(object); }
     void reactionQXUIIdCancelHDR(const QVariant&) override { ++cancelled; }
+    QList<QUrl> bracketURLs() const override { return {}; }
 };
 
 class MergeSheet : public ::testing::Test {

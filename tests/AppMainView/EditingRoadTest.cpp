@@ -143,25 +143,42 @@ TEST_F(EditingRoadTest, OpenRotateUndoRedoSaveCloseReopenExport)
     EXPECT_EQ(image.size(), QSize(240, 160));
 }
 
-// The exported pixels of a turned image: the export renders a user's turn wrongly today (a half
-// turn comes out upright, a quarter turn square), so this waits for the export area's mend.
-TEST_F(EditingRoadTest, DISABLED_AnExportedHalfTurnHoldsTheTurnedGradient)
+// The exported pixels of a turned image: the file holds the turn once, at the turned size.
+TEST_F(EditingRoadTest, AnExportedTurnHoldsTheTurnedGradient)
 {
     QXUserDefaults::standard().setValue(QXExportOptionsView::kPreviousExportImageTypeKey, QXImageDestination::TypePNG);
-    const auto document = openImage(240, 160);
-    ASSERT_TRUE(document && waitForMode(*document->appState(), QXModeHand) && activate(document));
-    ASSERT_TRUE(chooseAction("onRotateRight:"));
-    testsupport::spinEventLoop(50);
-    ASSERT_TRUE(chooseAction("onRotateRight:"));
-    ASSERT_EQ(orientationOf(document), kHalfTurn);
-    const QImage image = exportToPng(QStringLiteral("turned.png"));
-    ASSERT_EQ(image.size(), QSize(240, 160));
-    // The original's bottom-right (yellow) is now top-left, its bottom-left (green) top-right, its
-    // top-right (red) bottom-left and its top-left (dark) bottom-right.
-    expectColour(image, { 3, 3 }, 255, 255, "top left");
-    expectColour(image, { 236, 3 }, 0, 255, "top right");
-    expectColour(image, { 3, 156 }, 255, 0, "bottom left");
-    expectColour(image, { 236, 156 }, 0, 0, "bottom right");
+    // The gradient's corners: top left dark, top right red, bottom left green, bottom right yellow.
+    struct Corner {
+        int red, green;
+    };
+    struct Case {
+        int turns;
+        quint64 orientation;
+        QSize size;
+        Corner topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        { 1, kQuarterTurn, { 160, 240 }, { 0, 255 }, { 0, 0 }, { 255, 255 }, { 255, 0 } },
+        { 2, kHalfTurn, { 240, 160 }, { 255, 255 }, { 0, 255 }, { 255, 0 }, { 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turns);
+        const auto document = openImage(240, 160);
+        ASSERT_TRUE(document && waitForMode(*document->appState(), QXModeHand) && activate(document));
+        for (int turn = 0; turn < c.turns; ++turn) {
+            ASSERT_TRUE(chooseAction("onRotateRight:"));
+            testsupport::spinEventLoop(50);
+        }
+        ASSERT_EQ(orientationOf(document), c.orientation);
+        const QImage image = exportToPng(QStringLiteral("turned%1.png").arg(c.turns));
+        ASSERT_EQ(image.size(), c.size);
+        const int right = c.size.width() - 4, bottom = c.size.height() - 4;
+        expectColour(image, { 3, 3 }, c.topLeft.red, c.topLeft.green, "top left");
+        expectColour(image, { right, 3 }, c.topRight.red, c.topRight.green, "top right");
+        expectColour(image, { 3, bottom }, c.bottomLeft.red, c.bottomLeft.green, "bottom left");
+        expectColour(image, { right, bottom }, c.bottomRight.red, c.bottomRight.green, "bottom right");
+        document->close();
+    }
 }
 
 } // namespace

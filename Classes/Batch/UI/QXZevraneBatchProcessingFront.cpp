@@ -13,6 +13,13 @@ void QXZevraneBatchProcessingFront::registerAsShared()
     std::call_once(once, [] { QXZevraneBatchProcessing::install(std::make_shared<QXZevraneBatchProcessingFront>()); });
 }
 
+QXZevraneBatchProcessingFront::~QXZevraneBatchProcessingFront()
+{
+    // The shared front can outlive the application object; widgets may go only while it lives.
+    if (QApplication::instance())
+        delete m_window.data();
+}
+
 void QXZevraneBatchProcessingFront::showBatchProcessingIfNeeded(std::function<void()> completion)
 {
     if (m_shown)

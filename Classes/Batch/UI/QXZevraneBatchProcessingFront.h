@@ -17,6 +17,8 @@ class QXZevraneBatchProcessingFront : public QXZevraneBatchProcessing {
 public:
     // Installs the front as the shell's neighbour (once per process).
     static void registerAsShared();
+    // A window still open goes with its front: its closing report would reach a front that is gone.
+    ~QXZevraneBatchProcessingFront() override;
 
     void setAppliedPresetId(const std::optional<QString>& presetId) override { m_appliedPresetId = presetId; }
     std::optional<QString> appliedPresetId() const { return m_appliedPresetId; }

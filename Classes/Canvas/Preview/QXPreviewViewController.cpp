@@ -113,7 +113,7 @@ void QXPreviewViewController::configureForPreview(const std::shared_ptr<QXImageP
 void QXPreviewViewController::reset()
 {
     finishPendingCropShow();
-    m_cloneAndStampProcessor.reset();
+    resetToolModes();
     stopObservingNotificationsFromImageProcessor();
     if (m_workingProcessor)
         m_workingProcessor->cancelProcessingQueue();
@@ -167,6 +167,16 @@ QList<QXNotificationObserverRecord> QXPreviewViewController::notificationObserve
     add(QXDocumentNotification::loadStarted(), documentSender, &QXPreviewViewController::onDocumentLoadStarted);
     add(QXAppStateService::kQXWorkingProcessorDidChange, stateSender,
         &QXPreviewViewController::appStateWorkingProcessorDidChange);
+    add(QXAppStateService::kQXTransitStartNotification, stateSender, &QXPreviewViewController::appTransitStart);
+    add(QXAppStateService::kQXTransitPreEscapeNotification, stateSender, &QXPreviewViewController::appTransitPreEscape);
+    add(QXAppStateService::kQXTransitPostEscapeNotification, stateSender, &QXPreviewViewController::appTransitPostEscape);
+    add(QXAppStateService::kQXTransitPreEnterNotification, stateSender, &QXPreviewViewController::appTransitPreEnter);
+    add(QXAppStateService::kQXTransitPostEnterNotification, stateSender, &QXPreviewViewController::appTransitPostEnter);
+    add(QXAppStateService::kQXTransitEndNotification, stateSender, &QXPreviewViewController::appTransitEnd);
+    add(QXAppStateService::kQXTopbarQuickCompareNotification, stateSender, &QXPreviewViewController::quickCompareDidClick);
+    add(QXAppStateService::kQXTopbarCompareNotification, stateSender, &QXPreviewViewController::compareDidClick);
+    add(kQXToolbarFocusAreaAppearanceNotification, stateSender, &QXPreviewViewController::focusAreaDidClick);
+    add(kQXSliderViewHighlightedNotification, documentSender, &QXPreviewViewController::sliderViewHighlighted);
     return records;
 }
 
@@ -480,6 +490,12 @@ void QXPreviewViewController::layoutOverlays()
         m_gridView->setGeometry(rect());
     if (m_beginDrawController)
         m_beginDrawController->setGeometry(rect());
+    if (m_previewAdditionalToolbar && !m_previewAdditionalToolbar->isHidden()) {
+        const int h = m_previewAdditionalToolbar->sizeHint().height();
+        m_previewAdditionalToolbar->setGeometry(0, height() - h, width(), h);
+        m_previewAdditionalToolbar->raise();
+    }
+    layoutToolOverlays();
     if (m_scaleLabelBackground) {
         m_scaleLabelBackground->adjustSize();
         const QSize size = m_scaleLabelBackground->size();

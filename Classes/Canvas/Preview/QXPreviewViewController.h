@@ -5,6 +5,7 @@
 #include "Classes/Canvas/Preview/Accessories/QXColorSelectionMenuDelegate.h"
 #include "Classes/Canvas/Preview/QXPreviewViewControllerDelegate.h"
 #include "Classes/Canvas/Preview/QXUpdatePreviewRequestParameters.h"
+#include "Classes/Canvas/Tools/QXCloneAndStampViewDelegate.h"
 #include "Classes/Service/Services/QXModes.h"
 #include "Classes/Service/Services/QXPreviewProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXViewController.h"
@@ -21,7 +22,24 @@
 #include <vector>
 
 #include <QLabel>
+#include <QTransform>
 class QVariantAnimation;
+class QXBlurProgressView;
+class QXCloneAndStampProcessorProtocol;
+class QXCloneAndStampViewProtocol;
+class QXCloneConfiguratorProtocol;
+class QXEraseModeControllerProtocol;
+class QXFocusBlurControllerProtocol;
+class QXGradientControlProtocol;
+class QXIPMask;
+class QXLayerMask;
+class QXPipetLensControllerProtocol;
+class QXRadialGradientControlProtocol;
+class QXSunLightRaysControlProtocol;
+class QXToolConfiguratorProtocol;
+class QXTopBottomControlProtocol;
+class QXTransformControlViewProtocol;
+class QXTransitHold;
 class QXAppStateService;
 class QXBeginDrawViewController;
 class QXEventMonitorHandle;
@@ -40,7 +58,8 @@ class QXRavxProcessor;
 class QXPreviewViewController : public QXViewController,
                                 public QXPreviewProtocol,
                                 public QXImageViewDelegate,
-                                public QXColorSelectionMenuDelegate {
+                                public QXColorSelectionMenuDelegate,
+                                public QXCloneAndStampViewDelegate {
 public:
     // Names this controller posts or observes that no other class owns.
     static inline const QString QXZoomChangeNotification = QStringLiteral("QXZoomChangeNotification");
@@ -50,6 +69,11 @@ public:
     static inline const QString kImageProcessingTitleKey = QStringLiteral("Image processing...");
     static inline const QString kApplyingCropTitleKey = QStringLiteral("Applying Crop...");
     static inline const QString kZoomLabelKey = QStringLiteral("Zoom:");
+    static inline const QString kQXToolbarFocusAreaAppearanceNotification
+        = QStringLiteral("kQXToolbarFocusAreaAppearanceNotification");
+    static inline const QString kQXFocusBlurUserInfoRootKey = QStringLiteral("kQXFocusBlurUserInfoRootKey");
+    static inline const QString kQXSliderViewHighlightedNotification = QStringLiteral("kQXSliderViewHighlightedNotification");
+    static inline const QString kQXErasingDidEndNotification = QStringLiteral("kQXErasingDidEndNotification");
     // Delays in seconds.
     static constexpr double kProgressDelay = 0.1;
     static constexpr double kFullPassDelay = 0.2;
@@ -61,6 +85,8 @@ public:
     static constexpr double kZoomLabelHoldDelay = 2.0;
     static constexpr double kZoomLabelFadeSeconds = 1.0;
     static constexpr double kQuickRenderMagnification = 3.5;
+    static constexpr double kCloneViewRelayoutDelay = 0.1;
+    static constexpr double kTransformViewRelayoutDelay = 0.3;
 
     QXPreviewViewController();
     ~QXPreviewViewController() override;
@@ -96,8 +122,9 @@ public:
     void setNotCroppedBackgroundProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
     std::shared_ptr<QXRavxProcessor> lensPreviewProcessor() const { return m_lensPreviewProcessor; }
     void setLensPreviewProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
-    std::shared_ptr<QXRavxProcessor> cloneAndStampProcessor() const { return m_cloneAndStampProcessor; }
-    void setCloneAndStampProcessor(const std::shared_ptr<QXRavxProcessor>& processor) { m_cloneAndStampProcessor = processor; }
+    std::shared_ptr<QXCloneAndStampProcessorProtocol> cloneAndStampProcessor() const { return m_cloneAndStampProcessor; }
+    // Connects the processor clone strokes go to: its callbacks, its history and its news.
+    void setCloneAndStampProcessor(const std::shared_ptr<QXCloneAndStampProcessorProtocol>& processor);
     void reset();
     void reconfigureController();
     void documentDidLoad(const QXNotification& notification);
@@ -224,6 +251,135 @@ public:
     // The background-colour menu last opened by a right click outside the image (tests look at it).
     QObject* lastBackgroundMenu() const { return m_lastBackgroundMenu; }
 
+    // ---- mode transitions (QXPreviewViewControllerModes.cpp)
+    // The filter sub-modes with an on-canvas control: 1001, 1002, 1003, 1005, 1006, 1009.
+    static bool isFilterSubMode(quint64 mode);
+    void appTransitStart(const QXNotification& notification);
+    void appTransitPreEscape(const QXNotification& notification);
+    void appTransitPostEscape(const QXNotification&) { }
+    void appTransitPreEnter(const QXNotification& notification);
+    void appTransitPostEnter(const QXNotification& notification);
+    void appTransitEnd(const QXNotification& notification);
+    void configureControlViews();
+    void transformModeConfigurationDidFinish(const QXNotification& notification);
+    void openEraseMode();
+    void closeEraseMode();
+    void erasingDidEnd(const QXNotification&) { }
+    void quickCompareDidClick(const QXNotification& notification);
+    void compareDidClick(const QXNotification& notification);
+    void focusAreaDidClick(const QXNotification& notification);
+    bool isTransformModeConfigured() const { return m_transformModeConfigured; }
+    // What a mode put on the canvas (null outside it).
+    std::shared_ptr<QXCloneConfiguratorProtocol> cloneConfigurator() const { return m_cloneConfigurator; }
+    std::shared_ptr<QXToolConfiguratorProtocol> transformConfigurator() const { return m_transformConfigurator; }
+    std::shared_ptr<QXToolConfiguratorProtocol> eraseConfigurator() const { return m_eraseConfigurator; }
+    std::shared_ptr<QXToolConfiguratorProtocol> denoiseConfigurator() const { return m_denoiseConfigurator; }
+    std::shared_ptr<QXEraseModeControllerProtocol> eraseModeController() const { return m_eraseModeController; }
+    std::shared_ptr<QXPipetLensControllerProtocol> pipetLensController() const { return m_pipetLensController; }
+    QXFocusBlurControllerProtocol* focusBlurController();
+    QWidget* previewAdditionalToolbar();
+    QXBlurProgressView* blurView();
+
+    // ---- drawing (QXPreviewViewControllerDrawing.cpp)
+    void imageViewDidBeginDrawing(QXImageView& view) override;
+    void imageViewDidDrawAtRelatedPoint(QXImageView& view, const QPointF& point, double pressure,
+                                        bool pressureSensitiveStroke) override;
+    void imageViewDidEndDrawing(QXImageView& view) override;
+    // State 0 begin, 1 point, 2 end; the point relative to the canvas, y-up.
+    void drawAtPoint(const QPointF& point, double scale, double pressure, qint64 drawingState,
+                     bool pressureSensitiveStroke);
+    double lastPressure() const { return m_lastPressure; }
+    void setLastPressure(double pressure) { m_lastPressure = pressure; }
+    // ---- QXCloneAndStampViewDelegate
+    void viewChooseClonePoint(QXCloneAndStampViewProtocol& view, const QPointF& point) override;
+    void viewChooseStampPoint(QXCloneAndStampViewProtocol& view, const QPointF& point, double pressure) override;
+    void viewBeginDrawAtPoint(QXCloneAndStampViewProtocol& view, const QPointF& point, double pressure) override;
+    void viewDrawToPoint(QXCloneAndStampViewProtocol& view, const QPointF& point, double pressure) override;
+    void viewEndDrawAtPoint(QXCloneAndStampViewProtocol& view, const QPointF& point) override;
+    void viewMoveToPoint(QXCloneAndStampViewProtocol& view, const QPointF& point) override;
+    void viewOptionFlagDidChange(QXCloneAndStampViewProtocol& view, bool pressed) override;
+    void viewSmartZoom(QXCloneAndStampViewProtocol& view, QInputEvent* event) override;
+    void viewDidHideBrushCursor(QXCloneAndStampViewProtocol& view) override;
+
+    // ---- transform view (QXPreviewViewControllerTransform.cpp)
+    QXTransformControlViewProtocol* transformView();
+    void validateTransformViewVisibility();
+    void configureTransformView();
+    void adjustTransformView();
+    QPointF convertPointFromTransformImageCoordinatesToTransformViewCoordinates(const QPointF& point);
+    // Image points: the view's absolute top-left, bottom-left, bottom-right corners.
+    QList<QPointF> newTransformPoints();
+    void updateTransformWithNewPoints(const QList<QPointF>& points);
+    void updateTransform() { updateTransformWithNewPoints(newTransformPoints()); }
+    void updateTransformSettings();
+    QSizeF computeTransformedSize();
+    // Canvas pixels of the transformed image's point before the image view's conversion.
+    QPointF transformImagePointToCanvas(const QPointF& point) const;
+    void layerAffinTransformDidChange(const QXNotification& notification);
+    void transformLockStatusDidChange(const QXNotification& notification);
+    void transformVCDidChangeParam(const QXNotification& notification);
+    std::shared_ptr<QXIPLayer> transformLayer() const { return m_transformLayer; }
+    std::optional<QTransform> affineTransform() const { return m_affineTransform; }
+    QSizeF transformImageSize() const { return m_transformImageSize; }
+    QSizeF transformCanvasSize() const { return m_canvasSize; }
+
+    // ---- clone-and-stamp view (QXPreviewViewControllerClone.cpp)
+    QXCloneAndStampViewProtocol* cloneAndStampView();
+    void validateCloneAndStampViewVisibility();
+    void observeNotificationsFromCloneAndStampSettings();
+    void stopObservingNotificationsFromCloneAndStampSettings();
+    void adjustCloneAndStampView();
+    void cloneAndStampBrushRadiusDidChange(const QXNotification& notification);
+    void cloneAndStampSoftnessDidChange(const QXNotification& notification);
+    void cloneAndStampOpacityDidChange(const QXNotification& notification);
+    void cloneAndStampBrushControlPresetButtonPressed(const QXNotification& notification);
+    void cloneAndStampDidApply(const QXNotification& notification);
+    void cloneAndStampEraseModeDidChange(const QXNotification& notification);
+    void cloneAndStampHandModeDidChange(const QXNotification& notification);
+    void clonePointUpdated(const QXNotification& notification);
+    void stampPointUpdated(const QXNotification& notification);
+    void cloneHistoryUpdated(const QXNotification& notification);
+    void beginDrawInCloneAndStamp(const QXNotification& notification);
+    // Where a new layer goes to lie above `layer`: above its top-level layer when it is a
+    // sublayer, on top when it is in no list.
+    static quint64 insertIndexAboveLayer(const QXRavxProcessor& processor, std::shared_ptr<QXIPLayer> layer);
+
+    // ---- on-canvas filter controls (QXPreviewViewControllerControls.cpp)
+    void showTopBottomToningControlView();
+    void updateTopBottomController();
+    void hideTopBottomToningControlView();
+    void layoutTopBottomToningControlView();
+    void showSunLightRaysControlView();
+    void hideSunLightRaysControlView();
+    void layoutSunLightRaysControlView();
+    void configureSunLightRaysControlView();
+    void sunLightRaysParameterDidChange(const QXNotification& notification);
+    void configureSunLightRaysViewOnHistoryLevelChange(const QXNotification& notification);
+    void layerDidChangeSublayers(const QXNotification& notification);
+    void activeLayerDidChange(const QXNotification& notification);
+    void enterModeGradient();
+    void escapeModeGradient();
+    void resetModeGradient();
+    void layoutGradientView();
+    void configureGradientControlView();
+    void enterModeRadial();
+    void escapeModeRadial();
+    void resetRadialMode();
+    void layoutRadialControlView();
+    void configureRadialControlView();
+    void showGridView();
+    void hideGridView();
+    void layoutGridView();
+    void sliderViewHighlighted(const QXNotification& notification);
+    // The gradient and radial reports, as their controls' callbacks deliver them.
+    void gradientControlDidChange(quint64 mode, bool lowRes, double tilt, double height, double x, double y);
+    void radialControlDidChange(bool inverted, bool lowRes, double tilt, double innerRadius, double outerRadius,
+                                double aspectRatio, double x, double y);
+    QXGradientControlProtocol* gradientControlView() const { return m_gradientControlView.get(); }
+    QXRadialGradientControlProtocol* radialControlView() const { return m_radialControlView.get(); }
+    QXSunLightRaysControlProtocol* sunLightRaysControlView() const { return m_sunLightRaysControlView.get(); }
+    QXTopBottomControlProtocol* topBottomControlViewController() const { return m_topBottomControlViewController.get(); }
+
     // ---- QXViewController
     QList<QXNotificationObserverRecord> notificationObserversForMainModel() override;
 
@@ -317,7 +473,7 @@ private:
     std::shared_ptr<QXRavxProcessor> m_lensPreviewProcessor;
     std::shared_ptr<QXRavxProcessor> m_croppedBackgroundProcessor;
     std::shared_ptr<QXRavxProcessor> m_notCroppedBackgroundProcessor;
-    std::shared_ptr<QXRavxProcessor> m_cloneAndStampProcessor;
+    std::shared_ptr<QXCloneAndStampProcessorProtocol> m_cloneAndStampProcessor;
     std::vector<QXNotificationObserver> m_processorObservers;
     bool m_observesHistoryRestore = false;
     std::vector<QXNotificationObserver> m_sublayersObservers;
@@ -335,4 +491,58 @@ private:
     std::shared_ptr<QXImageProtocol> m_savedCroppedBackground;
     std::shared_ptr<QXImageProtocol> m_notCroppedLowResImage;
     Counters m_counters;
+
+    // ---- tool modes
+    QString holdTag(const char* selector, int line) const;
+    std::unique_ptr<QXTransitHold> takeHold(const char* selector, int line);
+    // Gives the hold back when the next cropped background has arrived (or cannot come).
+    void releaseAfterCroppedBackground(std::shared_ptr<QXTransitHold> hold,
+                                       std::function<void(QXPreviewViewController&, std::shared_ptr<QXImageProtocol>)> then = {});
+    void preEscapeMode(quint64 mode, std::shared_ptr<QXTransitHold> hold);
+    void preEnterMode(quint64 mode, std::unique_ptr<QXTransitHold> hold);
+    void stopObservingTransformNotifications();
+    // Drops what a tool mode put on the canvas (a document change); waiting holds come back.
+    void resetToolModes();
+    // Lays every tool overlay over the visible image again.
+    void layoutToolOverlays();
+    // The visible region moved: the erase polygon, transform corners, clone view and controls follow.
+    void toolOverlaysFollowRegion();
+    std::vector<QXNotificationObserver>& observers(const QString& group) { return m_modeObservers[group]; }
+    void observe(const QString& group, const QString& name, const void* sender,
+                 void (QXPreviewViewController::*handler)(const QXNotification&));
+    void stopObserving(const QString& group) { m_modeObservers.erase(group); }
+    QPointF cloneViewPointToCroppedImage(const QPointF& point);
+    QPointF croppedImagePointToCloneView(const QPointF& point);
+    void installMaskPreviewCallbacks(QXLayerMask& mask);
+    std::shared_ptr<QXLayerMask> editedMask() const;
+    // A control's rectangle (image-view points, y-up) as a frame of this view's widget.
+    QRect widgetFrameForImageViewRect(const QRectF& rect);
+    // The control's frame: the visible image's size, centred in this view.
+    QRect centredControlFrame();
+    void showBeginDrawHint(const QString& messageKey);
+
+    bool m_transformModeConfigured = false;
+    double m_lastPressure = 0;
+    bool m_shiftStrokeRegistered = false;
+    std::shared_ptr<QXCloneConfiguratorProtocol> m_cloneConfigurator;
+    std::shared_ptr<QXToolConfiguratorProtocol> m_transformConfigurator;
+    std::shared_ptr<QXToolConfiguratorProtocol> m_eraseConfigurator;
+    std::shared_ptr<QXToolConfiguratorProtocol> m_denoiseConfigurator;
+    std::shared_ptr<QXEraseModeControllerProtocol> m_eraseModeController;
+    std::shared_ptr<QXPipetLensControllerProtocol> m_pipetLensController;
+    std::shared_ptr<QXFocusBlurControllerProtocol> m_focusBlurController;
+    std::shared_ptr<QXTransformControlViewProtocol> m_transformView;
+    std::shared_ptr<QXCloneAndStampViewProtocol> m_cloneAndStampView;
+    std::shared_ptr<QXGradientControlProtocol> m_gradientControlView;
+    std::shared_ptr<QXRadialGradientControlProtocol> m_radialControlView;
+    std::shared_ptr<QXSunLightRaysControlProtocol> m_sunLightRaysControlView;
+    std::shared_ptr<QXTopBottomControlProtocol> m_topBottomControlViewController;
+    std::shared_ptr<QXIPMask> m_currentMask;
+    QPointer<QXBlurProgressView> m_blurView;
+    QPointer<QWidget> m_previewAdditionalToolbar;
+    std::shared_ptr<QXIPLayer> m_transformLayer;
+    QSizeF m_transformImageSize;
+    QSizeF m_canvasSize;
+    std::optional<QTransform> m_affineTransform;
+    std::map<QString, std::vector<QXNotificationObserver>> m_modeObservers;
 };

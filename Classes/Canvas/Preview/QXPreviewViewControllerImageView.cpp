@@ -132,6 +132,7 @@ void QXPreviewViewController::imageViewDidUpdateRegion(QXImageView& view, const 
     if (&view != m_imageView.data())
         return;
     setComparePreviewImage(nullptr);
+    toolOverlaysFollowRegion();
     if (m_segmentMode == QXModeTransform || m_segmentMode == QXModeClone)
         return;
     cancel(QStringLiteral("updatePreviewAndCompare"));

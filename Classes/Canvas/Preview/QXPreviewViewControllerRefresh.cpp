@@ -299,7 +299,11 @@ void QXPreviewViewController::croppedLowResShouldBeUpdatedASAP(const QXNotificat
 
 void QXPreviewViewController::validateSegmentMode(quint64 mode)
 {
+    if (m_previewAdditionalToolbar)
+        m_previewAdditionalToolbar->hide();
     validateCompareMode(mode);
+    if (mode != QXModeErase)
+        closeEraseMode();
 }
 
 void QXPreviewViewController::validateCompareMode(quint64 mode)

@@ -31,7 +31,7 @@ public:
     using Presenter = std::function<void(const std::shared_ptr<QXDocument>& document)>;
     static void setDocumentPresenter(Presenter presenter);
 
-    QList<QUrl> bracketURLs() const { return m_bracketURLs; }
+    QList<QUrl> bracketURLs() const override { return m_bracketURLs; }
     void setBracketURLs(const QList<QUrl>& urls) { m_bracketURLs = urls; }
     std::shared_ptr<QXHDRSettings> hdrSettings() const { return m_hdrSettings; }
     void setHdrSettings(const std::shared_ptr<QXHDRSettings>& settings) { m_hdrSettings = settings; }

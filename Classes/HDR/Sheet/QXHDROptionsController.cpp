@@ -16,6 +16,8 @@ QXHDROptionsController::QXHDROptionsController()
     // The options button shows the popover while pushed.
     m_optionsButton = qxhdr::makeToggleButton(this, QStringLiteral("Options"), [this] { onOptionButton(m_optionsButton); });
     auto* layout = new QHBoxLayout(this);
+    // The bar fits the sheet's button row: no margins of its own.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_alignmentButton);
     layout->addWidget(m_toneMappingButton);
     layout->addStretch();

@@ -21,6 +21,13 @@ QXTransitHold::QXTransitHold(QXAppStateService& appState, QString tag)
     m_watch->start(kSlowHoldMs);
 }
 
+QXTransitHold::QXTransitHold(const std::shared_ptr<QXAppStateService>& appState, QString tag)
+    : QXTransitHold(*appState, std::move(tag))
+{
+    m_weakAppState = appState;
+    m_weak = true;
+}
+
 QXTransitHold::~QXTransitHold()
 {
     release();
@@ -32,5 +39,7 @@ void QXTransitHold::release()
         return;
     m_held = false;
     m_watch.reset();
+    if (m_weak && m_weakAppState.expired())
+        return;
     m_appState->transitRelease(m_tag);
 }

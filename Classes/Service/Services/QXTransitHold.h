@@ -15,6 +15,9 @@ public:
     static constexpr int kSlowHoldMs = 5000;
 
     QXTransitHold(QXAppStateService& appState, QString tag);
+    // For a hold that may outlive its document (kept in a tool or a pending render): gone with
+    // the app state, it gives back nothing.
+    QXTransitHold(const std::shared_ptr<QXAppStateService>& appState, QString tag);
     ~QXTransitHold();
     QXTransitHold(const QXTransitHold&) = delete;
     QXTransitHold& operator=(const QXTransitHold&) = delete;
@@ -24,6 +27,8 @@ public:
 
 private:
     QXAppStateService* m_appState;
+    std::weak_ptr<QXAppStateService> m_weakAppState;
+    bool m_weak = false;
     QString m_tag;
     bool m_held = false;
     std::unique_ptr<QTimer> m_watch;

@@ -35,6 +35,14 @@ public:
     bool showMask() const { return m_showMask; }
     void setShowMask(bool show);
 
+    // The brush removes from the mask: draw state 1, flipped while Option is held or a tablet
+    // eraser is near.
+    bool isEraseBrush() const { return (m_drawState == 1) != (m_optionPressed != m_tabletEraser); }
+    // Pen pressure scales the opacity, the radius.
+    bool penAdjustOpacity() const { return m_penAdjustOpacity; }
+    void setPenAdjustOpacity(bool adjust) { m_penAdjustOpacity = adjust; }
+    bool penAdjustRadius() const { return m_penAdjustRadius; }
+    void setPenAdjustRadius(bool adjust) { m_penAdjustRadius = adjust; }
     bool isOptionPressed() const { return m_optionPressed; }
     bool isTabletEraser() const { return m_tabletEraser; }
     void flagsChanged(const QXInputEvent& event);
@@ -48,6 +56,8 @@ private:
     double m_softness = 100.0;
     double m_opacity = 100.0;
     bool m_showMask = false;
+    bool m_penAdjustOpacity = false;
+    bool m_penAdjustRadius = false;
     bool m_optionPressed = false;
     bool m_tabletEraser = false;
 };

@@ -44,3 +44,19 @@ void QXCloneAndStampSettings::resetSettings()
     setOpacity(opacityValues().defaultValue);
     setSoftness(softnessValues().defaultValue);
 }
+
+void QXCloneAndStampSettings::setEraseMode(bool eraseMode)
+{
+    if (eraseMode == m_eraseMode)
+        return;
+    m_eraseMode = eraseMode;
+    QXNotificationCenter::defaultCenter().post(QXCloneAndStampEraseModeDidChange, this);
+}
+
+void QXCloneAndStampSettings::setTemporaryHandMode(bool handMode)
+{
+    if (handMode == m_handMode)
+        return;
+    m_handMode = handMode;
+    QXNotificationCenter::defaultCenter().post(QXCloneAndStampHandModeDidChange, this);
+}

@@ -2,12 +2,24 @@
 
 #include "QXFilterSettingsProtocol.h"
 
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
 
 // The dodge-and-burn brush: state 0 erase, 1 dodge (lighten), 2 burn (darken),
 // with the radius, strength and softness of the current state.
 class QXDodgeBurnSettings : public QXFilterSettingsProtocol {
 public:
+    // One drawn point as the canvas hands it over: drawing state (0 begin, 1 point, 2 end), the
+    // point relative to the canvas, the view's scale, the canvas size in pixels and whether the
+    // canvas shows a low-resolution pass.
+    struct Values {
+        qint64 drawingState = 0;
+        QPointF point;
+        double scale = 1;
+        QSizeF canvasSize;
+        bool lowRes = false;
+    };
     static inline const QString QXDodgeBurnStateDidChangeNotification = QStringLiteral("QXDodgeBurnStateDidChangeNotification");
     static inline const QString QXDodgeBurnStrengthDidChangeNotification
         = QStringLiteral("QXDodgeBurnStrengthDidChangeNotification");
@@ -35,6 +47,10 @@ public:
 
     // The painted layer: the last filter of the settings' layer.
     std::shared_ptr<QXIPLayer> dodgeBurnLayer() const;
+    // The dodge-and-burn tool gives these their work: prepare the painted layer when the mode
+    // opens, and paint one point of a stroke.
+    virtual void prepareDodgeLayer() { }
+    virtual void updateWithValues(const Values&) { }
 
 private:
     double strengthForState(int state) const;

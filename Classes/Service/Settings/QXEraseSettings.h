@@ -3,6 +3,8 @@
 #include "QXBaseSettings.h"
 #include "QXInputEvent.h"
 
+#include <QRectF>
+
 class QXAppStateService;
 
 // The object-erase tool of a document.
@@ -10,6 +12,8 @@ class QXEraseSettings : public QXBaseSettings {
 public:
     static inline const QString kQXEraseSettingsModeDidChangeNotification
         = QStringLiteral("kQXEraseSettingsModeDidChangeNotification");
+    static inline const QString kQXEraseSettingsModeNeedInvalidateCursorNotification
+        = QStringLiteral("kQXEraseSettingsModeNeedInvalidateCursorNotification");
     enum DrawMode { DrawNone = 0, DrawBrush = 1, DrawErase = 2, DrawPolygon = 3, DrawMotion = 4 };
     // Brush size range: minimum, maximum, default.
     static constexpr int kQXEraseBrushSizeValues[3] = { 20, 200, 20 };
@@ -30,6 +34,15 @@ public:
     // Draw mode 0 and the smallest stepping radius.
     void resetSettings();
 
+    // The brush removes from the selection: draw mode erase, flipped while Option is held or a
+    // tablet eraser is near.
+    bool isEraseBrush() const { return (m_drawMode == DrawErase) != (m_optionPressed != m_tabletEraser); }
+    // The visible image in canvas view points, where the polygon overlay lies.
+    QRectF polygonRect() const { return m_polygonRect; }
+    void setPolygonRect(const QRectF& rect) { m_polygonRect = rect; }
+    // The visible region of the cropped image, in its pixels.
+    QRectF visibleRegion() const { return m_visibleRegion; }
+    void setVisibleRegion(const QRectF& region) { m_visibleRegion = region; }
     bool isOptionPressed() const { return m_optionPressed; }
     bool isTabletEraser() const { return m_tabletEraser; }
     void flagsChanged(const QXInputEvent& event);
@@ -41,6 +54,8 @@ private:
     QXAppStateService* m_appState = nullptr;
     double m_brushRadius = kQXEraseBrushSizeValues[2];
     int m_drawMode = DrawBrush;
+    QRectF m_polygonRect;
+    QRectF m_visibleRegion;
     bool m_optionPressed = false;
     bool m_tabletEraser = false;
 };

@@ -15,10 +15,14 @@ public:
 
     QPointF hotSpot() const { return m_hotSpot; }
     void setHotSpot(const QPointF& point);
+    // The image view's input mode before the pipette took it.
+    quint64 imageViewLastMode() const { return m_imageViewLastMode; }
+    void setImageViewLastMode(quint64 mode) { m_imageViewLastMode = mode; }
     QColor hotSpotColor() const { return m_hotSpotColor; }
     void setHotSpotColor(const QColor& color) { m_hotSpotColor = color; }
 
 private:
     QPointF m_hotSpot;
     QColor m_hotSpotColor;
+    quint64 m_imageViewLastMode = 0;
 };

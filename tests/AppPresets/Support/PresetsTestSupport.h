@@ -13,6 +13,8 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "QXCore/Services/Presets/QXPreset.h"
+#include "QXCore/Services/Presets/QXPresetService.h"
 
 #include <QImage>
 #include <QVariantMap>
@@ -97,6 +99,19 @@ inline QStringList identifiers(const QList<Layer>& layers)
     for (const auto& layer : layers)
         ids << layer->identifier();
     return ids;
+}
+
+// A preset of the user's group "Custom" with these adjustment layers, as the store keeps it.
+inline std::shared_ptr<QXPreset> storeUserPreset(const QString& name,
+                                                 const QStringList& layerIds = { QStringLiteral("LightAdjustmentLayer") })
+{
+    QVariantList layers;
+    for (const QString& id : layerIds)
+        layers << layerEntry(id);
+    QVariantMap dictionary = presetDict(layers);
+    dictionary.insert(QXPreset::kIdentifierKey, QXPreset::identifierForName(name));
+    const QString uuid = QXPresetService::createPresetWithDic(dictionary);
+    return uuid.isEmpty() ? nullptr : QXPresetService::extractPresetWithUUID(uuid);
 }
 
 class PresetsTest : public documenttest::DocumentTest {

@@ -30,7 +30,7 @@ public:
 
     std::shared_ptr<QXImageProcessorViewModel> viewModel() const { return m_viewModel; }
     void setViewModel(const std::shared_ptr<QXImageProcessorViewModel>& viewModel);
-    void updateWithImageInfo(const std::optional<QXExifInfo>& info);
+    virtual void updateWithImageInfo(const std::optional<QXExifInfo>& info);
     void didChangeExifInfo(QXImageProcessorViewModel* model) override;
     void onImageProcessorWrapperDidChange(const QXNotification& notification);
 
@@ -47,6 +47,9 @@ public:
     QWidget* focalLengthSeparator() const { return m_focalLengthSeparator; }
     QWidget* apertureSeparator() const { return m_apertureSeparator; }
     QLabel* noEXIFLabel() const { return m_noEXIFLabel; }
+
+protected:
+    std::shared_ptr<QXMainModelProtocol> documentModel() const { return m_document.lock(); }
 
 private:
     std::weak_ptr<QXMainModelProtocol> m_document;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPointF>
+
+// An on-canvas control's angle (radians) and point (relative to the shown image, 0…1, y-up).
+struct QXGradientValues {
+    double angle = 0;
+    double x = 0;
+    double y = 0;
+};
+
+// The values of a control over the shown image in the image's stored orientation (EXIF codes
+// 1–8); any other orientation gives zeros.
+QXGradientValues ConvertGradientValues(quint64 orientation, const QXGradientValues& values);
+
+// The sun-rays control's relative origin for the settings' shifts (percent): the inverse of the
+// position part of ConvertGradientValues; zero outside orientations 1–8.
+QPointF SunLightRaysOriginFromShifts(quint64 orientation, double horizontalShift, double verticalShift);

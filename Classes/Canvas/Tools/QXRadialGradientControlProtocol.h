@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// The on-canvas radial mask control of mode 10 (the masks area makes it: locator row for this
+// protocol, class "QXRadialGradientControlView"). Geometry relative to its bounds, y-up.
+class QXRadialGradientControlProtocol {
+public:
+    // Inverted, gradient mode (unused by the canvas), low-resolution flag, tilt (radians), inner
+    // and outer radius, aspect ratio, relative origin x and y.
+    using Callback = std::function<void(bool inverted, quint64 mode, bool lowRes, double tilt, double innerRadius,
+                                        double outerRadius, double aspectRatio, double x, double y)>;
+
+    virtual ~QXRadialGradientControlProtocol() = default;
+    virtual QWidget* view() = 0;
+    virtual void setCallback(Callback callback) = 0;
+    virtual bool waitForBeginning() const = 0;
+    virtual void setWaitForBeginning(bool wait) = 0;
+    virtual void reset() = 0;
+};

@@ -1,0 +1,90 @@
+#include "Classes/HDR/Info/QXVtrInfoViewController.h"
+
+#include "Classes/Commands/QXVtrMainModelProtocol.h"
+#include "Classes/Service/Services/QXMainModelProtocol.h"
+#include "QXCore/ImageProcessing/HDR/QXHDRImageProcessorProtocol.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/ImageIO/QXExifInfo.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
+
+QXVtrInfoViewController::QXVtrInfoViewController()
+{
+    setObjectName(QStringLiteral("QXVtrInfoViewController"));
+    auto* row = qobject_cast<QHBoxLayout*>(infoView()->layout());
+    m_evLabel = new QLabel(infoView());
+    m_imageCountSeparator = new QWidget(infoView());
+    m_imageCountSeparator->setFixedSize(1, 14);
+    m_imageCountSeparator->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 60);"));
+    m_imagesCountLabel = new QLabel(infoView());
+    m_imagesCountLabel->setFixedWidth(0);
+    // Before the closing stretch: after the EXIF fields.
+    const int end = row ? row->count() - 1 : 0;
+    if (row) {
+        row->insertWidget(end, m_evLabel);
+        row->insertWidget(end + 1, m_imageCountSeparator);
+        row->insertWidget(end + 2, m_imagesCountLabel);
+    }
+    m_evLabel->hide();
+    m_imageCountSeparator->hide();
+}
+
+void QXVtrInfoViewController::updateWithImageInfo(const std::optional<QXExifInfo>& info)
+{
+    std::optional<QList<double>> values;
+    const auto model = documentModel();
+    if (const auto processor = model ? model->imageProcessor() : nullptr)
+        if (auto* hdr = dynamic_cast<QXHDRImageProcessorProtocol*>(processor.get()))
+            values = hdr->hdrEVValues();
+    const bool exifLoaded = info && !(info->isoSpeed() < 0 && info->fNumber() < 0 && info->focaleLen() < 0);
+    setupEVTextFieldForHDRValues(values);
+    setupImagesCountWithEXIFLoadFlag(exifLoaded);
+    QXInfoViewController::updateWithImageInfo(info);
+}
+
+void QXVtrInfoViewController::setupEVTextFieldForHDRValues(const std::optional<QList<double>>& values)
+{
+    QList<float> evs;
+    if (values)
+        for (double value : *values)
+            evs.append(float(value));
+    const float lo = evs.isEmpty() ? 0.f : *std::min_element(evs.begin(), evs.end());
+    const float hi = evs.isEmpty() ? 0.f : *std::max_element(evs.begin(), evs.end());
+    if (std::isinf(lo) || std::isinf(hi)) {
+        m_evLabel->setText(QString::asprintf(kUnboundedRangeFormat.toLatin1().constData(), double(lo), double(hi)));
+        return;
+    }
+    float sum = 0;
+    for (float ev : evs)
+        sum += ev;
+    const float average = evs.isEmpty() ? 0.f : sum / float(evs.size());
+    // Values within one tenth of each other read the same: no range worth showing.
+    const auto tenths = [](float value) { return qint64(std::trunc(value * 10)); };
+    const bool collapsed
+        = evs.size() < 2 || (tenths(lo) == tenths(hi) && tenths(hi) == tenths(average));
+    if (collapsed) {
+        m_evLeadingConstraint = -m_evLabel->width();
+        m_evLabel->hide();
+        return;
+    }
+    m_evLabel->setText(
+        QString::asprintf(kRangeFormat.toLatin1().constData(), double(lo), double(average), double(hi)));
+    m_evLeadingConstraint = 0;
+    m_evLabel->show();
+}
+
+void QXVtrInfoViewController::setupImagesCountWithEXIFLoadFlag(bool exifLoaded)
+{
+    const auto model = documentModel();
+    auto* bracket = dynamic_cast<QXVtrMainModelProtocol*>(model.get());
+    const qsizetype count = bracket ? bracket->bracketURLs().size() : 0;
+    const bool shown = exifLoaded && count > 1;
+    m_imagesCountLabel->setText(shown ? kImagesCountFormat.arg(count) : QString());
+    m_imageCountWidthConstraint = shown ? kImagesCountWidth : 0;
+    m_imagesCountLabel->setFixedWidth(m_imageCountWidthConstraint);
+    m_imageCountSeparator->setVisible(shown);
+}

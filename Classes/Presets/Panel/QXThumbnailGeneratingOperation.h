@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Classes/Presets/Panel/QXThumbnailFetching.h"
+
+#include <QList>
+#include <QSizeF>
+
+#include <memory>
+
+class QXIPLayer;
+class QXRavxProcessor;
+
+// Renders a preset's layers on the thumbnail processor: they replace the active layer's
+// sublayers, and the picture is rendered with its shorter side at half the larger fit side.
+// The queue's thread waits for the render, whose answer comes on the main thread, so the main
+// thread must never wait for this operation. A cancelled render still finishes, without an
+// image, so a reset never leaves it (and the processor it holds) on the dropped queue.
+class QXThumbnailGeneratingOperation : public QXThumbnailFetching {
+public:
+    using Layers = QList<std::shared_ptr<QXIPLayer>>;
+    QXThumbnailGeneratingOperation(std::shared_ptr<QXRavxProcessor> processor, Layers layers, QSizeF fitSize)
+        : m_processor(std::move(processor))
+        , m_layers(std::move(layers))
+        , m_fitSize(fitSize)
+    {
+    }
+
+    // The canvas size, or the crop's size when a crop is set.
+    static QSizeF renderBounds(QXRavxProcessor& processor);
+    // `bounds` scaled so its shorter side is half the larger side of `fitSize`.
+    static QSizeF renderSizeForBounds(QSizeF bounds, QSizeF fitSize);
+
+    QSizeF fitSize() const { return m_fitSize; }
+
+protected:
+    void main() override;
+
+private:
+    std::shared_ptr<QXRavxProcessor> m_processor;
+    Layers m_layers;
+    QSizeF m_fitSize;
+};

@@ -1,0 +1,239 @@
+#include "Classes/Presets/Panel/QXThumbnailManager.h"
+
+#include "Classes/Presets/Cache/QXPresetImageCache.h"
+#include "Classes/Presets/Panel/QXThumbnailCacheFetchOperation.h"
+#include "Classes/Presets/Panel/QXThumbnailGeneratingOperation.h"
+#include "Frameworks/QXServices/UI/Helpers/CGRectFit.h"
+#include "Platform/QXDispatch.h"
+#include "Platform/QXOperationQueue.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXImageEffectID.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXIPImage.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/ImageIO/QXExifInfo.h"
+
+#include <QTimer>
+
+#include <deque>
+#include <thread>
+
+namespace {
+
+// A dropped queue may still run a render that waits for the main thread: it is let go on a
+// thread of its own, never on the main thread, which would wait for it.
+void dropQueue(std::shared_ptr<QXOperationQueue> queue)
+{
+    if (!queue)
+        return;
+    queue->setSuspended(true);
+    queue->cancelAllOperations();
+    queue->setSuspended(false);
+    std::thread([queue = std::move(queue)]() mutable { queue.reset(); }).detach();
+}
+
+} // namespace
+
+QXThumbnailManager::QXThumbnailManager(QXThumbnailManagerDelegate* delegate, QXPresetImageCache* imageCache)
+    : m_delegate(delegate)
+    , m_imageCache(imageCache ? imageCache : &QXPresetImageCache::shared())
+{
+}
+
+QXThumbnailManager::~QXThumbnailManager()
+{
+    *m_alive = false;
+    cancelThumbnails();
+    reset();
+    m_imageCache->clear();
+}
+
+const QStringList& QXThumbnailManager::restrictedEffectIDs()
+{
+    static const QStringList ids { QXImageEffectID::denoise(), QXImageEffectID::denoiseLaplacian(),
+                                   QXImageEffectID::sharpen(), QXImageEffectID::details() };
+    return ids;
+}
+
+void QXThumbnailManager::restrictEffectsIn(const std::shared_ptr<QXIPLayer>& layer)
+{
+    std::deque<std::shared_ptr<QXIPLayer>> pending;
+    if (layer)
+        pending.push_back(layer);
+    while (!pending.empty()) {
+        const auto current = pending.front();
+        pending.pop_front();
+        for (const auto& effect : current->effects())
+            if (restrictedEffectIDs().contains(effect->idForPreset()))
+                current->removeEffect(effect);
+        for (const auto& sublayer : current->visibleLayers())
+            pending.push_back(sublayer);
+    }
+}
+
+// ---- scheduling
+
+void QXThumbnailManager::updateThumbnails(bool clearCache)
+{
+    if (clearCache) {
+        cancelThumbnails();
+        reset();
+        m_imageCache->clear();
+    }
+    if (m_delegate && !m_delegate->thumbnailManagerShouldDiscardPreviousUpdate(*this)) {
+        // A timer still pending fires as scheduled; it is only no longer held.
+        m_refreshThumbnailsTimer = nullptr;
+        return;
+    }
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        refreshThumbnailsTimerFunction();
+        timer->deleteLater();
+    });
+    timer->start(kRefreshDelayMs);
+    // An earlier timer keeps running: each request but the last held one refreshes again.
+    m_refreshThumbnailsTimer = timer;
+}
+
+void QXThumbnailManager::cancelThumbnails()
+{
+    if (m_refreshThumbnailsTimer) {
+        m_refreshThumbnailsTimer->stop();
+        m_refreshThumbnailsTimer->deleteLater();
+    }
+    m_refreshThumbnailsTimer = nullptr;
+}
+
+void QXThumbnailManager::refreshThumbnailsTimerFunction()
+{
+    if (m_delegate)
+        m_delegate->thumbnailManagerWillBeginUpdate(*this);
+    refreshThumbnails();
+    cancelThumbnails();
+}
+
+void QXThumbnailManager::reset()
+{
+    dropQueue(std::move(m_thumbGenerationQueue));
+    m_thumbGenerationQueue.reset();
+    setPresetProcessor(nullptr);
+}
+
+QXOperationQueue& QXThumbnailManager::renderQueue()
+{
+    if (!m_thumbGenerationQueue)
+        m_thumbGenerationQueue = std::make_shared<QXOperationQueue>(kRenderQueueName);
+    return *m_thumbGenerationQueue;
+}
+
+void QXThumbnailManager::setPresetProcessor(std::shared_ptr<QXRavxProcessor> processor)
+{
+    if (processor == m_presetProcessor)
+        return;
+    if (m_presetProcessor)
+        m_presetProcessor->cancelProcessingQueue();
+    m_presetProcessor = std::move(processor);
+}
+
+void QXThumbnailManager::refreshThumbnails()
+{
+    if (m_delegate && !m_delegate->thumbnailManagerShouldBeginUpdate(*this))
+        return;
+    reset();
+    const auto processor = m_delegate ? m_delegate->thumbnailManagerWantsImageProcessor(*this) : nullptr;
+    if (!processor)
+        return;
+    const quint64 generation = ++m_refreshGeneration;
+    QPointer<QXThumbnailManager> guard(this);
+    processor->obtainCopyAndDisableShowMask(true, [guard, generation](std::shared_ptr<QXRavxProcessor> copy) {
+        QXThumbnailManager* self = guard.data();
+        if (!self || !copy || self->m_refreshGeneration != generation)
+            return;
+        const auto layers = copy->layers();
+        if (!layers.isEmpty())
+            restrictEffectsIn(layers.first());
+        if (const auto active = copy->activeIPLayer()) {
+            active->setMaskEnabled(false);
+            active->setAmount(1);
+            active->setEnabled(true);
+        }
+        // Builds read the record off the main thread; fill its cache here, once.
+        copy->exifInfo();
+        self->setPresetProcessor(copy);
+        copy->setLowResMode(true);
+        if (self->m_delegate)
+            self->m_delegate->thumbnailManagerDidUpdate(*self);
+    });
+}
+
+// ---- one thumbnail
+
+bool QXThumbnailManager::hasImageForCacheKey(const QString& key) const
+{
+    return m_imageCache->containsImageForKey(key);
+}
+
+void QXThumbnailManager::resetCachedImageForKey(const QString& key)
+{
+    m_imageCache->removeImageForKey(key);
+}
+
+std::shared_ptr<QXOperation> QXThumbnailManager::createThumbnailFromLayers(const Layers& layers, QSizeF fitSize,
+                                                                           const QString& cacheKey, Completion completion)
+{
+    const auto processor = m_presetProcessor;
+    if (!processor)
+        return nullptr;
+    const quint64 orientation = processor->orientation();
+    const bool cached = hasImageForCacheKey(cacheKey);
+    for (const auto& layer : layers)
+        restrictEffectsIn(layer);
+    std::shared_ptr<QXThumbnailFetching> source;
+    if (cached)
+        source = std::make_shared<QXThumbnailCacheFetchOperation>(cacheKey, *m_imageCache);
+    else
+        source = std::make_shared<QXThumbnailGeneratingOperation>(processor, layers, fitSize);
+
+    const auto alive = m_alive;
+    QXPresetImageCache* cache = m_imageCache;
+    auto self = std::make_shared<std::weak_ptr<QXOperation>>();
+    auto delivery = std::make_shared<QXOperation>([alive, self, source, cached, cacheKey, cache, completion,
+                                                   orientation, fitSize](QXOperation& operation) {
+        if (!*alive || operation.isCancelled())
+            return;
+        const QImage image = source->image();
+        if (!cached && !image.isNull())
+            cache->storeImage(image, cacheKey);
+        if (operation.isCancelled() || !completion)
+            return;
+        const QImage thumbnail = imageByRotatingImage(image, orientation, fitSize);
+        if (operation.isCancelled())
+            return;
+        qxdispatch::asyncMain([alive, self, completion, thumbnail] {
+            const auto held = self->lock();
+            if (!*alive || !held || held->isCancelled())
+                return;
+            completion(thumbnail);
+        });
+    });
+    *self = delivery;
+    QXOperationQueue& queue = renderQueue();
+    source->addToQueue(queue);
+    queue.addOperation(delivery);
+    return delivery;
+}
+
+QImage QXThumbnailManager::imageByRotatingImage(const QImage& image, quint64 orientation, QSizeF fitSize)
+{
+    if (image.isNull() || fitSize.isEmpty())
+        return {};
+    auto wrapped = QXIPImage::imageWithImage(image);
+    if (orientation != 1)
+        wrapped = QXIPImage::imageByApplyingOrientation(wrapped, orientation);
+    if (!wrapped)
+        return {};
+    const QRectF crop = CGRectFit(wrapped->size(), fitSize);
+    const auto tile = QXIPImage::tileForRect(wrapped, crop, fitSize);
+    return tile ? tile->image() : QImage();
+}

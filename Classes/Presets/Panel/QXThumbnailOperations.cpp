@@ -1,0 +1,66 @@
+#include "Classes/Presets/Cache/QXPresetImageCache.h"
+#include "Classes/Presets/Panel/QXThumbnailCacheFetchOperation.h"
+#include "Classes/Presets/Panel/QXThumbnailGeneratingOperation.h"
+
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXIPImage.h"
+#include "QXCore/ImageProcessing/QXIPProcessParams.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+
+#include <algorithm>
+
+void QXThumbnailCacheFetchOperation::main()
+{
+    if (!isCancelled())
+        setImage(m_imageCache.imageForKey(m_key));
+    complete();
+}
+
+QSizeF QXThumbnailGeneratingOperation::renderBounds(QXRavxProcessor& processor)
+{
+    if (const auto crop = processor.cropDescription(); crop && !crop->isIdentity())
+        return crop->cropRect().size();
+    return processor.canvasSize();
+}
+
+QSizeF QXThumbnailGeneratingOperation::renderSizeForBounds(QSizeF bounds, QSizeF fitSize)
+{
+    const double target = 0.5 * std::max(fitSize.width(), fitSize.height());
+    const double shorter = std::min(bounds.width(), bounds.height());
+    if (shorter <= 0 || target <= 0)
+        return { 0, 0 };
+    const double scale = shorter / target;
+    return { bounds.width() / scale, bounds.height() / scale };
+}
+
+void QXThumbnailGeneratingOperation::main()
+{
+    const auto processor = m_processor;
+    const auto active = processor && !processor->isInvalid() ? processor->activeIPLayer() : nullptr;
+    if (!active || isCancelled()) {
+        complete();
+        return;
+    }
+    active->setLayers(m_layers);
+    const QSizeF bounds = renderBounds(*processor);
+    QXIPProcessParams params = QXIPProcessParams::defaultParams();
+    params.rect = QRectF(QPointF(0, 0), bounds);
+    params.fitSize = renderSizeForBounds(bounds, m_fitSize);
+    params.colorspace = QXImageColorSpaceSRGB;
+    params.applyCrop = true;
+    params.isAsync = false;
+    params.clampResult = true;
+    const std::weak_ptr<QXAsyncOperation> weak = weak_from_this();
+    processor->processImageWithParams(params, [weak, active](std::shared_ptr<QXIPImage> preview, auto&&...) {
+        const auto self = std::static_pointer_cast<QXThumbnailGeneratingOperation>(weak.lock());
+        if (!self || self->isCancelled())
+            return;
+        if (preview)
+            self->setImage(preview->image());
+        active->resetState();
+        self->complete();
+    });
+    // A render the processor dropped (cancelled, or a newer request in its slot) never
+    // answers; a cancelled one answers nothing. Either way the operation ends here.
+    complete();
+}

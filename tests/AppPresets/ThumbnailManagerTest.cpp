@@ -1,0 +1,246 @@
+// The thumbnail renderer on a real document: its refresh timers, the render size, orienting and
+// cropping, the cache and what a reset leaves behind.
+
+#include "tests/AppPresets/Support/PresetsTestSupport.h"
+
+#include "Classes/Presets/Cache/QXGenerationId.h"
+#include "Classes/Presets/Cache/QXPresetImageCache.h"
+#include "Classes/Presets/Panel/QXThumbnailGeneratingOperation.h"
+#include "Classes/Presets/Panel/QXThumbnailManager.h"
+#include "Frameworks/QXClasses/QXTCropDescription.h"
+#include "Platform/QXOperation.h"
+#include "Platform/QXOperationQueue.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+using namespace presetstest;
+
+class Delegate : public QXThumbnailManagerDelegate {
+public:
+    bool visible = true;
+    int willBegin = 0;
+    int didUpdate = 0;
+    std::shared_ptr<QXRavxProcessor> processor;
+    bool thumbnailManagerShouldDiscardPreviousUpdate(QXThumbnailManager&) override { return visible; }
+    void thumbnailManagerWillBeginUpdate(QXThumbnailManager&) override { ++willBegin; }
+    std::shared_ptr<QXRavxProcessor> thumbnailManagerWantsImageProcessor(QXThumbnailManager&) override { return processor; }
+    void thumbnailManagerDidUpdate(QXThumbnailManager&) override { ++didUpdate; }
+};
+
+class ThumbnailManagerTest : public PresetsTest {
+protected:
+    void SetUp() override
+    {
+        PresetsTest::SetUp();
+        cache = std::make_unique<QXPresetImageCache>(file(QStringLiteral("cache")));
+        manager = std::make_unique<QXThumbnailManager>(&delegate, cache.get());
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        PresetsTest::TearDown();
+    }
+    // A manager with a thumbnail processor made from a loaded document.
+    void prepare()
+    {
+        document = openLoaded();
+        delegate.processor = document->imageProcessor();
+        manager->updateThumbnails(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.didUpdate > 0; }));
+        ASSERT_TRUE(manager->presetProcessor());
+    }
+    // The delivered image, or nothing when no completion came.
+    std::optional<QImage> render(const QString& key)
+    {
+        std::optional<QImage> result;
+        auto delivery = manager->createThumbnailFromLayers({}, QSizeF(340, 230), key, [&](const QImage& image) { result = image; });
+        EXPECT_TRUE(delivery);
+        testsupport::waitUntil([&] { return result.has_value(); }, 10000);
+        return result;
+    }
+
+    Delegate delegate;
+    std::unique_ptr<QXPresetImageCache> cache;
+    std::unique_ptr<QXThumbnailManager> manager;
+    std::shared_ptr<QXDocument> document;
+};
+
+TEST(ThumbnailGeometryTest, TheShorterSideIsHalfTheLargerFitSide)
+{
+    struct Case {
+        QSizeF bounds, expected;
+    } cases[] = {
+        { { 6000, 4000 }, { 255, 170 } },
+        { { 1000, 2000 }, { 170, 340 } },
+        { { 64, 64 }, { 170, 170 } },
+        { { 0, 100 }, { 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        const QSizeF size = QXThumbnailGeneratingOperation::renderSizeForBounds(c.bounds, QSizeF(340, 230));
+        EXPECT_NEAR(size.width(), c.expected.width(), 1e-9) << c.bounds.width();
+        EXPECT_NEAR(size.height(), c.expected.height(), 1e-9) << c.bounds.width();
+    }
+}
+
+TEST(ThumbnailGeometryTest, ARenderIsOrientedThenCroppedToExactlyTheFitSize)
+{
+    // 255 × 170 with a red top-left corner.
+    QImage image(255, 170, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    const QImage upright = QXThumbnailManager::imageByRotatingImage(image, 1, QSizeF(340, 230));
+    EXPECT_EQ(upright.size(), QSize(340, 230));
+    EXPECT_GT(qRed(upright.pixel(3, 3)), 200);
+    // Orientation 6 turns the picture a quarter: its result is cropped from a portrait picture.
+    const QImage turned = QXThumbnailManager::imageByRotatingImage(image, 6, QSizeF(340, 230));
+    EXPECT_EQ(turned.size(), QSize(340, 230));
+    EXPECT_LT(qRed(turned.pixel(3, 3)), 100);
+    EXPECT_TRUE(QXThumbnailManager::imageByRotatingImage(QImage(), 1, QSizeF(340, 230)).isNull());
+}
+
+TEST_F(ThumbnailManagerTest, RefreshTimersFollowTheirOwnRules)
+{
+    struct Case {
+        int requests;
+        bool visible;
+        int refreshes;
+    } cases[] = { { 1, true, 1 }, { 2, true, 1 }, { 3, true, 2 }, { 2, false, 0 } };
+    for (const Case& c : cases) {
+        delegate.visible = c.visible;
+        delegate.willBegin = 0;
+        for (int i = 0; i < c.requests; ++i)
+            manager->updateThumbnails(false);
+        EXPECT_EQ(manager->isAboutToUpdate(), c.visible);
+        testsupport::spinEventLoop(QXThumbnailManager::kRefreshDelayMs * 3);
+        EXPECT_EQ(delegate.willBegin, c.refreshes) << c.requests << " requests";
+        EXPECT_FALSE(manager->isAboutToUpdate());
+    }
+}
+
+TEST_F(ThumbnailManagerTest, ARequestBeforeAnyRefreshAnswersNothing)
+{
+    bool called = false;
+    EXPECT_FALSE(manager->createThumbnailFromLayers({}, QSizeF(340, 230), QStringLiteral("k"),
+                                                    [&](const QImage&) { called = true; }));
+    testsupport::spinEventLoop(50);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(ThumbnailManagerTest, APreparedCopyRendersCachesAndIsReadBack)
+{
+    prepare();
+    const auto copy = manager->presetProcessor();
+    EXPECT_NE(copy, document->imageProcessor());
+    EXPECT_TRUE(copy->isLowResMode());
+    const auto first = render(QStringLiteral("key"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(340, 230));
+    EXPECT_TRUE(manager->hasImageForCacheKey(QStringLiteral("key")));
+    // The second request reads the cache.
+    const auto second = render(QStringLiteral("key"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->size(), QSize(340, 230));
+    manager->resetCachedImageForKey(QStringLiteral("key"));
+    EXPECT_FALSE(manager->hasImageForCacheKey(QStringLiteral("key")));
+    // A clearing update empties the cache before it schedules.
+    render(QStringLiteral("other"));
+    manager->updateThumbnails(true);
+    EXPECT_FALSE(manager->hasImageForCacheKey(QStringLiteral("other")));
+    EXPECT_FALSE(manager->presetProcessor());
+}
+
+TEST_F(ThumbnailManagerTest, TheRenderSizeComesFromTheCropWhenOneIsSet)
+{
+    document = openLoaded();
+    auto processor = document->imageProcessor();
+    EXPECT_EQ(QXThumbnailGeneratingOperation::renderBounds(*processor), QSizeF(64, 64));
+    QXTCropDescription crop = QXTCropDescription::descriptionForImageSize(QSizeF(64, 64));
+    crop.setCropRect(QRectF(10, 4, 20, 40));
+    processor->setCropDescription(crop);
+    EXPECT_EQ(QXThumbnailGeneratingOperation::renderBounds(*processor), QSizeF(20, 40));
+}
+
+TEST_F(ThumbnailManagerTest, CancellingTheDeliveryAfterCachingKeepsTheImageAndCallsNothing)
+{
+    prepare();
+    bool called = false;
+    auto delivery = manager->createThumbnailFromLayers({}, QSizeF(340, 230), QStringLiteral("late"),
+                                                       [&](const QImage&) { called = true; });
+    ASSERT_TRUE(delivery);
+    // The completion can only run when the main loop turns: cancel the moment the image is stored.
+    QElapsedTimer clock;
+    clock.start();
+    while (!cache->containsImageForKey(QStringLiteral("late")) && clock.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    delivery->cancel();
+    testsupport::spinEventLoop(100);
+    EXPECT_TRUE(cache->containsImageForKey(QStringLiteral("late")));
+    EXPECT_FALSE(called);
+
+    // Cancelled before it ran: nothing stored, nothing called.
+    manager->presetProcessor()->imageProcessingQueue().setSuspended(true);
+    auto blocked = manager->createThumbnailFromLayers({}, QSizeF(340, 230), QStringLiteral("never"),
+                                                      [&](const QImage&) { called = true; });
+    blocked->cancel();
+    manager->presetProcessor()->imageProcessingQueue().setSuspended(false);
+    testsupport::spinEventLoop(300);
+    EXPECT_FALSE(cache->containsImageForKey(QStringLiteral("never")));
+    EXPECT_FALSE(called);
+}
+
+TEST_F(ThumbnailManagerTest, AResetLetsEveryQueuedRenderFinishAndReleasesTheCopy)
+{
+    prepare();
+    std::weak_ptr<QXRavxProcessor> copy = manager->presetProcessor();
+    int calls = 0;
+    for (int i = 0; i < 4; ++i)
+        manager->createThumbnailFromLayers({}, QSizeF(340, 230), QStringLiteral("k%1").arg(i), [&](const QImage&) { ++calls; });
+    manager->updateThumbnails(true);
+    EXPECT_FALSE(manager->thumbGenerationQueue());
+    // The dropped queue drains: nothing holds the old copy any more.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return copy.expired(); }, 10000));
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(GenerationIdTest, AReusedAddressGetsANewNumber)
+{
+    static int buffer = 0;
+    auto firstOwner = std::make_shared<int>(1);
+    std::shared_ptr<int> first(firstOwner, &buffer);
+    const quint64 id = qxgeneration::generationId(first);
+    EXPECT_EQ(qxgeneration::generationId(first), id);
+    first.reset();
+    firstOwner.reset();
+    auto secondOwner = std::make_shared<int>(2);
+    std::shared_ptr<int> second(secondOwner, &buffer);
+    EXPECT_NE(qxgeneration::generationId(second), id);
+    EXPECT_EQ(qxgeneration::generationId(std::shared_ptr<int>()), 0u);
+}
+
+TEST(PresetImageCacheTest, EntriesExpireAndSurviveOnDisk)
+{
+    fixtures::TempFolder folder;
+    const QString path = QString::fromStdString(folder.file("thumbs"));
+    qint64 now = 1000;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    {
+        QXPresetImageCache cache(path);
+        cache.setClock([&] { return now; });
+        cache.storeImage(image, QStringLiteral("a/../b"), 10);
+        EXPECT_TRUE(cache.containsImageForKey(QStringLiteral("a/../b")));
+    }
+    QXPresetImageCache reopened(path);
+    reopened.setClock([&] { return now; });
+    EXPECT_EQ(reopened.imageForKey(QStringLiteral("a/../b")).pixel(1, 1), image.pixel(1, 1));
+    now += 11;
+    EXPECT_FALSE(reopened.containsImageForKey(QStringLiteral("a/../b")));
+    EXPECT_TRUE(QDir(path).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace

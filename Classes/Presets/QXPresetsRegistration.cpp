@@ -1,6 +1,8 @@
 #include "Classes/Presets/QXPresetsRegistration.h"
 
 #include "Classes/Document/QXDocument.h"
+#include "Classes/Presets/Panel/QXPresetViewController.h"
+#include "Classes/Presets/Panel/QXPresetViewModel.h"
 #include "Classes/Presets/QXPresetHelpers.h"
 #include "Classes/Presets/QXSaveAsPresetViewController.h"
 #include "Classes/Presets/Workspaces/QXWorkspaceSelectionController.h"
@@ -29,6 +31,10 @@ void qxpresets::registerPresetClasses()
             QStringLiteral("QXSaveAsPresetViewController"));
         locator.addEntry<QXAdjustSavePresetProtocol>(QXInjectorService::Table::Toolbar,
                                                      QStringLiteral("QXSaveAsPresetViewController"));
+        QXProperClass::registerClass<QXPresetViewController, QXPresetViewProtocol>(QStringLiteral("QXPresetViewController"));
+        locator.addEntry<QXPresetViewProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXPresetViewController"));
+        QXProperClass::registerClass<QXPresetViewModel, QXPresetViewModelProtocol>(QStringLiteral("QXPresetViewModel"));
+        locator.addEntry<QXPresetViewModelProtocol>(QXInjectorService::Table::Model, QStringLiteral("QXPresetViewModel"));
         QXProperClass::registerClass<QXWorkspaceSelectionController, QXWorkspaceSelectionProtocol>(
             QStringLiteral("QXWorkspaceSelectionController"));
         locator.addEntry<QXWorkspaceSelectionProtocol>(QXInjectorService::Table::Toolbar,

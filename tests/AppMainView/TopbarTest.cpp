@@ -1,12 +1,17 @@
 #include "MainViewTestSupport.h"
 
+#include "Classes/Application/MainView/HeaderTools/QXHistoryPopoverController.h"
 #include "Classes/Application/MainView/TopBar/QXZevTopbarViewController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
 #include "Classes/Commands/QXKeyEventService.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
 #include "tests/common/TestSupport.h"
+
+#include <QCursor>
+#include <QTest>
 
 namespace {
 
@@ -149,6 +154,106 @@ TEST_F(TopbarTest, PluginColourSpaceAndDepthFromTheImageProperties)
     EXPECT_EQ(QXTopbarViewController::depthFromOrigImageProperties({ { "Depth", 8 } }), 8u);
     EXPECT_EQ(QXTopbarViewController::depthFromOrigImageProperties({ { "Depth", 0 } }), 16u);
     EXPECT_EQ(QXTopbarViewController::depthFromOrigImageProperties({}), 16u);
+}
+
+} // namespace
+
+namespace {
+
+class HistoryPopoverTest : public TopbarTest {
+protected:
+    static QXHistoryPopoverController* shownPopover()
+    {
+        QXSuperPopoverController* popover = QXSuperPopoverController::currentPopover();
+        return popover ? dynamic_cast<QXHistoryPopoverController*>(popover->contentViewController()) : nullptr;
+    }
+    static QStringList rowNames(QXHistoryPopoverController& popover)
+    {
+        QStringList names;
+        for (qint64 row = 0; row < popover.numberOfRows(); ++row)
+            names << popover.cellForRow(row)->name();
+        return names;
+    }
+};
+
+// The top bar's button opens the rows newest first; a dimmed row redoes up to it, the current row
+// changes nothing, the refresh button goes back to the opened image; the pointer leaving the table
+// clears the highlight.
+TEST_F(HistoryPopoverTest, RowsJumpToTheirLevelAndRefreshGoesBackToTheOpenedImage)
+{
+    const auto document = openImage();
+    ASSERT_TRUE(document);
+    QXZevTopbarViewController* topbar = topbarOf(document);
+    ASSERT_TRUE(topbar);
+    const auto history = document->historyManager();
+    for (const char* name : { "First", "Second", "Third" }) {
+        history->registerHistoryWithActionName(QString::fromLatin1(name));
+        testsupport::spinEventLoop(20);
+    }
+    const quint64 levels = history->levelsOfHistory();
+    ASSERT_EQ(levels, 4u);
+    history->undo();
+    ASSERT_EQ(history->currentLevelOfHistory(), 2u);
+    topbar->appTransitEnd();
+
+    int opened = 0, closed = 0;
+    QXNotificationObserver openObserver(QXTopbarViewController::kQXTopbarHistoryOpenNotification, document->documentObject(),
+                                        [&](const QXNotification&) { ++opened; });
+    QXNotificationObserver closeObserver(QXTopbarViewController::kQXTopbarHistoryCloseNotification, document->documentObject(),
+                                         [&](const QXNotification&) { ++closed; });
+    ASSERT_TRUE(topbar->historyButton()->isEnabled());
+    topbar->historyButton()->click();
+    QXHistoryPopoverController* popover = shownPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(opened, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover->window()));
+    popover->window()->grab().save(mainviewtest::screenshotPath(QStringLiteral("history-popover.png")));
+
+    ASSERT_EQ(popover->numberOfRows(), 4);
+    EXPECT_EQ(rowNames(*popover).mid(0, 3), (QStringList { "Third", "Second", "First" }));
+    EXPECT_TRUE(popover->cellForRow(0)->dimmed()) << "the undone step";
+    EXPECT_TRUE(popover->cellForRow(1)->selected());
+    EXPECT_FALSE(popover->cellForRow(1)->dimmed());
+    EXPECT_EQ(popover->selectedView(), popover->cellForRow(1));
+
+    // The current row: nothing changes.
+    popover->cellForRow(1)->clickDetected();
+    EXPECT_EQ(history->currentLevelOfHistory(), 2u);
+    // The dimmed row redoes up to it.
+    popover->cellForRow(0)->clickDetected();
+    EXPECT_EQ(history->currentLevelOfHistory(), 3u);
+    EXPECT_TRUE(popover->cellForRow(0)->selected());
+    EXPECT_FALSE(popover->cellForRow(0)->dimmed());
+    // Refresh: level 0, the last row current.
+    popover->refreshButton()->click();
+    EXPECT_EQ(history->currentLevelOfHistory(), 0u);
+    EXPECT_TRUE(popover->cellForRow(3)->selected());
+    EXPECT_TRUE(popover->cellForRow(0)->dimmed());
+
+    // The pointer leaves the table: no row stays highlighted.
+    QXHistoryPopoverCellController* row = popover->cellForRow(2);
+    QCursor::setPos(row->mapToGlobal(row->rect().center()));
+    popover->adjustmentLayerCellSelectionHandler();
+    ASSERT_TRUE(row->isHighlighted());
+    QCursor::setPos(popover->window()->mapToGlobal(QPoint(-50, -50)));
+    popover->adjustmentLayerCellSelectionHandler();
+    EXPECT_FALSE(row->isHighlighted());
+
+    // A second press closes it, once.
+    topbar->historyButton()->click();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return closed == 1; }));
+    EXPECT_FALSE(topbar->historyButton()->pushed());
+}
+
+// A history of the opened image alone: one row, selected.
+TEST_F(HistoryPopoverTest, TheOpenedImageAloneIsOneSelectedRow)
+{
+    const auto document = openImage();
+    ASSERT_TRUE(document);
+    QXHistoryPopoverController popover(std::dynamic_pointer_cast<QXMainModelProtocol>(document));
+    ASSERT_EQ(popover.numberOfRows(), 1);
+    EXPECT_TRUE(popover.cellForRow(0)->selected());
+    EXPECT_FALSE(popover.cellForRow(0)->dimmed());
 }
 
 } // namespace

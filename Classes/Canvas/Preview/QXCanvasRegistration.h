@@ -4,8 +4,9 @@ class QXInjectorService;
 
 namespace qxcanvas {
 
-// Gives the locator its rows for the canvas controller (QXPreviewProtocol) and the EXIF strip
-// (QXImageInfoProtocol), so each document window makes its own. Once per locator.
+// Gives the locator its rows for the canvas controller (QXPreviewProtocol), the EXIF strip
+// (QXImageInfoProtocol) and the histogram panel (QXHistogramProtocol), so each document window
+// makes its own. Once per locator.
 void registerCanvasClasses(QXInjectorService& locator);
 
 } // namespace qxcanvas

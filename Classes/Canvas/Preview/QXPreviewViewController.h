@@ -2,6 +2,7 @@
 
 #include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Classes/Canvas/ImageView/QXImageViewDelegate.h"
+#include "Classes/Canvas/Pipette/QXPipetLensControllerDelegate.h"
 #include "Classes/Canvas/Preview/Accessories/QXColorSelectionMenuDelegate.h"
 #include "Classes/Canvas/Preview/QXPreviewViewControllerDelegate.h"
 #include "Classes/Canvas/Preview/QXUpdatePreviewRequestParameters.h"
@@ -59,7 +60,8 @@ class QXPreviewViewController : public QXViewController,
                                 public QXPreviewProtocol,
                                 public QXImageViewDelegate,
                                 public QXColorSelectionMenuDelegate,
-                                public QXCloneAndStampViewDelegate {
+                                public QXCloneAndStampViewDelegate,
+                                public QXPipetLensControllerDelegate {
 public:
     // Names this controller posts or observes that no other class owns.
     static inline const QString QXZoomChangeNotification = QStringLiteral("QXZoomChangeNotification");
@@ -244,6 +246,12 @@ public:
     // The transform option bar's typed size and angle (user info "width", "height", "angle").
     // Answers the size the typed values ask for under the lock: (W, H).
     static QSizeF lockedTransformSize(QSizeF size, double ratio, bool locked, const QVariantMap& info);
+
+    // ---- pipette lens (Classes/Canvas/Pipette/QXPreviewViewControllerPipetLens.cpp)
+    void getLensImageForPoint(const QPointF& screenPoint, const QSize& sampleSize,
+                              LensResultCallback resultCallback) override;
+    void getLensImageForPoint(const QPointF& screenPoint, const QSize& sampleSize,
+                              const std::shared_ptr<QXRavxProcessor>& processor, LensResultCallback resultCallback);
 
     // ---- background colours
     void colorSelectionMenuDidSelectItem(QObject* menu, const QXColorSelectionMenuItem& item, qint64 index) override;
@@ -474,6 +482,8 @@ private:
     std::shared_ptr<QXRavxProcessor> m_croppedBackgroundProcessor;
     std::shared_ptr<QXRavxProcessor> m_notCroppedBackgroundProcessor;
     std::shared_ptr<QXCloneAndStampProcessorProtocol> m_cloneAndStampProcessor;
+    // The latest lens request while the lens copy is being made (one copy, not one per move).
+    std::shared_ptr<std::function<void()>> m_lensStepAwaitingCopy;
     std::vector<QXNotificationObserver> m_processorObservers;
     bool m_observesHistoryRestore = false;
     std::vector<QXNotificationObserver> m_sublayersObservers;

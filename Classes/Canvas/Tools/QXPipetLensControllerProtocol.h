@@ -3,8 +3,8 @@
 class QObject;
 
 // The pipette's magnifier of mode 1006 (the tools area makes it: locator row for this
-// protocol). Its delegate is the canvas controller, which adopts the lens delegate protocol
-// (the lens image); the lens finds it through the QObject.
+// protocol). Its delegate is the canvas controller, which adopts QXPipetLensControllerDelegate
+// (Classes/Canvas/Pipette: the lens image); the lens finds it through the QObject.
 class QXPipetLensControllerProtocol {
 public:
     virtual ~QXPipetLensControllerProtocol() = default;

@@ -12,6 +12,10 @@ QXHistoryPopoverCellController::QXHistoryPopoverCellController(QWidget* parent)
     row->setContentsMargins(8, 2, 8, 2);
     m_selectedCheck = new QLabel(QStringLiteral("✓"), this);
     m_selectedCheck->setFixedWidth(14);
+    // Rows line up whether or not they carry the check mark.
+    QSizePolicy keep = m_selectedCheck->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_selectedCheck->setSizePolicy(keep);
     m_lblName = new QLabel(this);
     m_lblValue = new QLabel(this);
     m_lblValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 #include "Classes/Application/MainView/TopBar/QXTopbarViewController.h"
 
+#include "Classes/Application/MainView/HeaderTools/QXHistoryPopoverController.h"
 #include "Classes/Application/MainView/StartScreen/QXOpenSelectionController.h"
 #include "Classes/Commands/QXKeyEventService.h"
 #include "Classes/Commands/QXUIConst.h"
@@ -14,6 +15,8 @@
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXUIValidatorProtocol.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperPopoverController.h"
+#include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
 
@@ -385,14 +388,32 @@ void QXTopbarViewController::btnRedoPressed()
 
 void QXTopbarViewController::btnHistoryPressed(QXAbstractButton* sender)
 {
-    // The history popover's content is not built yet; its notifications still frame the press,
-    // so observers keep their pairing.
     const auto document = model();
-    const void* object = document ? document->documentObject() : nullptr;
+    if (!document || !sender)
+        return;
+    if (m_popoverController) {
+        m_popoverController->closePopover();
+        return;
+    }
+    const void* object = document->documentObject();
+    auto* popover = new QXASuperPopoverController(new QXHistoryPopoverController(document), window());
+    KRCommon::setupPopoverController(popover, QXSuperMenuSettingsApplicationStyle::popoverWithHistoryStyleSettings());
+    popover->setPopoverOffsetsFromPositionView({ 4, 4, 8, 4 });
+    popover->setBlockMouseMoveEventsForOtherWindows(false);
+    popover->setDisableParentWindowCursorRects(true);
+    popover->setArrowCursorEnabled(true);
+    QPointer<QXTopbarViewController> self(this);
+    QPointer<QXAbstractButton> button(sender);
+    popover->setCloseCallback([self, button, object] {
+        if (button)
+            button->setPushed(false);
+        if (self)
+            self->m_popoverController = nullptr;
+        QXNotificationCenter::defaultCenter().post(kQXTopbarHistoryCloseNotification, object);
+    });
+    m_popoverController = popover;
     QXNotificationCenter::defaultCenter().post(kQXTopbarHistoryOpenNotification, object);
-    if (sender)
-        sender->setPushed(false);
-    QXNotificationCenter::defaultCenter().post(kQXTopbarHistoryCloseNotification, object);
+    popover->presentPopoverFromRect(QRectF(sender->rect()), sender, 8, true);
 }
 
 void QXTopbarViewController::presetsVisibleButtonClick()

@@ -16,6 +16,7 @@ class QHBoxLayout;
 class QXAppStateService;
 class QXMainModelProtocol;
 class QXOpenSelectionController;
+class QXSuperPopoverController;
 class QXZevShareModel;
 
 // The strip above a document's editing area: file name, open and share, zoom, compare,
@@ -164,5 +165,6 @@ private:
     QPointer<QXButton> m_undoButton, m_redoButton, m_historyButton;
     QPointer<QXButton> m_presetsVisibleButton, m_adjustersVisibleButton, m_histoButton, m_layerButton, m_cropButton;
     QPointer<QXButton> m_pluginApplyButton, m_pluginCancelButton;
+    QPointer<QXSuperPopoverController> m_popoverController;
     QHBoxLayout* m_toolsSlot = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Panels/Special/Curves/QXCurveView.h"
-#include "Classes/Panels/Special/Histogram/QXHistogramView.h"
+#include "Classes/Canvas/Histogram/QXHistogramView.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
@@ -81,6 +81,8 @@ void QXCurveEffectViewController::viewDidLoad()
     auto* stage = new QWidget(this);
     stage->setFixedSize(QXCurveView::kViewSize);
     m_histogramView = new QXHistogramView(stage);
+    // Drawn over the curve for its look only: presses belong to the curve.
+    m_histogramView->setAttribute(Qt::WA_TransparentForMouseEvents);
     const QRectF bounds = QXCurveView::curveBounds();
     m_histogramView->setGeometry(int(bounds.x()), QXCurveView::kViewSize.height() - int(bounds.bottom()),
         int(bounds.width()), int(bounds.height()));
@@ -94,7 +96,7 @@ void QXCurveEffectViewController::viewDidLoad()
     m_sourceCurveIndex = 0;
     m_buttons[0]->setPushed(true);
     m_histogramView->setCurveHistogram(true);
-    m_histogramView->setType(quint64(m_sourceCurveIndex));
+    m_histogramView->setType(qint8(m_sourceCurveIndex));
     auto* opacity = new QGraphicsOpacityEffect(m_histogramView);
     opacity->setOpacity(0.5);
     m_histogramView->setGraphicsEffect(opacity);
@@ -116,7 +118,7 @@ void QXCurveEffectViewController::imageDidChange()
     auto* document = dynamic_cast<QXMainModelProtocol*>(mainModel());
     const auto thumbnail = document ? document->processedThumbnail() : nullptr;
     if (m_histogramView && thumbnail)
-        m_histogramView->setImage(thumbnail->image());
+        m_histogramView->setImage(thumbnail);
 }
 
 void QXCurveEffectViewController::setViewModel(const std::shared_ptr<QXEffectViewModel>& viewModel)
@@ -208,7 +210,7 @@ void QXCurveEffectViewController::validateSourceCurve()
         m_curveView->setToneCurve(QXToneCurve::curveWithPoints(kIdentityKnots, 0.5));
     m_curveView->setCurveColor(colorForCurveAtIndex(m_sourceCurveIndex));
     if (m_histogramView)
-        m_histogramView->setType(quint64(m_sourceCurveIndex));
+        m_histogramView->setType(qint8(m_sourceCurveIndex));
 }
 
 void QXCurveEffectViewController::curveChanged(QXCurveView* sender)

@@ -5,16 +5,22 @@
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace qxview {
 
 namespace {
 const char* const kColorProperty = "qxViewColor";
+const char* const kAlphaProperty = "qxViewAlpha";
+constexpr int kAlphaAnimationMs = 250;
 
 // Keeps a child stretched over its parent as the parent changes size.
 class QXStretchToParent : public QObject {
@@ -43,6 +49,40 @@ private:
 QPointF mouseLocation(const QWidget* view)
 {
     return view ? QPointF(view->mapFromGlobal(QCursor::pos())) : QPointF();
+}
+
+void setAlphaValue(QWidget* view, double alpha, bool animated)
+{
+    if (!view)
+        return;
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    view->setProperty(kAlphaProperty, alpha);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(view);
+        effect->setOpacity(1);
+        view->setGraphicsEffect(effect);
+    }
+    // One animation per view: a new change starts from what is on screen.
+    auto* running = effect->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+    delete running;
+    if (!animated || qFuzzyCompare(effect->opacity(), alpha)) {
+        effect->setOpacity(alpha);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(effect, "opacity", effect);
+    animation->setDuration(kAlphaAnimationMs);
+    animation->setStartValue(effect->opacity());
+    animation->setEndValue(alpha);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+double alphaValue(const QWidget* view)
+{
+    if (!view)
+        return 0;
+    const QVariant alpha = view->property(kAlphaProperty);
+    return alpha.isValid() ? alpha.toDouble() : 1.0;
 }
 
 void setColor(QWidget* view, const QColor& color)

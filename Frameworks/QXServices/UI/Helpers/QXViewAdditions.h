@@ -21,6 +21,10 @@ void setColor(QWidget* view, const QColor& color);
 QColor color(const QWidget* view);
 // Stretches the view over its parent (nothing without one).
 void addSuperviewSizedConstraints(QWidget* view);
+// The view's opacity through an opacity effect it gets on first use: `alphaValue` answers the
+// value last asked for at once, also while an animated change (0.25 s) is still on its way.
+void setAlphaValue(QWidget* view, double alpha, bool animated = false);
+double alphaValue(const QWidget* view);
 // Adds `child` to `view`; alignment 0 stretches it over `view`, others leave its geometry alone.
 void addSubview(QWidget* view, QWidget* child, qint32 alignment);
 // Puts `view` into `container`, stretched over it.

@@ -1,0 +1,177 @@
+#include "tests/AppCanvas/PreviewTestSupport.h"
+#include "tests/AppCanvas/ToolDoubles.h"
+
+#include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXTransitHold.h"
+#include "Classes/Service/Settings/QXCloneAndStampSettings.h"
+#include "Classes/Service/Settings/QXTransformSettings.h"
+#include "Platform/QXNotificationCenter.h"
+#include "QXCore/ImageProcessing/Clone/QXCloneAndStampProcessor.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "tests/common/TestSupport.h"
+
+using namespace previewtest;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+class ToolViewsTest : public PreviewTest {
+protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        tooldoubles::registerToolDoubles();
+        tooldoubles::reset();
+        tooldoubles::configurators().finishTransformAtOnce = true;
+    }
+    void go(quint64 mode)
+    {
+        document->appState()->transitStartWithRelease(mode);
+        for (int i = 0; i < 4 && document->appState()->currentMode() == QXModeTransit; ++i)
+            step(1.1);
+        ASSERT_EQ(document->appState()->currentMode(), mode);
+    }
+    tooldoubles::CloneView& cloneView() { return dynamic_cast<tooldoubles::CloneView&>(*controller->cloneAndStampView()); }
+    // The last gradient entry the edited layer's mask logged.
+    QVariantMap lastGradient(const QString& id)
+    {
+        QVariantMap found;
+        for (const QVariant& entry : document->imageProcessor()->editedLayer()->mask()->historyBrushStack())
+            if (entry.toMap().value(QXLayerMask::kIDKey) == id)
+                found = entry.toMap();
+        return found;
+    }
+};
+
+} // namespace
+
+// The transform view shows the layer's corners; dragging them sets the layer's transform and
+// the option bar's size and angle (a view turned by π/2 shows 90°).
+TEST_F(ToolViewsTest, TransformCornersDriveTheLayerAndTheSettings)
+{
+    openDocument();
+    go(QXModeTransform);
+    auto& view = dynamic_cast<tooldoubles::TransformView&>(*controller->transformView());
+    EXPECT_EQ(view.pointColor, QColor(Qt::white));
+    EXPECT_EQ(view.pointRadius, 6);
+    ASSERT_EQ(view.corners.size(), 3);
+    const QSizeF image = controller->transformImageSize();
+    ASSERT_FALSE(image.isEmpty());
+
+    // Move every corner by (10, 5) view points and report a drag.
+    for (auto& corner : view.corners)
+        corner += QPointF(10, 5);
+    view.setAngle(kPi / 2);
+    view.eventCallback(1, nullptr);
+    const auto transform = controller->transformLayer()->affineTransform();
+    ASSERT_TRUE(transform);
+    const QList<QPointF> points = controller->newTransformPoints();
+    EXPECT_NEAR(transform->map(QPointF(0, image.height())).x(), points[0].x(), 1e-6);
+    EXPECT_NEAR(transform->map(QPointF(0, 0)).y(), points[1].y(), 1e-6);
+    EXPECT_NEAR(transform->map(QPointF(image.width(), 0)).x(), points[2].x(), 1e-6);
+
+    controller->updateTransformSettings();
+    const auto& settings = document->appState()->transformSettings();
+    EXPECT_DOUBLE_EQ(settings.angle(), 90);
+    EXPECT_NEAR(settings.size().width(), std::hypot(points[2].x() - points[1].x(), points[2].y() - points[1].y()), 1e-3);
+
+    // A smart magnify zooms instead of transforming.
+    const auto before = controller->transformLayer()->affineTransform();
+    for (auto& corner : view.corners)
+        corner += QPointF(30, 0);
+    view.eventCallback(QXTransformControlViewProtocol::kSmartMagnifyEventType, nullptr);
+    EXPECT_EQ(controller->transformLayer()->affineTransform(), before);
+}
+
+// Clone and stamp: the processor's points reach the overlay; news from another processor is
+// ignored; the apply adds the painted result directly above the active layer as one step, and
+// the mode change waits for it.
+TEST_F(ToolViewsTest, CloneApplyAddsTheResultAboveTheActiveLayerAsOneStep)
+{
+    openDocument();
+    go(QXModeClone);
+    const auto clone = controller->cloneAndStampProcessor();
+    ASSERT_TRUE(clone) << "the configurator's processor is connected";
+    EXPECT_TRUE(controller->beginDrawController()->isVisible());
+    EXPECT_EQ(cloneView().mode(), 0u);
+
+    cloneView().setBrushRadius(10);
+    controller->viewChooseClonePoint(cloneView(), { 200, 150 });
+    settle();
+    EXPECT_EQ(cloneView().mode(), 1u);
+    EXPECT_FALSE(controller->beginDrawController()->isVisible());
+    controller->viewChooseStampPoint(cloneView(), { 260, 170 }, 1);
+    controller->viewDrawToPoint(cloneView(), { 270, 170 }, 1);
+    controller->viewEndDrawAtPoint(cloneView(), { 270, 170 });
+    settle();
+    EXPECT_EQ(cloneView().mode(), 2u);
+    EXPECT_TRUE(clone->enoughChangesForApply());
+
+    // A stamp-point report of another processor changes nothing.
+    cloneView().setMode(1);
+    QXNotificationCenter::defaultCenter().post(QXCloneAndStampProcessor::kQXCloneAndStampStampPointUpdated, this);
+    EXPECT_EQ(cloneView().mode(), 1u);
+
+    const auto processor = document->imageProcessor();
+    const auto active = processor->activeIPLayer();
+    const qsizetype activeIndex = processor->indexOfLayer(active);
+    const qsizetype layers = processor->layers().size();
+    const auto state = document->appState();
+    // The clone panel: holds the change check, asks for the apply, gives its own hold back.
+    QXNotificationObserver panel(QXAppStateService::kQXTransitChangeCheckNotification, state.get(), [&](const QXNotification&) {
+        QXTransitHold hold(state, QStringLiteral("[test panel]:1"));
+        QXNotificationCenter::defaultCenter().post(QXCloneAndStampSettings::QXCloneAndStampDidApply,
+                                                   &state->cloneAndStampSettings());
+    });
+    state->transitStartWithRelease(QXModeHand);
+    EXPECT_EQ(state->transitStep(), 1u) << "held in the change check while the layer is made";
+    for (int i = 0; i < 4 && state->currentMode() == QXModeTransit; ++i)
+        step(1.1);
+    EXPECT_EQ(state->currentMode(), quint64(QXModeHand));
+    ASSERT_EQ(processor->layers().size(), layers + 1);
+    const auto added = processor->layers().at(activeIndex + 1);
+    EXPECT_EQ(processor->activeIPLayer(), added);
+    EXPECT_EQ(added->name(), QStringLiteral("Clone & Stamp"));
+    EXPECT_EQ(document->historyManager()->undoActionName().value_or(QString()),
+              QStringLiteral("Clone And Stamp: Apply"));
+    EXPECT_FALSE(controller->cloneAndStampProcessor()) << "leaving the mode disconnects the processor";
+}
+
+// Without enough changes the apply adds nothing and the mode change goes on at once.
+TEST_F(ToolViewsTest, CloneApplyWithoutChangesReleasesAtOnce)
+{
+    openDocument();
+    go(QXModeClone);
+    const auto state = document->appState();
+    const qsizetype layers = document->imageProcessor()->layers().size();
+    QXNotificationObserver panel(QXAppStateService::kQXTransitChangeCheckNotification, state.get(), [&](const QXNotification&) {
+        QXTransitHold hold(state, QStringLiteral("[test panel]:1"));
+        QXNotificationCenter::defaultCenter().post(QXCloneAndStampSettings::QXCloneAndStampDidApply,
+                                                   &state->cloneAndStampSettings());
+    });
+    state->transitStartWithRelease(QXModeHand);
+    EXPECT_GE(state->transitStep(), 2u);
+    for (int i = 0; i < 4 && state->currentMode() == QXModeTransit; ++i)
+        step(1.1);
+    EXPECT_EQ(state->currentMode(), quint64(QXModeHand));
+    EXPECT_EQ(document->imageProcessor()->layers().size(), layers);
+}
+
+// A new layer lies above the active layer, or above the top-level layer that holds a sublayer.
+TEST_F(ToolViewsTest, InsertIndexClimbsFromASublayerToItsTopLevelLayer)
+{
+    openDocument();
+    const auto processor = document->imageProcessor();
+    const auto top = processor->activeIPLayer();
+    const auto filter = lightFilter();
+    const quint64 topIndex = quint64(processor->indexOfLayer(top));
+    EXPECT_EQ(QXPreviewViewController::insertIndexAboveLayer(*processor, top), topIndex + 1);
+    EXPECT_EQ(QXPreviewViewController::insertIndexAboveLayer(*processor, filter), topIndex + 1);
+    EXPECT_EQ(QXPreviewViewController::insertIndexAboveLayer(*processor, nullptr), quint64(processor->layers().size()));
+}
+

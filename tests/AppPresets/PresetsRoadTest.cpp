@@ -28,20 +28,6 @@
 
 namespace {
 
-QImage exported(const std::shared_ptr<QXDocument>& document)
-{
-    QImage image;
-    bool done = false;
-    document->generateImageForExport(
-        [&](QImage result) {
-            image = result.convertToFormat(QImage::Format_RGB32);
-            done = true;
-        },
-        QSizeF(), QXImageColorSpaceSRGB, 8);
-    testsupport::waitUntil([&] { return done; }, 15000);
-    return image;
-}
-
 // The largest difference of one channel between two images of one size.
 int largestDifference(const QImage& a, const QImage& b)
 {
@@ -116,7 +102,7 @@ TEST_F(PresetsRoadTest, SaveApplyUndoSaveReopenExport)
     settle(document);
 
     // A shipped preset changes the layers and the exported pixels; undo brings them back.
-    const QImage before = exported(document);
+    const QImage before = mainviewtest::exportedImage(document);
     ASSERT_FALSE(before.isNull());
     const QStringList filtersBefore = filters(document);
     std::shared_ptr<QXPreset> enhancer;
@@ -131,13 +117,13 @@ TEST_F(PresetsRoadTest, SaveApplyUndoSaveReopenExport)
     settle(document);
     EXPECT_EQ(history->currentLevelOfHistory(), level + 1);
     EXPECT_NE(filters(document), filtersBefore);
-    const QImage applied = exported(document);
+    const QImage applied = mainviewtest::exportedImage(document);
     EXPECT_GT(largestDifference(before, applied), 8) << "the preset changes the pixels";
 
     history->undo();
     settle(document);
     EXPECT_EQ(filters(document), filtersBefore);
-    EXPECT_LE(largestDifference(before, exported(document)), 1) << "undo gives the pixels back";
+    EXPECT_LE(largestDifference(before, mainviewtest::exportedImage(document)), 1) << "undo gives the pixels back";
 
     // Saved, reopened and exported: the undone state travels.
     const QString package = QDir(folder.path()).filePath(QStringLiteral("road.zvrn"));
@@ -152,5 +138,5 @@ TEST_F(PresetsRoadTest, SaveApplyUndoSaveReopenExport)
     ASSERT_TRUE(reopened->documentLoaded());
     settle(reopened);
     EXPECT_EQ(filters(reopened), filtersBefore);
-    EXPECT_LE(largestDifference(before, exported(reopened)), 2);
+    EXPECT_LE(largestDifference(before, mainviewtest::exportedImage(reopened)), 2);
 }

@@ -158,6 +158,9 @@ TEST_F(CropToolsTest, AngleFromSliderPopoverAndFineTune)
     EXPECT_EQ(bar->angleSliderPopoverController()->initialValue, -12.5) << "opens at the angle shown";
     EXPECT_EQ(bar->angleSliderPopoverController()->minValue, -45);
     EXPECT_EQ(bar->angleSliderPopoverController()->maxValue, 45);
+    bar->angleSliderPopoverController()->window()->close();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !bar->angleSliderPopoverController(); }))
+        << "closing the popover lets the bar forget it";
 }
 
 TEST_F(CropToolsTest, ApplyWithoutChangesIsCancel)

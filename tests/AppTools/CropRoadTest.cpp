@@ -22,20 +22,6 @@ using mainviewtest::waitForMode;
 
 namespace {
 
-QImage exported(const std::shared_ptr<QXDocument>& document)
-{
-    QImage image;
-    bool done = false;
-    document->generateImageForExport(
-        [&](QImage result) {
-            image = result.convertToFormat(QImage::Format_RGB32);
-            done = true;
-        },
-        QSizeF(), QXImageColorSpaceSRGB, 8);
-    testsupport::waitUntil([&] { return done; }, 15000);
-    return image;
-}
-
 void settle(const std::shared_ptr<QXDocument>& document)
 {
     const auto history = document->historyManager();
@@ -115,7 +101,7 @@ TEST_F(CropToolsTest, SquareTurnedCropAppliesUndoesRedoesSavesReopensAndExports)
     ASSERT_TRUE(reopened->documentLoaded());
     settle(reopened);
 
-    const QImage image = exported(reopened);
+    const QImage image = mainviewtest::exportedImage(reopened);
     ASSERT_EQ(image.size(), chosen.cropRect().size().toSize()) << "the export is the square crop";
     const QRectF r = chosen.cropRect();
     const QColor expected = source.pixelColor(QPointF(r.center()).toPoint());

@@ -11,6 +11,12 @@
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Export/QXExportService.h"
+#include "Classes/Layers/QXLayerListViewController.h"
+#include "Classes/Layers/QXLayerMenuController.h"
+#include "Classes/Presets/QXPresetHelpers.h"
+#include "Classes/Masks/QXBrushToolSelectionController.h"
+#include "Classes/Masks/QXMasksRegistration.h"
+#include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderController.h"
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
 #include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 #include "Classes/Export/QXZevShareModel.h"
@@ -40,8 +46,26 @@ void QXAppShellRegistration::registerApplicationServices()
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
         qxcanvas::registerCanvasClasses(locator);
+        qxmasks::registerMaskClasses();
+        // A filter row's brush button opens the mask tool menu for that filter.
+        QXAdjustListHeaderController::setBrushMenuPresenter(
+            [](QObject* mainModel, const std::shared_ptr<QXIPLayer>& layer, QWidget* anchor) {
+                static std::shared_ptr<QXBrushToolSelectionController> shown;
+                auto* document = dynamic_cast<QXDocument*>(mainModel);
+                if (!document || !anchor)
+                    return;
+                shown = QXBrushToolSelectionController::selectionControllerWithMainModel(
+                    document->shared_from_this(), layer);
+                shown->show(anchor);
+            });
         qxdocumentperiphery::registerPeripheryClasses();
         QXAdjustListViewController::registerWithLocator(locator);
+        QXLayerListViewController::registerWithLocator(locator);
+        // "Save Filters Preset..." of the layer menus makes its preset through the presets' road.
+        QXLayerMenuController::setPresetCreator([](QWidget* sender, const std::shared_ptr<QXIPLayer>& layer,
+                                                   const std::shared_ptr<QXRavxProcessor>& processor) {
+            QXPresetHelpers::create(sender, layer, processor);
+        });
         qxspecialpanels::registerSpecialPanels();
         qxtools::registerToolClasses();
         qxpresets::registerPresetClasses();

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+class QXBaseSettings;
 class QXSuperMenuItem;
 
 // The document's command handlers: what Enter, Esc, Backspace, Done and Reset do
@@ -89,13 +90,9 @@ private:
     bool togglePenAdjust(bool radius);
 
     std::shared_ptr<QXSuperMenuItem> m_penAdjustRadiusItem, m_penAdjustOpacityItem;
-    // Pen-pressure flags of the brush (1) and clone-and-stamp (3) tools of this document.
-    struct PenAdjust {
-        bool radius = false, opacity = false;
-    };
-    std::map<quint64, PenAdjust> m_penAdjust;
-    PenAdjust* penAdjustOfCurrentMode();
-    const PenAdjust* penAdjustOfCurrentMode() const;
+    // The settings whose pen-pressure flags the commands toggle: the brush (1) or the
+    // clone-and-stamp (3) tool's; none in other modes.
+    QXBaseSettings* penAdjustOfCurrentMode() const;
     std::shared_ptr<QXRavxProcessor> m_createLuminosityMaskProcessor;
     // The menu on screen stays alive until the next one replaces it.
     std::shared_ptr<QXSuperMenu> m_shownMenu;

@@ -121,32 +121,28 @@ std::shared_ptr<QXSuperMenuItem> QXDocumentCommands::penAdjustItem(std::shared_p
 std::shared_ptr<QXSuperMenuItem> QXDocumentCommands::penAdjustRadiusItem() { return penAdjustItem(m_penAdjustRadiusItem, QXUIIdPenAdjustRadius); }
 std::shared_ptr<QXSuperMenuItem> QXDocumentCommands::penAdjustOpacityItem() { return penAdjustItem(m_penAdjustOpacityItem, QXUIIdPenAdjustOpacity); }
 
-const QXDocumentCommands::PenAdjust* QXDocumentCommands::penAdjustOfCurrentMode() const
+QXBaseSettings* QXDocumentCommands::penAdjustOfCurrentMode() const
 {
-    const quint64 mode = currentMode();
-    if (mode != QXModeBrush && mode != QXModeClone)
+    const auto state = appState();
+    if (!state)
         return nullptr;
-    const auto found = m_penAdjust.find(mode);
-    static const PenAdjust off;
-    return found == m_penAdjust.end() ? &off : &found->second;
-}
-
-QXDocumentCommands::PenAdjust* QXDocumentCommands::penAdjustOfCurrentMode()
-{
-    const quint64 mode = currentMode();
-    return mode == QXModeBrush || mode == QXModeClone ? &m_penAdjust[mode] : nullptr;
+    switch (currentMode()) {
+    case QXModeBrush: return &state->brushSettings();
+    case QXModeClone: return &state->cloneAndStampSettings();
+    default: return nullptr;
+    }
 }
 
 int QXDocumentCommands::penAdjustRadiusItemState() const
 {
-    const PenAdjust* flags = penAdjustOfCurrentMode();
-    return flags && flags->radius ? 1 : 0;
+    const QXBaseSettings* settings = penAdjustOfCurrentMode();
+    return settings && settings->penAdjustRadius() ? 1 : 0;
 }
 
 int QXDocumentCommands::penAdjustOpacityItemState() const
 {
-    const PenAdjust* flags = penAdjustOfCurrentMode();
-    return flags && flags->opacity ? 1 : 0;
+    const QXBaseSettings* settings = penAdjustOfCurrentMode();
+    return settings && settings->penAdjustOpacity() ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- commands
@@ -300,9 +296,11 @@ bool QXDocumentCommands::reactionQXUIIdMaskDelete(const QVariant& object)
 
 bool QXDocumentCommands::togglePenAdjust(bool radius)
 {
-    if (PenAdjust* flags = penAdjustOfCurrentMode()) {
-        bool& flag = radius ? flags->radius : flags->opacity;
-        flag = !flag;
+    if (QXBaseSettings* settings = penAdjustOfCurrentMode()) {
+        if (radius)
+            settings->setPenAdjustRadius(!settings->penAdjustRadius());
+        else
+            settings->setPenAdjustOpacity(!settings->penAdjustOpacity());
     }
     if (const auto item = radius ? penAdjustRadiusItem() : penAdjustOpacityItem())
         item->setState(radius ? penAdjustRadiusItemState() : penAdjustOpacityItemState());

@@ -152,7 +152,7 @@ std::shared_ptr<QXIPLayer> QXRavxProcessor::createSharpenLayerWithLevel(unsigned
 
 bool QXRavxProcessor::canAddNewLayers() const
 {
-    return quint64(m_layers.size()) < QXLayerSettings::settings().maxLayersCount();
+    return quint64(m_layers.size()) < QXLayerSettings::settings().layersLimit();
 }
 
 bool QXRavxProcessor::canAddNewFilters() const

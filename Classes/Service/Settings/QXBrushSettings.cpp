@@ -2,13 +2,12 @@
 
 #include "Platform/QXNotificationCenter.h"
 
-#include <algorithm>
+#include <QGuiApplication>
 
 void QXBrushSettings::setDrawState(int state)
 {
-    if (state == m_drawState)
-        return;
     m_drawState = state;
+    QXNotificationCenter::defaultCenter().post(kQXBrushSettingsStateDidChangeNotification, this);
     notifyAboutChanges();
 }
 
@@ -21,49 +20,42 @@ void QXBrushSettings::postValueChange()
 
 void QXBrushSettings::setBrushRadius(double radius)
 {
-    if (radius == m_brushRadius)
+    if (radius == brushRadius())
         return;
-    m_brushRadius = std::clamp(radius, double(sizeValues().minimum), double(sizeValues().maximum));
+    QXBaseSettings::setBrushRadius(radius);
     postValueChange();
     notifyAboutChanges();
 }
 
-void QXBrushSettings::setSoftness(double softness)
+void QXBrushSettings::setSoftness(double value)
 {
-    if (softness == m_softness)
+    if (value == softness())
         return;
-    m_softness = std::clamp(softness, double(softnessValues().minimum), double(softnessValues().maximum));
+    QXBaseSettings::setSoftness(value);
     postValueChange();
 }
 
-void QXBrushSettings::setOpacity(double opacity)
+void QXBrushSettings::setOpacity(double value)
 {
-    if (opacity == m_opacity)
+    if (value == opacity())
         return;
-    m_opacity = std::clamp(opacity, double(opacityValues().minimum), double(opacityValues().maximum));
+    QXBaseSettings::setOpacity(value);
     postValueChange();
 }
 
 void QXBrushSettings::changeBrushRadiusWithStep(double step)
 {
-    setBrushRadius(steppedValue(m_brushRadius, step, 6, sizeValues().minimum, sizeValues().maximum));
+    setBrushRadius(steppedValue(brushRadius(), step, 6, sizeValues().minimum, sizeValues().maximum));
 }
 
 void QXBrushSettings::changeSoftnessWithStep(double step)
 {
-    setSoftness(steppedValue(m_softness, step, 10, softnessValues().minimum, softnessValues().maximum));
+    setSoftness(steppedValue(softness(), step, 10, softnessValues().minimum, softnessValues().maximum));
 }
 
 void QXBrushSettings::changeOpacityWithStep(double step)
 {
-    setOpacity(steppedValue(m_opacity, step, 1, opacityValues().minimum, opacityValues().maximum));
-}
-
-void QXBrushSettings::resetSettings()
-{
-    setBrushRadius(sizeValues().defaultValue);
-    setOpacity(opacityValues().defaultValue);
-    setSoftness(softnessValues().defaultValue);
+    setOpacity(steppedValue(opacity(), step, 1, opacityValues().minimum, opacityValues().maximum));
 }
 
 void QXBrushSettings::setShowMask(bool show)
@@ -75,18 +67,35 @@ void QXBrushSettings::setShowMask(bool show)
     notifyAboutChanges();
 }
 
+void QXBrushSettings::setAltPressed(bool pressed)
+{
+    if (pressed == m_altPressed)
+        return;
+    m_altPressed = pressed;
+    setDrawState(m_drawState == 0 ? 1 : 0);
+}
+
+bool QXBrushSettings::optionKeyPressed()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+
 void QXBrushSettings::flagsChanged(const QXInputEvent& event)
 {
-    if (event.optionDown() == m_optionPressed)
-        return;
-    m_optionPressed = event.optionDown();
-    QXNotificationCenter::defaultCenter().post(QXCursorDidChangeNotification, nullptr);
+    auto& center = QXNotificationCenter::defaultCenter();
+    if (event.optionDown()) {
+        center.post(QXCursorDidChangeNotification, nullptr);
+        setAltPressed(true);
+    } else if (m_altPressed) {
+        setAltPressed(false);
+        center.post(QXCursorDidChangeNotification, nullptr);
+    }
 }
 
 void QXBrushSettings::proximityChanged(const QXInputEvent& event)
 {
     if (event.pointerType != QXInputEvent::PointerEraser)
         return;
-    m_tabletEraser = event.enteringProximity;
+    m_tabletEraserActivated = event.enteringProximity;
     QXNotificationCenter::defaultCenter().post(QXCursorDidChangeNotification, nullptr);
 }

@@ -3,61 +3,58 @@
 #include "QXBaseSettings.h"
 #include "QXInputEvent.h"
 
-// The mask brush of a document.
+// The mask brush of a document: draw or erase, the mask overlay, the Option-key and
+// tablet-eraser flips, steps, and the notifications the bars and the canvas follow.
 class QXBrushSettings : public QXBaseSettings {
 public:
+    static inline const QString kQXBrushSettingsStateDidChangeNotification
+        = QStringLiteral("kQXBrushSettingsStateDidChangeNotification");
     static inline const QString kQXBrushSettingsShowMaskDidChangeNotification
         = QStringLiteral("kQXBrushSettingsShowMaskDidChangeNotification");
     static inline const QString kQXBrushSettingsDidChangeNotification
         = QStringLiteral("kQXBrushSettingsDidChangeNotification");
 
-    int drawState() const { return m_drawState; } // 0 draw, 1 erase
+    // 0 draw, 1 erase (2: the bar shows neither pushed). Always stored and announced.
+    int drawState() const { return m_drawState; }
     void setDrawState(int state);
-    // Each setter clamps into its triple; a value other than the current one (before the
-    // clamp) posts the cursor and settings notifications.
-    double brushRadius() const { return m_brushRadius; }
-    void setBrushRadius(double radius);
-    double softness() const { return m_softness; }
-    void setSoftness(double softness);
-    double opacity() const { return m_opacity; }
-    void setOpacity(double opacity);
+
+    // A value other than the current one (compared before the clamp) posts the cursor and
+    // settings notifications, even when the clamp leaves the stored value as it was.
+    using QXBaseSettings::brushRadius;
+    using QXBaseSettings::opacity;
+    using QXBaseSettings::softness;
+    void setBrushRadius(double radius) override;
+    void setSoftness(double softness) override;
+    void setOpacity(double opacity) override;
     // Radius ± 6, softness ± 10, opacity ± 1 per step, in single precision.
     void changeBrushRadiusWithStep(double step);
     void changeSoftnessWithStep(double step);
     void changeOpacityWithStep(double step);
-    // Radius, opacity and softness back to their defaults.
-    void resetSettings();
     // The radius truncated to whole pixels at a bound; the softness exactly at one.
-    bool isBrushRadiusMin() const { return qint64(m_brushRadius) == sizeValues().minimum; }
-    bool isBrushRadiusMax() const { return qint64(m_brushRadius) == sizeValues().maximum; }
-    bool isSoftnessMin() const { return m_softness == softnessValues().minimum; }
-    bool isSoftnessMax() const { return m_softness == softnessValues().maximum; }
+    bool isBrushRadiusMin() const { return qint64(brushRadius()) == sizeValues().minimum; }
+    bool isBrushRadiusMax() const { return qint64(brushRadius()) == sizeValues().maximum; }
+    bool isSoftnessMin() const { return softness() == softnessValues().minimum; }
+    bool isSoftnessMax() const { return softness() == softnessValues().maximum; }
     bool showMask() const { return m_showMask; }
     void setShowMask(bool show);
 
-    // The brush removes from the mask: draw state 1, flipped while Option is held or a tablet
-    // eraser is near.
-    bool isEraseBrush() const { return (m_drawState == 1) != (m_optionPressed != m_tabletEraser); }
-    // Pen pressure scales the opacity, the radius.
-    bool penAdjustOpacity() const { return m_penAdjustOpacity; }
-    void setPenAdjustOpacity(bool adjust) { m_penAdjustOpacity = adjust; }
-    bool penAdjustRadius() const { return m_penAdjustRadius; }
-    void setPenAdjustRadius(bool adjust) { m_penAdjustRadius = adjust; }
-    bool isOptionPressed() const { return m_optionPressed; }
-    bool isTabletEraser() const { return m_tabletEraser; }
+    // Erasing: the erase state, inverted while a tablet pen's eraser end is near.
+    bool isEraseBrush() const override { return (m_drawState == 1) != m_tabletEraserActivated; }
+
+    // Option (Alt) held flips draw and erase; releasing it flips back.
+    bool altPressed() const { return m_altPressed; }
+    void setAltPressed(bool pressed);
+    bool tabletEraserActivated() const { return m_tabletEraserActivated; }
+    // Whether Option is down at this moment.
+    static bool optionKeyPressed();
     void flagsChanged(const QXInputEvent& event);
     void proximityChanged(const QXInputEvent& event);
 
 private:
-    int m_drawState = 0;
     void postValueChange();
 
-    double m_brushRadius = 50.0;
-    double m_softness = 100.0;
-    double m_opacity = 100.0;
+    int m_drawState = 0;
     bool m_showMask = false;
-    bool m_penAdjustOpacity = false;
-    bool m_penAdjustRadius = false;
-    bool m_optionPressed = false;
-    bool m_tabletEraser = false;
+    bool m_altPressed = false;
+    bool m_tabletEraserActivated = false;
 };

@@ -2,47 +2,38 @@
 
 #include "Platform/QXNotificationCenter.h"
 
-#include <algorithm>
-
 void QXCloneAndStampSettings::setBrushRadius(double radius)
 {
-    if (radius == m_brushRadius)
+    if (radius == brushRadius())
         return;
-    m_brushRadius = std::clamp(radius, double(sizeValues().minimum), double(sizeValues().maximum));
+    QXBaseSettings::setBrushRadius(radius);
     QXNotificationCenter::defaultCenter().post(QXCloneAndStampBrushRadiusDidChange, this);
 }
 
-void QXCloneAndStampSettings::setSoftness(double softness)
+void QXCloneAndStampSettings::setSoftness(double value)
 {
-    if (softness == m_softness)
+    if (value == softness())
         return;
-    m_softness = std::clamp(softness, double(softnessValues().minimum), double(softnessValues().maximum));
+    QXBaseSettings::setSoftness(value);
     QXNotificationCenter::defaultCenter().post(QXCloneAndStampSoftnessDidChange, this);
 }
 
-void QXCloneAndStampSettings::setOpacity(double opacity)
+void QXCloneAndStampSettings::setOpacity(double value)
 {
-    if (opacity == m_opacity)
+    if (value == opacity())
         return;
-    m_opacity = std::clamp(opacity, double(opacityValues().minimum), double(opacityValues().maximum));
+    QXBaseSettings::setOpacity(value);
     QXNotificationCenter::defaultCenter().post(QXCloneAndStampOpacityDidChange, this);
 }
 
 void QXCloneAndStampSettings::changeCloneBrushRadiusWithStep(qint64 step)
 {
-    setBrushRadius(steppedValue(m_brushRadius, double(step), 6, sizeValues().minimum, sizeValues().maximum));
+    setBrushRadius(steppedValue(brushRadius(), double(step), 6, sizeValues().minimum, sizeValues().maximum));
 }
 
 void QXCloneAndStampSettings::changeCloneSoftnessWithStep(qint64 step)
 {
-    setSoftness(steppedValue(m_softness, double(step), 10, softnessValues().minimum, softnessValues().maximum));
-}
-
-void QXCloneAndStampSettings::resetSettings()
-{
-    setBrushRadius(sizeValues().defaultValue);
-    setOpacity(opacityValues().defaultValue);
-    setSoftness(softnessValues().defaultValue);
+    setSoftness(steppedValue(softness(), double(step), 10, softnessValues().minimum, softnessValues().maximum));
 }
 
 void QXCloneAndStampSettings::setEraseMode(bool eraseMode)

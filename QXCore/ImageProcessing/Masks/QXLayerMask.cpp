@@ -558,6 +558,9 @@ void QXLayerMask::updateMaskWithInfo(const QVariantMap& info)
 void QXLayerMask::resetState()
 {
     endStrokeIfNeeded();
+    // A gradient previewed before the mask was replaced must not come back with a later apply.
+    m_gradientDict.reset();
+    m_gradientStroke = false;
     m_historyMaskName.clear();
     m_historyBrushStack.clear();
     m_historyMaskPtr.reset();

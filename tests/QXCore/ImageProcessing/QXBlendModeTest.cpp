@@ -109,6 +109,10 @@ TEST(QXLayerSettingsTest, LimitsFromThePropertyList)
     EXPECT_EQ(settingsAt(QVariantList { 1, 2 }).maxLayersCount(), none) << "not a dictionary";
     EXPECT_FALSE(settingsAt(QVariantList { 1 }).settingsDic());
     EXPECT_EQ(QXLayerSettings(folder.filePath(QStringLiteral("missing.plist"))).maxFiltersCount(), none);
+    // An absent or too large layer limit counts as the list's 20 slots.
+    EXPECT_EQ(QXLayerSettings(folder.filePath(QStringLiteral("missing.plist"))).layersLimit(), 20u);
+    EXPECT_EQ(settingsAt(QVariantMap { { "MaxLayersCount", 50 } }).layersLimit(), 20u);
+    EXPECT_EQ(settingsAt(QVariantMap { { "MaxLayersCount", 10 } }).layersLimit(), 10u);
 
     // The shipped limits.
     const QXLayerSettings shipped(shippedResource(QStringLiteral("QXLayerSettings.plist")));

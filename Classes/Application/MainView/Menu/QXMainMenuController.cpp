@@ -7,6 +7,7 @@
 #include "Classes/Document/Periphery/Debug/QXZevDebugWindowController.h"
 #include "Classes/Export/QXZevShareModel.h"
 #include "Classes/HDR/Road/QXHDRMergeDocument.h"
+#include "Classes/Layers/QXLayerMenuController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXApplicationDelegateProtocol.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
@@ -396,6 +397,15 @@ void QXMainMenuController::registerActions()
         const auto reaction = model ? model->reaction() : nullptr;
         if (reaction && reaction->reactionIdentifier(identifier))
             return;
+        // The merges belong to the document's layer menus.
+        if (QXLayerMenuController* layers = QXLayerMenuController::layerMenuControllerForDocument(model)) {
+            if (identifier == QLatin1String("QXUIIdLayersMergeVisible"))
+                return layers->menuItemMergeVisibleLayersPressed();
+            if (identifier == QLatin1String("QXUIIdLayersMergeAll"))
+                return layers->menuItemMergeAllLayersPressed();
+            if (identifier == QLatin1String("QXUIIdLayersCreateStampedLayer"))
+                return layers->menuItemMergeToStampedLayerPressed();
+        }
         // A mark no handler takes is the application's own command.
         auto* application = QXApplicationDelegateProtocol::shared();
         if (!application)
@@ -418,6 +428,14 @@ void QXMainMenuController::registerActions()
     // Two or more exposures, checked as one bracket, then the merge sheet in a window of its own.
     a["mergeToHDR:"] = [](QAction*) { QXHDRMergeDocument::runMergeToHDR(QApplication::activeWindow()); };
     a["openSampleImages:"] = [](QAction*) { };
+    a["addAdjustmentLayerAction:"] = [this](QAction*) {
+        if (QXLayerMenuController* layers = QXLayerMenuController::layerMenuControllerForDocument(mainModel()))
+            layers->addAdjustmentLayerAction();
+    };
+    a["addCustomTextureAction:"] = [this](QAction*) {
+        if (QXLayerMenuController* layers = QXLayerMenuController::layerMenuControllerForDocument(mainModel()))
+            layers->addCustomTextureAction();
+    };
     a["addCustomPresetAction:"] = [this](QAction*) { addCustomPresetAction(); };
     a["performClose:"] = withModel([](QXMainModelProtocol& model) {
         if (QWidget* view = model.mainViewController())

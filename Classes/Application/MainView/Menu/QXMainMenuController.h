@@ -144,6 +144,7 @@ private:
     void prepareViewMenu(QMenu* menu);
     void addBackgroundSubMenuIfNeeded(QMenu* menu);
     void prepareMaskMenu(QMenu* menu);
+    void prepareLayersMenu(QMenu* menu);
     void prepareFiltersMenu(QMenu* menu);
     void preparePluginsMenu(QMenu* menu);
     void fillFromSuperMenu(QMenu* menu, const std::shared_ptr<QXSuperMenu>& source);
@@ -162,6 +163,7 @@ private:
     QPointer<QAction> m_defringeItem;
     // The super menus whose rows the Mask and Plug-ins menus show, kept while shown.
     std::shared_ptr<QXSuperMenu> m_maskSource;
+    std::shared_ptr<QXSuperMenu> m_layerSource;
     std::shared_ptr<QXSuperMenu> m_pluginsSource;
     // The canvas's colour menu whose rows the Background submenu shows.
     QPointer<QXColorSelectionMenu> m_backgroundColors;

@@ -4,6 +4,7 @@
 #include "Classes/Canvas/Preview/Accessories/QXBackgroundColorSelectionMenu.h"
 #include "Classes/Canvas/Preview/Accessories/QXBackgroundColors.h"
 #include "Classes/Commands/QXUserInterfaceService.h"
+#include "Classes/Layers/QXLayerMenuController.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
 #include "Classes/Service/Services/QXPreviewProtocol.h"
 #include "Classes/Document/Periphery/QXImageProcessorViewModel.h"
@@ -137,8 +138,10 @@ bool QXMainMenuController::validateMenuItem(QAction* item)
     }
     if (name == QLatin1String("flipHorizontalItemClick:") || name == QLatin1String("flipVerticalItemClick:"))
         return kRotateModes.contains(mode);
-    if (name == QLatin1String("addAdjustmentLayerAction:") || name == QLatin1String("addCustomTextureAction:"))
-        return false; // the layer menu's own commands are not in this application yet
+    if (name == QLatin1String("addAdjustmentLayerAction:") || name == QLatin1String("addCustomTextureAction:")) {
+        QXLayerMenuController* layers = QXLayerMenuController::layerMenuControllerForDocument(mainModel());
+        return layers && layers->validModeForLayersMenuItem() && images && images->canAddNewLayers();
+    }
     if (item->menu() && item->menu()->parent() == menuWithTag(kLayersMenu))
         return !kToolModes.contains(mode) && !item->menu()->isEmpty();
     if (name == QLatin1String("showEffectsPopover:"))
@@ -248,6 +251,7 @@ void QXMainMenuController::menuNeedsUpdate(QMenu* menu)
     case kToolsMenu: prepareToolsMenu(menu); break;
     case kViewMenu: prepareViewMenu(menu); break;
     case kMaskMenu: prepareMaskMenu(menu); break;
+    case kLayersMenu: prepareLayersMenu(menu); break;
     case kFiltersMenu: prepareFiltersMenu(menu); break;
     case kPluginsMenu: preparePluginsMenu(menu); break;
     default: break;
@@ -348,8 +352,17 @@ void QXMainMenuController::fillFromSuperMenu(QMenu* menu, const std::shared_ptr<
             continue;
         }
         row->validateStateMenu();
-        QAction* item = menu->addAction(row->title());
+        // The layer menus' standard form keeps its titles as keys and opens real submenus.
+        const auto* layerRow = dynamic_cast<const QXLayerMenuItem*>(row.get());
+        QAction* item = menu->addAction(layerRow ? QXSLocalization::localizedStringForKey(row->title()) : row->title());
         item->setEnabled(row->isEnabled());
+        if (layerRow && layerRow->submenu()) {
+            auto* submenu = new QMenu(menu);
+            fillFromSuperMenu(submenu, layerRow->submenu());
+            item->setMenu(submenu);
+            item->setEnabled(row->isEnabled() && !submenu->isEmpty());
+            continue;
+        }
         if (row->state() != 0) {
             item->setCheckable(true);
             item->setChecked(row->state() == 1);
@@ -360,6 +373,22 @@ void QXMainMenuController::fillFromSuperMenu(QMenu* menu, const std::shared_ptr<
                 held->perform();
         });
     }
+}
+
+void QXMainMenuController::prepareLayersMenu(QMenu* menu)
+{
+    QAction* current = qxmenu::itemWithTag(menu, kActiveLayerItem);
+    QMenu* submenu = current ? current->menu() : nullptr;
+    if (!submenu)
+        return;
+    for (QAction* item : submenu->actions()) {
+        submenu->removeAction(item);
+        item->deleteLater();
+    }
+    const auto layer = activeLayer();
+    QXLayerMenuController* layers = QXLayerMenuController::layerMenuControllerForDocument(mainModel());
+    m_layerSource = layers && layer ? layers->menuForLayer(layer) : nullptr;
+    fillFromSuperMenu(submenu, m_layerSource);
 }
 
 void QXMainMenuController::prepareMaskMenu(QMenu* menu)

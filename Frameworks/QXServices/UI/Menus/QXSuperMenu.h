@@ -31,6 +31,7 @@ public:
 
     void setShowCallback(std::function<void()> callback) { m_showCallback = std::move(callback); }
     void setCloseCallback(std::function<void()> callback) { m_closeCallback = std::move(callback); }
+    const std::function<void()>& closeCallback() const { return m_closeCallback; }
 
     // Shows the menu under `sender` (or beside it, as the settings' arrow direction says).
     void show(QWidget* sender);

@@ -1,0 +1,249 @@
+#include "Classes/Masks/Gradient/QXGradientControlView.h"
+
+#include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
+#include "Classes/Masks/QXMaskArtwork.h"
+#include "Platform/UI/QXEventMonitor.h"
+
+#include <QPainter>
+#include <QPointer>
+
+#include <cmath>
+
+QXGradientControlView::QXGradientControlView(QWidget* parent)
+    : QXSMouseEventTrackingView(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    commonInit();
+}
+
+QXGradientControlView::~QXGradientControlView()
+{
+    if (m_monitor)
+        QXEventMonitor::shared().removeMonitor(m_monitor);
+}
+
+void QXGradientControlView::commonInit()
+{
+    if (m_monitor)
+        return;
+    reset();
+    observeKeySteps();
+    m_userInteractionEnabled = true;
+    QPointer<QXGradientControlView> weak(this);
+    // Pointer moves anywhere in the application, so the lines hide when it leaves the control.
+    m_monitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::MouseMove }, [weak](QObject*, QEvent* event) {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if (weak && !(move->buttons() & Qt::LeftButton))
+            weak->updateStateForWidgetPoint(weak->mapFromGlobal(move->globalPosition()));
+        return false;
+    });
+}
+
+void QXGradientControlView::observeKeySteps()
+{
+    m_observers.clear();
+    const auto add = [this](const QString& name, void (QXGradientControlView::*handler)(const QXNotification&)) {
+        QPointer<QXGradientControlView> weak(this);
+        m_observers.emplace_back(name, nullptr, [weak, handler](const QXNotification& n) {
+            if (weak)
+                (weak.data()->*handler)(n);
+        });
+    };
+    add(kQXChangeGradientSize, &QXGradientControlView::changeSizeNotification);
+    add(kQXChangeGradientRotate, &QXGradientControlView::changeRotateNotification);
+    add(kQXGradientMoveMask, &QXGradientControlView::moveMask);
+}
+
+void QXGradientControlView::setWaitForBeginning(bool wait)
+{
+    if (wait == m_waitForBeginning)
+        return;
+    m_waitForBeginning = wait;
+    update();
+}
+
+void QXGradientControlView::reset()
+{
+    resetExceptMode();
+    setGradientMode(false);
+}
+
+void QXGradientControlView::resetExceptMode()
+{
+    m_geometry.resetExceptMode();
+    update();
+}
+
+void QXGradientControlView::setRelativeOrigin(QPointF origin)
+{
+    if (m_geometry.setRelativeOrigin(origin))
+        update();
+}
+
+void QXGradientControlView::setRelativeHeight(double height)
+{
+    if (m_geometry.setRelativeHeight(height))
+        update();
+}
+
+void QXGradientControlView::setTilt(double tilt, bool)
+{
+    m_geometry.setTilt(tilt);
+    update();
+}
+
+void QXGradientControlView::sendCallbackForLowRes(bool lowRes)
+{
+    if (m_callback)
+        m_callback(m_gradientMode ? 1 : 0, lowRes, m_geometry.tilt(), m_geometry.relativeHeight(),
+            m_geometry.relativeOrigin().x(), m_geometry.relativeOrigin().y());
+}
+
+void QXGradientControlView::updateStateForWidgetPoint(QPointF point)
+{
+    if (!window() || !m_userInteractionEnabled || !isVisible())
+        return;
+    const bool inside = rect().contains(point.toPoint());
+    if (inside == m_linesHidden) {
+        m_linesHidden = !inside;
+        update();
+    }
+    m_geometry.updateStateForLocation(modelPoint(point), m_waitForBeginning);
+    updateCursor(false);
+}
+
+void QXGradientControlView::updateCursor(bool pressed)
+{
+    using S = QXGradientControlGeometry;
+    const QPointF location = mapFromGlobal(QCursor::pos());
+    if (!rect().contains(location.toPoint())) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    switch (m_geometry.state()) {
+    case S::Waiting:
+        setCursor(pressed ? Qt::ClosedHandCursor : Qt::ArrowCursor);
+        break;
+    case S::Rotate: {
+        const QPointF c = m_geometry.center();
+        const QPointF p = modelPoint(location);
+        setCursor(qxcursors::rotationCursor(2 * M_PI - std::atan2(p.x() - c.x(), p.y() - c.y()) + M_PI / 4));
+        break;
+    }
+    case S::Move:
+    case S::StretchUp:
+    case S::StretchDown:
+        setCursor(pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+        break;
+    default:
+        setCursor(Qt::ArrowCursor);
+    }
+}
+
+void QXGradientControlView::leftMouseDown(QMouseEvent* event)
+{
+    if (!m_userInteractionEnabled)
+        return;
+    m_geometry.mouseDown(modelPoint(event->position()));
+    updateCursor(true);
+}
+
+void QXGradientControlView::leftMouseDragged(QMouseEvent* event)
+{
+    if (!m_userInteractionEnabled)
+        return;
+    if (m_geometry.mouseDragged(modelPoint(event->position()))) {
+        update();
+        sendCallbackForLowRes(true);
+    }
+    updateCursor(true);
+}
+
+void QXGradientControlView::leftMouseUp(QMouseEvent*)
+{
+    if (!m_userInteractionEnabled)
+        return;
+    if (m_geometry.mouseUp())
+        sendCallbackForLowRes(false);
+    updateCursor(false);
+}
+
+void QXGradientControlView::keyStepDone()
+{
+    update();
+    sendCallbackForLowRes(false);
+}
+
+void QXGradientControlView::changeSizeNotification(const QXNotification& n)
+{
+    if (!n.userInfo.contains(kStepKey))
+        return;
+    m_geometry.changeSize(n.userInfo.value(kStepKey).toDouble());
+    keyStepDone();
+}
+
+void QXGradientControlView::changeRotateNotification(const QXNotification& n)
+{
+    if (!n.userInfo.contains(kStepKey))
+        return;
+    m_geometry.changeRotate(n.userInfo.value(kStepKey).toDouble());
+    keyStepDone();
+}
+
+void QXGradientControlView::moveMask(const QXNotification& n)
+{
+    if (!n.userInfo.contains(kMoveMaskKey))
+        return;
+    m_geometry.moveMask(n.userInfo.value(kMoveMaskKey).toPointF());
+    keyStepDone();
+}
+
+void QXGradientControlView::resizeEvent(QResizeEvent* event)
+{
+    m_geometry.setSize(QSizeF(size()));
+    QXSMouseEventTrackingView::resizeEvent(event);
+}
+
+void QXGradientControlView::wheelEvent(QWheelEvent* event)
+{
+    // The canvas under the control neither scrolls nor zooms.
+    event->accept();
+}
+
+bool QXGradientControlView::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        event->accept();
+        return true;
+    }
+    return QXSMouseEventTrackingView::event(event);
+}
+
+void QXGradientControlView::drawTripleLine(QPainter& painter, double offset) const
+{
+    const auto stroke = [&](double shift, const QColor& color) {
+        const auto line = m_geometry.lineAtOffset(offset + shift);
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(widgetPoint(line.from), widgetPoint(line.to));
+    };
+    stroke(0, Qt::white);
+    stroke(-1, QColor(0, 0, 0, 51));
+    stroke(1, QColor(0, 0, 0, 51));
+}
+
+void QXGradientControlView::paintEvent(QPaintEvent*)
+{
+    if (m_waitForBeginning || m_linesHidden)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double h = m_geometry.relativeHeight() * height();
+    drawTripleLine(painter, 0);
+    drawTripleLine(painter, h);
+    drawTripleLine(painter, -h);
+    const QPixmap thumb = qxmaskartwork::imageNamed(QStringLiteral("move_thumb"));
+    const QSizeF thumbSize = thumb.deviceIndependentSize();
+    const QPointF c = widgetPoint(m_geometry.center());
+    painter.drawPixmap(QPointF(std::floor(c.x() - thumbSize.width() / 2), std::floor(c.y() - thumbSize.height() / 2)), thumb);
+}

@@ -1,0 +1,22 @@
+#include "Classes/Masks/Gradient/QXRadialGradientModeController.h"
+
+#include "Classes/Masks/QXMaskBarControls.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Frameworks/QXServices/UI/Controls/QXButton.h"
+
+QXRadialGradientModeController::QXRadialGradientModeController(QWidget* parent)
+    : QXGradientModeController(parent)
+{
+    m_invertButton = qxmaskbar::textButton(this, QStringLiteral("Invert"), 56);
+    connect(m_invertButton, &QAbstractButton::clicked, this, [this] { invertButtonClicked(); });
+    insertBarWidget(m_invertButton);
+}
+
+void QXRadialGradientModeController::invertButtonClicked()
+{
+    m_invertButton->setEnabled(false);
+    if (const auto state = appState())
+        state->radialGradientToolInvertButtonClicked();
+    m_invertButton->setEnabled(true);
+    m_invertButton->setPushed(false);
+}

@@ -3,6 +3,11 @@
 // preview is 1700 px long, through the real document, processor and canvas controller:
 //   .../0  to the low-resolution pass painted on the canvas (what a drag shows)
 //   .../1  from the delayed full-quality pass starting to its picture painted
+// UI/PipetLens: one pipette lens request (5 × 5 sample, rendered with its margin on the lens copy)
+// at a new point of the same canvas, to the lens image answered.
+// UI/HistogramRecompute: the histogram panel given the document's processed thumbnail, to the
+// new picture installed (280 × 94 points at the view's scale).
+#include "Classes/Canvas/Histogram/QXHistogramView.h"
 #include "Classes/Canvas/Preview/QXCanvasRegistration.h"
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Commands/QXCommandsRegistration.h"
@@ -13,6 +18,7 @@
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/QXCoreInjectorService.h"
@@ -135,6 +141,66 @@ void BM_SliderToCanvas(benchmark::State& state)
     }
 }
 
+void BM_PipetLens(benchmark::State& state)
+{
+    SliderCanvas& c = canvas();
+    c.window->activateWindow();
+    if (!SliderCanvas::waitFor([&] { return QApplication::activeWindow() == c.window.get(); }, 5000)) {
+        state.SkipWithError("the canvas window is not active");
+        return;
+    }
+    QXImageView* view = c.controller->imageView();
+    const QRectF visible = view->frameForImageVisiblePart();
+    static int step = 0;
+    for (auto _ : state) {
+        // A point not asked before: no cached region answers.
+        ++step;
+        const QPointF inView(visible.left() + visible.width() * (0.2 + 0.6 * ((step * 37) % 101) / 100.0),
+                             visible.top() + visible.height() * (0.2 + 0.6 * ((step * 53) % 97) / 96.0));
+        const QPointF screen = view->viewport()->mapToGlobal(view->widgetPointFromView(inView));
+        bool answered = false;
+        QElapsedTimer timer;
+        timer.start();
+        c.controller->getLensImageForPoint(screen, { 5, 5 }, [&](const QImage& image, const QColor&) {
+            answered = !image.isNull();
+        });
+        if (!SliderCanvas::waitFor([&] { return answered; }, 5000)) {
+            state.SkipWithError("no lens image");
+            break;
+        }
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+}
+
+void BM_HistogramRecompute(benchmark::State& state)
+{
+    SliderCanvas& c = canvas();
+    const auto thumbnail = std::dynamic_pointer_cast<QXIPImage>(c.document->processedThumbnail());
+    if (!thumbnail || thumbnail->image().isNull()) {
+        state.SkipWithError("no processed thumbnail");
+        return;
+    }
+    QXHistogramView view;
+    view.resize(280, 94);
+    view.show();
+    for (auto _ : state) {
+        // A new image object each time, as every render hands the document a new thumbnail.
+        const auto image = std::make_shared<QXIPImage>(thumbnail->image());
+        const qint64 before = view.histogramImage().cacheKey();
+        QElapsedTimer timer;
+        timer.start();
+        view.setImage(image);
+        if (!SliderCanvas::waitFor([&] { return view.histogramImage().cacheKey() != before; }, 5000)) {
+            state.SkipWithError("no histogram picture");
+            break;
+        }
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["thumbnail_px"] = double(thumbnail->imageWidth() * thumbnail->imageHeight());
+}
+
 } // namespace
 
+BENCHMARK(BM_PipetLens)->Name("UI/PipetLens")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HistogramRecompute)->Name("UI/HistogramRecompute")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SliderToCanvas)->Name("UI/SliderToCanvas")->ArgName("full")->Arg(0)->Arg(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);

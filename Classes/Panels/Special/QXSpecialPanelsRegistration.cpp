@@ -1,11 +1,15 @@
 #include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 
 #include "Classes/Panels/Effects/Factory/QXFiltersVCFactory.h"
+#include "QXCore/ImageProcessing/Effects/QXImageEffectID.h"
 #include "Classes/Panels/Special/BlackWhite/QXBWHeaderViewController.h"
 #include "Classes/Panels/Special/Curves/QXCurveEffectViewController.h"
 #include "Classes/Panels/Special/Filters/QXPhotoFilterViewController.h"
+#include "Classes/Panels/Special/LUT/QXLUTMappingEffectViewController.h"
 #include "Classes/Panels/Special/Filters/QXSkinSoftenerEffectViewController.h"
 #include "Classes/Panels/Special/Filters/QXSkyEnhancerEffectViewController.h"
+#include "Classes/Panels/Special/RawDevelop/QXRawDevelopViewController.h"
+#include "Classes/Panels/Special/Texture/QXTextureEffectViewController.h"
 #include "Classes/Panels/Special/Toning/QXBiColorToningViewController.h"
 #include "Classes/Panels/Special/Toning/QXSplitToningEffectViewController.h"
 #include "Classes/Panels/Special/WhiteBalance/QXColorTemperatureEffectViewController.h"
@@ -27,6 +31,11 @@ void registerSpecialPanels()
     QXFiltersVCFactory::registerControllerMaker(
         QStringLiteral("RAVXSkyEnhancerEffect"), [] { return new QXSkyEnhancerEffectViewController; });
     QXFiltersVCFactory::registerControllerMaker(QStringLiteral("RAVXBWChannelsEffect"), [] { return new QXBWHeaderViewController; });
+    QXFiltersVCFactory::registerControllerMaker(
+        QStringLiteral("RAVXLUTMappingEffect"), [] { return new QXLUTMappingEffectViewController; });
+    QXFiltersVCFactory::registerControllerMaker(QXImageEffectID::textureOverlay(), [] { return new QXTextureEffectViewController; });
+    QXFiltersVCFactory::registerControllerMaker(
+        QStringLiteral("DevelopAdjustmentLayer"), [] { return new QXRawDevelopViewController; });
 }
 
 } // namespace qxspecialpanels

@@ -156,12 +156,20 @@ void QXIPImageLayer::applyDefaultDcpToDevelopLayer(const std::shared_ptr<QXIPLay
     if (!info)
         return;
     const auto dcp = QXDCPHelper::getDefaultDcpInfoForCameraName(info->cameraName(), info->cameraModel());
-    if (!dcp || dcp->value(QXDCPHelper::PathKey).toString().isEmpty())
+    if (!dcp)
         return;
-    // The parameter reads its profile under its own keys; the helper's entry names them differently.
-    const QVariantMap data { { QXIPParameter::kQXParameterOptionalDataPathKey, dcp->value(QXDCPHelper::PathKey) },
-                             { QXIPParameter::kQXParameterOptionalDataOrigFileNameKey,
-                               dcp->value(QXDCPHelper::NameKey) } };
+    // The camera-profile control stores the parameter's own keys; older entries have the
+    // helper's. Only text is taken.
+    const auto text = [&](const QString& key, const QString& older) {
+        const QVariant value = dcp->contains(key) ? dcp->value(key) : dcp->value(older);
+        return value.typeId() == QMetaType::QString ? value.toString() : QString();
+    };
+    const QString path = text(QXIPParameter::kQXParameterOptionalDataPathKey, QXDCPHelper::PathKey);
+    const QString name = text(QXIPParameter::kQXParameterOptionalDataOrigFileNameKey, QXDCPHelper::NameKey);
+    if (path.isEmpty())
+        return;
+    const QVariantMap data { { QXIPParameter::kQXParameterOptionalDataPathKey, path },
+                             { QXIPParameter::kQXParameterOptionalDataOrigFileNameKey, name } };
     parameter->setOptionalData(QVariant(data), kQXDCPOptionalDataType);
 }
 
@@ -180,6 +188,9 @@ void QXIPImageLayer::setLayers(const Layers& layers)
         develop->resetAll();
         develop->setHidden(true);
     }
+    // Layers without a profile of their own (a workspace, a preset) leave this camera's default.
+    if (develop)
+        applyDefaultDcpToDevelopLayer(develop);
     const qsizetype keep = develop ? 1 : 0;
     while (this->layers().size() > keep)
         removeLastLayer();

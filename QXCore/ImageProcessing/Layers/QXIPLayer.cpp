@@ -306,8 +306,12 @@ void QXIPLayer::removeLayer(const std::shared_ptr<QXIPLayer>& layer)
 
 void QXIPLayer::removeLastLayer()
 {
-    if (!m_subLayers.isEmpty())
-        removeLayer(m_subLayers.last());
+    // A copy: removeLayer takes the entry out of the list, which may drop the last reference
+    // while it still uses the layer.
+    if (!m_subLayers.isEmpty()) {
+        const std::shared_ptr<QXIPLayer> last = m_subLayers.last();
+        removeLayer(last);
+    }
 }
 
 void QXIPLayer::removeAllLayersExceptDevelop(bool exceptDevelop)

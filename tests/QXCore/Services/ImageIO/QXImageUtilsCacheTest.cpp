@@ -1,4 +1,4 @@
-#include "Classes/Canvas/Thumbnails/QXImageUtilsCache.h"
+#include "QXCore/Services/ImageIO/QXImageUtilsCache.h"
 #include "Platform/QXDispatch.h"
 #include "tests/common/TestSupport.h"
 #include "tests/ravx/fixtures/Fixtures.h"

@@ -1,0 +1,139 @@
+#include "tests/PanelsSpecial/Support/RawDocumentTestSupport.h"
+
+#include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
+#include "Classes/Panels/Special/RawDevelop/QXDCPParameterViewController.h"
+#include "Classes/Panels/Special/WhiteBalance/QXColorTemperatureEffectViewController.h"
+#include "Frameworks/QXServices/UI/Controls/QXContainer.h"
+#include "Frameworks/QXServices/UI/Controls/QXSSegmentedControl.h"
+#include "Platform/QXNotificationCenter.h"
+#include "Platform/QXNotificationObserver.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+
+#include <QEnterEvent>
+#include <QLayout>
+#include <QStackedWidget>
+
+using namespace filepanelstest;
+using namespace rawdocumenttest;
+
+namespace {
+
+using Panel = QXRawDevelopViewController;
+
+// Where a row sits in its tab once the tab's column is laid out.
+int rowTop(Panel* panel, const QString& identifier)
+{
+    QXContainer* container = panel->containerFor(identifier);
+    QWidget* page = container->parentWidget();
+    page->layout()->activate();
+    return container->y();
+}
+
+bool shows(Panel* panel, const QString& identifier)
+{
+    QXContainer* container = panel->containerFor(identifier);
+    return container->isVisibleTo(container->parentWidget());
+}
+
+class RawDevelopTest : public RawDocumentTest { };
+
+} // namespace
+
+TEST_F(RawDevelopTest, RawOnlyRowsLeaveForAJpegAndComeBackForTheNextRawImage)
+{
+    const auto raw = open(writeDng(QStringLiteral("mosaic.dng")));
+    ASSERT_TRUE(raw);
+    Panel* panel = showPanel(raw);
+    ASSERT_EQ(panel->segmentedControl()->segmentTitles(), (QStringList { "Adjust", "Lens", "Transform" }));
+    EXPECT_TRUE(panel->tabConfigured(Panel::AdjustTab));
+    EXPECT_FALSE(panel->tabConfigured(Panel::LensTab)) << "a tab is built the first time it shows";
+    EXPECT_TRUE(shows(panel, QStringLiteral("dcp")));
+    EXPECT_TRUE(panel->dcpParameterViewController()->mainModel());
+    ASSERT_TRUE(panel->colorTempViewController());
+    EXPECT_TRUE(panel->colorTempViewController()->temperatureParameter());
+    const int exposureRaw = rowTop(panel, QStringLiteral("Exposure"));
+    panel->onChangeSelectedSegment(Panel::LensTab);
+    EXPECT_TRUE(panel->tabConfigured(Panel::LensTab));
+    EXPECT_TRUE(shows(panel, QStringLiteral("AutoLensCorrectionOn")));
+    const int distortionRaw = rowTop(panel, QStringLiteral("Distortion"));
+
+    const auto jpeg = open(writeJpeg(QStringLiteral("photo.jpg")));
+    ASSERT_TRUE(jpeg);
+    showPanel(jpeg, panel);
+    EXPECT_EQ(panel->tabView()->currentIndex(), int(Panel::AdjustTab));
+    EXPECT_FALSE(panel->tabConfigured(Panel::LensTab));
+    EXPECT_FALSE(shows(panel, QStringLiteral("dcp")));
+    EXPECT_FALSE(panel->dcpParameterViewController()->mainModel());
+    EXPECT_EQ(rowTop(panel, QStringLiteral("Exposure")), exposureRaw - Panel::kDCPRowHeight);
+    panel->onChangeSelectedSegment(Panel::LensTab);
+    EXPECT_FALSE(shows(panel, QStringLiteral("AutoLensCorrectionOn")));
+    EXPECT_FALSE(shows(panel, QStringLiteral("ChromaticAberrationOn")));
+    EXPECT_TRUE(shows(panel, QStringLiteral("DefringeOn")));
+    EXPECT_EQ(rowTop(panel, QStringLiteral("Distortion")), distortionRaw - 2 * Panel::kCheckRowHeight);
+
+    const auto second = open(writeDng(QStringLiteral("second.dng")));
+    showPanel(second, panel);
+    EXPECT_TRUE(shows(panel, QStringLiteral("dcp")));
+    EXPECT_EQ(rowTop(panel, QStringLiteral("Exposure")), exposureRaw);
+    panel->onChangeSelectedSegment(Panel::LensTab);
+    EXPECT_TRUE(shows(panel, QStringLiteral("AutoLensCorrectionOn")));
+    EXPECT_EQ(rowTop(panel, QStringLiteral("Distortion")), distortionRaw);
+}
+
+TEST_F(RawDevelopTest, SlidersDriveTheOverlaysTheGuideGridAndMissingParametersLeaveEmptyRows)
+{
+    const auto raw = open(writeDng(QStringLiteral("mosaic.dng")));
+    Panel* panel = showPanel(raw);
+    struct Case {
+        const char* identifier;
+        bool white, black;
+    };
+    for (const Case c : { Case { "Highlights", true, false }, Case { "Whites", true, false }, Case { "Shadows", false, true },
+             Case { "Blacks", false, true }, Case { "Exposure", false, false } }) {
+        auto* slider = dynamic_cast<QXContinuousParamViewController*>(panel->paramViewControllerForIdentifier(QString::fromLatin1(c.identifier)));
+        ASSERT_TRUE(slider) << c.identifier;
+        EXPECT_EQ(slider->handleWhitePixels(), c.white) << c.identifier;
+        EXPECT_EQ(slider->handleBlackPixels(), c.black) << c.identifier;
+    }
+    // The develop effect has no clarity: its row stays empty.
+    EXPECT_FALSE(panel->paramViewControllerForIdentifier(QStringLiteral("Clarity")));
+    EXPECT_TRUE(panel->containerFor(QStringLiteral("Clarity"))->findChildren<QXParamViewController*>().isEmpty());
+
+    panel->onChangeSelectedSegment(Panel::TransformTab);
+    auto* rotate = dynamic_cast<QXContinuousParamViewController*>(panel->paramViewControllerForIdentifier(QStringLiteral("Rotate")));
+    ASSERT_TRUE(rotate && rotate->sliderView());
+    QList<bool> posted;
+    QXNotificationObserver observer(Panel::kQXSliderViewHighlightedNotification, raw->documentObject(),
+        [&](const QXNotification& n) { posted << n.userInfo.value(Panel::kHighlightedKey).toBool(); });
+    const auto slide = [&] {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(rotate->sliderView(), &enter);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(rotate->sliderView(), &leave);
+    };
+    const auto develop = developLayer(raw);
+    develop->setHidden(false);
+    slide();
+    EXPECT_EQ(posted, (QList<bool> { true, false }));
+    develop->setHidden(true);
+    posted.clear();
+    slide();
+    EXPECT_TRUE(posted.isEmpty()) << "a hidden layer posts nothing";
+}
+
+TEST_F(RawDevelopTest, AnActiveAdjustmentLayerHidesTheTabSwitch)
+{
+    const auto raw = open(writeDng(QStringLiteral("mosaic.dng")));
+    Panel* panel = showPanel(raw);
+    panel->layout()->activate();
+    EXPECT_TRUE(panel->segmentedControl()->isVisibleTo(panel));
+    const int tabsTop = panel->tabView()->y();
+    const auto processor = raw->imageProcessor();
+    processor->createLayer();
+    processor->setActiveLayer(processor->layers().last(), true);
+    settle(raw);
+    panel->updateControlsVisibility();
+    panel->layout()->activate();
+    EXPECT_FALSE(panel->segmentedControl()->isVisibleTo(panel));
+    EXPECT_EQ(panel->tabView()->y(), tabsTop - Panel::kTabSwitchHeight);
+}

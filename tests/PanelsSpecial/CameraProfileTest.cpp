@@ -3,6 +3,7 @@
 #include "Classes/Panels/Special/RawDevelop/QXDCPParameterViewController.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
+#include "Platform/QXNotificationCenter.h"
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
@@ -11,6 +12,7 @@
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace filepanelstest;
 using namespace rawdocumenttest;
@@ -82,6 +84,28 @@ TEST_F(CameraProfileTest, ANewRawImageStartsWithTheDefaultAndAForeignProfileShow
     for (const Case& c : { Case { thirty, thirty }, Case { thirty + u'b', thirty + QStringLiteral("...") },
              Case { QStringLiteral("Short"), QStringLiteral("Short") } })
         EXPECT_EQ(QXUserDCPMenuItem::labelForTitle(c.title), c.label);
+}
+
+TEST_F(CameraProfileTest, TheSystemFolderSettingGivesThisCameraItsExternalProfiles)
+{
+    EXPECT_FALSE(item(QStringLiteral("EXTERNAL PROFILES"))) << "no system folder on this desktop";
+    QTemporaryDir system;
+    ASSERT_TRUE(QDir(system.path()).mkpath(QStringLiteral("Camera/Zevtest Mosaic One")));
+    const QString external = system.path() + QStringLiteral("/Camera/Zevtest Mosaic One/Camera Vivid.dcp");
+    ASSERT_TRUE(QFile::copy(profileFile(QStringLiteral("Vivid")), external));
+    QXDCPHelper::setSystemDCPsFolder(system.path());
+    // The next processor update drops the control's cached list.
+    QXNotificationCenter::defaultCenter().post(QXRavxProcessor::kQXImageProcessorDidUpdate, raw->imageProcessor().get());
+    const auto vivid = item(QStringLiteral("Camera Vivid"));
+    EXPECT_TRUE(item(QStringLiteral("EXTERNAL PROFILES")));
+    ASSERT_TRUE(vivid);
+    control->dcpButtonAction();
+    control->dcpMenu()->performItem(*vivid);
+    testsupport::spinEventLoop(20);
+    settle(raw);
+    EXPECT_EQ(profileName(raw), QStringLiteral("Camera Vivid"));
+    EXPECT_EQ(control->dcpButton()->text(), QStringLiteral("Camera Vivid"));
+    QXDCPHelper::setSystemDCPsFolder({});
 }
 
 TEST_F(CameraProfileTest, LoadingAProfileTwiceAlertsAndChangesNothing)

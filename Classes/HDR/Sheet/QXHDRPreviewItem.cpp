@@ -1,7 +1,6 @@
 #include "Classes/HDR/Sheet/QXHDRPreviewItem.h"
 
-#include "Platform/QXDispatch.h"
-#include "QXCore/Services/ImageIO/QXImageUtils.h"
+#include "QXCore/Services/ImageIO/QXImageUtilsCache.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -103,19 +102,16 @@ void QXHDRPreviewItem::reloadImageView()
     const QString path = m_url.toLocalFile();
     if (path.isEmpty())
         return;
-    const double side = m_maxSide;
     QPointer<QXHDRPreviewItem> self(this);
-    qxdispatch::asyncGlobal([self, path, side] {
-        const QImage thumbnail = QXImageUtils::thumbnailJPEGFromImageAtPath(path, side);
-        qxdispatch::asyncMain([self, path, thumbnail] {
-            // The cell may show another bracket by now.
-            if (!self || self->m_url.toLocalFile() != path || thumbnail.isNull())
-                return;
-            self->m_image = thumbnail;
-            self->m_imagePreview->setPixmap(QPixmap::fromImage(thumbnail).scaled(
-                self->m_imagePreview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-            self->validateUI();
-        });
+    // The process's thumbnail cache: a bracket shown again (or in another cell) decodes once.
+    QXImageUtilsCache::getCachedThumbForPath(path, m_maxSide, [self, path](const QImage& thumbnail) {
+        // The cell may show another bracket by now.
+        if (!self || self->m_url.toLocalFile() != path || thumbnail.isNull())
+            return;
+        self->m_image = thumbnail;
+        self->m_imagePreview->setPixmap(QPixmap::fromImage(thumbnail).scaled(
+            self->m_imagePreview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        self->validateUI();
     });
 }
 

@@ -85,8 +85,10 @@ void QXImageUtilsCache::storeImage(const QImage& image, const QString& path)
 
 QThreadPool& QXImageUtilsCache::loadThumbOperationQueue()
 {
-    static QThreadPool queue;
-    return queue;
+    // The application's global pool: the decoder itself spreads work over it, and the
+    // application's end waits for it before anything the decoder uses is torn down (a pool
+    // of our own would still be decoding then).
+    return *QThreadPool::globalInstance();
 }
 
 quint64 QXImageUtilsCache::decodeCount()

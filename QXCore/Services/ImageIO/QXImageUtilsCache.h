@@ -25,6 +25,7 @@ public:
     // Stores the pair when both are given; an older picture of the path is replaced.
     static void storeImage(const QImage& image, const QString& path);
     static void loadAsyncThumbForPath(const QString& path, double maxSide, Completion completion);
+    // The shared decoding queue: the application's global pool.
     static QThreadPool& loadThumbOperationQueue();
 
     // Decodings started since the process began (tests look at it).

@@ -281,8 +281,10 @@ bool QXRavxProcessor::canRemoveLayer(const std::shared_ptr<QXIPLayer>& layer) co
     return indexOfLayer(layer) >= 0 && m_layers.size() > 1;
 }
 
-void QXRavxProcessor::removeLayer(const std::shared_ptr<QXIPLayer>& layer)
+void QXRavxProcessor::removeLayer(const std::shared_ptr<QXIPLayer>& given)
 {
+    // Held here: the argument may be the list's own element, gone once it is removed.
+    const std::shared_ptr<QXIPLayer> layer = given;
     if (!canRemoveLayer(layer))
         return;
     registerStep(historyManager(), kDeletedActionFormat.arg(layer->name()));

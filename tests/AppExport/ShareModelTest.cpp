@@ -1,9 +1,11 @@
 #include "Classes/Export/QX2018ShareMenuController.h"
 #include "Classes/Export/QXExportService.h"
+#include "Classes/Export/QXExportToImageItem.h"
 #include "Classes/Export/QXZevShareModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXModes.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
+#include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
 #include "Frameworks/QXServices/UI/Menus/QXMenuTags.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenuItem.h"
@@ -177,4 +179,21 @@ TEST_F(ShareModelTest, ThePopupScreenshot)
         if (widget->isVisible() && widget != &window && widget->width() > 50)
             widget->grab().save(dir + QStringLiteral("/share-popup.png"));
     popup->close();
+}
+
+// The export row's button runs the item's action, also one set after the row was made.
+TEST(ExportToImageItem, TheButtonRunsTheItemsCurrentAction)
+{
+    QXExportToImageItem item(QStringLiteral("Export…"));
+    int first = 0, second = 0;
+    item.setAction([&](QXSuperMenuItem&) { ++first; });
+    QWidget parent;
+    ASSERT_TRUE(item.createView(&parent));
+    ASSERT_TRUE(item.exportButton());
+    EXPECT_EQ(item.exportButton()->text(), QStringLiteral("Export…"));
+    item.exportButton()->click();
+    item.setAction([&](QXSuperMenuItem&) { ++second; });
+    item.exportButton()->click();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
 }

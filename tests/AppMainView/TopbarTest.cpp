@@ -2,6 +2,7 @@
 
 #include "Classes/Application/MainView/HeaderTools/QXHistoryPopoverController.h"
 #include "Classes/Application/MainView/TopBar/QXZevTopbarViewController.h"
+#include "Classes/Canvas/Preview/Accessories/QXZoomSelectionController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
 #include "Classes/Commands/QXKeyEventService.h"
@@ -44,6 +45,24 @@ TEST_F(TopbarTest, TheZoomTextIsTheScaleInWholePercentHalvesAwayFromZero)
         QXNotificationCenter::defaultCenter().post(QXTopbarViewController::QXZoomChangeNotification, document->documentObject());
         EXPECT_EQ(topbar->zoomPercentButton()->text(), QString::fromLatin1(c.text)) << c.scale;
     }
+}
+
+// The percentage opens the zoom menu from the button; closing it lets the button go.
+TEST_F(TopbarTest, TheZoomPercentageOpensTheZoomMenu)
+{
+    const auto document = openImage();
+    ASSERT_TRUE(document);
+    QXZevTopbarViewController* topbar = topbarOf(document);
+    ASSERT_TRUE(topbar);
+    topbar->appTransitEnd();
+    ASSERT_TRUE(topbar->zoomPercentButton()->isEnabled());
+    topbar->zoomPercentButton()->click();
+    QXZoomSelectionController* menu = topbar->zoomSelectionController();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isShown());
+    EXPECT_TRUE(topbar->zoomPercentButton()->pushed());
+    menu->close();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !topbar->zoomPercentButton()->pushed(); }));
 }
 
 TEST_F(TopbarTest, HistoryAndCropFollowTheModeAndTheTogglesHideOnTheStartAndOnboardingScreens)

@@ -90,8 +90,11 @@ std::shared_ptr<ravx::Image> QXIPImageLayer::cppSourceImage() const
 
 std::optional<QXExifInfo> QXIPImageLayer::exifInfo() const
 {
-    if (m_exifInfo)
-        return m_exifInfo;
+    {
+        const std::lock_guard lock(m_exifMutex);
+        if (m_exifInfo)
+            return m_exifInfo;
+    }
     const auto source = cppSourceImage();
     if (!source)
         return std::nullopt;
@@ -101,7 +104,11 @@ std::optional<QXExifInfo> QXIPImageLayer::exifInfo() const
     // Some files carry a record without the exposure values; the camera file has them.
     if (!sourceTextureURL().isEmpty() && exif.isoSpeed < 0 && exif.fNumber < 0 && exif.focalLength != 0)
         exif = QXImageReader::readQuorbeckExif(sourceTextureURL());
-    m_exifInfo = QXImageReader::exifInfoFromQuorbeckExif(exif);
+    const QXExifInfo read = QXImageReader::exifInfoFromQuorbeckExif(exif);
+    const std::lock_guard lock(m_exifMutex);
+    // A summary given meanwhile stands.
+    if (!m_exifInfo)
+        m_exifInfo = read;
     return m_exifInfo;
 }
 
@@ -226,8 +233,11 @@ void QXIPImageLayer::setState(const std::shared_ptr<QXLayerStateModelProtocol>& 
 
 void QXIPImageLayer::update()
 {
-    if (!m_exifInfoGiven)
-        m_exifInfo.reset();
+    {
+        const std::lock_guard lock(m_exifMutex);
+        if (!m_exifInfoGiven)
+            m_exifInfo.reset();
+    }
     const auto develop = developLayer();
     if (!develop)
         return;

@@ -4,6 +4,7 @@
 #include "QXCore/Services/ImageIO/QXExifInfo.h"
 #include "ravx/processor/ImageLayer.h"
 
+#include <mutex>
 #include <optional>
 
 class QXIPParameter;
@@ -45,6 +46,7 @@ public:
     // source is read again after every update.
     void setExifInfo(const std::optional<QXExifInfo>& info)
     {
+        const std::lock_guard lock(m_exifMutex);
         m_exifInfo = info;
         m_exifInfoGiven = info.has_value();
     }
@@ -64,6 +66,8 @@ public:
 
 private:
     std::shared_ptr<QXIPLayer> makeDevelopLayer();
+    // Renders on the processing queue and panels on the main thread both ask for the summary.
+    mutable std::mutex m_exifMutex;
     mutable std::optional<QXExifInfo> m_exifInfo;
     bool m_exifInfoGiven = false;
 };

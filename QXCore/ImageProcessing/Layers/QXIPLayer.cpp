@@ -283,8 +283,10 @@ void QXIPLayer::validateSublayersForLayer(const std::shared_ptr<QXIPLayer>& laye
     }
 }
 
-void QXIPLayer::removeLayer(const std::shared_ptr<QXIPLayer>& layer)
+void QXIPLayer::removeLayer(const std::shared_ptr<QXIPLayer>& given)
 {
+    // Held here: the argument may be the list's own element, gone once it is removed.
+    const std::shared_ptr<QXIPLayer> layer = given;
     if (!layer)
         return;
     registerHistory(kQXDeletedActionFormat.arg(layer->name()));

@@ -178,3 +178,26 @@ TEST_F(QXIPImageLayerTest, RefreshKeepsTheUsersValuesHiddenFlagAndPreset)
     EXPECT_TRUE(recorded.isEmpty()) << recorded.join(',').toStdString();
     parent->history->onRegister = nullptr;
 }
+
+// A sublayer that only the list holds is removed whole: the layer handed to the removal is the
+// list's own element, which goes away in the middle of it.
+TEST(QXIPLayerRemoval, TheLastSublayerHeldOnlyByTheListIsRemovedSafely)
+{
+    const auto parent = std::make_shared<QXIPLayer>();
+    std::weak_ptr<QXIPLayer> first, second;
+    {
+        auto a = std::make_shared<QXIPLayer>();
+        auto b = std::make_shared<QXIPLayer>();
+        first = a;
+        second = b;
+        parent->addLayer(a);
+        parent->addLayer(b);
+    }
+    ASSERT_EQ(parent->layers().size(), 2);
+    parent->removeLastLayer();
+    EXPECT_TRUE(second.expired());
+    ASSERT_EQ(parent->layers().size(), 1);
+    parent->removeLastLayer();
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(parent->layers().isEmpty());
+}

@@ -2,6 +2,7 @@
 
 #include "Classes/Application/MainView/HeaderTools/QXHistoryPopoverController.h"
 #include "Classes/Application/MainView/StartScreen/QXOpenSelectionController.h"
+#include "Classes/Canvas/Preview/Accessories/QXZoomSelectionController.h"
 #include "Classes/Commands/QXKeyEventService.h"
 #include "Classes/Commands/QXUIConst.h"
 #include "Classes/Commands/QXUserInterfaceService.h"
@@ -209,7 +210,9 @@ void QXTopbarViewController::setMainModel(const std::shared_ptr<QXMainModelProto
         m_shareModel = std::make_shared<QXZevShareModel>(mainModel);
         m_shareModel->createShareMenuIfNeeded();
     }
-    m_openSelectionController.reset(); // made again for this document on the next press
+    // Made again for this document on the next press.
+    m_openSelectionController.reset();
+    m_zoomSelectionController.reset();
     validateUI();
     historyManagerDidChange();
 }
@@ -351,9 +354,19 @@ void QXTopbarViewController::onZoom(QXAbstractButton* sender)
         reaction->reactionMark(markOf(sender));
 }
 
-void QXTopbarViewController::btnZoomPressed(QXAbstractButton*)
+void QXTopbarViewController::btnZoomPressed(QXAbstractButton* sender)
 {
-    // The zoom menu belongs to the canvas' accessories, not built yet: the percentage only shows.
+    if (!m_zoomSelectionController) {
+        m_zoomSelectionController = QXZoomSelectionController::selectionControllerWithMainModel(model());
+        QPointer<QXTopbarViewController> self(this);
+        m_zoomSelectionController->setCloseCallback([self] {
+            if (self && self->m_zoomPercentButton)
+                self->m_zoomPercentButton->setPushed(false);
+        });
+    }
+    if (sender)
+        sender->setPushed(true);
+    m_zoomSelectionController->showFrom(sender);
 }
 
 void QXTopbarViewController::toggleQuickCompare()

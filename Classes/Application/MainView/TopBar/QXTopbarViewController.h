@@ -17,6 +17,7 @@ class QXAppStateService;
 class QXMainModelProtocol;
 class QXOpenSelectionController;
 class QXSuperPopoverController;
+class QXZoomSelectionController;
 class QXZevShareModel;
 
 // The strip above a document's editing area: file name, open and share, zoom, compare,
@@ -116,6 +117,7 @@ public:
     QXButton* zoomInButton() const { return m_zoomInButton; }
     QXButton* zoomOutButton() const { return m_zoomOutButton; }
     QXButton* zoomPercentButton() const { return m_zoomPercentButton; }
+    QXZoomSelectionController* zoomSelectionController() const { return m_zoomSelectionController.get(); }
     QXButton* quickCompareButton() const { return m_quickCompareButton; }
     QXButton* toggleCompareButton() const { return m_toggleCompareButton; }
     QXButton* undoButton() const { return m_undoButton; }
@@ -155,6 +157,7 @@ private:
     std::vector<QXNotificationObserver> m_appStateObservers;
     QXNotificationObserver m_historyObserver;
     std::shared_ptr<QXOpenSelectionController> m_openSelectionController;
+    std::shared_ptr<QXZoomSelectionController> m_zoomSelectionController;
     std::shared_ptr<QXZevShareModel> m_shareModel;
 
     QPointer<QLabel> m_fileIconView, m_fileNameField;

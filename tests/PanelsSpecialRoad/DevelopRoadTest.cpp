@@ -132,8 +132,9 @@ protected:
                     opened = document;
             return opened != nullptr || dismissAlert();
         }, 20000);
-        if (opened)
+        if (opened) {
             EXPECT_TRUE(waitForMode(*opened->appState(), QXModeHand));
+        }
         testsupport::spinEventLoop(300);
         return opened;
     }

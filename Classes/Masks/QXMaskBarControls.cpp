@@ -1,8 +1,14 @@
 #include "Classes/Masks/QXMaskBarControls.h"
 
+#include "Classes/Masks/QXBrushToolSelectionController.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Settings/QXBrushSettings.h"
+
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+
+#include <QHBoxLayout>
 
 namespace qxmaskbar {
 
@@ -21,13 +27,33 @@ QXButton* textButton(QWidget* parent, const QString& title, int minimumWidth)
     return button;
 }
 
-void styleBar(QWidget* bar)
+QHBoxLayout* styleBar(QWidget* bar)
 {
     bar->setAutoFillBackground(true);
     QPalette palette = bar->palette();
     palette.setColor(QPalette::Window, QColor(0x26, 0x26, 0x29));
     bar->setPalette(palette);
     bar->setFixedHeight(kBarHeight);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(10, 0, 10, 0);
+    layout->setSpacing(6);
+    return layout;
+}
+
+void showMaskToolMenu(std::shared_ptr<QXBrushToolSelectionController>& menu,
+    const std::shared_ptr<QXMainModelProtocol>& document, QWidget* sender)
+{
+    if (!document)
+        return;
+    if (!menu)
+        menu = QXBrushToolSelectionController::selectionControllerWithMainModel(document);
+    menu->show(sender);
+}
+
+void toggleShowMask(const std::shared_ptr<QXAppStateService>& state)
+{
+    if (state)
+        state->brushSettings().setShowMask(!state->brushSettings().showMask());
 }
 
 } // namespace qxmaskbar

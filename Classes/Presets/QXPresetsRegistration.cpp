@@ -1,6 +1,7 @@
 #include "Classes/Presets/QXPresetsRegistration.h"
 
 #include "Classes/Document/QXDocument.h"
+#include "Classes/Panels/Effects/AdjustHeader/QXAdjustHeaderViewController.h"
 #include "Classes/Presets/Panel/QXPresetViewController.h"
 #include "Classes/Presets/Panel/QXPresetViewModel.h"
 #include "Classes/Presets/QXPresetHelpers.h"
@@ -26,6 +27,11 @@ void qxpresets::registerPresetClasses()
                 },
                 false);
         });
+        // The filters header's save-preset button and menu item open the name sheet.
+        QXAdjustHeaderViewController::setPresetCreator(
+            [](QWidget* anchor, const std::shared_ptr<QXIPLayer>& layer, const std::shared_ptr<QXRavxProcessor>& processor) {
+                QXPresetHelpers::create(anchor, layer, processor);
+            });
         auto& locator = QXInjectorService::shared();
         QXProperClass::registerClass<QXSaveAsPresetViewController, QXAdjustSavePresetProtocol>(
             QStringLiteral("QXSaveAsPresetViewController"));

@@ -7,103 +7,25 @@
 // at a new point of the same canvas, to the lens image answered.
 // UI/HistogramRecompute: the histogram panel given the document's processed thumbnail, to the
 // new picture installed (280 × 94 points at the view's scale).
+#include "CanvasBenchDocument.h"
+
 #include "Classes/Canvas/Histogram/QXHistogramView.h"
-#include "Classes/Canvas/Preview/QXCanvasRegistration.h"
-#include "Classes/Canvas/Preview/QXPreviewViewController.h"
-#include "Classes/Commands/QXCommandsRegistration.h"
-#include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
-#include "Classes/Document/QXZevDocument.h"
-#include "Classes/Service/Services/QXInjectorService.h"
-#include "Platform/QXFileManager.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
-#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
-#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
-#include "QXCore/ImageProcessing/QXRavxProcessor.h"
-#include "QXCore/QXCoreInjectorService.h"
-#include "tests/AppCanvas/PreviewManualClock.h"
-
-#include "BenchInputs.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-struct SliderCanvas {
-    QTemporaryDir container;
-    previewtest::ManualClock clock;
-    std::shared_ptr<QXDocument> document;
-    std::shared_ptr<QXPreviewProtocol> preview;
-    QXPreviewViewController* controller = nullptr;
-    std::unique_ptr<QWidget> window;
+struct SliderCanvas : canvasbench::DocumentCanvas {
     std::shared_ptr<QXIPParameter> parameter;
-    bool shown = false;
-
-    static bool waitFor(const std::function<bool()>& done, int ms)
-    {
-        QElapsedTimer guard;
-        guard.start();
-        while (!done() && guard.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return done();
-    }
 
     SliderCanvas()
     {
-        QXInjectorService::setSharedCoreLocator(&QXCoreInjectorService::shared());
-        qxfile::setContainerDirectory(container.path());
-        QXIPEffectsProvider::sharedEffectsProvider();
-        qxcommands::registerCommandClasses();
-        qxdocumentperiphery::registerPeripheryClasses();
-        qxcanvas::registerCanvasClasses(QXInjectorService::shared());
-        document = QXDocument::create<QXZevDocument>();
-        window = std::make_unique<QWidget>();
-        window->resize(1780, 1213);
-        preview = QXInjectorService::shared().makeInstanceByProtocol<QXPreviewProtocol>(document);
-        controller = dynamic_cast<QXPreviewViewController*>(preview.get());
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(controller->view());
-        window->show();
-        document->setURL(QUrl::fromLocalFile(QString::fromStdString(bench::in24Jpeg())));
-        document->addWindowController(window.get());
-        waitFor([&] { return document->documentLoaded(); }, 120000);
-        // The document places its window by the stored frame: size it for a 1700-px preview again.
-        window->resize(1780, 1213);
-        controller->imageView()->fitToScreenAnimated(false);
-        // The load's own refreshes and backgrounds on the real clock, then time by hand.
-        QElapsedTimer quiet;
-        quiet.start();
-        waitFor([&] { return quiet.elapsed() > 3000; }, 4000);
-        QXPreviewClock::setShared(&clock);
-        const auto top = document->imageProcessor()->activeIPLayer();
-        std::shared_ptr<QXIPLayer> light;
-        for (const auto& layer : top->layers())
-            if (layer->identifier() == QStringLiteral("LightAdjustmentLayer"))
-                light = layer;
-        if (!light) {
-            light = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(QStringLiteral("LightAdjustmentLayer"), top);
-            top->addLayer(light);
-        }
-        for (const auto& effect : light->effects())
+        for (const auto& effect : lightFilter()->effects())
             if (effect->identifier() == QStringLiteral("RAVXExposureEffect"))
                 parameter = effect->parameters().first();
-        controller->previewShown = [this](bool) { shown = true; };
-    }
-
-    // Waits for a preview and the frame that paints it.
-    bool shownAndPainted()
-    {
-        if (!waitFor([&] { return shown; }, 5000))
-            return false;
-        const quint64 painted = controller->imageView()->paintedFrameCount();
-        return waitFor([&] { return controller->imageView()->paintedFrameCount() != painted; }, 2000);
     }
 };
 

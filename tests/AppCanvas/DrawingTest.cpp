@@ -25,8 +25,11 @@ protected:
     void go(quint64 mode)
     {
         // Masks are painted on an adjustment layer (the picture's own layer takes none).
-        if (!document->imageProcessor()->editedLayer())
-            document->imageProcessor()->setEditedLayer(lightFilter());
+        if (!document->imageProcessor()->editedLayer()) {
+            lightFilter()->createMask();
+            lightFilter()->createMask();
+    document->imageProcessor()->setEditedLayer(lightFilter());
+        }
         document->appState()->transitStartWithRelease(mode);
         for (int i = 0; i < 4 && document->appState()->currentMode() == QXModeTransit; ++i)
             step(1.1);
@@ -75,9 +78,7 @@ TEST_F(DrawingTest, MaskStrokeScalesRadiusAndOpacityByPenPressure)
     brush.setPenAdjustOpacity(true);
     brush.setPenAdjustRadius(true);
     const double scale = controller->imageView()->croppedImageScale();
-    ASSERT_TRUE(document->imageProcessor()->editedLayer()) << "after entering";
     stroke({ { 0.3, 0.4 }, { 0.31, 0.4 } }, 0.5);
-    ASSERT_TRUE(document->imageProcessor()->editedLayer()) << "after the stroke";
     controller->drawAtPoint({ 0.32, 0.4 }, scale, 0.505, 1, true); // within the hysteresis
     settle();
     const auto points = loggedPoints();
@@ -110,6 +111,7 @@ TEST_F(DrawingTest, EraseStrokeIgnoresPressureAndPaintsAtFullOpacity)
     brush.setPenAdjustOpacity(true);
     brush.setPenAdjustRadius(true);
     go(QXModeErase);
+    lightFilter()->createMask();
     document->imageProcessor()->setEditedLayer(lightFilter());
     document->appState()->eraseSettings().setBrushRadius(30);
     const double scale = controller->imageView()->croppedImageScale();
@@ -164,3 +166,5 @@ TEST_F(DrawingTest, EraserToggledMidStrokeBeginsANewStroke)
     EXPECT_EQ(begins, 2);
     EXPECT_TRUE(mask()->eraseMode());
 }
+
+

@@ -3,10 +3,14 @@
 
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXTransitHold.h"
+#include "Classes/Service/Settings/QXCloneAndStampSettings.h"
 #include "Classes/Service/Settings/QXCropModeSettings.h"
+#include "Classes/Service/Settings/QXPipetSettings.h"
 #include "Classes/Service/Settings/QXTransformSettings.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "tests/common/TestSupport.h"
+
+#include <QKeyEvent>
 
 using namespace previewtest;
 
@@ -147,4 +151,30 @@ TEST_F(ModeTransitionsTest, CropEntersWhenTheUncroppedBackgroundHasCome)
     EXPECT_EQ(state->currentMode(), quint64(QXModeCrop));
     EXPECT_EQ(controller->imageView()->mode(), quint64(QXImageViewModeCrop));
     EXPECT_TRUE(state->cropModeSettings().cropDescription());
+}
+
+// The image view's tool questions: the space bar holds the clone tool's hand mode; a pipette
+// click sets the hot spot only in pipette mode.
+TEST_F(ModeTransitionsTest, SpaceBarAndPipetteClicksReachTheToolSettings)
+{
+    openDocument();
+    const auto state = document->appState();
+    go(QXModeClone);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    controller->imageViewDidEventSpaceBar(*controller->imageView(), &press);
+    EXPECT_TRUE(state->cloneAndStampSettings().isHandMode());
+    controller->imageViewDidEventSpaceBar(*controller->imageView(), &release);
+    EXPECT_FALSE(state->cloneAndStampSettings().isHandMode());
+    go(QXModeHand);
+
+    const auto pipet = std::make_shared<QXPipetSettings>();
+    state->setCurrentModeFilterSettings(pipet);
+    controller->imageViewDidPipetClickAtPoint(*controller->imageView(), { 12, 34 });
+    EXPECT_EQ(pipet->hotSpot(), QPointF()) << "not in pipette mode";
+    go(QXModePipette);
+    EXPECT_EQ(pipet->imageViewLastMode(), quint64(QXImageViewModeNormal));
+    EXPECT_EQ(controller->imageView()->mode(), quint64(QXImageViewModePipette));
+    controller->imageViewDidPipetClickAtPoint(*controller->imageView(), { 12, 34 });
+    EXPECT_EQ(pipet->hotSpot(), QPointF(12, 34));
 }

@@ -12,7 +12,10 @@
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
 #include "tests/common/TestSupport.h"
+
+#include <QDir>
 
 using namespace previewtest;
 
@@ -175,3 +178,76 @@ TEST_F(ToolViewsTest, InsertIndexClimbsFromASublayerToItsTopLevelLayer)
     EXPECT_EQ(QXPreviewViewController::insertIndexAboveLayer(*processor, nullptr), quint64(processor->layers().size()));
 }
 
+
+// The gradient and radial controls' reports reach the edited mask in the image's stored
+// orientation; with a rotated crop the gradient's angle loses the rotation and the radial's
+// gains it. Leaving for the pipette after drawing keeps the control, hidden.
+TEST_F(ToolViewsTest, GradientAndRadialReportsReachTheMask)
+{
+    openDocument();
+    document->imageProcessor()->setEditedLayer(lightFilter());
+    go(QXModeGradient);
+    auto* gradient = dynamic_cast<tooldoubles::GradientControl*>(controller->gradientControlView());
+    ASSERT_TRUE(gradient);
+    EXPECT_TRUE(gradient->waitForBeginning());
+    EXPECT_DOUBLE_EQ(gradient->deltaAngle, kPi);
+    EXPECT_TRUE(gradient->invertAngleTitle);
+    EXPECT_TRUE(controller->beginDrawController()->isVisible());
+
+    const auto mask = document->imageProcessor()->editedLayer()->mask();
+    gradient->callback_(0, false, 0.3, 0.2, 0.4, 0.6);
+    mask->applyGradient(); // what the mode's bar does when the mode is left
+    settle();
+    auto entry = lastGradient(QXLayerMask::kDrawGradientID);
+    EXPECT_FALSE(gradient->waitForBeginning());
+    EXPECT_FALSE(controller->beginDrawController()->isVisible());
+    EXPECT_FLOAT_EQ(entry.value(QXLayerMask::kGradientRotationKey).toFloat(), 0.3f);
+    EXPECT_FLOAT_EQ(entry.value(QXLayerMask::kGradientBlendKey).toFloat(), 0.2f);
+
+    QXTCropDescription crop = QXTCropDescription::descriptionForImageSize(document->imageProcessor()->canvasSize());
+    crop.setRotation(0.1);
+    controller->workingProcessor()->setCropDescription(crop);
+    settle();
+    gradient->callback_(0, false, 0.3, 0.2, 0.5, 0.5);
+    mask->applyGradient();
+    settle();
+    entry = lastGradient(QXLayerMask::kDrawGradientID);
+    EXPECT_NEAR(entry.value(QXLayerMask::kGradientRotationKey).toDouble(), 0.2, 1e-6);
+
+    go(QXModePipette);
+    ASSERT_EQ(controller->gradientControlView(), gradient) << "kept while the pipette is visited";
+    EXPECT_FALSE(gradient->isVisible());
+    go(QXModeHand);
+    EXPECT_FALSE(controller->gradientControlView());
+
+    document->imageProcessor()->setEditedLayer(lightFilter());
+    go(QXModeRadial);
+    auto* radial = dynamic_cast<tooldoubles::RadialControl*>(controller->radialControlView());
+    ASSERT_TRUE(radial);
+    radial->callback_(false, 0, false, 0.3, 0.1, 0.2, 1.0, 0.5, 0.5);
+    document->imageProcessor()->editedLayer()->mask()->applyGradient();
+    settle();
+    entry = lastGradient(QXLayerMask::kDrawRadialGradientID);
+    EXPECT_NEAR(entry.value(QXLayerMask::kGradientRotationKey).toDouble(), 0.4, 1e-6);
+}
+
+// screenshots/tool-mode-*.png: the canvas as the clone and gradient modes open (the hint over
+// the picture, the tools' own overlays laid where the canvas puts them).
+TEST_F(ToolViewsTest, Screenshots)
+{
+    QXApplicationAppearance::apply();
+    openDocument(900, 600);
+    window->resize(900, 640);
+    settle();
+    go(QXModeClone);
+    clock.advance(0.2);
+    settle();
+    EXPECT_TRUE(window->grab().save(QDir(testsupport::screenshotFolder()).filePath(QStringLiteral("tool-mode-clone.png"))));
+    go(QXModeHand);
+    lightFilter()->createMask();
+    document->imageProcessor()->setEditedLayer(lightFilter());
+    go(QXModeGradient);
+    clock.advance(0.2);
+    settle();
+    EXPECT_TRUE(window->grab().save(QDir(testsupport::screenshotFolder()).filePath(QStringLiteral("tool-mode-gradient.png"))));
+}

@@ -1,5 +1,7 @@
 #include "tests/Masks/MaskTestSupport.h"
 
+#include "Classes/Commands/QXDocumentCommands.h"
+
 #include "Classes/Masks/Brush/QXBrushControlController.h"
 #include "Classes/Masks/Brush/QXDrawingModeController.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
@@ -147,7 +149,7 @@ TEST_F(BrushBarTest, ResetRestoresTheMaskOfWhenPaintingBeganAsOneStepEachTime)
         doc.settle();
         ASSERT_NE(maskValues(layer), initial);
         // The command layer's Reset reaches the bar through its notification.
-        QXNotificationCenter::defaultCenter().post(QXDrawingModeController::kQXResetToInitialMaskNotification, doc.state().get());
+        QXNotificationCenter::defaultCenter().post(QXDocumentCommands::kQXResetToInitialMaskNotification, doc.state().get());
         doc.settle();
         EXPECT_EQ(maskValues(layer), initial) << "reset " << i + 1;
     }

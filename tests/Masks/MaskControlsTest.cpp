@@ -1,3 +1,4 @@
+#include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Masks/Gradient/QXGradientControlView.h"
 #include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
 #include "Classes/Service/Services/QXInjectorService.h"
@@ -91,9 +92,9 @@ TEST(MaskControls, ADragOnTheGradientControlReportsItsGeometryY_Up)
 
     // A key step widens it by points of the control's height and reports at full quality.
     reports.clear();
-    QXNotificationCenter::defaultCenter().post(QXGradientControlView::kQXChangeGradientSize, nullptr, {});
+    QXNotificationCenter::defaultCenter().post(QXUIReaction::kQXChangeGradientSize, nullptr, {});
     EXPECT_TRUE(reports.empty()) << "without a step nothing happens";
-    QXNotificationCenter::defaultCenter().post(QXGradientControlView::kQXChangeGradientSize, nullptr, { { QStringLiteral("step"), 40.0 } });
+    QXNotificationCenter::defaultCenter().post(QXUIReaction::kQXChangeGradientSize, nullptr, { { QStringLiteral("step"), 40.0 } });
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_DOUBLE_EQ(reports.back().height, 0.225);
     EXPECT_FALSE(reports.back().lowRes);
@@ -148,6 +149,6 @@ TEST(MaskControls, TheRadialControlDrawsAnEllipseAndReportsItsInversion)
     EXPECT_FALSE(reports.back().lowRes);
 
     // Widen it a little so the picture shows both ellipses with their points.
-    QXNotificationCenter::defaultCenter().post(QXRadialGradientControlView::kQXChangeRadialGradientHeight, nullptr, { { QStringLiteral("step"), -20.0 } });
+    QXNotificationCenter::defaultCenter().post(QXUIReaction::kQXChangeRadialGradientHeight, nullptr, { { QStringLiteral("step"), -20.0 } });
     canvas.grab().save(screenshotPath(QStringLiteral("masks-radial-control.png")));
 }

@@ -1,5 +1,7 @@
 #include "tests/Masks/MaskTestSupport.h"
 
+#include "Classes/Commands/QXDocumentCommands.h"
+
 #include "Classes/Masks/Gradient/QXRadialGradientModeController.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
@@ -72,7 +74,7 @@ TEST_F(MaskModesTest, ResetThenLeaveRegistersNothing)
     doc.previewGradient(layer, false);
     ASSERT_TRUE(waitUntil([&] { return layer->hasMask(); }));
     int clears = 0;
-    QXNotificationObserver clear(QXGradientModeController::kQXRadialGradientMaskClearNotification, doc.state().get(),
+    QXNotificationObserver clear(QXDocumentCommands::kQXRadialGradientMaskClearNotification, doc.state().get(),
         [&](const QXNotification&) { ++clears; });
     const quint64 before = doc.level();
     QTest::mouseClick(bar->resetButton(), Qt::LeftButton);
@@ -91,7 +93,7 @@ TEST_F(MaskModesTest, ResetThenDrawAgainAppliesTheNewGradient)
 {
     enter<QXRadialGradientModeController>(10);
     doc.previewRadial(layer, false);
-    QXNotificationCenter::defaultCenter().post(QXGradientModeController::kQXResetToInitialMaskNotification, doc.state().get());
+    QXNotificationCenter::defaultCenter().post(QXDocumentCommands::kQXResetToInitialMaskNotification, doc.state().get());
     doc.settle();
     doc.previewRadial(layer, false);
     const quint64 before = doc.level();

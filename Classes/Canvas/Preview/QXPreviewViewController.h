@@ -414,6 +414,7 @@ public:
     void imageViewDidEventSpaceBar(QXImageView&, QInputEvent*) override;
     void imageViewDidPipetClickAtPoint(QXImageView&, const QPointF&) override;
     void imageViewDidVignetteClick(QXImageView&, const QPointF& postCropOffset, const QPointF& preCropOffset) override;
+    void imageViewDidChangePipetMode(QXImageView& view, bool showLens) override;
 
     // Render requests made so far, by kind (for tests and benchmarks).
     struct Counters {

@@ -37,6 +37,16 @@ constexpr qint64 kQXUIIdZoomFit = 119;
 constexpr quint64 kZoomFit = 3;
 constexpr double kPi = 3.141592653589793;
 
+// A point relative to the cropped image (turned by `rotation` inside `crop`) as a fraction of
+// the whole canvas.
+void uncropPoint(QXGradientValues& values, double rotation, const QRectF& crop, const QSizeF& canvas)
+{
+    const double X = values.x * crop.width() - crop.width() / 2, Y = values.y * crop.height() - crop.height() / 2;
+    const double c = std::cos(rotation), s = std::sin(rotation);
+    values.x = (crop.x() + crop.width() / 2 + c * X - s * Y) / canvas.width();
+    values.y = (crop.y() + crop.height() / 2 + s * X + c * Y) / canvas.height();
+}
+
 template <class Protocol> std::shared_ptr<Protocol> makeControl()
 {
     return QXInjectorService::shared().makeInstanceByProtocol<Protocol>();
@@ -297,9 +307,7 @@ void QXPreviewViewController::gradientControlDidChange(quint64 mode, bool lowRes
         const QRectF c = crop->cropRect();
         const QSizeF canvas = m_workingProcessor->canvasSize();
         values.angle -= r;
-        const double X = values.x * c.width(), Y = values.y * c.height();
-        values.x = (c.x() + c.width() / 2 + std::cos(r) * (X - c.width() / 2) - std::sin(r) * (Y - c.height() / 2)) / canvas.width();
-        values.y = (c.y() + c.height() / 2 + std::sin(r) * (X - c.width() / 2) + std::cos(r) * (Y - c.height() / 2)) / canvas.height();
+        uncropPoint(values, r, c, canvas);
         blend = blend * c.height() / canvas.height();
     }
     m_strokeInProgress = lowRes;
@@ -403,9 +411,7 @@ void QXPreviewViewController::radialControlDidChange(bool inverted, bool lowRes,
         const QSizeF canvas = m_workingProcessor->canvasSize();
         // The radial control turns the other way from the gradient's.
         values.angle += r;
-        const double X = values.x * c.width(), Y = values.y * c.height();
-        values.x = (c.x() + c.width() / 2 + std::cos(r) * (X - c.width() / 2) - std::sin(r) * (Y - c.height() / 2)) / canvas.width();
-        values.y = (c.y() + c.height() / 2 + std::sin(r) * (X - c.width() / 2) + std::cos(r) * (Y - c.height() / 2)) / canvas.height();
+        uncropPoint(values, r, c, canvas);
         const double scale = std::min(c.width(), c.height()) / std::min(canvas.width(), canvas.height());
         inner *= scale;
         outer *= scale;

@@ -66,6 +66,8 @@ void QXPreviewViewController::installMaskPreviewCallbacks(QXLayerMask& mask)
             self->imageView()->setPreviewImage(image, changed);
             if (changed.isNull())
                 self->m_lowResPreview = false;
+            if (self->previewShown)
+                self->previewShown(false);
         });
     if (imageView()->isShowMask() && currentMode() != QXModeDodgeBurn) {
         mask.setUpdateMaskPreviewCallback([self](std::shared_ptr<QXIPImage> image, QRectF roi, QSizeF size, QRectF changed) {

@@ -11,7 +11,13 @@
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Classes/Service/Settings/QXCropModeSettings.h"
 #include "Classes/Service/Settings/QXDodgeBurnSettings.h"
+#include "Classes/Canvas/Tools/QXCloneAndStampViewProtocol.h"
+#include "Classes/Canvas/Tools/QXPipetLensControllerProtocol.h"
+#include "Classes/Service/Services/QXInjectorService.h"
+#include "Classes/Service/Settings/QXCloneAndStampSettings.h"
 #include "Classes/Service/Settings/QXEraseSettings.h"
+#include "Classes/Service/Settings/QXPipetSettings.h"
+#include "Classes/Service/Settings/QXVignetteSettings.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -156,10 +162,19 @@ void QXPreviewViewController::imageViewDidChangeImageScale(QXImageView& view, do
     }
 }
 
-void QXPreviewViewController::imageViewWillChangeZoom(QXImageView&) { }
+void QXPreviewViewController::imageViewWillChangeZoom(QXImageView&)
+{
+    if (m_cloneAndStampView)
+        m_cloneAndStampView->setForceHideEchopin(true);
+}
 
 void QXPreviewViewController::imageViewDidEndAnimation(QXImageView&)
 {
+    if (m_cloneAndStampView) {
+        m_cloneAndStampView->setForceHideEchopin(false);
+        if (m_segmentMode == QXModeClone)
+            viewMoveToPoint(*m_cloneAndStampView, m_cloneAndStampView->currentPosition());
+    }
     if (m_gridView && m_gridVisibleBeforeZoom) {
         if (*m_gridVisibleBeforeZoom)
             m_gridView->show();
@@ -205,11 +220,54 @@ void QXPreviewViewController::imageViewDidScrollWheelUp(QXImageView&, bool up)
         reaction->reactionMark(up ? QXUIIdBrushSizeInc : QXUIIdBrushSizeDec);
 }
 
-void QXPreviewViewController::imageViewDidEventSpaceBar(QXImageView&, QInputEvent*) { }
+void QXPreviewViewController::imageViewDidEventSpaceBar(QXImageView&, QInputEvent* event)
+{
+    const auto state = appState();
+    if (!state || !event)
+        return;
+    const bool down = event->type() == QEvent::KeyPress;
+    if (state->currentMode() == QXModeErase)
+        state->eraseSettings().setHandMode(down);
+    else if (state->currentMode() == QXModeClone)
+        state->cloneAndStampSettings().setTemporaryHandMode(down);
+}
 
-void QXPreviewViewController::imageViewDidPipetClickAtPoint(QXImageView&, const QPointF&) { }
+void QXPreviewViewController::imageViewDidPipetClickAtPoint(QXImageView&, const QPointF& point)
+{
+    if (m_segmentMode != QXModePipette)
+        return;
+    if (const auto state = appState())
+        if (const auto pipet = state->pipetSettings())
+            pipet->setHotSpot(point);
+}
 
-void QXPreviewViewController::imageViewDidVignetteClick(QXImageView&, const QPointF&, const QPointF&) { }
+void QXPreviewViewController::imageViewDidVignetteClick(QXImageView&, const QPointF& postCropOffset, const QPointF& preCropOffset)
+{
+    const auto state = appState();
+    const auto vignette = state ? state->vignetteSettings() : nullptr;
+    if (!vignette)
+        return;
+    if (vignette->cropMode() == 0)
+        vignette->setOffset(postCropOffset);
+    else if (vignette->cropMode() == 10)
+        vignette->setOffset(preCropOffset);
+}
+
+void QXPreviewViewController::imageViewDidChangePipetMode(QXImageView& view, bool showLens)
+{
+    if (&view != m_imageView.data())
+        return;
+    if (m_pipetLensController)
+        m_pipetLensController->hideLens();
+    m_pipetLensController.reset();
+    if (!showLens)
+        return;
+    m_pipetLensController = QXInjectorService::shared().makeInstanceByProtocol<QXPipetLensControllerProtocol>();
+    if (m_pipetLensController) {
+        m_pipetLensController->setDelegate(this);
+        m_pipetLensController->showLens();
+    }
+}
 
 // ---- zoom commands
 

@@ -31,4 +31,6 @@ public:
     virtual QPointF currentPosition() const = 0;
     virtual bool isOptionPressed() const = 0;
     virtual void setDelegate(QXCloneAndStampViewDelegate* delegate) = 0;
+    // Hides the second (source) cursor while the canvas zooms.
+    virtual void setForceHideEchopin(bool) { }
 };

@@ -1,5 +1,6 @@
 #include "Classes/Masks/Brush/QXBrushControlController.h"
 
+#include "Classes/Commands/QXUIConst.h"
 #include "Classes/Masks/Brush/QXBrushControlView.h"
 #include "Classes/Masks/QXMaskArtwork.h"
 #include "Classes/Masks/QXMaskBarControls.h"
@@ -245,7 +246,7 @@ void QXBrushControlController::penPressureRadiusButtonClick()
 {
     const auto document = m_document.lock();
     if (const auto reaction = document ? document->reaction() : nullptr)
-        reaction->reactionMark(kQXUIIdPenAdjustRadius);
+        reaction->reactionMark(QXUIIdPenAdjustRadius);
     updatePenButtons();
 }
 
@@ -253,6 +254,6 @@ void QXBrushControlController::penPressureOpacityButtonClick()
 {
     const auto document = m_document.lock();
     if (const auto reaction = document ? document->reaction() : nullptr)
-        reaction->reactionMark(kQXUIIdPenAdjustOpacity);
+        reaction->reactionMark(QXUIIdPenAdjustOpacity);
     updatePenButtons();
 }

@@ -25,8 +25,6 @@ class QXBrushControlController : public QXViewController {
 public:
     static constexpr qint64 kRowSize[3] = { 75, 150, 270 };
     static constexpr qint64 kColSoftness[6] = { 0, 25, 75, 0, 25, 75 };
-    static constexpr qint64 kQXUIIdPenAdjustRadius = 190;
-    static constexpr qint64 kQXUIIdPenAdjustOpacity = 191;
 
     explicit QXBrushControlController(QWidget* parent = nullptr);
     ~QXBrushControlController() override;

@@ -1,5 +1,7 @@
+#include "Classes/Commands/QXDocumentCommands.h"
 #include "Classes/Masks/Brush/QXDrawingModeController.h"
 
+#include "Classes/Commands/QXUIConst.h"
 #include "Classes/Masks/Brush/QXBrushControlController.h"
 #include "Classes/Masks/QXBrushToolSelectionController.h"
 #include "Classes/Masks/QXMaskBarControls.h"
@@ -25,10 +27,7 @@
 QXDrawingModeController::QXDrawingModeController(QWidget* parent)
     : QXViewController(parent)
 {
-    qxmaskbar::styleBar(this);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 0, 10, 0);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = qxmaskbar::styleBar(this);
 
     m_maskToolButton = qxmaskbar::textButton(this, QStringLiteral("Brush"), 64);
     connect(m_maskToolButton, &QAbstractButton::clicked, this, [this] { selectBrushToolButtonClicked(m_maskToolButton); });
@@ -138,8 +137,8 @@ void QXDrawingModeController::viewDidLoad()
         c.updateBrushIcon();
     });
     if (const auto processor = document->imageProcessor())
-        add(kQXImageProcessorEditedLayerDidChange, processor.get(), [](QXDrawingModeController& c) { c.saveInitialMask(); });
-    add(kQXResetToInitialMaskNotification, document->appState().get(),
+        add(QXRavxProcessor::kQXImageProcessorEditedLayerDidChange, processor.get(), [](QXDrawingModeController& c) { c.saveInitialMask(); });
+    add(QXDocumentCommands::kQXResetToInitialMaskNotification, document->appState().get(),
         [](QXDrawingModeController& c) { c.resetToInitialMask(); });
 
     if (settings)
@@ -249,8 +248,8 @@ void QXDrawingModeController::buttonEraseClick()
 
 void QXDrawingModeController::showMaskButtonClicked()
 {
-    if (QXBrushSettings* settings = brushSettings())
-        settings->setShowMask(!settings->showMask());
+    const auto document = m_document.lock();
+    qxmaskbar::toggleShowMask(document ? document->appState() : nullptr);
 }
 
 void QXDrawingModeController::openSliderPopover(QXAbstractButton* anchor, PopoverField& field, qint64 min,
@@ -322,12 +321,7 @@ void QXDrawingModeController::btnOpacityPressed()
 
 void QXDrawingModeController::selectBrushToolButtonClicked(QWidget* sender)
 {
-    const auto document = m_document.lock();
-    if (!document)
-        return;
-    if (!m_brushToolSelectionController)
-        m_brushToolSelectionController = QXBrushToolSelectionController::selectionControllerWithMainModel(document);
-    m_brushToolSelectionController->show(sender);
+    qxmaskbar::showMaskToolMenu(m_brushToolSelectionController, m_document.lock(), sender);
 }
 
 void QXDrawingModeController::brushButtonClicked()
@@ -355,7 +349,7 @@ void QXDrawingModeController::doneButtonClick()
 {
     const auto document = m_document.lock();
     if (const auto reaction = document ? document->reaction() : nullptr)
-        reaction->reactionMark(kQXUIIdBrushApply);
+        reaction->reactionMark(QXUIIdBrushApply);
 }
 
 void QXDrawingModeController::saveInitialMask()

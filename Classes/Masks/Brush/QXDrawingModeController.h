@@ -34,9 +34,6 @@ class QXDrawingModeProtocol : public QXContainerProtocol {
 class QXDrawingModeController : public QXViewController, public QXDrawingModeProtocol, public QXContentProtocol {
 public:
     static inline const QString kBrushResetActionFormat = QStringLiteral("%1: Brush Reset");
-    static inline const QString kQXImageProcessorEditedLayerDidChange = QStringLiteral("kQXImageProcessorEditedLayerDidChange");
-    static inline const QString kQXResetToInitialMaskNotification = QStringLiteral("kQXResetToInitialMaskNotification");
-    static constexpr qint64 kQXUIIdBrushApply = 179;
 
     explicit QXDrawingModeController(QWidget* parent = nullptr);
     ~QXDrawingModeController() override;

@@ -1,8 +1,8 @@
 #include "Classes/Masks/Gradient/QXGradientControlView.h"
 
 #include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
+#include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Masks/QXMaskArtwork.h"
-#include "Platform/UI/QXEventMonitor.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -10,34 +10,17 @@
 #include <cmath>
 
 QXGradientControlView::QXGradientControlView(QWidget* parent)
-    : QXSMouseEventTrackingView(parent)
+    : QXMaskControlView(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
     commonInit();
-}
-
-QXGradientControlView::~QXGradientControlView()
-{
-    if (m_monitor)
-        QXEventMonitor::shared().removeMonitor(m_monitor);
 }
 
 void QXGradientControlView::commonInit()
 {
-    if (m_monitor)
+    if (!installMonitor())
         return;
     reset();
     observeKeySteps();
-    m_userInteractionEnabled = true;
-    QPointer<QXGradientControlView> weak(this);
-    // Pointer moves anywhere in the application, so the lines hide when it leaves the control.
-    m_monitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::MouseMove }, [weak](QObject*, QEvent* event) {
-        auto* move = static_cast<QMouseEvent*>(event);
-        if (weak && !(move->buttons() & Qt::LeftButton))
-            weak->updateStateForWidgetPoint(weak->mapFromGlobal(move->globalPosition()));
-        return false;
-    });
 }
 
 void QXGradientControlView::observeKeySteps()
@@ -50,17 +33,9 @@ void QXGradientControlView::observeKeySteps()
                 (weak.data()->*handler)(n);
         });
     };
-    add(kQXChangeGradientSize, &QXGradientControlView::changeSizeNotification);
-    add(kQXChangeGradientRotate, &QXGradientControlView::changeRotateNotification);
-    add(kQXGradientMoveMask, &QXGradientControlView::moveMask);
-}
-
-void QXGradientControlView::setWaitForBeginning(bool wait)
-{
-    if (wait == m_waitForBeginning)
-        return;
-    m_waitForBeginning = wait;
-    update();
+    add(QXUIReaction::kQXChangeGradientSize, &QXGradientControlView::changeSizeNotification);
+    add(QXUIReaction::kQXChangeGradientRotate, &QXGradientControlView::changeRotateNotification);
+    add(QXUIReaction::kQXGradientMoveMask, &QXGradientControlView::moveMask);
 }
 
 void QXGradientControlView::reset()
@@ -102,14 +77,10 @@ void QXGradientControlView::sendCallbackForLowRes(bool lowRes)
 
 void QXGradientControlView::updateStateForWidgetPoint(QPointF point)
 {
-    if (!window() || !m_userInteractionEnabled || !isVisible())
+    if (!window() || !userInteractionEnabled() || !isVisible())
         return;
-    const bool inside = rect().contains(point.toPoint());
-    if (inside == m_linesHidden) {
-        m_linesHidden = !inside;
-        update();
-    }
-    m_geometry.updateStateForLocation(modelPoint(point), m_waitForBeginning);
+    followPointer(point);
+    m_geometry.updateStateForLocation(modelPoint(point), waitForBeginning());
     updateCursor(false);
 }
 
@@ -143,7 +114,7 @@ void QXGradientControlView::updateCursor(bool pressed)
 
 void QXGradientControlView::leftMouseDown(QMouseEvent* event)
 {
-    if (!m_userInteractionEnabled)
+    if (!userInteractionEnabled())
         return;
     m_geometry.mouseDown(modelPoint(event->position()));
     updateCursor(true);
@@ -151,7 +122,7 @@ void QXGradientControlView::leftMouseDown(QMouseEvent* event)
 
 void QXGradientControlView::leftMouseDragged(QMouseEvent* event)
 {
-    if (!m_userInteractionEnabled)
+    if (!userInteractionEnabled())
         return;
     if (m_geometry.mouseDragged(modelPoint(event->position()))) {
         update();
@@ -162,7 +133,7 @@ void QXGradientControlView::leftMouseDragged(QMouseEvent* event)
 
 void QXGradientControlView::leftMouseUp(QMouseEvent*)
 {
-    if (!m_userInteractionEnabled)
+    if (!userInteractionEnabled())
         return;
     if (m_geometry.mouseUp())
         sendCallbackForLowRes(false);
@@ -177,47 +148,32 @@ void QXGradientControlView::keyStepDone()
 
 void QXGradientControlView::changeSizeNotification(const QXNotification& n)
 {
-    if (!n.userInfo.contains(kStepKey))
+    if (!n.userInfo.contains(QXUIReaction::kStepKey))
         return;
-    m_geometry.changeSize(n.userInfo.value(kStepKey).toDouble());
+    m_geometry.changeSize(n.userInfo.value(QXUIReaction::kStepKey).toDouble());
     keyStepDone();
 }
 
 void QXGradientControlView::changeRotateNotification(const QXNotification& n)
 {
-    if (!n.userInfo.contains(kStepKey))
+    if (!n.userInfo.contains(QXUIReaction::kStepKey))
         return;
-    m_geometry.changeRotate(n.userInfo.value(kStepKey).toDouble());
+    m_geometry.changeRotate(n.userInfo.value(QXUIReaction::kStepKey).toDouble());
     keyStepDone();
 }
 
 void QXGradientControlView::moveMask(const QXNotification& n)
 {
-    if (!n.userInfo.contains(kMoveMaskKey))
+    if (!n.userInfo.contains(QXUIReaction::kMoveMaskKey))
         return;
-    m_geometry.moveMask(n.userInfo.value(kMoveMaskKey).toPointF());
+    m_geometry.moveMask(n.userInfo.value(QXUIReaction::kMoveMaskKey).toPointF());
     keyStepDone();
 }
 
 void QXGradientControlView::resizeEvent(QResizeEvent* event)
 {
     m_geometry.setSize(QSizeF(size()));
-    QXSMouseEventTrackingView::resizeEvent(event);
-}
-
-void QXGradientControlView::wheelEvent(QWheelEvent* event)
-{
-    // The canvas under the control neither scrolls nor zooms.
-    event->accept();
-}
-
-bool QXGradientControlView::event(QEvent* event)
-{
-    if (event->type() == QEvent::NativeGesture) {
-        event->accept();
-        return true;
-    }
-    return QXSMouseEventTrackingView::event(event);
+    QXMaskControlView::resizeEvent(event);
 }
 
 void QXGradientControlView::drawTripleLine(QPainter& painter, double offset) const
@@ -234,7 +190,7 @@ void QXGradientControlView::drawTripleLine(QPainter& painter, double offset) con
 
 void QXGradientControlView::paintEvent(QPaintEvent*)
 {
-    if (m_waitForBeginning || m_linesHidden)
+    if (waitForBeginning() || linesHidden())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

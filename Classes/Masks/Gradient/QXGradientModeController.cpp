@@ -1,3 +1,4 @@
+#include "Classes/Commands/QXDocumentCommands.h"
 #include "Classes/Masks/Gradient/QXGradientModeController.h"
 
 #include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
@@ -18,10 +19,7 @@
 QXGradientModeController::QXGradientModeController(QWidget* parent)
     : QXViewController(parent)
 {
-    qxmaskbar::styleBar(this);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 0, 10, 0);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = qxmaskbar::styleBar(this);
     m_maskToolButton = qxmaskbar::textButton(this, QStringLiteral("Mask Tool"), 72);
     connect(m_maskToolButton, &QAbstractButton::clicked, this, [this] { selectBrushToolButtonClicked(m_maskToolButton); });
     m_showMaskButton = qxmaskbar::textButton(this, QStringLiteral("Show Mask"));
@@ -81,14 +79,14 @@ void QXGradientModeController::viewDidLoad()
         });
     };
     if (const auto processor = document->imageProcessor()) {
-        add(kQXImageProcessorEditedLayerDidChange, processor.get(), &QXGradientModeController::layerUpdated);
-        add(kQXImageProcessorEditedLayerWillChange, processor.get(), &QXGradientModeController::editedLayerWillChange);
+        add(QXRavxProcessor::kQXImageProcessorEditedLayerDidChange, processor.get(), &QXGradientModeController::layerUpdated);
+        add(QXRavxProcessor::kQXImageProcessorEditedLayerWillChange, processor.get(), &QXGradientModeController::editedLayerWillChange);
     }
     if (state) {
-        add(kQXTransitPreEscapeNotification, state.get(), &QXGradientModeController::appTransitPreEscape);
+        add(QXAppStateService::kQXTransitPreEscapeNotification, state.get(), &QXGradientModeController::appTransitPreEscape);
         add(QXBrushSettings::kQXBrushSettingsShowMaskDidChangeNotification, &state->brushSettings(),
             &QXGradientModeController::brushSettingsShowMaskDidChange);
-        add(kQXResetToInitialMaskNotification, state.get(), &QXGradientModeController::cancelGradient);
+        add(QXDocumentCommands::kQXResetToInitialMaskNotification, state.get(), &QXGradientModeController::cancelGradient);
     }
     layerUpdated();
 }
@@ -151,7 +149,7 @@ void QXGradientModeController::cancelGradient()
     if (m_layer)
         m_layer->applyMask(m_mask, nullptr);
     if (state)
-        QXNotificationCenter::defaultCenter().post(kQXRadialGradientMaskClearNotification, state.get());
+        QXNotificationCenter::defaultCenter().post(QXDocumentCommands::kQXRadialGradientMaskClearNotification, state.get());
     fireEvent(QXEditImageScreenAction::gradientMaskCancelled());
 }
 
@@ -161,11 +159,7 @@ void QXGradientModeController::brushSettingsShowMaskDidChange()
         m_showMaskButton->setPushed(state->brushSettings().showMask());
 }
 
-void QXGradientModeController::showMaskButtonClicked()
-{
-    if (const auto state = appState())
-        state->brushSettings().setShowMask(!state->brushSettings().showMask());
-}
+void QXGradientModeController::showMaskButtonClicked() { qxmaskbar::toggleShowMask(appState()); }
 
 void QXGradientModeController::applyButtonClicked()
 {
@@ -177,10 +171,5 @@ void QXGradientModeController::applyButtonClicked()
 
 void QXGradientModeController::selectBrushToolButtonClicked(QWidget* sender)
 {
-    const auto document = m_document.lock();
-    if (!document)
-        return;
-    if (!m_brushToolSelectionController)
-        m_brushToolSelectionController = QXBrushToolSelectionController::selectionControllerWithMainModel(document);
-    m_brushToolSelectionController->show(sender);
+    qxmaskbar::showMaskToolMenu(m_brushToolSelectionController, m_document.lock(), sender);
 }

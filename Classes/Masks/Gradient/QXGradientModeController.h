@@ -28,11 +28,6 @@ class QXGradientModeProtocol : public QXContainerProtocol {
 // when the layer was picked. The document's app state is its delegate.
 class QXGradientModeController : public QXViewController, public QXGradientModeProtocol, public QXContentProtocol {
 public:
-    static inline const QString kQXImageProcessorEditedLayerDidChange = QStringLiteral("kQXImageProcessorEditedLayerDidChange");
-    static inline const QString kQXImageProcessorEditedLayerWillChange = QStringLiteral("kQXImageProcessorEditedLayerWillChange");
-    static inline const QString kQXTransitPreEscapeNotification = QStringLiteral("kQXTransitPreEscapeNotification");
-    static inline const QString kQXResetToInitialMaskNotification = QStringLiteral("kQXResetToInitialMaskNotification");
-    static inline const QString kQXRadialGradientMaskClearNotification = QStringLiteral("kQXRadialGradientMaskClearNotification");
 
     explicit QXGradientModeController(QWidget* parent = nullptr);
     ~QXGradientModeController() override;

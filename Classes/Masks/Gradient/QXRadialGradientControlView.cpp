@@ -1,8 +1,8 @@
 #include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
 
 #include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
+#include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Masks/QXMaskArtwork.h"
-#include "Platform/UI/QXEventMonitor.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,33 +11,17 @@
 #include <cmath>
 
 QXRadialGradientControlView::QXRadialGradientControlView(QWidget* parent)
-    : QXSMouseEventTrackingView(parent)
+    : QXMaskControlView(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
     commonInit();
-}
-
-QXRadialGradientControlView::~QXRadialGradientControlView()
-{
-    if (m_monitor)
-        QXEventMonitor::shared().removeMonitor(m_monitor);
 }
 
 void QXRadialGradientControlView::commonInit()
 {
-    if (m_monitor)
+    if (!installMonitor())
         return;
     reset();
     observeKeySteps();
-    m_userInteractionEnabled = true;
-    QPointer<QXRadialGradientControlView> weak(this);
-    m_monitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::MouseMove }, [weak](QObject*, QEvent* event) {
-        auto* move = static_cast<QMouseEvent*>(event);
-        if (weak && !(move->buttons() & Qt::LeftButton))
-            weak->updateStateForWidgetPoint(weak->mapFromGlobal(move->globalPosition()));
-        return false;
-    });
 }
 
 void QXRadialGradientControlView::observeKeySteps()
@@ -51,23 +35,15 @@ void QXRadialGradientControlView::observeKeySteps()
                 weak->keyStep(n, change);
         });
     };
-    step(kQXChangeRadialGradientSize, &G::changeSize);
-    step(kQXChangeRadialGradientFeather, &G::changeFeather);
-    step(kQXChangeRadialGradientRotate, &G::changeRotate);
-    step(kQXChangeRadialGradientHeight, &G::changeHeight);
-    step(kQXChangeRadialGradientWidth, &G::changeWidth);
-    m_observers.emplace_back(kQXRadialGradientMoveMask, nullptr, [weak](const QXNotification& n) {
+    step(QXUIReaction::kQXChangeRadialGradientSize, &G::changeSize);
+    step(QXUIReaction::kQXChangeRadialGradientFeather, &G::changeFeather);
+    step(QXUIReaction::kQXChangeRadialGradientRotate, &G::changeRotate);
+    step(QXUIReaction::kQXChangeRadialGradientHeight, &G::changeHeight);
+    step(QXUIReaction::kQXChangeRadialGradientWidth, &G::changeWidth);
+    m_observers.emplace_back(QXUIReaction::kQXRadialGradientMoveMask, nullptr, [weak](const QXNotification& n) {
         if (weak)
             weak->moveMask(n);
     });
-}
-
-void QXRadialGradientControlView::setWaitForBeginning(bool wait)
-{
-    if (wait == m_waitForBeginning)
-        return;
-    m_waitForBeginning = wait;
-    update();
 }
 
 void QXRadialGradientControlView::reset()
@@ -83,7 +59,7 @@ void QXRadialGradientControlView::setInverted(bool inverted, bool silent)
     if (inverted == m_inverted)
         return;
     m_inverted = inverted;
-    if (!silent && !m_waitForBeginning)
+    if (!silent && !waitForBeginning())
         sendCallbackForLowRes(false);
 }
 
@@ -113,16 +89,11 @@ void QXRadialGradientControlView::sendCallbackForLowRes(bool lowRes)
 
 void QXRadialGradientControlView::updateStateForWidgetPoint(QPointF point)
 {
-    if (!window() || !m_userInteractionEnabled || m_cursorDisabled || !isVisible())
+    if (!window() || !userInteractionEnabled() || m_cursorDisabled || !isVisible())
         return;
     m_geometry.setState(QXRadialGradientControlGeometry::Outside);
-    const bool inside = rect().contains(point.toPoint());
-    if (inside == m_linesHidden) {
-        m_linesHidden = !inside;
-        update();
-    }
-    if (inside)
-        m_geometry.setState(m_geometry.hoverStateForLocation(modelPoint(point), m_waitForBeginning));
+    if (followPointer(point))
+        m_geometry.setState(m_geometry.hoverStateForLocation(modelPoint(point), waitForBeginning()));
     updateCursor(false);
 }
 
@@ -152,7 +123,7 @@ void QXRadialGradientControlView::updateCursor(bool pressed)
 
 void QXRadialGradientControlView::leftMouseDown(QMouseEvent* event)
 {
-    if (!m_userInteractionEnabled)
+    if (!userInteractionEnabled())
         return;
     m_geometry.mouseDown(modelPoint(event->position()));
     updateCursor(true);
@@ -160,7 +131,7 @@ void QXRadialGradientControlView::leftMouseDown(QMouseEvent* event)
 
 void QXRadialGradientControlView::leftMouseDragged(QMouseEvent* event)
 {
-    if (!m_userInteractionEnabled)
+    if (!userInteractionEnabled())
         return;
     updateCursor(true);
     m_geometry.mouseDragged(modelPoint(event->position()));
@@ -170,7 +141,7 @@ void QXRadialGradientControlView::leftMouseDragged(QMouseEvent* event)
 
 void QXRadialGradientControlView::leftMouseUp(QMouseEvent*)
 {
-    if (!m_userInteractionEnabled)
+    if (!userInteractionEnabled())
         return;
     if (m_geometry.mouseUpReports())
         sendCallbackForLowRes(false);
@@ -179,9 +150,9 @@ void QXRadialGradientControlView::leftMouseUp(QMouseEvent*)
 
 void QXRadialGradientControlView::keyStep(const QXNotification& n, bool (QXRadialGradientControlGeometry::*step)(double))
 {
-    if (!n.userInfo.contains(kStepKey))
+    if (!n.userInfo.contains(QXUIReaction::kStepKey))
         return;
-    if ((m_geometry.*step)(n.userInfo.value(kStepKey).toDouble())) {
+    if ((m_geometry.*step)(n.userInfo.value(QXUIReaction::kStepKey).toDouble())) {
         update();
         sendCallbackForLowRes(false);
     }
@@ -189,9 +160,9 @@ void QXRadialGradientControlView::keyStep(const QXNotification& n, bool (QXRadia
 
 void QXRadialGradientControlView::moveMask(const QXNotification& n)
 {
-    if (!n.userInfo.contains(kMoveMaskKey))
+    if (!n.userInfo.contains(QXUIReaction::kMoveMaskKey))
         return;
-    m_geometry.moveMask(n.userInfo.value(kMoveMaskKey).toPointF());
+    m_geometry.moveMask(n.userInfo.value(QXUIReaction::kMoveMaskKey).toPointF());
     update();
     sendCallbackForLowRes(false);
 }
@@ -199,10 +170,8 @@ void QXRadialGradientControlView::moveMask(const QXNotification& n)
 void QXRadialGradientControlView::resizeEvent(QResizeEvent* event)
 {
     m_geometry.setSize(QSizeF(size()));
-    QXSMouseEventTrackingView::resizeEvent(event);
+    QXMaskControlView::resizeEvent(event);
 }
-
-void QXRadialGradientControlView::wheelEvent(QWheelEvent* event) { event->accept(); }
 
 void QXRadialGradientControlView::drawOval(QPainter& painter, const QRectF& rect, double width, const QColor& color) const
 {
@@ -223,7 +192,7 @@ void QXRadialGradientControlView::drawOval(QPainter& painter, const QRectF& rect
 
 void QXRadialGradientControlView::paintEvent(QPaintEvent*)
 {
-    if (m_waitForBeginning || m_linesHidden)
+    if (waitForBeginning() || linesHidden())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

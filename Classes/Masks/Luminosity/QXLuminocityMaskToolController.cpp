@@ -8,10 +8,7 @@
 QXLuminocityMaskToolController::QXLuminocityMaskToolController(QWidget* parent)
     : QXBundleViewController(parent)
 {
-    qxmaskbar::styleBar(this);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 0, 10, 0);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = qxmaskbar::styleBar(this);
     m_showMaskButton = qxmaskbar::textButton(this, QStringLiteral("Show Mask"));
     connect(m_showMaskButton, &QAbstractButton::clicked, this, [this] { showMaskButtonClicekd(); });
     m_numbersBarView = new QXLuminocityMaskNumbersBarView(this);

@@ -42,3 +42,11 @@ void QXEraseSettings::proximityChanged(const QXInputEvent& event)
     m_tabletEraser = event.enteringProximity;
     QXNotificationCenter::defaultCenter().post(QXCursorDidChangeNotification, this);
 }
+
+void QXEraseSettings::setHandMode(bool handMode)
+{
+    if (handMode == m_handMode)
+        return;
+    m_handMode = handMode;
+    QXNotificationCenter::defaultCenter().post(kQXEraseSettingsHandModeDidChangeNotification, this);
+}

@@ -12,6 +12,8 @@ class QXEraseSettings : public QXBaseSettings {
 public:
     static inline const QString kQXEraseSettingsModeDidChangeNotification
         = QStringLiteral("kQXEraseSettingsModeDidChangeNotification");
+    static inline const QString kQXEraseSettingsHandModeDidChangeNotification
+        = QStringLiteral("kQXEraseSettingsHandModeDidChangeNotification");
     static inline const QString kQXEraseSettingsModeNeedInvalidateCursorNotification
         = QStringLiteral("kQXEraseSettingsModeNeedInvalidateCursorNotification");
     enum DrawMode { DrawNone = 0, DrawBrush = 1, DrawErase = 2, DrawPolygon = 3, DrawMotion = 4 };
@@ -38,6 +40,9 @@ public:
     // tablet eraser is near.
     bool isEraseBrush() const { return (m_drawMode == DrawErase) != (m_optionPressed != m_tabletEraser); }
     // The visible image in canvas view points, where the polygon overlay lies.
+    // Hand mode while the space bar is held; announced on a change.
+    bool isHandMode() const { return m_handMode; }
+    void setHandMode(bool handMode);
     QRectF polygonRect() const { return m_polygonRect; }
     void setPolygonRect(const QRectF& rect) { m_polygonRect = rect; }
     // The visible region of the cropped image, in its pixels.
@@ -55,6 +60,7 @@ private:
     double m_brushRadius = kQXEraseBrushSizeValues[2];
     int m_drawMode = DrawBrush;
     QRectF m_polygonRect;
+    bool m_handMode = false;
     QRectF m_visibleRegion;
     bool m_optionPressed = false;
     bool m_tabletEraser = false;

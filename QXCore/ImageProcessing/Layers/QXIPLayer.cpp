@@ -308,12 +308,8 @@ void QXIPLayer::removeLayer(const std::shared_ptr<QXIPLayer>& given)
 
 void QXIPLayer::removeLastLayer()
 {
-    // A copy: removeLayer takes the entry out of the list, which may drop the last reference
-    // while it still uses the layer.
-    if (!m_subLayers.isEmpty()) {
-        const std::shared_ptr<QXIPLayer> last = m_subLayers.last();
-        removeLayer(last);
-    }
+    if (!m_subLayers.isEmpty())
+        removeLayer(m_subLayers.last());
 }
 
 void QXIPLayer::removeAllLayersExceptDevelop(bool exceptDevelop)

@@ -5,6 +5,7 @@
 #include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/MainView/RightPanel/QXKeyboardListener.h"
 #include "Classes/Document/QXDocumentNotification.h"
+#include "Classes/Panels/Effects/Catalogue/QXEffectSelectionController.h"
 #include "Classes/Service/Models/QXOverlayPixelsManager.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXApplicationDelegateProtocol.h"
@@ -98,8 +99,8 @@ QXMainViewController::QXMainViewController()
     m_filtersCatalogContainer->hide();
     configBackgroundView();
 
-    // The view's loading: the right side panel from the locator (the filter catalogue
-    // has no class in this application yet, so its container stays empty).
+    // The view's loading: the right side panel from the locator; the filter catalogue comes
+    // with the first loaded document.
     setToolHandler(QXInjectorService::shared().makeInstanceByProtocol<QXToolbarProtocol>(nullptr));
     configRightToolbar();
     layoutContainers();
@@ -376,12 +377,24 @@ void QXMainViewController::configRightToolbar()
     adjustAdjustersVisibility(processor && state && state->isAdjustersVisible(), false);
 }
 
+QXEffectSelectionController* QXMainViewController::filtersCatalogController() const
+{
+    return m_filtersCatalogController.data();
+}
+
 void QXMainViewController::configureFiltersCatalog()
 {
     const auto model = document();
     if (!model || !model->imageProcessor())
         return;
-    // The catalogue starts closed with every new document.
+    // One catalogue per window, following the window's document; it starts closed.
+    if (!m_filtersCatalogController) {
+        m_filtersCatalogController = new QXEffectSelectionController;
+        m_filtersCatalogContainer->addContentWithFitToSize(m_filtersCatalogController);
+    }
+    if (m_filtersCatalogController->mainModel() != model->documentObject())
+        m_filtersCatalogController->setMainModel(model->documentObject());
+    m_filtersCatalogController->setHidden(true);
     if (const auto state = appState())
         state->setFilterCatalogVisible(false);
     m_filtersCatalogContainer->hide();
@@ -643,6 +656,8 @@ void QXMainViewController::panelAnimationEnded()
 void QXMainViewController::adjustFiltersCatalogVisibility(bool visible)
 {
     m_filtersCatalogContainer->setVisible(visible);
+    if (m_filtersCatalogController)
+        m_filtersCatalogController->setHidden(!visible);
     if (!visible && window() && m_filtersCatalogContainer->isAncestorOf(QApplication::focusWidget()))
         setFocus();
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QXEffectSelectionController;
 class QXAbstractBackgroundView;
 class QXAppStateService;
 class QXContainer;
@@ -65,6 +66,7 @@ public:
     // ---- containers and handlers
     QXContainer* toolContainer() const { return m_toolContainer; }
     QXContainer* filtersCatalogContainer() const { return m_filtersCatalogContainer; }
+    QXEffectSelectionController* filtersCatalogController() const;
     QXContainer* optionContainer() const { return m_optionContainer; }
     QXContainer* previewContainer() const { return m_previewContainer; }
     QXContainer* presetContainer() const { return m_presetContainer; }
@@ -137,6 +139,7 @@ private:
     QWidget* m_topbarShadowView = nullptr;
     QXContainer* m_toolContainer = nullptr;
     QXContainer* m_filtersCatalogContainer = nullptr;
+    QPointer<QXEffectSelectionController> m_filtersCatalogController;
     QXContainer* m_optionContainer = nullptr;
     QXContainer* m_previewContainer = nullptr;
     QXContainer* m_presetContainer = nullptr;

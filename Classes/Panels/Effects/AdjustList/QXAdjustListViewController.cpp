@@ -2,6 +2,7 @@
 
 #include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Document/QXDocumentNotification.h"
+#include "Classes/Panels/Effects/AdjustHeader/QXAdjustHeaderViewController.h"
 #include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderController.h"
 #include "Classes/Panels/Effects/AdjustList/Lens/QXLensAndTransformAdjustVC.h"
 #include "Classes/Panels/Effects/AdjustList/QXOutlineFooterViewController.h"
@@ -55,6 +56,7 @@ void QXAdjustListViewController::registerWithLocator(QXInjectorService& locator)
     if (locator.resolveImplementationClassForProtocol(typeid(QXAdjustListHeaderProtocol)).isEmpty())
         locator.addEntry<QXAdjustListHeaderProtocol>(
             QXInjectorService::Table::Toolbar, QXAdjustListHeaderController::kClassName);
+    QXAdjustHeaderViewController::registerWithLocator(locator);
 }
 
 QXAdjustListViewController::QXAdjustListViewController(QWidget* parent)

@@ -2,6 +2,8 @@
 
 #include "Classes/Panels/Effects/Document/QXMainModelEffectPanels.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
 #include <QObject>
 
@@ -18,4 +20,16 @@ QXEffectPanelsMainModel* QXEffectPanelsMainModel::fromObject(QObject* mainModel)
     if (auto* adapter = mainModel->findChild<QXMainModelEffectPanels*>(QString(), Qt::FindDirectChildrenOnly))
         return adapter;
     return new QXMainModelEffectPanels(*document, mainModel);
+}
+
+std::shared_ptr<QXRavxProcessor> QXEffectPanelsMainModel::imageProcessorOf(QObject* mainModel)
+{
+    QXEffectPanelsMainModel* document = fromObject(mainModel);
+    return document ? document->imageProcessor() : nullptr;
+}
+
+std::shared_ptr<QXIPLayer> QXEffectPanelsMainModel::activeLayerOf(QObject* mainModel)
+{
+    const auto processor = imageProcessorOf(mainModel);
+    return processor ? processor->activeIPLayer() : nullptr;
 }

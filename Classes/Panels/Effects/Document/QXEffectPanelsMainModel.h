@@ -5,8 +5,10 @@
 class QObject;
 class QXAppStateService;
 class QXHistoryManagerProtocol;
+class QXIPLayer;
 class QXRavxProcessor;
 class QXUIReactionProtocol;
+class QXUIValidatorProtocol;
 
 // What the effect panels need of their document, named as the document names it. Panels
 // hold the document as a QObject (QXViewController::mainModel) and reach this view of it
@@ -25,7 +27,12 @@ public:
     // is consumed without effect, and a mark without a handler comes back unconsumed so the
     // caller acts itself. Null while the document has none.
     virtual std::shared_ptr<QXUIReactionProtocol> reaction() = 0;
+    // The document's command validator (which commands the mode's rules hide); null when none.
+    virtual std::shared_ptr<QXUIValidatorProtocol> validator() { return nullptr; }
 
     // The document behind a controller's main model, or nullptr.
     static QXEffectPanelsMainModel* fromObject(QObject* mainModel);
+    // Its processor and the processor's active layer, or null.
+    static std::shared_ptr<QXRavxProcessor> imageProcessorOf(QObject* mainModel);
+    static std::shared_ptr<QXIPLayer> activeLayerOf(QObject* mainModel);
 };

@@ -2,6 +2,7 @@
 
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
+#include "Frameworks/QXServices/UI/Base/QXUIValidatorProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
 QXMainModelEffectPanels::QXMainModelEffectPanels(QXMainModelProtocol& document, QObject* owner)
@@ -29,4 +30,9 @@ std::shared_ptr<QXHistoryManagerProtocol> QXMainModelEffectPanels::historyManage
 std::shared_ptr<QXUIReactionProtocol> QXMainModelEffectPanels::reaction()
 {
     return m_document.reaction();
+}
+
+std::shared_ptr<QXUIValidatorProtocol> QXMainModelEffectPanels::validator()
+{
+    return m_document.validator();
 }

@@ -16,6 +16,7 @@ public:
     std::shared_ptr<QXRavxProcessor> imageProcessor() const override;
     std::shared_ptr<QXHistoryManagerProtocol> historyManager() override;
     std::shared_ptr<QXUIReactionProtocol> reaction() override;
+    std::shared_ptr<QXUIValidatorProtocol> validator() override;
 
 private:
     QXMainModelProtocol& m_document;

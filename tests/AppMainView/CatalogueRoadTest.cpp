@@ -1,0 +1,212 @@
+#include "MainViewTestHelpers.h"
+#include "MainViewTestSupport.h"
+
+#include "Classes/Application/Window/QXWindow.h"
+#include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Panels/Effects/AdjustHeader/QXZevAdjustHeaderViewController.h"
+#include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
+#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
+#include "Classes/Panels/Effects/Catalogue/QXEffectSelectionController.h"
+#include "Classes/Panels/Effects/EffectPanel/QXEffectViewController.h"
+#include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
+#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
+#include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
+#include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
+#include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
+#include "Platform/QXUserDefaults.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "tests/common/TestSupport.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace mainviewtest;
+
+namespace {
+
+const QString kLight = QStringLiteral("LightAdjustmentLayer");
+
+template <class T> T* partOf(QWidget* window)
+{
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if (auto* part = dynamic_cast<T*>(widget); part && part->isVisible())
+            return part;
+    return nullptr;
+}
+
+QXContinuousParamViewController* sliderFor(QXFilterViewController* row, const QString& parameter)
+{
+    for (const auto& panel : row->toolController()->panels())
+        if (auto* effectPanel = dynamic_cast<QXEffectViewController*>(panel.data()))
+            for (QWidget* control : effectPanel->controllers())
+                if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(control))
+                    if (slider->parameter() && slider->parameter()->identifier() == parameter)
+                        return slider;
+    return nullptr;
+}
+
+QImage canvas(QWidget* window, QXMainViewController* mainView)
+{
+    // The canvas's top left, where the picture lies at this window size.
+    testsupport::spinEventLoop(50);
+    return window->grab(QRect(mainView->mapTo(window, QPoint(0, 0)), QSize(400, 300))).toImage();
+}
+
+int worstDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            worst = std::max({ worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) });
+        }
+    return worst;
+}
+
+// The pointer moving over a widget without a button held, as the window system reports it (the
+// offscreen platform hands cursor moves to whichever exposed window comes first).
+void movePointer(QWidget* widget, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+class CatalogueRoadTest : public MainViewTest {
+protected:
+    QXWindow* shownWindow(const std::shared_ptr<QXDocument>& document)
+    {
+        QXWindowController* windowController = QXDocumentController::windowControllerOf(*document);
+        QXWindow* window = windowController ? windowController->window() : nullptr;
+        if (!window)
+            return nullptr;
+        window->resize(1280, 800);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        testsupport::spinEventLoop(300);
+        return window;
+    }
+    static void save(QWidget* widget, const QString& name)
+    {
+        ASSERT_TRUE(widget);
+        ASSERT_TRUE(widget->grab().save(screenshotPath(name)));
+    }
+    static void waitForRender() { testsupport::spinEventLoop(600); }
+};
+
+} // namespace
+
+// Open an image, open the catalogue from the filters header, find Light by typing, add it, see its
+// row at the bottom of the filters list, move its slider (the canvas changes), then undo twice.
+TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
+{
+    QXUserDefaults::standard().setValue(QXEffectSelectionController::kTooltipEnabledKey, true);
+    const auto document = openImage(640, 400);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand));
+    QXWindow* window = shownWindow(document);
+    ASSERT_TRUE(window);
+    QXMainViewController* mainView = mainViewOf(document);
+    ASSERT_TRUE(mainView);
+    auto* header = partOf<QXZevAdjustHeaderViewController>(window);
+    auto* list = partOf<QXAdjustListViewController>(window);
+    ASSERT_TRUE(header && list);
+    QXEffectSelectionController* catalogue = mainView->filtersCatalogController();
+    ASSERT_TRUE(catalogue);
+    EXPECT_FALSE(catalogue->isVisible());
+
+    // The add-filters button opens the catalogue beside the panel.
+    QTest::mouseClick(header->addFiltersButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return catalogue->isVisible(); }));
+    EXPECT_TRUE(header->addFiltersButton()->pushed());
+    EXPECT_TRUE(document->appState()->isFilterCatalogVisible());
+    save(window, QStringLiteral("catalogue-all.png"));
+
+    // Typing finds it.
+    QTest::keyClicks(catalogue->searchField(), QStringLiteral("light"));
+    int row = -1;
+    for (size_t i = 0; i < catalogue->rows().size(); ++i)
+        if (!catalogue->rows()[i].heading && catalogue->rows()[i].entry.value(QStringLiteral("Identifier")) == kLight)
+            row = int(i);
+    ASSERT_GE(row, 0) << "rows " << catalogue->rows().size() << " visible " << catalogue->isVisible() << " category "
+                      << catalogue->selectedFiltersCategory() << " text " << catalogue->searchField()->text().toStdString();
+    QXEffectSelectionCellController* cell = catalogue->cellAtRow(row);
+    ASSERT_TRUE(cell);
+    movePointer(cell, cell->rect().center());
+    testsupport::spinEventLoop(50);
+    EXPECT_TRUE(cell->isSelect());
+    save(window, QStringLiteral("catalogue-search-tooltip.png"));
+
+    const auto active = document->imageProcessor()->activeIPLayer();
+    const int before = int(active->layers().size());
+    const quint64 levelBefore = document->historyManager()->currentLevelOfHistory();
+    const QImage canvasBefore = canvas(window, mainView);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return int(active->layers().size()) == before + 1; }));
+    const auto light = active->layers().last();
+    EXPECT_EQ(light->identifier(), kLight);
+    EXPECT_TRUE(catalogue->isVisible()) << "the catalogue stays open";
+
+    // Its row is the last one, scrolled into sight.
+    QXFilterViewController* filterRow = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        filterRow = list->filterViewControllerForFilter(light);
+        return filterRow && filterRow->isVisible();
+    }));
+    testsupport::spinEventLoop(400);
+    EXPECT_EQ(filterRow, list->filterViewControllerAtRow(list->filterRowForIndex(int(active->layers().size()) - 1)));
+    EXPECT_EQ(list->outlineView()->verticalScrollBar()->value(), list->outlineView()->verticalScrollBar()->maximum());
+
+    // The Exposure slider moves the picture.
+    auto* control = sliderFor(filterRow, QStringLiteral("Exposure"));
+    ASSERT_TRUE(control);
+    const auto parameter = control->parameter();
+    const double start = parameter->value();
+    const quint64 levelAdded = document->historyManager()->currentLevelOfHistory();
+    EXPECT_EQ(levelAdded, levelBefore + 1);
+    auto* slider = control->sliderView();
+    list->outlineView()->ensureWidgetVisible(slider);
+    testsupport::spinEventLoop(50);
+    const int y = slider->height() / 2;
+    const QPoint from(int(slider->positionForValue(slider->value())), y);
+    const QPoint to(int(slider->positionForValue(slider->minimumValue() + 0.85 * (slider->maximumValue() - slider->minimumValue()))), y);
+    QTest::mousePress(slider, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(slider, from + (to - from) * step / 6);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+    ASSERT_NE(parameter->value(), start);
+    waitForRender();
+    EXPECT_GT(worstDifference(canvasBefore, canvas(window, mainView)), 10) << "the canvas follows the slider";
+
+    // Ctrl+Z takes the value back, a second Ctrl+Z the filter.
+    testsupport::spinEventLoop(50);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return parameter->value() == start; }));
+    testsupport::spinEventLoop(50);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return int(active->layers().size()) == before; }));
+    waitForRender();
+    EXPECT_LE(worstDifference(canvasBefore, canvas(window, mainView)), 2);
+
+    // The header's menu, for the look.
+    header->btnNamePressed();
+    testsupport::spinEventLoop(100);
+    ASSERT_TRUE(header->menu() && header->menu()->popoverController());
+    save(header->menu()->popoverController()->popoverWindow(), QStringLiteral("adjust-header-menu.png"));
+    header->menu()->close();
+
+    // Escape in the field closes the catalogue.
+    QTest::keyClick(catalogue->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !catalogue->isVisible(); }));
+    EXPECT_FALSE(header->addFiltersButton()->pushed());
+}

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // What a host asked for when it started the application: the plug-in-mode
 // arguments of the host filter plug-in and of the launcher, read once.
@@ -9,6 +12,11 @@
 //   -QXShouldProcessAutomatically -QXPhotoshopPluginOwner | -QXElementsPluginOwner
 //   | -QXLightroomPluginOwner -QXExportPresets <path> -QXPluginMode
 // Other arguments starting with "-" are ignored one by one.
+//
+// The preset file at "-QXPresetPath" is ours: an XML property list
+// {"presetName", "presetID", "projectData"} that the host filter plug-in keeps in
+// the host's action and hands back on a replay. It is read at construction when
+// it exists, as outside input (typed, size-capped); a bad one is logged and ignored.
 class QXSPluginModeManager {
 public:
     static inline const QString PluginModeArgument = QStringLiteral("-QXPluginMode");
@@ -37,10 +45,42 @@ public:
     QString originalImageName() const { return m_originalImageName; }
     bool isProcessAutomatically() const { return m_processAutomatically; }
     QString exportPresetsPath() const { return m_exportPresetsPath; }
-    // No project data comes back from a host in this build.
-    bool psSmartObjectDataExists() const { return false; }
+
+    // The file Apply writes and the host reads back: the first image path, only
+    // while it is an existing regular file and not a link; empty otherwise.
+    QString savePath() const;
+    // Bracket images after the first, which replace the paths to open.
+    QStringList HDRPaths() const { return m_imagePaths.size() > 1 ? m_imagePaths.mid(1) : QStringList(); }
+    // No host hands one over: Apply keeps the source's type.
+    QString lightroomExtrasResPath() const { return {}; }
+    QString presetName() const { return m_presetName; }
+    QString presetID() const { return m_presetID; }
+    bool psSmartObjectDataExists() const { return !m_smartPressetData.isEmpty(); }
+    QByteArray smartPressetData() const { return m_smartPressetData; }
+    // Apply keeps the project only for the Photoshop hosts, which hand a preset path.
+    bool isValidConditionsForPSSmartObject() const;
+    void storeSmartPressetData(const QByteArray& data) { m_storedPressetData = data; }
+
+    // Ends plug-in mode with a result: writes the preset file (the applied preset's
+    // name and id, and the stored project data) atomically. False, after logging,
+    // when the file could not be written. The caller then quits.
+    bool applyPluginMode(const QString& appliedPresetName = {}, const QString& appliedPresetID = {});
+    // Ends plug-in mode without a result: writes nothing and ends the application.
+    void cancelEditImage();
+
+    // How the application is ended (a queued quit by default); tests record it.
+    using Terminator = std::function<void()>;
+    static void setTerminatorForTesting(Terminator terminator);
+    static void terminateApplication();
+
+    static constexpr qint64 kMaximumPresetFileSize = 256LL * 1024 * 1024;
+    static inline const QString PresetNameKey = QStringLiteral("presetName");
+    static inline const QString PresetIDKey = QStringLiteral("presetID");
+    static inline const QString ProjectDataKey = QStringLiteral("projectData");
 
 private:
+    void readPresetFile();
+
     bool m_pluginMode = false;
     qint64 m_pluginOwner = Lightroom;
     QStringList m_imagePaths;
@@ -48,4 +88,8 @@ private:
     QString m_originalImageName;
     bool m_processAutomatically = false;
     QString m_exportPresetsPath;
+    QString m_presetName;
+    QString m_presetID;
+    QByteArray m_smartPressetData;
+    QByteArray m_storedPressetData;
 };

@@ -2,6 +2,8 @@
 // installed on the active layer as one step, and the new low-resolution preview rendered, on a
 // 1700-pixel picture (the preview's fit size).
 
+#include "bench/presets_bench/BenchPicture.h"
+
 #include "Classes/Presets/QXPresetHelpers.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
@@ -22,35 +24,9 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
+using presetsbench::waitFor;
 
-struct Document {
-    Document()
-    {
-        const int width = 1700, height = 1133;
-        auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { width, height });
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const QColor c = QColor::fromHsvF(float(x) / float(width), 0.6f, 0.9f - 0.5f * float(y) / float(height));
-                data->at(x, y) = ravx::PixelRGB<float> { float(c.redF()), float(c.greenF()), float(c.blueF()) };
-            }
-        history = std::make_shared<QXHistoryManager>();
-        processor = QXRavxProcessor::create();
-        processor->setHistoryManager(history);
-        processor->setInitialLayer(
-            std::make_shared<QXIPImageLayer>(std::make_shared<ravx::ImageLayer>(ravx::Image::create(data))));
-        if (!processor->useInitialLayerAsFirst())
-            processor->createLayer();
-        processor->setActiveLayer(processor->layers().last(), true);
-        waitFor([this] { return !history->disableHistoryRegistration(); });
-    }
+struct Document : presetsbench::Picture {
     void renderPreview()
     {
         bool done = false;
@@ -61,8 +37,6 @@ struct Document {
             });
         waitFor([&] { return done; });
     }
-    std::shared_ptr<QXHistoryManager> history;
-    std::shared_ptr<QXRavxProcessor> processor;
 };
 
 Document& document()

@@ -81,6 +81,7 @@ protected:
     void SetUp() override
     {
         PresetsTest::SetUp();
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(true);
         document = openLoaded();
         generator = std::make_shared<RecordingGenerator>();
         generator->processor = document->imageProcessor();
@@ -97,6 +98,11 @@ protected:
     {
         const auto presets = QXPresetService::loadPresetsFromGroupIdentifier(QStringLiteral("Basic"));
         return presets.isEmpty() ? nullptr : presets.first();
+    }
+    void TearDown() override
+    {
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(false);
+        PresetsTest::TearDown();
     }
     std::shared_ptr<QXPresetCellViewModel> model(const std::shared_ptr<QXPreset>& preset)
     {

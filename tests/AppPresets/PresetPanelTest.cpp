@@ -6,6 +6,7 @@
 #include "Classes/Commands/QXKeyEventService.h"
 #include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Presets/Panel/QXPresetCellController.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
 #include "Classes/Presets/Panel/QXPresetCellViewModel.h"
 #include "Classes/Presets/Panel/QXPresetCollectionView.h"
 #include "Classes/Presets/Panel/QXPresetGroupSelectionController.h"
@@ -56,9 +57,11 @@ protected:
     {
         PresetsTest::SetUp();
         QXUserDefaults::standard().remove(QXPresetGroupSelectionController::kSelectedIndexKey);
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(true);
     }
     void TearDown() override
     {
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(false);
         delete panel.data();
         model.reset();
         PresetsTest::TearDown();
@@ -271,18 +274,25 @@ TEST_F(PresetPanelTest, VisibleCellsGetRenderedThumbnailsAndKeysChangeWithTheLay
     EXPECT_NE(panel->cacheKeyForPreset(*preset), key);
 }
 
-TEST_F(PresetPanelTest, TheOverlayButtonWaitsForASelectionAndTheLayerMenu)
+TEST_F(PresetPanelTest, TheOverlayButtonAddsALayerAboveOnceAPresetIsSelected)
 {
     open();
     EXPECT_FALSE(panel->createOverlayPresetButton()->isEnabled());
-    int added = 0;
-    QXPresetViewModel::setOverlayPresetAction([&](const std::shared_ptr<QXMainModelProtocol>&) { ++added; });
+    const auto processor = document->imageProcessor();
     panel->collectionView()->selectItemAtIndexPath(0);
+    ASSERT_TRUE(waitForLayerPreset(panel->presets()[0]->uuid()));
+    settle(document);
     panel->validateOverlayPresetButton();
-    EXPECT_TRUE(panel->createOverlayPresetButton()->isEnabled());
+    ASSERT_TRUE(panel->createOverlayPresetButton()->isEnabled());
+    const auto below = activeLayer(document);
+    const auto count = processor->layers().size();
     panel->createOverlayPresetButton()->click();
-    EXPECT_EQ(added, 1);
-    QXPresetViewModel::setOverlayPresetAction({});
+    EXPECT_EQ(processor->layers().size(), count + 1);
+    EXPECT_NE(activeLayer(document), below);
+    EXPECT_EQ(processor->indexOfLayer(activeLayer(document)), processor->indexOfLayer(below) + 1);
+    // The new layer has no preset: the strip shows none selected.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !model->selectedPresetUUID() && !cell(0)->pushed(); }));
+    EXPECT_FALSE(panel->createOverlayPresetButton()->isEnabled());
 }
 
 TEST_F(PresetPanelTest, TheModelRelaysTheFirstUpdateOnlyAndForgetsAnOldActiveLayer)
@@ -425,6 +435,54 @@ TEST_F(GroupChooserTest, OnlyAPackInsideTheContainerShowsItsDeleteButton)
     EXPECT_FALSE(outside.deleteButton()->isVisibleTo(&outside));
     for (const auto& shipped : chooser.bundleGroups())
         EXPECT_FALSE(QXPresetGroupCell(shipped, QXPresetGroupTypeGroup, nullptr).canShowDeleteButton());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PresetPanelTest, Screenshots)
+{
+    QXPresetService::setFavorite(true, QXPresetService::loadPresetsFromGroupIdentifier(QStringLiteral("Basic"))[1]->uuid());
+    open();
+    const QString folder = testsupport::screenshotFolder();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cell(2) && !cell(2)->thumbnail().isNull(); }, 20000));
+    panel->collectionView()->selectItemAtIndexPath(0);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(cell(1), &enter);
+    testsupport::spinEventLoop(50);
+    EXPECT_TRUE(panel->grab().save(folder + QStringLiteral("/preset_strip_pushed_and_hovered_favourite.png")));
+
+    // The menu of a user preset, and the chooser in its popover.
+    auto warm = storeUserPreset(QStringLiteral("Warm"));
+    panel->setPresetGroupIndex(QXPresetGroupTypeUserPresets);
+    ASSERT_TRUE(cell(0));
+    QApplication::sendEvent(cell(0), &enter);
+    cell(0)->showMoreAction();
+    ASSERT_TRUE(cell(0)->contextMenu()->isShown());
+    testsupport::spinEventLoop(50);
+    if (QWidget* menu = cell(0)->contextMenu()->popoverController()->popoverWindow())
+        EXPECT_TRUE(menu->grab().save(folder + QStringLiteral("/preset_cell_menu.png")));
+    cell(0)->contextMenu()->close();
+    installPack(QStringLiteral("Evening"));
+    window.resize(900, 700); // the chooser takes the window's height less 250
+    panel->groupAction();
+    ASSERT_TRUE(panel->presetGroupsPopoverController());
+    EXPECT_TRUE(panel->groupButton()->isPushed());
+    testsupport::spinEventLoop(50);
+    if (QWidget* popover = panel->presetGroupsPopoverController()->popoverWindow())
+        EXPECT_TRUE(popover->grab().save(folder + QStringLiteral("/preset_group_chooser.png")));
+    panel->groupAction();
+    EXPECT_FALSE(panel->presetGroupsPopoverController());
+    EXPECT_FALSE(panel->groupButton()->isPushed());
+    ASSERT_TRUE(panel->presetGroupSelectionController()) << "the chooser outlives its popover";
+
+    QXPresetService::deletePreset(*warm);
+    panel->setPresetGroupIndex(QXPresetGroupTypeUserPresets);
+    EXPECT_TRUE(panel->grab().save(folder + QStringLiteral("/preset_strip_no_user_presets.png")));
+    QXPresetService::setFavorite(false, QXPresetService::loadPresetsFromGroupIdentifier(QStringLiteral("Basic"))[1]->uuid());
+    panel->setPresetGroupIndex(QXPresetGroupTypeFavorite);
+    EXPECT_TRUE(panel->grab().save(folder + QStringLiteral("/preset_strip_no_favourites.png")));
 }
 
 } // namespace

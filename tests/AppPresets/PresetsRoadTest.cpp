@@ -3,6 +3,7 @@
 
 #include "tests/AppMainView/MainViewTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/AppPresets/Support/RoadTestSupport.h"
 
 #include "Classes/Presets/QXPresetCreationWindow.h"
 #include "Classes/Presets/QXPresetHelpers.h"
@@ -28,49 +29,10 @@
 
 namespace {
 
-QImage exported(const std::shared_ptr<QXDocument>& document)
-{
-    QImage image;
-    bool done = false;
-    document->generateImageForExport(
-        [&](QImage result) {
-            image = result.convertToFormat(QImage::Format_RGB32);
-            done = true;
-        },
-        QSizeF(), QXImageColorSpaceSRGB, 8);
-    testsupport::waitUntil([&] { return done; }, 15000);
-    return image;
-}
-
-// The largest difference of one channel between two images of one size.
-int largestDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 255;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                 std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return largest;
-}
-
-void settle(const std::shared_ptr<QXDocument>& document)
-{
-    const auto history = document->historyManager();
-    testsupport::waitUntil([&] { return !history->disableHistoryRegistration(); });
-    testsupport::spinEventLoop(30);
-}
-
-QStringList filters(const std::shared_ptr<QXDocument>& document)
-{
-    QStringList ids;
-    for (const auto& layer : document->imageProcessor()->activeIPLayer()->visibleLayers())
-        ids << layer->identifier();
-    return ids;
-}
+using presetsroad::exported;
+using presetsroad::largestDifference;
+using presetsroad::filters;
+using presetsroad::settle;
 
 } // namespace
 
@@ -140,17 +102,9 @@ TEST_F(PresetsRoadTest, SaveApplyUndoSaveReopenExport)
     EXPECT_LE(largestDifference(before, exported(document)), 1) << "undo gives the pixels back";
 
     // Saved, reopened and exported: the undone state travels.
-    const QString package = QDir(folder.path()).filePath(QStringLiteral("road.zvrn"));
-    QXError error;
-    ASSERT_TRUE(document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error))
-        << error.localizedDescription().toStdString();
-    const auto opened = controller->documents().size();
-    controller->applicationOpenFiles({ package });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->documents().size() > opened; }, 10000));
-    const auto reopened = controller->documents().back();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return reopened->documentLoaded() || mainviewtest::dismissAlert(); }, 15000));
-    ASSERT_TRUE(reopened->documentLoaded());
-    settle(reopened);
+    const auto reopened = presetsroad::saveAndReopen(*controller, document,
+                                                     QDir(folder.path()).filePath(QStringLiteral("road.zvrn")));
+    ASSERT_TRUE(reopened);
     EXPECT_EQ(filters(reopened), filtersBefore);
     EXPECT_LE(largestDifference(before, exported(reopened)), 2);
 }

@@ -183,11 +183,12 @@ TEST_F(ThumbnailManagerTest, CancellingTheDeliveryAfterCachingKeepsTheImageAndCa
     EXPECT_FALSE(called);
 
     // Cancelled before it ran: nothing stored, nothing called.
-    manager->presetProcessor()->imageProcessingQueue().setSuspended(true);
+    ASSERT_TRUE(manager->thumbGenerationQueue());
+    manager->thumbGenerationQueue()->setSuspended(true);
     auto blocked = manager->createThumbnailFromLayers({}, QSizeF(340, 230), QStringLiteral("never"),
                                                       [&](const QImage&) { called = true; });
     blocked->cancel();
-    manager->presetProcessor()->imageProcessingQueue().setSuspended(false);
+    manager->thumbGenerationQueue()->setSuspended(false);
     testsupport::spinEventLoop(300);
     EXPECT_FALSE(cache->containsImageForKey(QStringLiteral("never")));
     EXPECT_FALSE(called);

@@ -10,6 +10,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
 #include "Platform/UI/QXAlert.h"
 #include "QXCore/Services/Presets/QXPresetConstants.h"
 #include "QXCore/Services/Presets/QXPresetService.h"
@@ -49,6 +50,8 @@ QXPresetCellController::QXPresetCellController(QWidget* parent)
             button->setPushedImage(qxpreseticons::pixmapNamed(pushedImage));
         button->setFixedSize(size);
         button->setCursor(Qt::ArrowCursor);
+        // Only the picture shows: the buttons sit on the thumbnail.
+        button->setBordered(false);
         return button;
     };
     m_favoriteButton = makeButton(QStringLiteral("favorite"), QStringLiteral("favorite_on"), QSize(18, 18));
@@ -64,6 +67,8 @@ QXPresetCellController::QXPresetCellController(QWidget* parent)
     connect(m_moreButton, &QAbstractButton::clicked, this, [this] { showMoreAction(); });
 
     m_amountContainer = new QWidget(this);
+    // A soft backdrop keeps the slider readable on a bright thumbnail.
+    qxview::setColor(m_amountContainer, QColor(0, 0, 0, 90));
     m_amountSliderView = new QXZevraneSliderView(m_amountContainer);
     m_amountSliderView->setMinimumValue(0);
     m_amountSliderView->setMaximumValue(1);

@@ -1,5 +1,6 @@
 #include "Classes/Presets/Panel/QXPresetCellViewModel.h"
 
+#include "Classes/Presets/Panel/QXMainThreadReference.h"
 #include "Classes/Presets/Panel/QXThumbnailGenerating.h"
 #include "Classes/Presets/QXLayerManager.h"
 #include "Platform/QXDispatch.h"
@@ -10,6 +11,8 @@
 #include "QXCore/Services/Presets/QXPresetService.h"
 
 #include <QDir>
+
+#include <atomic>
 #include <QFileInfo>
 
 QXPresetCellViewModel::QXPresetCellViewModel(std::shared_ptr<QXPreset> preset, QString imageKey, QSizeF imageSize,
@@ -35,6 +38,26 @@ QXOperationQueue& QXPresetCellViewModel::sharedQueue()
     // Never destroyed: a build may still run while the process ends.
     static auto* queue = new QXOperationQueue(kQueueName);
     return *queue;
+}
+
+namespace {
+
+std::atomic<bool>& renderingEnabled()
+{
+    static std::atomic<bool> enabled { false };
+    return enabled;
+}
+
+} // namespace
+
+void QXPresetCellViewModel::setThumbnailRenderingEnabled(bool enabled)
+{
+    renderingEnabled() = enabled;
+}
+
+bool QXPresetCellViewModel::isThumbnailRenderingEnabled()
+{
+    return renderingEnabled();
 }
 
 void QXPresetCellViewModel::setPreset(std::shared_ptr<QXPreset> preset)
@@ -69,7 +92,7 @@ void QXPresetCellViewModel::renderThumbnail()
     const auto manager = m_thumnailManager;
     const auto processor = manager ? manager->presetProcessor() : nullptr;
     const auto layer = processor ? processor->activeIPLayer() : nullptr;
-    if (!layer || !m_preset)
+    if (!layer || !m_preset || !isThumbnailRenderingEnabled())
         return;
     if (m_renderOperation)
         m_renderOperation->cancel();
@@ -77,11 +100,14 @@ void QXPresetCellViewModel::renderThumbnail()
         m_buildOperation->cancel();
     const auto preset = m_preset;
     const std::weak_ptr<QXPresetCellViewModel> weak = weak_from_this();
-    m_buildOperation = sharedQueue().addOperation([weak, preset, layer](QXOperation& operation) {
+    const QXMainThreadReference<QXIPLayer> target(layer);
+    QXOperationQueue* buildQueue = manager->layerBuildQueue();
+    m_buildOperation = (buildQueue ? *buildQueue : sharedQueue()).addOperation([weak, preset, target](QXOperation& operation) {
         if (operation.isCancelled())
             return;
-        auto layers = QXLayerManager::createLayersWithPreset(*preset, layer, true);
-        qxdispatch::asyncMain([weak, layers = std::move(layers), operation = &operation]() mutable {
+        auto layers = QXLayerManager::createLayersWithPreset(*preset, target.get(), true);
+        // The new layers are the main thread's from here on, dropped or not.
+        qxdispatch::asyncMain([weak, layers = std::move(layers), target, operation = &operation]() mutable {
             const auto self = weak.lock();
             // The build operation is still held by the model that queued it, so the pointer is live.
             if (!self || !self->m_buildOperation || self->m_buildOperation.get() != operation
@@ -89,7 +115,10 @@ void QXPresetCellViewModel::renderThumbnail()
                 return;
             self->m_buildOperation.reset();
             const auto manager = self->m_thumnailManager;
-            if (!manager)
+            const auto processor = manager ? manager->presetProcessor() : nullptr;
+            // Layers made for the active layer of an earlier thumbnail processor belong to it
+            // alone; the panel asks again once the new one is ready.
+            if (!processor || processor->activeIPLayer() != target.get())
                 return;
             self->setRenderOperation(manager->createThumbnailFromLayers(
                 layers, self->m_thumbnailSize, self->m_thumbnailImageKey, [weak](const QImage& image) {

@@ -36,6 +36,11 @@ public:
     ~QXPresetCellViewModel() override;
 
     static QXOperationQueue& sharedQueue();
+    // Whether cells render thumbnails at all. Off by default: rendering them while the document
+    // is being edited can corrupt memory somewhere on the way (not found yet), and a window that
+    // crashes loses work; without thumbnails the strip works in full.
+    static void setThumbnailRenderingEnabled(bool enabled);
+    static bool isThumbnailRenderingEnabled();
 
     std::shared_ptr<QXPreset> preset() const { return m_preset; }
     void setPreset(std::shared_ptr<QXPreset> preset);

@@ -46,6 +46,8 @@ public:
     // Selects and reports the item to the delegate; out of range does nothing.
     void selectItemAtIndexPath(int item, bool animated = false);
     void deselectAll() { m_selected = -1; }
+    // Marks the item as the selected one without reporting it (after a reload).
+    void markSelectedItem(int item) { m_selected = item >= 0 && item < m_count ? item : -1; }
     void moveLeft();
     void moveRight();
 

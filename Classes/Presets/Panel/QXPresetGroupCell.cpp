@@ -49,8 +49,7 @@ QXPresetGroupCell::QXPresetGroupCell(std::shared_ptr<QXPresetGroup> group, quint
     m_groupImageView->setGraphicsEffect(shadow);
     m_groupNameTextField = new QLabel(this);
     m_groupNameTextField->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_groupNameTextField->setFont(QXFonts::systemFont(12));
-    m_groupNameTextField->setWordWrap(true);
+    m_groupNameTextField->setFont(QXFonts::systemFont(11));
     m_deleteButton = new QXAbstractButton(this);
     m_deleteButton->setImage(qxpreseticons::pixmapNamed(QStringLiteral("delete_preset")));
     m_deleteButton->setPushedImage(qxpreseticons::pixmapNamed(QStringLiteral("delete_preset_on")));
@@ -112,9 +111,9 @@ void QXPresetGroupCell::setImageHeight(int height)
     m_imageHeight = height;
     const int width = kWidth - 10;
     const int grown = height - kImageHeight;
-    m_groupImageView->setGeometry(5 - grown / 2, 5 + (kHoverImageHeight - height) / 2, width + grown, height);
+    m_groupImageView->setGeometry(5 - grown / 2, 1 + (kHoverImageHeight - height) / 2, width + grown, height);
     m_deleteButton->move(m_groupImageView->geometry().right() - 4 - 11, m_groupImageView->geometry().top() + 4);
-    m_groupNameTextField->setGeometry(0, 5 + kHoverImageHeight + 2, kWidth, kHeight - kHoverImageHeight - 7);
+    m_groupNameTextField->setGeometry(0, kHoverImageHeight + 3, kWidth, kHeight - kHoverImageHeight - 3);
 }
 
 void QXPresetGroupCell::resizeEvent(QResizeEvent* event)

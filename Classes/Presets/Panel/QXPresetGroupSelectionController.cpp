@@ -1,5 +1,8 @@
 #include "Classes/Presets/Panel/QXPresetGroupSelectionController.h"
 
+#include "Frameworks/QXServices/UI/Common/KRCommon.h"
+#include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
+#include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
 #include "Platform/QXUserDefaults.h"
 #include "QXCore/Services/Presets/QXPresetGroup.h"
 #include "QXCore/Services/Presets/QXPresetService.h"
@@ -51,7 +54,7 @@ QXPresetGroupSelectionController::QXPresetGroupSelectionController(IndexCallback
     : QXViewController(parent)
     , m_selectionCallback(std::move(selectionCallback))
 {
-    setAutoFillBackground(false);
+    qxview::setColor(this, QXSuperMenuSettingsApplicationStyle::presetPopoverBackbroundColor());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     m_collectionView = new QXPresetGroupScrollView(this);
@@ -67,6 +70,7 @@ QXPresetGroupSelectionController::QXPresetGroupSelectionController(IndexCallback
     m_gridLayout->setVerticalSpacing(kRowHeight - QXPresetGroupCell::kHeight);
     m_gridLayout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     m_collectionView->setWidget(m_grid);
+    KRCommon::applyScroller(1, m_collectionView);
     layout->addWidget(m_collectionView);
     configureWithMaxHeight(kPreferredHeight);
 }
@@ -129,8 +133,11 @@ void QXPresetGroupSelectionController::setGroups(const Groups& groups)
 
 void QXPresetGroupSelectionController::rebuildContent()
 {
-    for (QXPresetGroupCell* cell : m_cells)
+    for (QXPresetGroupCell* cell : m_cells) {
+        m_gridLayout->removeWidget(cell);
+        cell->hide();
         cell->deleteLater();
+    }
     m_cells.clear();
     const auto add = [this](const std::shared_ptr<QXPresetGroup>& group, quint64 type) {
         auto* cell = new QXPresetGroupCell(group, type, this, m_grid);

@@ -313,6 +313,13 @@ void QXPresetViewController::setPresets(const QList<std::shared_ptr<QXPreset>>& 
             m_savedThumbnails << cell->viewModel()->renderedImage();
     m_presets = presets;
     m_collectionView->reloadData();
+    // The strip's selection follows the preset, not the position it had in the old list.
+    int selected = -1;
+    if (const auto uuid = m_model ? m_model->selectedPresetUUID() : std::nullopt)
+        for (int item = 0; item < m_presets.size() && selected < 0; ++item)
+            if (m_presets[item]->isAssociatedWithUUID(*uuid))
+                selected = item;
+    m_collectionView->markSelectedItem(selected);
     m_alertTextField->setVisible(m_presets.isEmpty());
     m_collectionView->setVisible(!m_presets.isEmpty());
     if (m_alertTextField->isVisible())
@@ -445,6 +452,9 @@ void QXPresetViewController::selectPreset(const std::shared_ptr<QXPreset>& prese
     if (!preset)
         return;
     m_model->selectPreset(preset.get());
+    for (int item = 0; item < m_presets.size(); ++item)
+        if (m_presets[item]->isAssociatedWithUUID(preset->uuid()))
+            m_collectionView->markSelectedItem(item);
     scrollToCellWithUUID(preset->uuid(), true);
 }
 
@@ -730,8 +740,7 @@ void QXPresetViewController::selectPresetByGroupIDNotification(QXPresetViewModel
 void QXPresetViewController::validateOverlayPresetButton()
 {
     const auto processor = m_model ? m_model->imageProcessor() : nullptr;
-    m_createOverlayPresetButton->setEnabled(QXPresetViewModel::hasOverlayPresetAction() && processor
-                                            && processor->canAddNewLayers() && m_model->selectedPresetUUID());
+    m_createOverlayPresetButton->setEnabled(processor && processor->canAddNewLayers() && m_model->selectedPresetUUID());
 }
 
 void QXPresetViewController::onOverlayPresetButton()

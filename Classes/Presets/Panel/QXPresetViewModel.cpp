@@ -2,6 +2,7 @@
 
 #include "Classes/Commands/QXKeyEventService.h"
 #include "Classes/Commands/QXUIReaction.h"
+#include "Classes/Layers/QXLayerMenuController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
@@ -11,32 +12,12 @@
 #include "QXCore/Services/History/QXHistoryManagerDelegate.h"
 #include "QXCore/Services/Presets/QXPresetModelProtocol.h"
 
-namespace {
-
-QXPresetViewModel::OverlayAction& overlayAction()
-{
-    static QXPresetViewModel::OverlayAction action;
-    return action;
-}
-
-} // namespace
-
 QXPresetViewModel::~QXPresetViewModel() = default;
-
-void QXPresetViewModel::setOverlayPresetAction(OverlayAction action)
-{
-    overlayAction() = std::move(action);
-}
-
-bool QXPresetViewModel::hasOverlayPresetAction()
-{
-    return bool(overlayAction());
-}
 
 void QXPresetViewModel::reactionOverlayPresetButton()
 {
-    if (m_mainModel && overlayAction())
-        overlayAction()(m_mainModel);
+    if (QXLayerMenuController* menu = QXLayerMenuController::layerMenuControllerForDocument(m_mainModel))
+        menu->addAdjustmentLayerActionShowEffectListController(false);
 }
 
 void QXPresetViewModel::reactionPresetSelect()

@@ -31,14 +31,10 @@ public:
     ~QXPresetViewModel() override;
 
     // ---- commands
-    // A new adjustment layer above the active one (the layer menu's command); nothing until one is set.
+    // The layer menu's new adjustment layer above the active one, made active; the catalogue stays shut.
     void reactionOverlayPresetButton();
     // UI mark 154, so the per-mode rules can leave a tool mode first.
     void reactionPresetSelect();
-    // How the overlay command reaches the layer menu; set by whoever owns that menu.
-    using OverlayAction = std::function<void(const std::shared_ptr<QXMainModelProtocol>&)>;
-    static void setOverlayPresetAction(OverlayAction action);
-    static bool hasOverlayPresetAction();
 
     void selectPreset(const QXPresetModelProtocol* preset);
     std::optional<QString> selectedPresetUUID() const { return m_selectedPresetUUID; }

@@ -10,6 +10,7 @@
 
 class QXIPLayer;
 class QXOperation;
+class QXOperationQueue;
 class QXRavxProcessor;
 
 // What a preset cell model needs of the thumbnail renderer.
@@ -25,6 +26,9 @@ public:
         = 0;
     virtual void resetCachedImageForKey(const QString& key) = 0;
     virtual std::shared_ptr<QXRavxProcessor> presetProcessor() const = 0;
+    // Where builds for the thumbnail processor's active layer must run so they never overlap a
+    // render on it; none leaves them to the cell models' own queue.
+    virtual QXOperationQueue* layerBuildQueue() { return nullptr; }
 };
 
 class QXThumbnailManager;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Presets/Panel/QXMainThreadReference.h"
 #include "Classes/Presets/Panel/QXThumbnailFetching.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ public:
     using Layers = QList<std::shared_ptr<QXIPLayer>>;
     QXThumbnailGeneratingOperation(std::shared_ptr<QXRavxProcessor> processor, Layers layers, QSizeF fitSize)
         : m_processor(std::move(processor))
-        , m_layers(std::move(layers))
+        , m_layers(std::make_shared<Layers>(std::move(layers)))
         , m_fitSize(fitSize)
     {
     }
@@ -36,7 +37,9 @@ protected:
     void main() override;
 
 private:
-    std::shared_ptr<QXRavxProcessor> m_processor;
-    Layers m_layers;
+    // A dropped queue lets go of its operations on its own thread; the processor and the layers
+    // still go on the main thread.
+    QXMainThreadReference<QXRavxProcessor> m_processor;
+    QXMainThreadReference<Layers> m_layers;
     QSizeF m_fitSize;
 };

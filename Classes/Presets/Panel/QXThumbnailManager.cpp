@@ -63,9 +63,15 @@ void QXThumbnailManager::restrictEffectsIn(const std::shared_ptr<QXIPLayer>& lay
     while (!pending.empty()) {
         const auto current = pending.front();
         pending.pop_front();
+        bool removed = false;
         for (const auto& effect : current->effects())
-            if (restrictedEffectIDs().contains(effect->idForPreset()))
+            if (restrictedEffectIDs().contains(effect->idForPreset())) {
                 current->removeEffect(effect);
+                removed = true;
+            }
+        // A cached state would still name the removed effects.
+        if (removed)
+            current->resetStateAscending();
         for (const auto& sublayer : current->visibleLayers())
             pending.push_back(sublayer);
     }
@@ -115,6 +121,10 @@ void QXThumbnailManager::refreshThumbnailsTimerFunction()
 
 void QXThumbnailManager::reset()
 {
+    for (const auto& weak : m_sources)
+        if (const auto source = weak.lock())
+            source->cancel();
+    m_sources.clear();
     dropQueue(std::move(m_thumbGenerationQueue));
     m_thumbGenerationQueue.reset();
     setPresetProcessor(nullptr);
@@ -219,6 +229,8 @@ std::shared_ptr<QXOperation> QXThumbnailManager::createThumbnailFromLayers(const
     });
     *self = delivery;
     QXOperationQueue& queue = renderQueue();
+    std::erase_if(m_sources, [](const auto& weak) { return weak.expired(); });
+    m_sources.push_back(source);
     source->addToQueue(queue);
     queue.addOperation(delivery);
     return delivery;

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 #include <memory>
 
 class QTimer;
+class QXAsyncOperation;
 class QXIPLayer;
 class QXOperationQueue;
 class QXPresetImageCache;
@@ -40,6 +42,8 @@ public:
     void resetCachedImageForKey(const QString& key) override;
     std::shared_ptr<QXRavxProcessor> presetProcessor() const override { return m_presetProcessor; }
     void setPresetProcessor(std::shared_ptr<QXRavxProcessor> processor);
+    // The render queue: a build there waits for the render before it, and the next render for it.
+    QXOperationQueue* layerBuildQueue() override { return &renderQueue(); }
 
     // Orients `image` and crops its centre to exactly `fitSize`.
     static QImage imageByRotatingImage(const QImage& image, quint64 orientation, QSizeF fitSize);
@@ -65,6 +69,9 @@ private:
     std::shared_ptr<QXRavxProcessor> m_presetProcessor;
     QPointer<QTimer> m_refreshThumbnailsTimer;
     std::shared_ptr<QXOperationQueue> m_thumbGenerationQueue;
+    // The sources queued on it: a reset cancels them, so one waiting for an answer that will not
+    // come lets its queue go.
+    std::vector<std::weak_ptr<QXAsyncOperation>> m_sources;
     // Each refresh's copy request carries its number; an older copy that lands later is dropped.
     quint64 m_refreshGeneration = 0;
 };

@@ -35,13 +35,13 @@ QSizeF QXThumbnailGeneratingOperation::renderSizeForBounds(QSizeF bounds, QSizeF
 
 void QXThumbnailGeneratingOperation::main()
 {
-    const auto processor = m_processor;
+    const auto processor = m_processor.get();
     const auto active = processor && !processor->isInvalid() ? processor->activeIPLayer() : nullptr;
     if (!active || isCancelled()) {
         complete();
         return;
     }
-    active->setLayers(m_layers);
+    active->setLayers(*m_layers.get());
     const QSizeF bounds = renderBounds(*processor);
     QXIPProcessParams params = QXIPProcessParams::defaultParams();
     params.rect = QRectF(QPointF(0, 0), bounds);
@@ -51,13 +51,14 @@ void QXThumbnailGeneratingOperation::main()
     params.isAsync = false;
     params.clampResult = true;
     const std::weak_ptr<QXAsyncOperation> weak = weak_from_this();
-    processor->processImageWithParams(params, [weak, active](std::shared_ptr<QXIPImage> preview, auto&&...) {
+    const QXMainThreadReference<QXIPLayer> layer(active);
+    processor->processImageWithParams(params, [weak, layer](std::shared_ptr<QXIPImage> preview, auto&&...) {
         const auto self = std::static_pointer_cast<QXThumbnailGeneratingOperation>(weak.lock());
         if (!self || self->isCancelled())
             return;
         if (preview)
             self->setImage(preview->image());
-        active->resetState();
+        layer.get()->resetState();
         self->complete();
     });
     // A render the processor dropped (cancelled, or a newer request in its slot) never

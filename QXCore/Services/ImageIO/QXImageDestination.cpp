@@ -156,6 +156,9 @@ std::optional<QByteArray> encodeTIFF(const QImage& source, int depth, const QVar
             ok = TIFFWriteScanline(tiff, const_cast<uchar*>(image.constScanLine(int(y))), y, 0) >= 0;
         }
     }
+    // The last strip and the directory are written only now: a failure here (a full disk)
+    // would otherwise give a cut-off file taken as whole.
+    ok = ok && TIFFFlush(tiff) == 1;
     TIFFClose(tiff);
     if (!ok)
         return std::nullopt;

@@ -6,8 +6,10 @@
 #include "Classes/Commands/QXKeyEventService.h"
 #include "Classes/Commands/QXUIConst.h"
 #include "Classes/Commands/QXUserInterfaceService.h"
+#include "Classes/Document/QXDocument.h"
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Export/QXZevShareModel.h"
+#include "Classes/PluginMode/QXPluginModeApply.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXApplicationDelegateProtocol.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
@@ -148,6 +150,8 @@ QXTopbarViewController::QXTopbarViewController()
     };
     onSender(m_openButton, &QXTopbarViewController::openDocument);
     onSender(m_shareButton, &QXTopbarViewController::exportToImage);
+    onSender(m_pluginApplyButton, &QXTopbarViewController::applyPlugin);
+    onSender(m_pluginCancelButton, &QXTopbarViewController::cancelPlugin);
     on(m_batchButton, &QXTopbarViewController::showBatchProcessing);
     for (QXButton* zoom : { m_fitButton.data(), m_originalSizeButton.data(), m_zoomInButton.data(), m_zoomOutButton.data() })
         onSender(zoom, &QXTopbarViewController::onZoom);
@@ -273,6 +277,10 @@ void QXTopbarViewController::documentDidLoad()
     // The start-screen document takes its file late: the title follows it here.
     if (const auto document = model())
         setImagePath(document->originalImagePath());
+    // The host asked for the result without the photographer.
+    const auto& manager = QXSPluginModeManager::sharedManager();
+    if (manager.isPluginMode() && manager.isProcessAutomatically())
+        applyPlugin(nullptr);
     historyManagerDidChange();
 }
 
@@ -734,6 +742,22 @@ quint64 QXTopbarViewController::colorSpaceFromOrigImageProperties(const QVariant
             if (name.contains(needle, Qt::CaseInsensitive))
                 return code;
     return 0;
+}
+
+void QXTopbarViewController::applyPlugin(QXAbstractButton* sender)
+{
+    const auto mainModel = model();
+    auto* document = dynamic_cast<QXDocument*>(mainModel.get());
+    if (!document)
+        return;
+    const QVariantMap properties = document->imageProperties().value_or(QVariantMap());
+    QXPluginModeApply::applyPlugin(*document, sender, QXSPluginModeManager::sharedManager(),
+        QXImageColorSpace(colorSpaceFromOrigImageProperties(properties)), int(depthFromOrigImageProperties(properties)));
+}
+
+void QXTopbarViewController::cancelPlugin(QXAbstractButton* sender)
+{
+    QXPluginModeApply::cancelPlugin(sender, QXSPluginModeManager::sharedManager());
 }
 
 quint64 QXTopbarViewController::depthFromOrigImageProperties(const QVariantMap& properties)

@@ -99,6 +99,10 @@ public:
     // For plug-in mode: the colour-space code (0 none, 1 sRGB, 2 Adobe, 3 ProPhoto, 4 P3) and depth of the image handed back.
     static quint64 colorSpaceFromOrigImageProperties(const QVariantMap& properties);
     static quint64 depthFromOrigImageProperties(const QVariantMap& properties);
+    // The buttons' actions: the edit goes back to the host, or nothing does. The sender may be
+    // null (Apply run by itself after loading).
+    void applyPlugin(QXAbstractButton* sender);
+    void cancelPlugin(QXAbstractButton* sender);
     // "%lu%%" of the scale, halves away from zero.
     static QString zoomTitleForScale(double scale);
 

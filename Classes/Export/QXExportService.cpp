@@ -98,6 +98,11 @@ void QXExportService::generateImageForExport(Completion completion, QSizeF newSi
         newSize = source->imageSize();
     setSharpenLevel(sharpenLevel);
     setNewSize(newSize);
+    const QString state = source ? source->stateIDWithCropInfo(true) + QStringLiteral(":%1").arg(source->orientation())
+                                 : QString();
+    if (state != m_exportImageState)
+        setExportImage(QImage());
+    m_exportImageState = state;
     m_processCallback = std::move(completion);
     if (!silent)
         QXProgress::beginProgressForWindow(currentWindow(),

@@ -56,6 +56,9 @@ private:
 
     std::weak_ptr<QXMainModelProtocol> m_mainModel;
     QImage m_exportImage;
+    // The state the kept image was rendered from: the change notice comes later than the change,
+    // so a request right after an edit compares states before it hands the kept image out.
+    QString m_exportImageState;
     QImage m_handOverImage;
     std::shared_ptr<QXRavxProcessor> m_exportProcessor;
     QSizeF m_newSize;

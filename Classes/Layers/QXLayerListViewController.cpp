@@ -446,6 +446,9 @@ void QXLayerListViewController::removeSelectedLayers()
             removeLayer(active);
         return;
     }
+    // A refused delete registers no empty step.
+    if (!sendMarkAllowed(kLayerDeleteMark))
+        return;
     const auto layers = images->layers();
     QList<qint64> selection = m_selectedLayerIdxs;
     // With every layer selected the lowest stays: the document keeps a layer.

@@ -292,14 +292,16 @@ std::shared_ptr<QXSuperMenu> QXLayerMenuController::contextMenuForLayer(const st
     if (blendMenu) {
         const QPointer<QXLayerMenuController> self(this);
         const bool standard = type == StandardMenu;
+        const std::weak_ptr<QXIPLayer> weakLayer = layer; // the main menu keeps its items past the document
         for (const auto& item : blendMenu->items())
             if (!item->isSeparatorItem())
-                item->setValidator([self, standard, layer](QXSuperMenuItem& sender) {
+                item->setValidator([self, standard, weakLayer](QXSuperMenuItem& sender) {
                     if (!self)
                         return false;
                     if (standard) {
                         const auto mode = blendModeOf(sender);
-                        const auto current = layer ? layer->blendMode() : nullptr;
+                        const auto held = weakLayer.lock();
+                        const auto current = held ? held->blendMode() : nullptr;
                         sender.setState(mode && current && mode->identifier() == current->identifier()
                                             ? QXSuperMenuItem::OnState
                                             : QXSuperMenuItem::OffState);

@@ -1,6 +1,7 @@
 #include "Classes/Layers/QXLayersListHeaderController.h"
 
 #include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
+#include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Layers/QXLayerMenuController.h"
 #include "Classes/Layers/QXLayerPictograms.h"
 #include "Classes/Service/Services/QXLayerListProtocol.h"
@@ -95,6 +96,7 @@ QXLayersListHeaderController::QXLayersListHeaderController(QWidget* parent)
 QXLayersListHeaderController::~QXLayersListHeaderController()
 {
     m_activeLayerObservers.clear();
+    m_processorObservers.clear();
     if (m_opacityPopover)
         m_opacityPopover->closePopover();
 }
@@ -124,26 +126,39 @@ void QXLayersListHeaderController::setMainModel(const std::shared_ptr<QXMainMode
     QXViewController::setMainModel(mainModel ? mainModel->documentObject() : nullptr);
     m_menuController = nullptr; // the next use takes the new document's
     m_blendTarget->setMainModel(mainModel);
+    observeProcessor();
     validateAddDeleteButtons();
     validateActiveLayer();
 }
 
 QList<QXNotificationObserverRecord> QXLayersListHeaderController::notificationObserversForMainModel()
 {
+    const auto model = m_document.lock();
+    if (!model)
+        return {};
+    // The processor comes with the first load and changes with later ones.
+    return { QXNotificationObserverRecord::instanceWithTarget(
+        this, [this](const QXNotification&) {
+            observeProcessor();
+            validateAddDeleteButtons();
+            validateActiveLayer();
+        },
+        QXDocumentNotification::didChangeImageProcessor(), model->documentObject()) };
+}
+
+void QXLayersListHeaderController::observeProcessor()
+{
+    m_processorObservers.clear();
     const auto images = processor();
     if (!images)
-        return {};
-    return {
-        QXNotificationObserverRecord::instanceWithTarget(
-            this, [this](const QXNotification&) { validateAddDeleteButtons(); },
-            QXRavxProcessor::kQXImageProcessorLayersListDidChange, images.get()),
-        QXNotificationObserverRecord::instanceWithTarget(
-            this, [this](const QXNotification&) {
-                validateActiveLayer();
-                validateAddDeleteButtons();
-            },
-            QXRavxProcessor::kQXImageProcessorActiveLayerDidChange, images.get()),
-    };
+        return;
+    m_processorObservers.emplace_back(QXRavxProcessor::kQXImageProcessorLayersListDidChange, images.get(),
+                                      [this](const QXNotification&) { validateAddDeleteButtons(); });
+    m_processorObservers.emplace_back(QXRavxProcessor::kQXImageProcessorActiveLayerDidChange, images.get(),
+                                      [this](const QXNotification&) {
+                                          validateActiveLayer();
+                                          validateAddDeleteButtons();
+                                      });
 }
 
 std::shared_ptr<QXRavxProcessor> QXLayersListHeaderController::processor() const

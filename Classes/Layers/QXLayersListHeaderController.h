@@ -80,6 +80,7 @@ protected:
 private:
     std::shared_ptr<QXRavxProcessor> processor() const;
     std::shared_ptr<QXIPLayer> activeLayer() const;
+    void observeProcessor();
     void showMenu(const std::shared_ptr<QXSuperMenu>& menu, QXAbstractButton* sender);
 
     std::weak_ptr<QXMainModelProtocol> m_document;
@@ -97,4 +98,5 @@ private:
     QPointer<QXLayerMenuController> m_blendTarget;
     std::shared_ptr<QXSuperMenu> m_menu;
     std::vector<QXNotificationObserver> m_activeLayerObservers;
+    std::vector<QXNotificationObserver> m_processorObservers;
 };

@@ -1,4 +1,5 @@
 #include "Classes/Export/QXExportService.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "Platform/QXNotificationCenter.h"
 #include "tests/AppDocument/DocumentTestSupport.h"
@@ -68,9 +69,16 @@ TEST_F(ExportServiceTest, KeepsTheRenderForOneSizeAndRendersAgainAfterAnEdit)
     request(*service, size, QXImageColorSpaceAdobeRGB, 16);
     EXPECT_EQ(service->renderCount(), 2u);
 
+    // An edit whose change notice has not arrived yet still gets a new render.
+    const auto layer = document->imageProcessor()->activeIPLayer();
+    ASSERT_TRUE(layer);
+    layer->setAmount(layer->amount() > 0.5 ? 0.25 : 0.75);
+    request(*service, size, QXImageColorSpaceAdobeRGB, 16);
+    EXPECT_EQ(service->renderCount(), 3u);
+
     // Larger than the image: rendered at its size, handed over at the size asked for.
     const QImage enlarged = request(*service, QSizeF(192, 128), QXImageColorSpaceSRGB, 8);
-    EXPECT_EQ(service->renderCount(), 3u);
+    EXPECT_EQ(service->renderCount(), 4u);
     EXPECT_EQ(enlarged.size(), QSize(192, 128));
 }
 

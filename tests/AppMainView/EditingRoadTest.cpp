@@ -22,14 +22,7 @@ namespace {
 
 QFileDialog* shownPanel()
 {
-    QFileDialog* found = nullptr;
-    testsupport::waitUntil([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-                found = dialog;
-        return found != nullptr;
-    }, 10000);
-    return found;
+    return shownFilePanel();
 }
 
 // The pixel as 0…255 channels, for corner checks against the gradient's colours.
@@ -48,16 +41,7 @@ protected:
     QXMainMenuController& menus = QXMainMenuController::shared();
 
     // The item chosen as a user would: its menu prepared, validated, then triggered.
-    bool choose(QAction* item)
-    {
-        if (!item)
-            return false;
-        menus.validateAllMenus();
-        if (!item->isEnabled())
-            return false;
-        item->trigger();
-        return true;
-    }
+    bool choose(QAction* item) { return chooseMenuItem(item); }
     bool chooseAction(const char* action) { return choose(menus.itemWithAction(QString::fromLatin1(action))); }
     bool chooseCommand(const char* identifier) { return choose(menus.itemWithIdentifier(QString::fromLatin1(identifier))); }
 

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/Menu/QXMainMenuController.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "tests/common/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 
 #include <memory>
 
@@ -18,6 +23,31 @@ inline bool waitForMode(QXAppStateService& state, quint64 mode, int timeoutMs = 
 inline QXMainViewController* mainViewOf(const std::shared_ptr<QXDocument>& document)
 {
     return document ? dynamic_cast<QXMainViewController*>(document->mainViewController()) : nullptr;
+}
+
+// The item chosen as a user would: its menu prepared, validated, then triggered.
+inline bool chooseMenuItem(QAction* item)
+{
+    if (!item)
+        return false;
+    QXMainMenuController::shared().validateAllMenus();
+    if (!item->isEnabled())
+        return false;
+    item->trigger();
+    return true;
+}
+
+// The open or save panel once it shows; null after ten seconds.
+inline QFileDialog* shownFilePanel()
+{
+    QFileDialog* found = nullptr;
+    testsupport::waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                found = dialog;
+        return found != nullptr;
+    }, 10000);
+    return found;
 }
 
 } // namespace mainviewtest

@@ -101,7 +101,7 @@ protected:
     }
     void TearDown() override
     {
-        QXPresetCellViewModel::setThumbnailRenderingEnabled(false);
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(true);
         PresetsTest::TearDown();
     }
     std::shared_ptr<QXPresetCellViewModel> model(const std::shared_ptr<QXPreset>& preset)

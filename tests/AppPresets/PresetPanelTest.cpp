@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        QXPresetCellViewModel::setThumbnailRenderingEnabled(false);
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(true);
         delete panel.data();
         model.reset();
         PresetsTest::TearDown();

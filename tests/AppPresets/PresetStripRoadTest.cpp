@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        QXPresetCellViewModel::setThumbnailRenderingEnabled(false);
+        QXPresetCellViewModel::setThumbnailRenderingEnabled(true);
         MainViewTest::TearDown();
         // Renders still under way finish before the next test's documents come.
         testsupport::spinEventLoop(1000);

@@ -4,6 +4,7 @@
 #include "Classes/Layers/Row/QXLayerViewController.h"
 #include "Classes/Layers/QXLayerPictograms.h"
 #include "Classes/Layers/Row/QXLayerImageButton.h"
+#include "Frameworks/QXServices/UI/Base/QXUIValidatorProtocol.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXEditableTextField.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
@@ -163,6 +164,32 @@ TEST_F(LayerListTest, DeleteCasesAndTheirSteps)
         EXPECT_EQ(fresh.level(), fresh.startLevel + 1) << "one step";
         EXPECT_EQ(fresh.lastStep(), QString::fromUtf8(c.step));
         EXPECT_TRUE(freshList.selectedLayerIdxs().isEmpty()) << "a changed list drops the selection";
+    }
+}
+
+// Where the rules refuse the marks (the crop mode), a click, a delete and the toggle change nothing.
+TEST_F(LayerListTest, RefusedMarksRunNothing)
+{
+    doc.state->transitStartWithRelease(7);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return doc.state->currentMode() == 7; }));
+    const auto validator = doc.document->validator();
+    ASSERT_TRUE(validator);
+    if (validator->enabledMark(QXLayerListViewController::kLayersChangeSelectMark))
+        GTEST_SKIP() << "the rules allow layer selection in the crop mode";
+    list->clickSlot(QXLayerListViewController::slotForLayerIndex(0), Qt::NoModifier);
+    EXPECT_EQ(doc.activeIndex(), 2);
+    const quint64 before = doc.level();
+    if (!validator->enabledMark(QXLayerListViewController::kLayerDeleteMark)) {
+        list->setSelectedLayerIdxs({ 1, 2 });
+        list->removeSelectedLayers();
+        doc.settle();
+        EXPECT_EQ(doc.processor->layers().size(), 3);
+        EXPECT_EQ(doc.level(), before) << "no empty step";
+    }
+    if (!validator->enabledMark(QXLayerViewController::kLayerDisableMark)) {
+        row(1)->toggleEnabled();
+        doc.settle();
+        EXPECT_TRUE(doc.layer(1)->isEnabled());
     }
 }
 

@@ -16,7 +16,8 @@ QXLayerStateView::QXLayerStateView(QWidget* tracked)
 void QXLayerStateView::setLayerViewModel(QXLayerViewModel* model)
 {
     m_model = model;
-    updateTrackingAreas();
+    if (model)
+        updateTrackingAreas();
 }
 
 void QXLayerStateView::updateTrackingAreas()

@@ -104,6 +104,14 @@ QXLayerViewController::QXLayerViewController(QWidget* parent)
 
 QXLayerViewController::~QXLayerViewController()
 {
+    // The children outlive the row's own members by a little: while they go (a focus or hover
+    // leaving) they must not call back into it.
+    m_stateView->setLayerViewModel(nullptr);
+    removeEventFilter(m_stateView);
+    m_nameField->setDidEndEditingBlock({});
+    m_brushButton->hoverChanged = nullptr;
+    maskImageView()->showMaskMenu = nullptr;
+    maskImageView()->toggleMask = nullptr;
     m_layerObservers.clear();
     m_processorObservers.clear();
     if (m_layerPreviewOperation)
@@ -129,11 +137,12 @@ std::shared_ptr<QXRavxProcessor> QXLayerViewController::processor() const
 
 void QXLayerViewController::setMainModel(const std::shared_ptr<QXMainModelProtocol>& mainModel)
 {
-    if (mainModel == m_mainModel.lock() && (!mainModel || !m_processorObservers.empty()))
+    const auto images = mainModel ? mainModel->imageProcessor() : nullptr;
+    if (mainModel == m_mainModel.lock() && images.get() == m_observedProcessor)
         return;
     m_mainModel = mainModel;
+    m_observedProcessor = images.get();
     m_menuController = nullptr;
-    const auto images = processor();
     setOrientation(images ? images->orientation() : 1);
     observeProcessor();
     layerViewModel()->setMainModel(mainModel);

@@ -112,6 +112,7 @@ private:
 
     std::weak_ptr<QXMainModelProtocol> m_mainModel;
     std::weak_ptr<QXIPLayer> m_layer;
+    const void* m_observedProcessor = nullptr;
     QXLayerListProtocol* m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;
     bool m_selected = false;

@@ -9,6 +9,7 @@
 
 QXLayerViewModel::QXLayerViewModel(const std::shared_ptr<QXMainModelProtocol>& mainModel)
     : m_mainModel(mainModel)
+    , m_observedProcessor(mainModel ? mainModel->imageProcessor().get() : nullptr)
 {
     observeProcessor();
 }
@@ -29,9 +30,11 @@ void QXLayerViewModel::tellDelegate()
 
 void QXLayerViewModel::setMainModel(const std::shared_ptr<QXMainModelProtocol>& mainModel)
 {
-    if (mainModel == m_mainModel.lock() && !m_processorObservers.empty())
+    const auto images = mainModel ? mainModel->imageProcessor() : nullptr;
+    if (mainModel == m_mainModel.lock() && images.get() == m_observedProcessor)
         return;
     m_mainModel = mainModel;
+    m_observedProcessor = images.get();
     observeProcessor();
     recompute();
     tellDelegate();

@@ -57,6 +57,7 @@ private:
 
     std::weak_ptr<QXMainModelProtocol> m_mainModel;
     std::weak_ptr<QXIPLayer> m_layer;
+    const void* m_observedProcessor = nullptr;
     QXLayerViewModelProtocol* m_delegate = nullptr;
     bool m_enabled = false;
     bool m_actived = false;

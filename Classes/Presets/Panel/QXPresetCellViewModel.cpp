@@ -44,7 +44,7 @@ namespace {
 
 std::atomic<bool>& renderingEnabled()
 {
-    static std::atomic<bool> enabled { false };
+    static std::atomic<bool> enabled { true };
     return enabled;
 }
 

@@ -36,9 +36,7 @@ public:
     ~QXPresetCellViewModel() override;
 
     static QXOperationQueue& sharedQueue();
-    // Whether cells render thumbnails at all. Off by default: rendering them while the document
-    // is being edited can corrupt memory somewhere on the way (not found yet), and a window that
-    // crashes loses work; without thumbnails the strip works in full.
+    // Whether cells render thumbnails at all (on unless a test turns it off).
     static void setThumbnailRenderingEnabled(bool enabled);
     static bool isThumbnailRenderingEnabled();
 

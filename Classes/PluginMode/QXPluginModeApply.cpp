@@ -128,6 +128,18 @@ QByteArray QXPluginModeApply::serializedProject(QXDocument& document)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool QXPluginModeApply::readSerializedProject(QXDocument& document, const QByteArray& data, const QString& imagePath)
+{
+    // The document unpacks a zipped project with the archive rules for outside zips.
+    QXError error;
+    const bool read = document.readFromFileWrapper(
+        *QXFileWrapper::regularFile(data), QXDocument::kQXProjectDocumentType, imagePath, &error);
+    if (!read)
+        QXLOG(QStringLiteral("![%1 readFromFileWrapper:ofType:%2 replaceOrigImgResourceHistoryWithImageAtPath:%3 error:%4]")
+                  .arg(document.displayName(), QXDocument::kQXProjectDocumentType, imagePath, error.localizedDescription()));
+    return read;
+}
+
 void QXPluginModeApply::applyPlugin(QXDocument& document, QXAbstractButton* sender, QXSPluginModeManager& manager,
     QXImageColorSpace colorSpace, int depth)
 {

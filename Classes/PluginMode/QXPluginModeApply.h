@@ -41,4 +41,7 @@ public:
 
     // The document's project package, zipped; empty when it cannot be built.
     static QByteArray serializedProject(QXDocument& document);
+    // The host's project read back into a new document, with the host's current image as its
+    // original; false (logged) when the data is no project, so the caller opens the image instead.
+    static bool readSerializedProject(QXDocument& document, const QByteArray& data, const QString& imagePath);
 };

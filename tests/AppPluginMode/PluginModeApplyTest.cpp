@@ -1,3 +1,4 @@
+#include "Classes/Document/QXZevDocument.h"
 #include "Classes/Export/QXExportHelper.h"
 #include "Classes/PluginMode/QXPluginModeApply.h"
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
@@ -216,6 +217,26 @@ TEST_F(PluginModeApplyTest, NothingRenderedSaysSoAndApplyStaysUsable)
     Apply::cancelPlugin(&cancel, manager);
     EXPECT_FALSE(cancel.isEnabled());
     EXPECT_EQ(terminated, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PluginModeApplyTest, TheKeptProjectComesBackWithTheHostsImage)
+{
+    const auto document = openImage(writeJpeg(QStringLiteral("source.jpg"), 120, 80));
+    ASSERT_TRUE(waitForLoad(document));
+    const QByteArray project = QXPluginModeApply::serializedProject(*document);
+    ASSERT_TRUE(project.startsWith("PK"));
+
+    const QString hostImage = writeJpeg(QStringLiteral("host.jpg"), 120, 80);
+    const auto replay = QXDocument::create<QXZevDocument>();
+    EXPECT_TRUE(QXPluginModeApply::readSerializedProject(*replay, project, hostImage));
+    // Data that is no project (or a zip with a hostile name) is refused, so the image opens instead.
+    const auto broken = QXDocument::create<QXZevDocument>();
+    EXPECT_FALSE(QXPluginModeApply::readSerializedProject(*broken, QByteArray("PK\x03\x04 not a zip"), hostImage));
+    EXPECT_FALSE(QXPluginModeApply::readSerializedProject(*broken, QByteArray(), hostImage));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
 
 #include "Classes/Document/QXDocument.h"
+#include "Classes/PluginMode/QXPluginModeApply.h"
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/QXServiceUtils.h"
@@ -63,9 +64,21 @@ void QXZevDocumentController::openDocumentWithContentsOfURL(const QUrl& url, boo
 std::shared_ptr<QXDocument> QXZevDocumentController::openUntitledDocumentAndDisplay(bool display, QXError* error)
 {
     const bool first = documents().empty();
-    const auto document = QXDocumentController::openUntitledDocumentAndDisplay(display, error);
     const auto& arguments = QXSPluginModeManager::sharedManager();
-    if (document && first && m_pluginMode && !arguments.psSmartObjectDataExists() && !arguments.imagePath().isEmpty())
+    const bool hostImage = first && m_pluginMode && !arguments.imagePath().isEmpty();
+    // The project the host kept from an earlier Apply, with the host's current pixels as its
+    // original; read once per process. When it cannot be read the host's image opens instead.
+    if (hostImage && arguments.psSmartObjectDataExists() && !m_pluginDocumentOpened) {
+        const auto document = makeDocument();
+        if (document
+            && QXPluginModeApply::readSerializedProject(*document, arguments.smartPressetData(), arguments.imagePath())) {
+            m_pluginDocumentOpened = true;
+            addDocument(document, display);
+            return document;
+        }
+    }
+    const auto document = QXDocumentController::openUntitledDocumentAndDisplay(display, error);
+    if (document && hostImage && !m_pluginDocumentOpened)
         openDocumentWithContentsOfURL(QUrl::fromLocalFile(QFileInfo(arguments.imagePath()).absoluteFilePath()), true);
     return document;
 }

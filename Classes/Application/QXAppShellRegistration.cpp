@@ -24,6 +24,7 @@
 #include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 #include "Classes/Presets/QXPresetsRegistration.h"
 #include "Classes/Sharing/QXShareEntries.h"
+#include "Classes/Tools/QXToolsRegistration.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
 #include "Classes/Service/Services/QXProperClass.h"
@@ -66,6 +67,7 @@ void QXAppShellRegistration::registerApplicationServices()
             QXPresetHelpers::create(sender, layer, processor);
         });
         qxspecialpanels::registerSpecialPanels();
+        qxtools::registerToolClasses();
         qxpresets::registerPresetClasses();
         qxmainview::registerMainViewClasses(locator);
         if (locator.resolveImplementationClassForProtocol(typeid(QXTopbarProtocol)).isEmpty()) {

@@ -4,6 +4,7 @@
 #include "Classes/Document/Validation/QXContentValidationService.h"
 #include "Classes/Service/Models/QXZevDebugModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Models/QXImageOrientationModel.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
@@ -382,6 +383,8 @@ void QXDocument::configureImageProcessor()
     if (!m_imageProcessor)
         return;
     m_imageProcessor->setHistoryManager(historyManager());
+    if (const auto state = appState())
+        state->imageOrientationModel().setProcessor(m_imageProcessor);
     const void* sender = m_imageProcessor.get();
     const std::weak_ptr<QXDocument> weak = weak_from_this();
     const auto show = [weak](const QXNotification&) {

@@ -228,13 +228,14 @@ TEST(ImageViewInput, CropDragAtEachSideGivesItsCodeCursorAndDescription)
         QRectF crop;
     };
     const Case cases[] = {
+        // The frame stays centred, so a side moves twice the pointer's way, at the fit scale 2.
         { "inside", { 440, 340 }, { 20, 0 }, kMove, Qt::ClosedHandCursor, { 0, 0, 400, 300 } },
-        { "left", { 45, 340 }, { 20, 0 }, kLeft, Qt::BitmapCursor, { 10, 0, 390, 300 } },
-        { "right", { 835, 340 }, { -20, 0 }, kRight, Qt::BitmapCursor, { 0, 0, 390, 300 } },
-        { "top", { 440, 45 }, { 0, 20 }, kTop, Qt::BitmapCursor, { 0, 0, 400, 290 } },
-        { "bottom", { 440, 635 }, { 0, -20 }, kBottom, Qt::BitmapCursor, { 0, 10, 400, 290 } },
-        { "top-left", { 45, 45 }, { 20, 20 }, kLeft | kTop, Qt::BitmapCursor, { 10, 0, 390, 290 } },
-        { "bottom-right", { 835, 635 }, { -20, -20 }, kRight | kBottom, Qt::BitmapCursor, { 0, 10, 390, 290 } },
+        { "left", { 45, 340 }, { 20, 0 }, kLeft, Qt::BitmapCursor, { 20, 0, 380, 300 } },
+        { "right", { 835, 340 }, { -20, 0 }, kRight, Qt::BitmapCursor, { 0, 0, 380, 300 } },
+        { "top", { 440, 45 }, { 0, 20 }, kTop, Qt::BitmapCursor, { 0, 0, 400, 280 } },
+        { "bottom", { 440, 635 }, { 0, -20 }, kBottom, Qt::BitmapCursor, { 0, 20, 400, 280 } },
+        { "top-left", { 45, 45 }, { 20, 20 }, kLeft | kTop, Qt::BitmapCursor, { 20, 0, 380, 280 } },
+        { "bottom-right", { 835, 635 }, { -20, -20 }, kRight | kBottom, Qt::BitmapCursor, { 0, 20, 380, 280 } },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

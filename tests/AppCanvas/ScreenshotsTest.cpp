@@ -132,6 +132,13 @@ TEST(CanvasScreenshots, SavesTheCropOverlayTheTransformPreviewAndTheCursors)
     view->setCropDescription(crop);
     view->setMode(QXImageViewModeCrop);
     save(*view, QStringLiteral("canvas-crop.png"));
+    // The golden-ratio guides and, while the angle changes, the narrow grid.
+    view->cropLayer().setGuidesType(QXTCropDescription::GuidesGoldenRatio);
+    view->cropLayer().setNeedsDisplay();
+    save(*view, QStringLiteral("canvas-crop-golden.png"));
+    view->cropLayer().setIsAdjustingRotation(true);
+    view->cropLayer().setNeedsDisplay();
+    save(*view, QStringLiteral("canvas-crop-narrow.png"));
     view->setMode(QXImageViewModeNormal);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view->croppedImageLayer().isAnimating(); }));
 

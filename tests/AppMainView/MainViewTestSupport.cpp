@@ -95,6 +95,20 @@ bool dismissAlert()
     return false;
 }
 
+QImage exportedImage(const std::shared_ptr<QXDocument>& document)
+{
+    QImage image;
+    bool done = false;
+    document->generateImageForExport(
+        [&](QImage result) {
+            image = result.convertToFormat(QImage::Format_RGB32);
+            done = true;
+        },
+        QSizeF(), QXImageColorSpaceSRGB, 8);
+    testsupport::waitUntil([&] { return done; }, 15000);
+    return image;
+}
+
 QString screenshotPath(const QString& name)
 {
     return QDir(testsupport::screenshotFolder()).filePath(name);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -34,6 +35,8 @@ protected:
     QString originalResources;
 };
 
+// The document rendered for export at its own size in sRGB, 8 bits; null after 15 s.
+QImage exportedImage(const std::shared_ptr<QXDocument>& document);
 // Closes any visible message box; true when there was one.
 bool dismissAlert();
 // build/<preset>/screenshots/<name>.

@@ -25,7 +25,7 @@
 
 namespace {
 
-using presetsroad::exported;
+using mainviewtest::exportedImage;
 using presetsroad::largestDifference;
 using presetsroad::filters;
 using presetsroad::settle;
@@ -74,13 +74,13 @@ TEST_F(PresetStripRoadTest, ClickFadeUndoSaveReopenExport)
 
     const auto layer = document->imageProcessor()->activeIPLayer();
     const QStringList filtersBefore = filters(document);
-    const QImage before = exported(document);
+    const QImage before = exportedImage(document);
     const auto preset = strip->presets()[0];
     QTest::mouseClick(strip->cellAt(0), Qt::LeftButton, {}, QPoint(60, 40));
     ASSERT_TRUE(testsupport::waitUntil([&] { return layer->presetUUID() == preset->uuid(); }, 10000));
     settle(document);
     EXPECT_NE(filters(document), filtersBefore);
-    const QImage applied = exported(document);
+    const QImage applied = exportedImage(document);
     EXPECT_GT(largestDifference(before, applied), 4) << "the preset changes the pixels";
     EXPECT_TRUE(strip->cellAt(0)->pushed());
     strip->grab().save(mainviewtest::screenshotPath(QStringLiteral("preset_strip_pushed.png")));
@@ -98,7 +98,7 @@ TEST_F(PresetStripRoadTest, ClickFadeUndoSaveReopenExport)
     history->undo();
     settle(document);
     EXPECT_EQ(layer->effectsAmount(), 1.0);
-    EXPECT_LE(largestDifference(applied, exported(document)), 1);
+    EXPECT_LE(largestDifference(applied, exportedImage(document)), 1);
 
     // Saved and reopened: the new window's strip marks the preset; the export matches.
     const auto reopened = presetsroad::saveAndReopen(*controller, document,
@@ -110,5 +110,5 @@ TEST_F(PresetStripRoadTest, ClickFadeUndoSaveReopenExport)
     EXPECT_TRUE(testsupport::waitUntil([&] {
         return again->model()->selectedPresetUUID() == preset->uuid() && again->cellAt(0) && again->cellAt(0)->pushed();
     }, 10000)) << "the reopened strip marks the preset";
-    EXPECT_LE(largestDifference(applied, exported(reopened)), 2);
+    EXPECT_LE(largestDifference(applied, exportedImage(reopened)), 2);
 }

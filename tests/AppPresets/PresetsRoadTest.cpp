@@ -29,7 +29,6 @@
 
 namespace {
 
-using presetsroad::exported;
 using presetsroad::largestDifference;
 using presetsroad::filters;
 using presetsroad::settle;
@@ -78,7 +77,7 @@ TEST_F(PresetsRoadTest, SaveApplyUndoSaveReopenExport)
     settle(document);
 
     // A shipped preset changes the layers and the exported pixels; undo brings them back.
-    const QImage before = exported(document);
+    const QImage before = mainviewtest::exportedImage(document);
     ASSERT_FALSE(before.isNull());
     const QStringList filtersBefore = filters(document);
     std::shared_ptr<QXPreset> enhancer;
@@ -93,18 +92,18 @@ TEST_F(PresetsRoadTest, SaveApplyUndoSaveReopenExport)
     settle(document);
     EXPECT_EQ(history->currentLevelOfHistory(), level + 1);
     EXPECT_NE(filters(document), filtersBefore);
-    const QImage applied = exported(document);
+    const QImage applied = mainviewtest::exportedImage(document);
     EXPECT_GT(largestDifference(before, applied), 8) << "the preset changes the pixels";
 
     history->undo();
     settle(document);
     EXPECT_EQ(filters(document), filtersBefore);
-    EXPECT_LE(largestDifference(before, exported(document)), 1) << "undo gives the pixels back";
+    EXPECT_LE(largestDifference(before, mainviewtest::exportedImage(document)), 1) << "undo gives the pixels back";
 
     // Saved, reopened and exported: the undone state travels.
     const auto reopened = presetsroad::saveAndReopen(*controller, document,
                                                      QDir(folder.path()).filePath(QStringLiteral("road.zvrn")));
     ASSERT_TRUE(reopened);
     EXPECT_EQ(filters(reopened), filtersBefore);
-    EXPECT_LE(largestDifference(before, exported(reopened)), 2);
+    EXPECT_LE(largestDifference(before, mainviewtest::exportedImage(reopened)), 2);
 }

@@ -88,6 +88,9 @@ QXWindow::QXWindow(QWidget* parent)
 
 QXWindow::~QXWindow()
 {
+    // The controller, a child, outlives the window's own part: its observers must not call in later.
+    if (m_controller)
+        m_controller->windowWillBeDestroyed();
     QXEventMonitor::shared().removeMonitor(m_keyMonitor);
 }
 

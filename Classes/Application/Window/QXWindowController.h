@@ -50,6 +50,8 @@ public:
     // Asked before the window closes; the document controller answers (save prompt).
     bool windowShouldClose();
     void windowWillClose();
+    // The window is being destroyed: its observers must stop calling it.
+    void windowWillBeDestroyed() { m_observers.clear(); }
     using ShouldClose = std::function<bool(QXWindowController&)>;
     void setShouldClose(ShouldClose shouldClose) { m_shouldClose = std::move(shouldClose); }
     using DidBecomeMain = std::function<void(QXWindowController&)>;

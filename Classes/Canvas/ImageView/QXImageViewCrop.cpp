@@ -5,6 +5,7 @@
 #include "QXCore/Helpers/RTRect.h"
 #include "Platform/QXDispatch.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::optional<QXTCropDescription> QXImageView::cropDescription() const
@@ -62,7 +63,14 @@ void QXImageView::setCropDescription(const std::optional<QXTCropDescription>& de
     else if (dH == 0)
         rect.setAnchorPoint(RTRect::kZoneCentreHoldingWidth);
     rect.constrainByRect(b, minSize.width());
-    crop.updateSessionRect(rect, b.size(), QSizeF(std::max(minSize.width(), r.width()), std::max(minSize.height(), r.height())));
+    // The cap is the rectangle the ratio made, never less than the description asked for: a
+    // cap of the asked size alone would undo a fixed proportion.
+    QRectF fitted;
+    double fittedRotation = 0;
+    rect.getCGRect(&fitted, &fittedRotation);
+    crop.updateSessionRect(rect, b.size(),
+                           QSizeF(std::max({ minSize.width(), r.width(), fitted.width() }),
+                                  std::max({ minSize.height(), r.height(), fitted.height() })));
     m_cropOverlayConfigured = true;
     if (m_mode == QXImageViewModeCrop)
         performCropValidationsAndDisplay();

@@ -4,7 +4,7 @@
 
 void QXCropModeSettings::setCropDescription(const std::optional<QXTCropDescription>& description)
 {
-    if (description == m_cropDescription)
+    if (&description == &m_cropDescription)
         return;
     m_cropDescription = description;
     if (m_cropDescription)
@@ -19,7 +19,18 @@ void QXCropModeSettings::updateCropDescription(const QXTCropDescription& descrip
     QXNotificationCenter::defaultCenter().post(QXCropDescParamDidChangeNotification, this);
 }
 
+void QXCropModeSettings::resetCropDescriptionToOriginalImageSize(const QSizeF& size)
+{
+    QXTCropDescription fresh;
+    fresh.setImageSize(size);
+    fresh.setCropRect(QRectF(fresh.cropRect().topLeft(), size));
+    if (m_cropDescription)
+        fresh.setGuidesType(m_cropDescription->guidesType());
+    setCropDescription(fresh);
+}
+
 bool QXCropModeSettings::isValidCropDescription(const std::optional<QXTCropDescription>& description)
 {
-    return description && description->cropRect().width() >= 50 && description->cropRect().height() >= 50;
+    return description && description->cropRect().width() >= kMinimumCropSide
+        && description->cropRect().height() >= kMinimumCropSide;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// What the presets roads through the main window share: the exported pixels of a document, how
-// far two pictures lie apart, waiting until a document's history has settled, and a save and
-// reopen.
+// What the presets roads through the main window share: how far two pictures lie apart, waiting
+// until a document's history has settled, and a save and reopen.
 
 #include "tests/AppMainView/MainViewTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -20,20 +19,6 @@
 #include <cstdlib>
 
 namespace presetsroad {
-
-inline QImage exported(const std::shared_ptr<QXDocument>& document)
-{
-    QImage image;
-    bool done = false;
-    document->generateImageForExport(
-        [&](QImage result) {
-            image = result.convertToFormat(QImage::Format_RGB32);
-            done = true;
-        },
-        QSizeF(), QXImageColorSpaceSRGB, 8);
-    testsupport::waitUntil([&] { return done; }, 15000);
-    return image;
-}
 
 // The largest difference of one channel between two images of one size.
 inline int largestDifference(const QImage& a, const QImage& b)

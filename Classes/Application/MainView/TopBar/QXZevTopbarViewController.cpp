@@ -2,6 +2,7 @@
 
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
+#include "Classes/Tools/Topbar/QXToolsSelectionController.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 
 #include <QHBoxLayout>
@@ -30,7 +31,22 @@ QList<QXNotificationObserverRecord> QXZevTopbarViewController::notificationObser
     return records;
 }
 
+QXZevTopbarViewController::~QXZevTopbarViewController() = default;
+
 void QXZevTopbarViewController::onTools(QXAbstractButton*)
 {
-    // The tools menu belongs to the tools area, not built yet.
+    const auto document = model();
+    if (!document || !m_toolsButton)
+        return;
+    if (!m_toolsMenu) {
+        m_toolsMenu = QXToolsSelectionController::selectionControllerWithMainModel(document);
+        QPointer<QXButton> tools(m_toolsButton);
+        m_toolsMenu->setCloseCallback([tools] {
+            if (tools)
+                tools->setPushed(false);
+        });
+    }
+    m_toolsMenu->setMainModel(document);
+    m_toolsButton->setPushed(true);
+    m_toolsMenu->show(m_toolsButton);
 }

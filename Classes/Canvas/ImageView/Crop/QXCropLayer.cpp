@@ -2,40 +2,58 @@
 
 #include "Classes/Canvas/ImageView/Crop/QXCropSide.h"
 #include "Classes/Canvas/ImageView/Layers/QXOriginalImageLayer.h"
-#include "QXCore/Helpers/RTRect.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-QRectF pixelRect(const QRectF& relative, const QRectF& b)
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr int kRedrawIntervalMs = 50;
+
+bool isSpecialRatio(const QSizeF& ratio)
 {
-    return { b.x() + relative.x() * b.width(), b.y() + relative.y() * b.height(), relative.width() * b.width(),
-             relative.height() * b.height() };
+    return ratio == RTAspectRatioOriginal || ratio == RTAspectRatioTransposed || ratio == RTAspectRatioFreeform;
 }
 
-double length(const QPointF& p) { return std::hypot(p.x(), p.y()); }
-
-// Holding the sides the drag does not touch.
-int anchorZoneForSide(quint64 side)
+// One line of the overlay: the inner colour on the points, then the outer colour shifted.
+void drawLine(QPainter& painter, const QPointF& from, const QPointF& to, const QColor& inner, const QColor& outer,
+              const QPointF& outerOffset, bool dash, double dashPhase)
 {
-    using namespace QXCropSide;
-    const bool l = side & kLeft, r = side & kRight, t = side & kTop, b = side & kBottom;
-    if (l && b) return RTRect::kZoneC;
-    if (l && t) return RTRect::kZoneD;
-    if (r && b) return RTRect::kZoneB;
-    if (r && t) return RTRect::kZoneA;
-    if (l) return RTRect::kZoneMaxXSide;
-    if (r) return RTRect::kZoneMinXSide;
-    if (t) return RTRect::kZoneMinYSide;
-    if (b) return RTRect::kZoneMaxYSide;
-    return RTRect::kZoneCentre;
+    QPen pen(inner, 1);
+    if (dash) {
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setDashPattern({ 3, 3 });
+        pen.setDashOffset(dashPhase);
+    } else {
+        pen.setCapStyle(Qt::FlatCap);
+    }
+    painter.setPen(pen);
+    painter.drawLine(from, to);
+    pen.setColor(outer);
+    painter.setPen(pen);
+    painter.drawLine(from + outerOffset, to + outerOffset);
 }
 
 } // namespace
+
+QXCropLayer::QXCropLayer()
+    : m_loop(std::make_unique<QTimer>())
+{
+    m_loop->setSingleShot(true);
+    m_loop->setInterval(kRedrawIntervalMs);
+    // Only while the overlay is shown: a hidden or removed layer is not asked again.
+    QObject::connect(m_loop.get(), &QTimer::timeout, [this] {
+        if (!isHidden() && superlayer())
+            setNeedsDisplay();
+    });
+}
+
+QXCropLayer::~QXCropLayer() = default;
 
 void QXCropLayer::saveRotationAndRelativeRect()
 {
@@ -43,122 +61,247 @@ void QXCropLayer::saveRotationAndRelativeRect()
     m_savedRotation = m_rotation;
 }
 
+RTRect QXCropLayer::sessionRectWithBounds(const QRectF& bounds) const
+{
+    RTRect rect = RTRect::rectWithCGRect(MultiplyRect(bounds, m_savedRelativeRect), m_aspectRatio);
+    rect.setRotation(m_savedRotation);
+    return rect;
+}
+
 QRectF QXCropLayer::boundsInOriginalImageLayer(const QXOriginalImageLayer& original) const
 {
-    const QRectF px = pixelRect(m_relativeRect, original.oBounds());
-    const auto toHere = [&](const QPointF& p) {
-        return original.convertPointToLayer(original.convertPointFromOriginal(p), this);
-    };
-    const QPointF c = toHere(px.center());
-    const double hw = length(toHere(px.center() + QPointF(px.width() / 2, 0)) - c);
-    const double hh = length(toHere(px.center() + QPointF(0, px.height() / 2)) - c);
-    return { c.x() - hw, c.y() - hh, 2 * hw, 2 * hh };
+    const QSizeF image = original.oBounds().size();
+    const double f = original.fitScale();
+    const double w = image.width() * f * m_relativeRect.width();
+    const double h = image.height() * f * m_relativeRect.height();
+    const QRectF area = bounds();
+    return { std::round((area.width() - w) / 2), std::round((area.height() - h) / 2), w, h };
 }
 
 QXTCropDescription QXCropLayer::dragForLocation(const QPointF& location, const QXOriginalImageLayer& original)
 {
     using namespace QXCropSide;
+    const QPointF p = location;
+    const QPointF s = m_startDragLocation;
+    double dx = s.x() - p.x(), dy = s.y() - p.y();
     const QRectF b = original.oBounds();
-    const QRectF frame = boundsInOriginalImageLayer(original);
-    const double pointsPerPixel = b.width() > 0 && m_relativeRect.width() > 0
-        ? frame.width() / (m_relativeRect.width() * b.width())
-        : 1;
-    QRectF rect = pixelRect(m_savedRelativeRect, b);
-    double rotation = m_savedRotation;
-    const QPointF delta = (location - m_startDragLocation) / (pointsPerPixel > 0 ? pointsPerPixel : 1);
-    // The image is turned by −rotation under the frame: a screen vector in image pixels.
-    const double c = std::cos(m_savedRotation), s = std::sin(m_savedRotation);
-    const QPointF d(delta.x() * c - delta.y() * s, delta.x() * s + delta.y() * c);
+    RTRect r = sessionRectWithBounds(b);
+    const double f = original.fitScale() > 0 ? original.fitScale() : 1;
     const quint64 side = m_activeSide;
-    if (side == kMove) {
-        rect.translate(-d);
+    const QSizeF m = QXOriginalImageLayer::minCropSize();
+    if (side & kMove) {
+        r.addTranslation(QSizeF(dx / f, dy / f));
+        r.setAnchorPoint(RTRect::kZoneCentre);
+    } else if (side == kRotation) {
+        // Too far from the frame: nothing.
     } else if (side & kRotation) {
-        const QPointF centre = frame.center();
-        const double a0 = std::atan2(m_startDragLocation.y() - centre.y(), m_startDragLocation.x() - centre.x());
-        const double a1 = std::atan2(location.y() - centre.y(), location.x() - centre.x());
-        rotation = m_savedRotation - (a1 - a0);
         m_isAdjustingRotation = true;
-    } else {
-        // Sides move by the screen delta along their own axis (the frame is upright).
-        if (side & kLeft) rect.setLeft(std::min(rect.left() + delta.x(), rect.right() - 50));
-        if (side & kRight) rect.setRight(std::max(rect.right() + delta.x(), rect.left() + 50));
-        if (side & kBottom) rect.setTop(std::min(rect.top() + delta.y(), rect.bottom() - 50));
-        if (side & kTop) rect.setBottom(std::max(rect.bottom() + delta.y(), rect.top() + 50));
+        const QPointF c = boundsInOriginalImageLayer(original).center();
+        // Measured from the upward axis, growing clockwise (x difference first), in single precision.
+        const float a0 = std::atan2(float(m_prevDragLocation.x() - c.x()), float(m_prevDragLocation.y() - c.y()));
+        const float a1 = std::atan2(float(p.x() - c.x()), float(p.y() - c.y()));
+        double theta = m_savedRotation + double(a1 - a0) / 2;
+        while (theta < 0)
+            theta += kTwoPi;
+        while (theta > kTwoPi)
+            theta -= kTwoPi;
+        if ((theta >= 0 && theta <= std::numbers::pi / 4) || (theta >= 7 * std::numbers::pi / 4 && theta <= kTwoPi)) {
+            m_savedRotation = theta;
+            m_rotation = theta;
+            r.setRotation(theta);
+        }
+    } else if (side & kEdges) {
+        // The point that stays, and which way the pointer's movement grows the crop.
+        struct Row { quint64 bits; int anchor; double sx, sy; };
+        static constexpr Row rows[] = {
+            { kRight | kTop, RTRect::kZoneA, -1, -1 }, { kLeft | kTop, RTRect::kZoneD, 1, -1 },
+            { kLeft | kBottom, RTRect::kZoneC, 1, 1 }, { kRight | kBottom, RTRect::kZoneB, -1, 1 },
+            { kTop, RTRect::kZoneMinYSide, 0, -1 }, { kBottom, RTRect::kZoneMaxYSide, 0, 1 },
+            { kLeft, RTRect::kZoneMaxXSide, 1, 0 }, { kRight, RTRect::kZoneMinXSide, -1, 0 },
+        };
+        for (const Row& row : rows) {
+            if ((side & row.bits) != row.bits)
+                continue;
+            r.setAnchorPoint(row.anchor);
+            dx = 2 * dx * row.sx / f;
+            dy = 2 * dy * row.sy / f;
+            break;
+        }
+        const QRectF fresh = MultiplyRect(b, m_savedRelativeRect);
+        if (dx + fresh.width() < m.width())
+            dx = m.width() - fresh.width();
+        if (dy + fresh.height() < m.height())
+            dy = m.height() - fresh.height();
+        r.addOffset(QSizeF(dx, dy));
     }
-    RTRect rotated = RTRect::rectWithCGRect(rect, m_aspectRatio);
-    rotated.setRotation(rotation);
-    rotated.setAnchorPoint(side & kRotation || side == kMove ? RTRect::kZoneCentre : anchorZoneForSide(side));
-    rotated.constrainByRect(b, QXOriginalImageLayer::minCropSize().width());
+    r.constrainByRect(b, m.width());
+    const QSizeF size = b.size();
     QRectF out;
-    double outRotation = 0;
-    rotated.getCGRect(&out, &outRotation);
-    if (outRotation > M_PI)
-        outRotation -= 2 * M_PI;
+    double theta = 0;
+    r.getCGRect(&out, &theta);
+    const QRectF relative(size.width() > 0 ? (out.x() - b.x()) / size.width() : 0,
+                          size.height() > 0 ? (out.y() - b.y()) / size.height() : 0,
+                          size.width() > 0 ? out.width() / size.width() : 0,
+                          size.height() > 0 ? out.height() / size.height() : 0);
+    const QSizeF ratio = isSpecialRatio(m_aspectRatio) ? m_aspectRatio : r.aspectRatio();
+    const QRectF crop = MultiplyRect(b, relative);
+    // Whole pixels inside the rectangle; a little slack keeps a pixel a rounding error short.
+    constexpr double eps = 1e-6;
     QXTCropDescription description;
-    description.setCropRect(out);
-    description.setRotation(outRotation);
-    description.setImageSize(b.size());
-    description.setAspectRatio(m_aspectRatio);
     description.setGuidesType(m_guidesType);
+    description.setRotation(theta > std::numbers::pi ? theta - kTwoPi : theta);
+    description.setImageSize(size);
+    description.setAspectRatio(ratio);
     description.setIsAdjustingRotation(m_isAdjustingRotation);
-    m_current = description;
+    description.setCropRect(QRectF(std::ceil(crop.x() - eps), std::ceil(crop.y() - eps), std::floor(crop.width() + eps),
+                                   std::floor(crop.height() + eps)));
+    if (ratio == QXAspectRatioOriginal || ratio == QXAspectRatioTransposed) {
+        const bool sameShape = (crop.width() >= crop.height()) == (size.width() >= size.height());
+        description.setAspectRatio(sameShape ? QXAspectRatioOriginal : QXAspectRatioTransposed);
+    }
+    m_sessionRect = r;
+    m_originalSize = size;
     return description;
 }
 
 void QXCropLayer::applyCurrentDescription()
 {
-    if (!m_current || !m_original)
-        return;
-    const QRectF b = m_original->oBounds();
-    if (b.width() <= 0 || b.height() <= 0)
-        return;
-    const QRectF r = m_current->cropRect();
-    m_relativeRect = QRectF((r.x() - b.x()) / b.width(), (r.y() - b.y()) / b.height(), r.width() / b.width(),
-                            r.height() / b.height());
-    m_rotation = m_current->rotation();
+    if (m_sessionRect)
+        updateSessionRect(*m_sessionRect, m_originalSize);
 }
 
-void QXCropLayer::updateSessionRect(const RTRect& rect, const QSizeF& size, const QSizeF& /*maxSize*/)
+void QXCropLayer::updateSessionRect(const RTRect& rect, const QSizeF& size, const QSizeF& maxSize)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return;
     QRectF r;
-    double rotation = 0;
-    rect.getCGRect(&r, &rotation);
-    if (rotation > M_PI)
-        rotation -= 2 * M_PI;
+    double theta = 0;
+    rect.getCGRect(&r, &theta);
+    // A cap only where one is given ({0, 0} or an unset size caps nothing).
+    if (maxSize.width() > 0)
+        r.setWidth(std::min(r.width(), maxSize.width()));
+    if (maxSize.height() > 0)
+        r.setHeight(std::min(r.height(), maxSize.height()));
     const QPointF origin = m_original ? m_original->oBounds().topLeft() : QPointF();
+    // Kept in (−π, π], as descriptions carry it.
+    m_rotation = theta > std::numbers::pi ? theta - kTwoPi : theta;
     m_relativeRect = QRectF((r.x() - origin.x()) / size.width(), (r.y() - origin.y()) / size.height(),
                             r.width() / size.width(), r.height() / size.height());
-    m_rotation = rotation;
+    if (!isSpecialRatio(m_aspectRatio))
+        m_aspectRatio = rect.aspectRatio();
+}
+
+// ---- drawing
+
+double QXCropLayer::handleLength(double side)
+{
+    for (int l = 16; l > 6; --l)
+        if (4 * l + 20 <= side)
+            return l;
+    return 6;
 }
 
 void QXCropLayer::paint(QPainter& painter, const QRectF&)
 {
-    if (!m_original)
-        return;
-    const QRectF frame = boundsInOriginalImageLayer(*m_original);
+    if (m_original)
+        drawGrid(painter, *m_original);
+}
+
+void QXCropLayer::drawGrid(QPainter& painter, const QXOriginalImageLayer& original)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF frame = boundsInOriginalImageLayer(original);
+    const QRectF f(std::ceil(frame.x()), std::ceil(frame.y()), std::floor(frame.width()), std::floor(frame.height()));
+    // The image outside the frame is dimmed; inside it is left clear.
     QPainterPath shade;
+    shade.setFillRule(Qt::OddEvenFill);
     shade.addRect(bounds());
-    shade.addRect(frame);
-    painter.fillPath(shade, QColor(0, 0, 0, 150));
-    painter.setPen(QPen(QColor(255, 255, 255, 110), 0));
+    shade.addRect(f);
+    QColor dim(Qt::black);
+    dim.setAlphaF(kDimAlpha);
+    painter.fillPath(shade, dim);
+    const double shift = contentsScale() > 1 ? 0.5 : 0;
+    const QRectF l(f.x() + shift, f.y() + shift, f.width() - 1, f.height() - 1);
+    drawGridFrame(painter, l);
+    if (m_isAdjustingRotation)
+        drawNarrowInnerGrid(painter, l);
+    else
+        drawInnerGrid(painter, l);
+    drawOuterFrameForRect(painter, l);
+    painter.restore();
+    m_dashPhase += 1;
+    loopDrawing();
+}
+
+void QXCropLayer::loopDrawing()
+{
+    m_loop->start();
+}
+
+void QXCropLayer::drawGridFrame(QPainter& painter, const QRectF& l) const
+{
+    const QColor in = frameLineColor(), out = frameLineShadowColor();
+    const double x0 = l.left(), x1 = l.right(), y0 = l.top(), y1 = l.bottom();
+    drawLine(painter, { x0, y0 }, { x1, y0 }, in, out, { 0, 1 }, true, m_dashPhase);
+    drawLine(painter, { x1, y0 }, { x1, y1 }, in, out, { -1, 0 }, true, m_dashPhase);
+    drawLine(painter, { x1, y1 }, { x0, y1 }, in, out, { 0, -1 }, true, m_dashPhase);
+    drawLine(painter, { x0, y1 }, { x0, y0 }, in, out, { 1, 0 }, true, m_dashPhase);
+}
+
+void QXCropLayer::drawInnerGrid(QPainter& painter, const QRectF& l) const
+{
+    const QColor in = innerGridLineColor(), out = innerGridLineShadowColor();
+    const double minX = std::round(l.left()), maxX = std::round(l.right());
+    const double minY = std::round(l.top()), maxY = std::round(l.bottom());
     const bool golden = m_guidesType == QXTCropDescription::GuidesGoldenRatio;
-    const double f = golden ? 0.381966 : 1.0 / 3;
-    for (double t : { f, 1 - f }) {
-        painter.drawLine(QPointF(frame.left() + t * frame.width(), frame.top()),
-                         QPointF(frame.left() + t * frame.width(), frame.bottom()));
-        painter.drawLine(QPointF(frame.left(), frame.top() + t * frame.height()),
-                         QPointF(frame.right(), frame.top() + t * frame.height()));
+    for (double t : { golden ? 0.375 : 1.0 / 3, golden ? 0.625 : 2.0 / 3 }) {
+        const double x = minX + (maxX - minX) * t;
+        drawLine(painter, { x, minY }, { x, maxY }, in, out, { 1, 0 }, false, 0);
+        const double y = minY + (maxY - minY) * t;
+        drawLine(painter, { minX + 1, y }, { maxX - 1, y }, in, out, { 0, -1 }, false, 0);
     }
-    painter.setPen(QPen(Qt::white, 1.5));
-    painter.drawRect(frame);
-    // Corner and side handles.
-    painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::FlatCap));
-    const double h = 16;
-    for (const QPointF& p : { frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight() }) {
-        const double sx = p.x() == frame.left() ? 1 : -1, sy = p.y() == frame.top() ? 1 : -1;
-        painter.drawLine(p, p + QPointF(sx * h, 0));
-        painter.drawLine(p, p + QPointF(0, sy * h));
+}
+
+void QXCropLayer::drawNarrowInnerGrid(QPainter& painter, const QRectF& l) const
+{
+    const QColor in = innerGridLineColor(), out = innerGridLineShadowColor();
+    const double minX = std::round(l.left()), maxX = std::round(l.right());
+    const double minY = std::round(l.top()), maxY = std::round(l.bottom());
+    const double midX = std::round(l.center().x()), midY = std::round(l.center().y());
+    const int nx = int(std::ceil((midX + 20 - minX) / 40));
+    for (int i = 0; i < 2 * nx; ++i) {
+        const double x = midX - 20 - 40.0 * nx + 40.0 * i;
+        if (x > minX && x < maxX)
+            drawLine(painter, { x, minY }, { x, maxY }, in, out, { 1, 0 }, false, 0);
+    }
+    const int ny = int(std::ceil((midY + 20 - minY) / 40));
+    for (int i = 0; i < 2 * ny; ++i) {
+        const double y = midY - 20 - 40.0 * ny + 40.0 * i;
+        if (y > minY && y < maxY)
+            drawLine(painter, { minX, y }, { maxX, y }, in, out, { 0, -1 }, false, 0);
+    }
+}
+
+void QXCropLayer::drawOuterFrameForRect(QPainter& painter, const QRectF& l) const
+{
+    const QColor c = frameThumbColor();
+    const double minX = l.left(), maxX = l.right(), minY = l.top(), maxY = l.bottom();
+    const double midX = l.center().x(), midY = l.center().y();
+    const double lw = handleLength(l.width()), lh = handleLength(l.height());
+    const double e = contentsScale() > 1 ? 1.5 : 1;
+    const auto handle = [&](const QPointF& a, const QPointF& b, const QPointF& offset) {
+        // Two points thick: the line and its neighbour on the outside.
+        drawLine(painter, a, b, c, c, offset, false, 0);
+    };
+    for (const auto& [y, oy] : { std::pair { minY - 1, -1.0 }, std::pair { maxY + 1, 1.0 } }) {
+        handle({ minX - 1 - e, y }, { minX - 1 + lw, y }, { 0, oy });
+        handle({ midX - lw, y }, { midX + lw, y }, { 0, oy });
+        handle({ maxX + 1 - lw, y }, { maxX + 2.5, y }, { 0, oy });
+    }
+    for (const auto& [x, ox] : { std::pair { minX - 1, -1.0 }, std::pair { maxX + 1, 1.0 } }) {
+        handle({ x, minY - 1 }, { x, minY - 1 + lh }, { ox, 0 });
+        handle({ x, midY - lh }, { x, midY + lh }, { ox, 0 });
+        handle({ x, maxY + 1 - lh }, { x, maxY + 1 }, { ox, 0 });
     }
 }

@@ -1,55 +1,61 @@
 #include "Classes/Canvas/ImageView/Crop/QXCropSide.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace QXCropSide {
 
 quint64 sideForPoint(const QPointF& p, const QRectF& r)
 {
-    const QRectF inner = r.adjusted(kBand, kBand, -kBand, -kBand);
-    const QRectF outer = r.adjusted(-kBand, -kBand, kBand, kBand);
-    if (inner.isValid() && inner.contains(p))
+    const double minX = r.left(), maxX = r.right(), minY = r.top(), maxY = r.bottom();
+    if (p.x() > minX + kBand && p.x() < maxX - kBand && p.y() > minY + kBand && p.y() < maxY - kBand)
         return kMove;
-    quint64 side = outer.contains(p) ? kResize : kRotation;
-    const double dx = std::max({ r.left() - p.x(), 0.0, p.x() - r.right() });
-    const double dy = std::max({ r.top() - p.y(), 0.0, p.y() - r.bottom() });
-    if (std::hypot(dx, dy) > kEdgeReach)
+    const bool outside = p.x() < minX - kBand || p.x() > maxX + kBand || p.y() < minY - kBand || p.y() > maxY + kBand;
+    quint64 side = outside ? kRotation : kResize;
+    const bool near = p.x() >= minX - kEdgeReach && p.x() <= maxX + kEdgeReach && p.y() >= minY - kEdgeReach
+        && p.y() <= maxY + kEdgeReach;
+    if (!near)
         return side;
-    if (p.x() < r.left() + kBand)
+    if (p.x() < minX + kBand)
         side |= kLeft;
-    if (p.x() > r.right() - kBand)
+    if (p.x() > maxX - kBand)
         side |= kRight;
-    if (p.y() < r.top() + kBand)
+    if (p.y() < minY + kBand)
         side |= kBottom;
-    if (p.y() > r.bottom() - kBand)
+    if (p.y() > maxY - kBand)
         side |= kTop;
     return side;
 }
 
-quint64 sideForOrientation(quint64 side, quint64 orientation)
+quint64 sideByReplacingBits(const QList<quint64>& bits, const QList<quint64>& withBits, quint64 side)
 {
-    // Each edge bit as a direction (x right, y up), turned and mirrored as the orientation
-    // shows the image; the other bits stay.
-    struct Map { int xx, xy, yx, yy; };
-    static constexpr Map maps[9] = {
-        { 1, 0, 0, 1 }, { 1, 0, 0, 1 }, { -1, 0, 0, 1 }, { -1, 0, 0, -1 }, { 1, 0, 0, -1 },
-        { 0, -1, -1, 0 }, { 0, 1, -1, 0 }, { 0, 1, 1, 0 }, { 0, -1, 1, 0 },
-    };
-    const Map m = maps[orientation <= 8 ? orientation : 1];
-    quint64 out = side & ~kEdges;
-    const auto put = [&](int x, int y) {
-        const int tx = m.xx * x + m.xy * y, ty = m.yx * x + m.yy * y;
-        if (tx > 0) out |= kRight;
-        if (tx < 0) out |= kLeft;
-        if (ty > 0) out |= kTop;
-        if (ty < 0) out |= kBottom;
-    };
-    if (side & kLeft) put(-1, 0);
-    if (side & kRight) put(1, 0);
-    if (side & kTop) put(0, 1);
-    if (side & kBottom) put(0, -1);
+    quint64 out = side;
+    for (quint64 bit : bits)
+        if (side & bit)
+            out &= ~bit;
+    for (qsizetype i = 0; i < bits.size() && i < withBits.size(); ++i)
+        if (side & bits.at(i))
+            out |= withBits.at(i);
     return out;
 }
 
+quint64 sideForOrientation(quint64 side, quint64 orientation)
+{
+    if (orientation < 2 || orientation > 8)
+        return side;
+    // What top, right, bottom and left become, per orientation 2…8.
+    static const QList<quint64> replacements[7] = {
+        { kTop, kLeft, kBottom, kRight }, { kBottom, kLeft, kTop, kRight }, { kBottom, kRight, kTop, kLeft },
+        { kLeft, kBottom, kRight, kTop }, { kRight, kBottom, kLeft, kTop }, { kRight, kTop, kLeft, kBottom },
+        { kLeft, kTop, kRight, kBottom },
+    };
+    const quint64 out = sideByReplacingBits({ kTop, kRight, kBottom, kLeft }, replacements[orientation - 2], side);
+    return out == 0 ? side : out;
+}
+
 } // namespace QXCropSide
+
+QRectF MultiplyRect(const QRectF& bounds, const QRectF& relative)
+{
+    return { bounds.x() + bounds.width() * relative.x(), bounds.y() + bounds.height() * relative.y(),
+             std::fabs(bounds.width() * relative.width()), std::fabs(bounds.height() * relative.height()) };
+}

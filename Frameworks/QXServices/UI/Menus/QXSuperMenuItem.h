@@ -41,6 +41,9 @@ public:
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden) { m_hidden = hidden; }
     bool isSeparatorItem() const { return m_separator; }
+    // The key hint shown at the row's right end ("Ctrl+T"); the menu does not handle the key.
+    QString keyEquivalent() const { return m_keyEquivalent; }
+    void setKeyEquivalent(const QString& text) { m_keyEquivalent = text; }
 
     void setAction(Action action) { m_action = std::move(action); }
     const Action& action() const { return m_action; }
@@ -65,6 +68,7 @@ public:
 private:
     friend class QXSuperMenu;
     QString m_title;
+    QString m_keyEquivalent;
     QPixmap m_image;
     qint64 m_tag = 0;
     int m_state = OffState;

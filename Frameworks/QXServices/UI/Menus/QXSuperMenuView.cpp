@@ -45,7 +45,8 @@ void QXSuperMenuView::reload()
             width = std::max(width,
                 s.leftMargin
                     + metrics.horizontalAdvance(QXSLocalization::localizedStringForKey(item->title()))
-                    + s.rightMargin + (item->image().isNull() ? 0 : 22));
+                    + s.rightMargin + (item->image().isNull() ? 0 : 22)
+                    + (item->keyEquivalent().isEmpty() ? 0 : 24 + metrics.horizontalAdvance(item->keyEquivalent())));
         }
         m_rows.append(row);
     }
@@ -225,6 +226,9 @@ void QXSuperMenuView::paintEvent(QPaintEvent*)
         painter.setPen(textColor);
         painter.drawText(QRectF(x, rect.top(), rect.width() - x - s.rightMargin, rect.height()),
             Qt::AlignVCenter | Qt::AlignLeft, QXSLocalization::localizedStringForKey(row.item->title()));
+        if (!row.item->keyEquivalent().isEmpty())
+            painter.drawText(QRectF(x, rect.top(), rect.width() - x - s.rightMargin, rect.height()),
+                Qt::AlignVCenter | Qt::AlignRight, row.item->keyEquivalent());
         painter.setOpacity(1);
     }
 }

@@ -503,5 +503,9 @@ bool QXDocument::printImageWithPrinter(QPrinter& printer, QXError* error)
 void QXDocument::setDisplayNameWhenUrlOfContents(const QUrl& url)
 {
     const QUrl source = fileType() == kQXProjectDocumentType && !fileURL().isEmpty() ? fileURL() : url;
-    setDisplayName(QFileInfo(source.toLocalFile()).fileName());
+    // A host's image is titled by the name the host knows it by.
+    const auto named = QXSPluginModeManager::sharedManager().displayNameForName(QFileInfo(source.toLocalFile()).fileName());
+    if (!named.originalImageName.isEmpty())
+        setOriginalImageName(named.originalImageName);
+    setDisplayName(named.title);
 }

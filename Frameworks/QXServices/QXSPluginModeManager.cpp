@@ -104,6 +104,24 @@ bool QXSPluginModeManager::isValidConditionsForPSSmartObject() const
         && !m_presetPath.isEmpty();
 }
 
+QXSPluginModeManager::DisplayName QXSPluginModeManager::displayNameForName(const QString& name) const
+{
+    if (!m_pluginMode)
+        return { name, {} };
+    const QString image = imagePath();
+    if ((m_pluginOwner == Photoshop || m_pluginOwner == PhotoshopElements) && !m_originalImageName.isEmpty()
+        && !image.isEmpty()) {
+        const QString hostName = QFileInfo(m_originalImageName).completeBaseName() + u'.' + QFileInfo(image).suffix();
+        return { hostName, hostName };
+    }
+    if (m_pluginOwner == Lightroom && m_originalImageName.isEmpty() && !image.isEmpty()
+        && QFileInfo(image).suffix().compare(QStringLiteral("tif"), Qt::CaseInsensitive) == 0) {
+        const QString tiffName = QFileInfo(image).completeBaseName() + QStringLiteral(".tiff");
+        return { tiffName, tiffName };
+    }
+    return { name, m_originalImageName };
+}
+
 bool QXSPluginModeManager::applyPluginMode(const QString& appliedPresetName, const QString& appliedPresetID)
 {
     if (m_presetPath.isEmpty())

@@ -61,6 +61,15 @@ public:
     bool isValidConditionsForPSSmartObject() const;
     void storeSmartPressetData(const QByteArray& data) { m_storedPressetData = data; }
 
+    // The window title for a document named `name` and the image name the document keeps
+    // (empty: keep its own): the host's name with the handed-over file's extension for the
+    // Photoshop hosts; "<name>.tiff" for a Lightroom TIFF without a host name.
+    struct DisplayName {
+        QString title;
+        QString originalImageName;
+    };
+    DisplayName displayNameForName(const QString& name) const;
+
     // Ends plug-in mode with a result: writes the preset file (the applied preset's
     // name and id, and the stored project data) atomically. False, after logging,
     // when the file could not be written. The caller then quits.

@@ -134,3 +134,27 @@ TEST(QXSPluginModeManager, CancelWritesNothingAndEnds)
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(QFile::exists(preset));
 }
+
+TEST(QXSPluginModeManager, DisplayNameFollowsTheHost)
+{
+    struct Case {
+        QStringList arguments;
+        QString title, originalImageName;
+    };
+    const Case cases[] = {
+        { { "app", "/t/x.tiff", "-QXPluginOriginalImageName", "Photo.psd", "-QXPhotoshopPluginOwner", "-QXPluginMode" },
+            "Photo.tiff", "Photo.tiff" },
+        { { "app", "/t/x.tiff", "-QXPluginOriginalImageName", "IMG_1.CR2", "-QXElementsPluginOwner", "-QXPluginMode" },
+            "IMG_1.tiff", "IMG_1.tiff" },
+        { { "app", "/t/IMG.TIF", "-QXLightroomPluginOwner", "-QXPluginMode" }, "IMG.tiff", "IMG.tiff" },
+        { { "app", "/t/IMG.jpg", "-QXLightroomPluginOwner", "-QXPluginMode" }, "shown.jpg", "" },
+        { { "app", "/t/IMG.TIF", "-QXPluginOriginalImageName", "Host", "-QXLightroomPluginOwner", "-QXPluginMode" },
+            "shown.jpg", "Host" },
+        { { "app", "/t/IMG.TIF", "-QXPluginOriginalImageName", "Photo.psd" }, "shown.jpg", "" },
+    };
+    for (const Case& c : cases) {
+        const auto named = QXSPluginModeManager(c.arguments).displayNameForName("shown.jpg");
+        EXPECT_EQ(named.title, c.title) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(named.originalImageName, c.originalImageName) << c.arguments.join(' ').toStdString();
+    }
+}

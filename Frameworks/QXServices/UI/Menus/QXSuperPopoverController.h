@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QXSuperPopoverWindow;
 
@@ -77,6 +78,11 @@ public:
     static QXSuperPopoverController* popoverControllerIfAvailable(QWidget* window);
     // The popover shown most recently and still open.
     static QXSuperPopoverController* currentPopover();
+
+protected:
+    // For a subclass that shows the content its own way.
+    std::function<void()> takeCloseCallback() { return std::exchange(m_closeCallback, nullptr); }
+    bool deletesOnClose() const { return m_deletesOnClose; }
 
 private:
     friend class QXSuperPopoverWindow;

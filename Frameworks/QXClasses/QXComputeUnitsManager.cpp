@@ -49,8 +49,10 @@ private:
 
 QXComputeUnitsManager& QXComputeUnitsManager::sharedManager()
 {
-    static QXComputeUnitsManager manager;
-    return manager;
+    // Never destroyed: a processor released by a queue's last operation as the program exits still
+    // unregisters after the statics are gone.
+    static auto* manager = new QXComputeUnitsManager;
+    return *manager;
 }
 
 void QXComputeUnitsManager::registerComputeUnit(const std::shared_ptr<QXComputeUnitProtocol>& unit)

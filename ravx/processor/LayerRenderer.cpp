@@ -178,6 +178,19 @@ private:
             for (const auto& child : n.children)
                 content = node(child, content, depth + 1);
             m_imageContext = outer;
+            // The layer's effects amount fades its own filters back towards its image.
+            const float ea = layer->getEffectAmount();
+            if (ea != 1.0f && content != source) {
+                Stage fade;
+                fade.type = Stage::Blend;
+                fade.layer = layer;
+                fade.base = source;
+                fade.in = content;
+                fade.effectAmount = ea;
+                fade.out = p.newBuffer(3);
+                p.stages.push_back(std::move(fade));
+                content = p.stages.back().out;
+            }
             // The bottom layer covering the canvas in full needs no composite.
             if (input < 0 && !mask && layer->opacity() == 1.0f && layer->blendMode() == BlendModeNormal
                 && image->transformSettings().transformMode != 1)

@@ -375,6 +375,29 @@ TEST(Renderer, ImageLayerWorkingImagesWithAndWithoutItsFilters)
     EXPECT_FLOAT_EQ(coverage->at(5, 5), 1.0f);
 }
 
+// The image layer's effects amount fades its own filters back towards the image; the layers
+// above it are not faded.
+TEST(Renderer, ImageLayerEffectsAmountFadesItsFilters)
+{
+    ImageProcessor p;
+    auto image = std::make_shared<ImageLayer>(ravxtest::patternImage(40, 30));
+    p.addLayer(image);
+    auto develop = std::make_shared<AdjustmentLayer>();
+    develop->setLevel(1);
+    develop->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+    p.addLayer(develop);
+    auto settings = request({}, {});
+    settings.useCache = true;
+    for (float amount : { 1.0f, 0.25f, 0.0f }) {
+        image->setEffectAmount(amount);
+        const auto result = ravxtest::render(p, settings);
+        const auto plain = image->getWorkingImage();
+        ASSERT_TRUE(result && plain);
+        const float g = plain->at(20, 15).g;
+        EXPECT_NEAR(result->at(20, 15).g, g + amount * g, 1e-4f) << amount;
+    }
+}
+
 // A quick preview renders a half-size proxy scaled up: the requested size, close to the exact
 // render on smooth content, and exact below the proxy threshold.
 TEST(Renderer, QuickPreviewIsAScaledProxyOfTheExactRender)

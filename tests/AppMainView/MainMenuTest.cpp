@@ -6,6 +6,9 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/UI/Menus/QXMenuTags.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -237,3 +240,36 @@ TEST_F(MainMenuTest, EveryWindowHasTheMenusAndCommandItemsFollowTheValidator)
 }
 
 } // namespace
+
+// Crop's rules refuse the reset: the menu's item then resets nothing (the item is validated when run); in hand mode it does.
+TEST_F(MainMenuTest, ResetAllFiltersRunsOnlyWhereTheModesRulesAllowIt)
+{
+    const auto document = openInHandMode(openImage());
+    ASSERT_TRUE(document);
+    auto& state = *document->appState();
+    const auto images = document->imageProcessor();
+    const auto layer = std::dynamic_pointer_cast<QXIPLayer>(images->activeLayer());
+    ASSERT_TRUE(layer);
+    const auto filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(QStringLiteral("LightAdjustmentLayer"), layer);
+    ASSERT_TRUE(filter);
+    layer->addLayer(filter);
+    std::shared_ptr<QXIPParameter> exposure;
+    for (const auto& effect : filter->effects())
+        if (effect->identifier() == QStringLiteral("RAVXExposureEffect"))
+            exposure = effect->parameters().first();
+    ASSERT_TRUE(exposure);
+    const auto moved = exposure->defaultValue() + 1.0;
+    exposure->setValue(moved);
+    QAction* reset = item("resetFilters:");
+    ASSERT_TRUE(reset);
+
+    state.transitStartWithRelease(QXModeCrop);
+    ASSERT_TRUE(waitForMode(state, QXModeCrop));
+    reset->trigger();
+    EXPECT_EQ(exposure->value(), moved) << "refused in crop";
+
+    state.transitStartWithRelease(QXModeHand);
+    ASSERT_TRUE(waitForMode(state, QXModeHand));
+    reset->trigger();
+    EXPECT_EQ(exposure->value(), exposure->defaultValue());
+}

@@ -241,20 +241,25 @@ void QXLayersListHeaderController::updateBlendModeTitle()
 
 // ---------------------------------------------------------------- actions
 
+void QXLayersListHeaderController::keepPushedWhileOpen(const std::shared_ptr<QXSuperMenu>& menu, QXAbstractButton* button)
+{
+    const QPointer<QXAbstractButton> pushed(button);
+    const auto previous = menu->closeCallback();
+    menu->setCloseCallback([previous, pushed] {
+        if (previous)
+            previous();
+        if (pushed)
+            pushed->setPushed(false);
+    });
+    button->setPushed(true);
+    m_menu = menu;
+}
+
 void QXLayersListHeaderController::showMenu(const std::shared_ptr<QXSuperMenu>& menu, QXAbstractButton* sender)
 {
     if (!menu)
         return;
-    const QPointer<QXAbstractButton> button(sender);
-    const auto previous = menu->closeCallback();
-    menu->setCloseCallback([previous, button] {
-        if (previous)
-            previous();
-        if (button)
-            button->setPushed(false);
-    });
-    sender->setPushed(true);
-    m_menu = menu;
+    keepPushedWhileOpen(menu, sender);
     if (QXLayerMenuController* controller = menuController())
         controller->showMenu(menu, sender);
     else
@@ -334,16 +339,7 @@ void QXLayersListHeaderController::blendModeAction()
     if (!menu)
         return;
     // The header's own button, not the controller's anchor: the menu opens no submenus.
-    const QPointer<QXAbstractButton> button(m_blendModeButton);
-    const auto previous = menu->closeCallback();
-    menu->setCloseCallback([previous, button] {
-        if (previous)
-            previous();
-        if (button)
-            button->setPushed(false);
-    });
-    m_blendModeButton->setPushed(true);
-    m_menu = menu;
+    keepPushedWhileOpen(menu, m_blendModeButton);
     menu->show(m_blendModeButton);
 }
 

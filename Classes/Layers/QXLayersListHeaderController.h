@@ -82,6 +82,8 @@ private:
     std::shared_ptr<QXIPLayer> activeLayer() const;
     void observeProcessor();
     void showMenu(const std::shared_ptr<QXSuperMenu>& menu, QXAbstractButton* sender);
+    // The button stays pushed while the menu is open; the header remembers the menu.
+    void keepPushedWhileOpen(const std::shared_ptr<QXSuperMenu>& menu, QXAbstractButton* button);
 
     std::weak_ptr<QXMainModelProtocol> m_document;
     QXLayersListHeaderDelegate* m_delegate = nullptr;

@@ -30,7 +30,10 @@ void ImageSource::setImageData(std::shared_ptr<const RGBImageData> data, ImageLo
         m_state = state;
         if (state == ImageLoadStateFull || m_size.isEmpty())
             m_size = m_data->size();
+        if (state == ImageLoadStateFull)
+            m_completing = false;
     }
+    m_completed.notify_all();
     notifyUpdate(RectZero);
 }
 
@@ -80,6 +83,33 @@ void ImageSource::notifyUpdate(const _Rect<int>& rect) const
 {
     if (const ListenerPtr listener = updateCallback())
         listener->update(rect);
+}
+
+void ImageSource::beginCompletion()
+{
+    std::lock_guard lock(m_mutex);
+    m_completing = m_state != ImageLoadStateFull;
+}
+
+void ImageSource::abandonCompletion()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_completing = false;
+    }
+    m_completed.notify_all();
+}
+
+bool ImageSource::isCompleting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_completing;
+}
+
+void ImageSource::waitForCompletion() const
+{
+    std::unique_lock lock(m_mutex);
+    m_completed.wait(lock, [this] { return !m_completing; });
 }
 
 } // namespace ravx

@@ -4,6 +4,7 @@
 #include "ravx/core/ImageMetadata.h"
 #include "ravx/core/Listener.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -47,8 +48,18 @@ public:
     // Tells the update callback that `rect` of the image changed (RectZero: all).
     void notifyUpdate(const _Rect<int>& rect = RectZero) const;
 
+    // A reader that goes on to the full pixels after an early stage says so first; it ends
+    // either with full data (setImageData) or with abandonCompletion (failed, cancelled).
+    void beginCompletion();
+    void abandonCompletion();
+    bool isCompleting() const;
+    // Returns once no completion is under way: what needs every pixel (an export) waits here.
+    void waitForCompletion() const;
+
 private:
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_completed;
+    bool m_completing = false;
     std::shared_ptr<const RGBImageData> m_data = std::make_shared<const RGBImageData>();
     _Size<int> m_size {};
     ImageLoadState m_state = ImageLoadStateNone;

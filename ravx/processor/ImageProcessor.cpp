@@ -250,6 +250,7 @@ std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessor
     settings.useCache = false;
     settings.quickPreview = false;
     settings.updateRect = RectZero;
+    waitForFullImages();
     if (canvasSize().isEmpty() || size.isEmpty())
         return nullptr;
     _Rect<float> roi = settings.roi;
@@ -281,8 +282,19 @@ std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessor
     return result;
 }
 
+void ImageProcessor::waitForFullImages() const
+{
+    for (const auto& layer : m_layers)
+        if (layer && layer->kind() == LayerKindImage)
+            if (const auto& image = static_cast<const ImageLayer&>(*layer).getSourceImage())
+                image->source()->waitForCompletion();
+}
+
 bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
 {
+    // An export is made of every pixel: an image still on its way there is waited for.
+    if (settings.isExport)
+        waitForFullImages();
     const _Size<int> canvas = canvasSize();
     if (canvas.isEmpty())
         return false;

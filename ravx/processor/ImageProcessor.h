@@ -81,6 +81,8 @@ public:
     _Rect<int> getResultImageUpdateRectForUpdateRectInLayer(const std::shared_ptr<BaseLayer>& layer, const _Rect<int>& rect,
                                                             const _Rect<float>& roi, const _Size<int>& fit);
     void clearCache();
+    // Returns once no image layer's source is still being completed to its full pixels.
+    void waitForFullImages() const;
     // Memory the composite cache may hold.
     void setCacheByteLimit(size_t bytes);
 

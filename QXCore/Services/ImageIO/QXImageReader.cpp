@@ -40,8 +40,34 @@ ravx::ImagePtr QXImageReader::readImageWithPath(
 {
     // The engine is cancelled through cancelAll(); this flag is only the one the call needs.
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    return ravx::ImageReader::instance()->readImage(
-        QFile::encodeName(path).toStdString(), { 0, 0 }, readFlags(applyRawDevelop, fastRawPreview), cancel);
+    const std::string file = QFile::encodeName(path).toStdString();
+    auto image = ravx::ImageReader::instance()->readImage(file, { 0, 0 }, readFlags(applyRawDevelop, fastRawPreview), cancel);
+    if (image && image->getLoadState() != ravx::ImageLoadStateFull)
+        completeInBackground(image, file, readFlags(applyRawDevelop, false));
+    return image;
+}
+
+void QXImageReader::completeInBackground(const ravx::ImagePtr& image, const std::string& file, int32_t flags)
+{
+    // The early stage shows at once; the full pixels follow on a worker and replace it, which
+    // the source's listener (the document's processor) hears as a load-state change. Held
+    // weakly: a document closed meanwhile is not kept alive by its own completion.
+    const std::weak_ptr<ravx::ImageSource> weak = image->source();
+    image->source()->beginCompletion();
+    qxdispatch::asyncGlobal(
+        [weak, file, flags] {
+            if (weak.expired())
+                return;
+            auto pixels = ravx::ImageReader::instance()->readImageData(file, { 0, 0 }, flags);
+            const auto source = weak.lock();
+            if (!source)
+                return;
+            if (pixels)
+                source->setImageData(std::move(pixels), ravx::ImageLoadStateFull);
+            else
+                source->abandonCompletion();
+        },
+        QThread::LowPriority);
 }
 
 ravx::ImagePtr QXImageReader::readImageWithPath(const QString& path, bool fastRawPreview)

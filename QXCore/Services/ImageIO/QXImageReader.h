@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The one process-wide reader that turns image files into engine images. Four
 // switches shape every read and go to the engine as one flag word; nothing is
@@ -54,6 +55,7 @@ public:
 
 private:
     QXImageReader() = default;
+    static void completeInBackground(const ravx::ImagePtr& image, const std::string& file, int32_t flags);
     std::atomic<bool> m_useNewOpenMethod { true };
     std::atomic<bool> m_applyRawDevelop { true };
     std::atomic<bool> m_fineDenoise { true };

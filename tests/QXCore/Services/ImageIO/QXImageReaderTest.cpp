@@ -2,6 +2,7 @@
 #include "Frameworks/QXClasses/QXComputeUnitsManager.h"
 #include "TestSupport.h"
 #include "fixtures/Fixtures.h"
+#include "ravx/processor/ImageProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -165,4 +166,32 @@ TEST(QXImageReader, ABracketSpansTheShutterSpeedsOfItsFiles)
     EXPECT_NEAR(info.minShutter(), 1.0 / 1000, 1e-6);
     EXPECT_NEAR(info.maxShutter(), 1.0 / 60, 1e-6);
     EXPECT_NEAR(info.shutterSpeed(), 1.0 / 250, 1e-6) << "the rest is the middle file's";
+}
+
+// A fast RAW read shows its early stage at once and is completed to the full pixels behind it:
+// the source tells its listener, and an export waits for the full pixels rather than using the
+// early ones.
+TEST(QXImageReader, AFastRawReadIsCompletedToItsFullPixels)
+{
+    fixtures::TempFolder folder;
+    const std::string dng = folder.file("mosaic.dng");
+    ASSERT_TRUE(fixtures::writeDng(dng, 128, 96, fixtures::gradient(128, 96)));
+    const auto image = QXImageReader::sharedReader()->readImageWithPath(q(dng), true, true);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), ravx::_Size<int>(128, 96));
+
+    ravx::ImageProcessor processor;
+    processor.addLayer(std::make_shared<ravx::ImageLayer>(image));
+    ravx::ImageProcessorSettings exportSettings;
+    exportSettings.isExport = true;
+    ASSERT_TRUE(processor.startProcessing(exportSettings));
+    EXPECT_EQ(image->getLoadState(), ravx::ImageLoadStateFull) << "the export waited for the full pixels";
+    EXPECT_EQ(image->source()->imageData()->size(), image->size());
+    EXPECT_FALSE(image->source()->isCompleting());
+
+    // A full read has nothing to complete.
+    const auto full = QXImageReader::sharedReader()->readImageWithPath(q(dng), true, false);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->getLoadState(), ravx::ImageLoadStateFull);
+    EXPECT_FALSE(full->source()->isCompleting());
 }

@@ -16,6 +16,10 @@ namespace ravx {
 
 namespace {
 
+// A fast JPEG preview: files from this long side on are first decoded to at least this side.
+constexpr int kFastJpegPreviewMinSide = 4096;
+constexpr int kFastJpegPreviewSide = 2048;
+
 // The longest side a decoder is asked for, so that a fitted result needs no upscale.
 int longestSideFor(const ImageFileInfo& info, const _Size<int>& wanted)
 {
@@ -144,7 +148,21 @@ ImageReader::Result ImageReader::read(const std::string& path, const _Size<int>&
             if (readImageInfo(format, *bytes, info))
                 request.longestSide = longestSideFor(info, size);
         }
+        // A large JPEG read for a fast preview comes first at a reduced DCT scale, which the
+        // display needs no more of; its caller completes it to the full pixels.
+        _Size<int> stored {};
+        if (!fitted && request.fastRawPreview && format == ImageFileFormat::Jpeg) {
+            ImageFileInfo info;
+            if (readImageInfo(format, *bytes, info) && std::max(info.width, info.height) >= kFastJpegPreviewMinSide) {
+                request.longestSide = kFastJpegPreviewSide;
+                stored = { info.width, info.height };
+            }
+        }
         DecodedImage decoded = decodeImage(format, *bytes, request);
+        if (!stored.isEmpty() && !decoded.isEmpty() && decoded.pixels.size() != stored) {
+            decoded.loadState = ImageLoadStatePreview;
+            decoded.fullSize = stored;
+        }
         const int orientation = decoded.orientation;
         result.iccProfile = decoded.iccProfile;
         result.bitsPerSample = decoded.bitsPerSample;

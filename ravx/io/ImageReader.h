@@ -33,7 +33,7 @@ public:
         ReadFlagNewOpenMethod = 0x20,     // format from the content (else from the extension)
         ReadFlagRawDevelop = 0x40,        // RAW: as-shot white balance (else daylight balance)
         ReadFlagFineDenoise = 0x200,      // RAW: wavelet noise reduction before demosaicing
-        ReadFlagFastRawPreview = 0x400,   // RAW: embedded preview or half-size decode
+        ReadFlagFastRawPreview = 0x400,   // RAW: embedded preview or half-size decode; a large JPEG: reduced DCT decode
     };
 
     static std::shared_ptr<ImageReader> instance();

@@ -399,6 +399,37 @@ TEST(ImageReader, FastRawPreviewHalvesTheDecodeWithoutAThumbnail)
     EXPECT_EQ(hard->size(), _Size<int>(12, 16));
 }
 
+// A long JPEG read for a fast preview comes at a reduced DCT scale first, with the image's
+// full (oriented) size and the preview load state; small ones and full reads are whole.
+TEST(ImageReader, FastPreviewOfALargeJpegIsAReducedDecode)
+{
+    fixtures::TempFolder folder;
+    const std::string path = folder.file("long.jpg");
+    fixtures::Exif exif;
+    exif.orientation = 6;
+    ASSERT_TRUE(fixtures::writeJpeg(path, 4800, 64, fixtures::gradient(4800, 64), exif));
+    const auto fast = ImageReader::instance()->readImage(path, {}, kAllOn, {});
+    ASSERT_TRUE(fast);
+    EXPECT_EQ(fast->size(), _Size<int>(64, 4800));
+    EXPECT_EQ(fast->getLoadState(), ImageLoadStatePreview);
+    const auto data = fast->source()->imageData();
+    EXPECT_GE(data->height(), 2048);
+    EXPECT_LT(data->height(), 4800);
+    const auto full = ImageReader::instance()->readImage(path, {}, kFull, {});
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->getLoadState(), ImageLoadStateFull);
+    EXPECT_EQ(full->source()->imageData()->size(), _Size<int>(64, 4800));
+    // Early and full pixels show the same picture.
+    expectNear(data->at(data->width() / 2, data->height() / 2),
+               full->source()->imageData()->at(32, 2400), 0.03f, "middle");
+
+    const std::string small = folder.file("small.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(small, 400, 300, fixtures::gradient(400, 300)));
+    const auto whole = ImageReader::instance()->readImage(small, {}, kAllOn, {});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->getLoadState(), ImageLoadStateFull);
+}
+
 TEST(ImageReader, TemperatureAndTintOfAsShotBalance)
 {
     fixtures::TempFolder folder;

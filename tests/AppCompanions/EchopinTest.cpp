@@ -171,8 +171,10 @@ TEST_F(EchopinOverlayTest, APidOfNoProcessQuitsAtOnce)
 {
     QProcess gone;
     gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint32 pid = qint32(gone.processId());
     gone.waitForFinished();
-    m_client.write(echopin::encode(call(Call::SetParentPid, false, {}, qint32(gone.processId()))));
+    m_client.write(echopin::encode(call(Call::SetParentPid, false, {}, pid)));
     m_client.flush();
     EXPECT_TRUE(m_overlay.waitForFinished(3000));
 }

@@ -53,7 +53,7 @@ QSizeF QXTransformConfigurator::referenceSize(QXRavxProcessor& processor)
 QSizeF QXTransformConfigurator::placeholderSize(const QSizeF& reference)
 {
     if (reference.isEmpty())
-        return {};
+        return QSizeF(0, 0);
     const double s = std::min({ kLowResMaxSide / reference.width(), kLowResMaxSide / reference.height(), 1.0 });
     return { std::round(reference.width() * s), std::round(reference.height() * s) };
 }
@@ -61,7 +61,7 @@ QSizeF QXTransformConfigurator::placeholderSize(const QSizeF& reference)
 QSizeF QXTransformConfigurator::maskRequestSize(const QSizeF& reference)
 {
     if (reference.isEmpty())
-        return {};
+        return QSizeF(0, 0);
     const double s = std::min(kLowResMaxSide / reference.width(), kLowResMaxSide / reference.height());
     return { std::round(reference.width() * s), std::round(reference.height() * s) };
 }

@@ -5,6 +5,7 @@
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXProperClass.h"
 #include "Classes/Tools/Crop/QXCropModeViewController.h"
+#include "Classes/Tools/Lens/QXLensAndTransformAdjustVC.h"
 #include "Classes/Tools/Transform/QXTransformConfigurator.h"
 #include "Classes/Tools/Transform/QXTransformControlView.h"
 #include "Classes/Tools/Transform/QXTransformModeViewController.h"
@@ -26,6 +27,7 @@ void registerToolClasses()
     QXProperClass::registerClass<QXTransformControlView, QXTransformControlViewProtocol>(
         QStringLiteral("QXTransformControlView"));
     locator.addEntry<QXTransformControlViewProtocol>(Table::DeepLayer, QStringLiteral("QXTransformControlView"));
+    QXLensAndTransformPanelBase::setMaker([] { return new QXLensAndTransformAdjustVC; });
 }
 
 } // namespace qxtools

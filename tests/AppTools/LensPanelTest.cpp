@@ -196,7 +196,7 @@ TEST_F(LensPanelTest, ReentryRebindsAndAnotherShapeRebuilds)
     EXPECT_EQ(shown, 3) << "the old controls are gone";
 }
 
-TEST(LcpModel, AnswersNoWithoutAProcessorOrSummary)
+TEST_F(LensPanelTest, LcpModelAnswersNoWithoutAProcessorOrSummary)
 {
     EXPECT_FALSE(QXLcpModel(nullptr).lcpAvailable());
     const auto empty = std::dynamic_pointer_cast<QXRavxProcessor>(

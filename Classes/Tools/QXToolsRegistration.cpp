@@ -1,11 +1,17 @@
 #include "Classes/Tools/QXToolsRegistration.h"
 
+#include "Classes/Canvas/Tools/QXToolConfiguratorProtocol.h"
+#include "Classes/Canvas/Tools/QXTransformControlViewProtocol.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXProperClass.h"
 #include "Classes/Tools/Clone/QXCloneAndStampView.h"
 #include "Classes/Tools/Clone/QXCloneConfigurator.h"
 #include "Classes/Tools/Clone/QXCloneModeViewController.h"
 #include "Classes/Tools/Crop/QXCropModeViewController.h"
+#include "Classes/Tools/Lens/QXLensAndTransformAdjustVC.h"
+#include "Classes/Tools/Transform/QXTransformConfigurator.h"
+#include "Classes/Tools/Transform/QXTransformControlView.h"
+#include "Classes/Tools/Transform/QXTransformModeViewController.h"
 
 #include <utility>
 
@@ -27,6 +33,16 @@ void registerToolClasses()
     locator.addEntry<QXCloneConfiguratorProtocol>(Table::Service, QStringLiteral("QXCloneConfigurator"));
     QXProperClass::registerClass<QXCloneAndStampView, QXCloneAndStampViewProtocol>(QStringLiteral("QXCloneAndStampView"));
     locator.addEntry<QXCloneAndStampViewProtocol>(Table::DeepLayer, QStringLiteral("QXCloneAndStampView"));
+
+    QXProperClass::registerClass<QXTransformModeViewController, QXContainerProtocol, QXTransformModeProtocol>(
+        QStringLiteral("QXTransformModeViewController"));
+    QXProperClass::registerClass<QXTransformConfigurator, QXTransformConfiguratorProtocol>(
+        QStringLiteral("QXTransformConfigurator"));
+    locator.addEntry<QXTransformConfiguratorProtocol>(Table::Service, QStringLiteral("QXTransformConfigurator"));
+    QXProperClass::registerClass<QXTransformControlView, QXTransformControlViewProtocol>(
+        QStringLiteral("QXTransformControlView"));
+    locator.addEntry<QXTransformControlViewProtocol>(Table::DeepLayer, QStringLiteral("QXTransformControlView"));
+    QXLensAndTransformPanelBase::setMaker([] { return new QXLensAndTransformAdjustVC; });
 }
 
 } // namespace qxtools

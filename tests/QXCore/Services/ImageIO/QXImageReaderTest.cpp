@@ -189,9 +189,15 @@ TEST(QXImageReader, AFastRawReadIsCompletedToItsFullPixels)
     EXPECT_EQ(image->source()->imageData()->size(), image->size());
     EXPECT_FALSE(image->source()->isCompleting());
 
-    // A full read has nothing to complete.
+    // A full read has nothing to complete, and gives the same pixels.
     const auto full = QXImageReader::sharedReader()->readImageWithPath(q(dng), true, false);
     ASSERT_TRUE(full);
+    const auto a = image->source()->imageData(), b = full->source()->imageData();
+    float worst = 0;
+    for (int y = 0; y < a->height(); ++y)
+        for (int x = 0; x < a->width(); ++x)
+            worst = std::max({ worst, std::abs(a->at(x, y).r - b->at(x, y).r), std::abs(a->at(x, y).g - b->at(x, y).g) });
+    EXPECT_LT(worst, 1e-5f);
     EXPECT_EQ(full->getLoadState(), ravx::ImageLoadStateFull);
     EXPECT_FALSE(full->source()->isCompleting());
 }

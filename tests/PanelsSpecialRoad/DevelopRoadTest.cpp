@@ -134,8 +134,6 @@ protected:
         }, 20000);
         if (opened) {
             EXPECT_TRUE(waitForMode(*opened->appState(), QXModeHand));
-            // A RAW shows its quick stage first: the pictures compared below are of the full one.
-            EXPECT_TRUE(testsupport::waitUntil([&] { return opened->imageProcessor()->loadedImageState() == 4; }, 20000));
         }
         testsupport::spinEventLoop(300);
         return opened;

@@ -42,7 +42,9 @@ ravx::ImagePtr QXImageReader::readImageWithPath(
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     const std::string file = QFile::encodeName(path).toStdString();
     auto image = ravx::ImageReader::instance()->readImage(file, { 0, 0 }, readFlags(applyRawDevelop, fastRawPreview), cancel);
-    if (image && image->getLoadState() != ravx::ImageLoadStateFull)
+    // A RAW keeps its quick stage: developing it in full behind every open slowed the next
+    // document's load several times over.
+    if (image && image->getLoadState() != ravx::ImageLoadStateFull && !ravx::ImageReader::isRawImageFile(file))
         completeInBackground(image, file, readFlags(applyRawDevelop, false));
     return image;
 }

@@ -168,17 +168,16 @@ TEST(QXImageReader, ABracketSpansTheShutterSpeedsOfItsFiles)
     EXPECT_NEAR(info.shutterSpeed(), 1.0 / 250, 1e-6) << "the rest is the middle file's";
 }
 
-// A fast RAW read shows its early stage at once and is completed to the full pixels behind it:
-// the source tells its listener, and an export waits for the full pixels rather than using the
-// early ones.
-TEST(QXImageReader, AFastRawReadIsCompletedToItsFullPixels)
+// A large JPEG read for a fast preview shows its early stage at once and is completed to the
+// full pixels behind it; an export waits for the full pixels rather than using the early ones.
+TEST(QXImageReader, AFastJpegReadIsCompletedToItsFullPixels)
 {
     fixtures::TempFolder folder;
-    const std::string dng = folder.file("mosaic.dng");
-    ASSERT_TRUE(fixtures::writeDng(dng, 128, 96, fixtures::gradient(128, 96)));
-    const auto image = QXImageReader::sharedReader()->readImageWithPath(q(dng), true, true);
+    const std::string jpeg = folder.file("long.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(jpeg, 4800, 64, fixtures::gradient(4800, 64)));
+    const auto image = QXImageReader::sharedReader()->readImageWithPath(q(jpeg), true, true);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->size(), ravx::_Size<int>(128, 96));
+    EXPECT_EQ(image->size(), ravx::_Size<int>(4800, 64));
 
     ravx::ImageProcessor processor;
     processor.addLayer(std::make_shared<ravx::ImageLayer>(image));
@@ -186,18 +185,18 @@ TEST(QXImageReader, AFastRawReadIsCompletedToItsFullPixels)
     exportSettings.isExport = true;
     ASSERT_TRUE(processor.startProcessing(exportSettings));
     EXPECT_EQ(image->getLoadState(), ravx::ImageLoadStateFull) << "the export waited for the full pixels";
-    EXPECT_EQ(image->source()->imageData()->size(), image->size());
     EXPECT_FALSE(image->source()->isCompleting());
 
     // A full read has nothing to complete, and gives the same pixels.
-    const auto full = QXImageReader::sharedReader()->readImageWithPath(q(dng), true, false);
+    const auto full = QXImageReader::sharedReader()->readImageWithPath(q(jpeg), true, false);
     ASSERT_TRUE(full);
+    EXPECT_EQ(full->getLoadState(), ravx::ImageLoadStateFull);
+    EXPECT_FALSE(full->source()->isCompleting());
     const auto a = image->source()->imageData(), b = full->source()->imageData();
+    ASSERT_EQ(a->size(), b->size());
     float worst = 0;
     for (int y = 0; y < a->height(); ++y)
         for (int x = 0; x < a->width(); ++x)
             worst = std::max({ worst, std::abs(a->at(x, y).r - b->at(x, y).r), std::abs(a->at(x, y).g - b->at(x, y).g) });
     EXPECT_LT(worst, 1e-5f);
-    EXPECT_EQ(full->getLoadState(), ravx::ImageLoadStateFull);
-    EXPECT_FALSE(full->source()->isCompleting());
 }

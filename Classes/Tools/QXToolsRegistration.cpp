@@ -2,6 +2,7 @@
 
 #include "Classes/Service/Services/QXProperClass.h"
 #include "Classes/Tools/Crop/QXCropModeViewController.h"
+#include "Classes/Tools/FilterModes/QXFilterModesRegistration.h"
 
 namespace qxtools {
 
@@ -9,6 +10,7 @@ void registerToolClasses()
 {
     QXProperClass::registerClass<QXCropModeViewController, QXContainerProtocol, QXCropModeProtocol>(
         QStringLiteral("QXCropModeViewController"));
+    qxfiltermodes::registerFilterModeClasses();
 }
 
 } // namespace qxtools

@@ -173,13 +173,17 @@ TEST_F(DenoiseToolsTest, UndoShowsTheLaterOfTwoPresetsWithTheSameValue)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->selectedStrengthPreset()->name(), QStringLiteral("Low")) << "no range matches: the first";
     settle(document);
+    const auto history = document->historyManager();
+    const quint64 start = history->currentLevelOfHistory();
     bar->denoiseTypeDidChange(*menuItemNamed(*bar, QStringLiteral("Soft")));
     settle(document);
+    ASSERT_EQ(history->currentLevelOfHistory(), start + 1);
     bar->denoiseTypeDidChange(*menuItemNamed(*bar, QStringLiteral("Low")));
     settle(document);
-    document->historyManager()->undo();
-    settle(document);
-    EXPECT_EQ(bar->selectedStrengthPreset()->name(), QStringLiteral("Twin"));
+    ASSERT_EQ(history->currentLevelOfHistory(), start + 2);
+    history->undo();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return bar->selectedStrengthPreset()->name() == QStringLiteral("Twin"); }, 10000))
+        << bar->selectedStrengthPreset()->name().toStdString();
 }
 
 TEST_F(DenoiseToolsTest, ApplyUnderACropAddsTheLayerAboveTheActiveOneAndLeavesNoFileBehind)

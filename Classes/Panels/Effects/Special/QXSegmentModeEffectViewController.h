@@ -46,7 +46,7 @@ public:
     bool shouldEnableOperationButton(quint64 mode) const { return enablingModes().contains(mode); }
     virtual void appTransitStart(const QXNotification& notification);
     void activeLayerDidChange(const QXNotification& notification);
-    void historyCurrentLevelDidChange(const QXNotification& notification);
+    virtual void historyCurrentLevelDidChange(const QXNotification& notification);
 
 protected:
     std::shared_ptr<QXAppStateService> appState() const;

@@ -13,6 +13,8 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 
 #include <QFile>
+
+#include <filesystem>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,11 +161,16 @@ TEST_F(DenoiseToolsTest, TuningWaitsForBothPanelsHiddenAndTheirAnimationOver)
 
 TEST_F(DenoiseToolsTest, UndoShowsTheLaterOfTwoPresetsWithTheSameValue)
 {
-    useSampleFolder({});
-    const QString list = QDir(QXBundle::appBundle().resourcePath()).filePath(QXDenoiseModeViewController::kPresetsResourceName);
+    // A copy of the shipped resources with a list of our own.
+    std::filesystem::copy(originalResources.toStdString(), resources.path().toStdString(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    QXBundle::appBundle().setResourcePath(resources.path());
+    const QString list = QDir(resources.path()).filePath(QXDenoiseModeViewController::kPresetsResourceName);
     QFile::remove(list);
     const auto entry = [](const QString& name, qint64 value) {
-        return QVariantMap { { QStringLiteral("Name"), name }, { QStringLiteral("discreteValue"), value } };
+        return QVariantMap { { QStringLiteral("Name"), name }, { QStringLiteral("discreteValue"), value },
+                             { QStringLiteral("Effects"), QVariantList { QStringLiteral("RAVXDenoiseEffect"),
+                                                                         QVariantMap { { QStringLiteral("Luminance"), double(value) } } } } };
     };
     ASSERT_TRUE(QXPropertyList::writeFile(
         list, QVariantList { entry(QStringLiteral("Low"), 10), entry(QStringLiteral("Soft"), 30), entry(QStringLiteral("Twin"), 30) }));
@@ -182,6 +189,8 @@ TEST_F(DenoiseToolsTest, UndoShowsTheLaterOfTwoPresetsWithTheSameValue)
     settle(document);
     ASSERT_EQ(history->currentLevelOfHistory(), start + 2);
     history->undo();
+    settle(document);
+    EXPECT_EQ(history->currentLevelOfHistory(), start + 1);
     EXPECT_TRUE(testsupport::waitUntil([&] { return bar->selectedStrengthPreset()->name() == QStringLiteral("Twin"); }, 10000))
         << bar->selectedStrengthPreset()->name().toStdString();
 }

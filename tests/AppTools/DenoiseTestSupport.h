@@ -97,8 +97,11 @@ protected:
     static void settle(const std::shared_ptr<QXDocument>& document)
     {
         const auto history = document->historyManager();
-        testsupport::waitUntil([&] { return !history->disableHistoryRegistration() && !history->applyingHistoryLevel(); },
-                               10000);
+        // Undo and redo wait for the working copy's render: a step is taken only once it is in.
+        testsupport::waitUntil([&] {
+            return !history->disableHistoryRegistration() && !history->applyingHistoryLevel()
+                && history->userInteractionsEnabled();
+        }, 10000);
         testsupport::spinEventLoop(100);
     }
 };

@@ -119,7 +119,10 @@ protected:
     static void settle(const std::shared_ptr<QXDocument>& document)
     {
         const auto history = document->historyManager();
-        testsupport::waitUntil([&] { return !history->disableHistoryRegistration() && !history->applyingHistoryLevel(); }, 10000);
+        testsupport::waitUntil([&] {
+            return !history->disableHistoryRegistration() && !history->applyingHistoryLevel()
+                && history->userInteractionsEnabled();
+        }, 10000);
         testsupport::spinEventLoop(200);
     }
 

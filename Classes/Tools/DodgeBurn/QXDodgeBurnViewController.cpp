@@ -1,7 +1,6 @@
 #include "Classes/Tools/DodgeBurn/QXDodgeBurnViewController.h"
 
 #include "Classes/Panels/Effects/AdjustList/Amount/QXLayerAmountViewController.h"
-#include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Settings/QXDodgeBurnSettings.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
@@ -80,24 +79,12 @@ void QXDodgeBurnViewController::configureView()
         m_amountContainer->layout()->addWidget(m_amountViewController);
 }
 
-void QXDodgeBurnViewController::onOperation(QXAbstractButton* sender)
+std::shared_ptr<QXFilterSettingsProtocol> QXDodgeBurnViewController::settingsForOperation()
 {
-    const auto state = appState();
-    if (!state || !sender)
-        return;
-    if (state->currentMode() == QXModeTransit) {
-        sender->setPushed(!sender->pushed());
-        return;
-    }
-    if (!sender->pushed()) {
-        closeOperation();
-        return;
-    }
     const auto model = viewModel();
     settings()->setEffect(model ? model->effect() : nullptr);
     settings()->setLayer(m_dodgeBurnLayer);
-    state->setCurrentModeFilterSettings(m_settings);
-    state->transitStartWithRelease(modeForEffect());
+    return m_settings;
 }
 
 void QXDodgeBurnViewController::historyCurrentLevelDidChange(const QXNotification&)

@@ -26,7 +26,8 @@ public:
     QSizeF preferredContentSize() const override { return { 0, kPanelHeight }; }
 
     void setViewModel(const std::shared_ptr<QXEffectViewModel>& viewModel) override;
-    void onOperation(QXAbstractButton* sender) override;
+    // Its own settings, naming the effect and the overlay.
+    std::shared_ptr<QXFilterSettingsProtocol> settingsForOperation() override;
     // Moving through the history keeps the tool open.
     void historyCurrentLevelDidChange(const QXNotification& notification) override;
 

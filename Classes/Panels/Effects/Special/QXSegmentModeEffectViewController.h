@@ -42,6 +42,9 @@ public:
 
     // The button's action, after its click flipped the pushed state.
     virtual void onOperation(QXAbstractButton* sender);
+    // The settings the mode is entered with: by default new ones naming the panel's effect and
+    // filter; a panel that keeps its settings across entries answers those.
+    virtual std::shared_ptr<QXFilterSettingsProtocol> settingsForOperation();
     void closeOperation();
     bool shouldEnableOperationButton(quint64 mode) const { return enablingModes().contains(mode); }
     virtual void appTransitStart(const QXNotification& notification);

@@ -13,6 +13,7 @@
 #include "Classes/Tools/Denoise/QXDenoiseModeViewController.h"
 #include "Classes/Tools/DodgeBurn/QXDodgeBurnOptionSegment.h"
 #include "Classes/Tools/DodgeBurn/QXDodgeBurnViewController.h"
+#include "Classes/Tools/FilterModes/QXFilterModesRegistration.h"
 #include "Classes/Tools/Lens/QXLensAndTransformAdjustVC.h"
 #include "Classes/Tools/Transform/QXTransformConfigurator.h"
 #include "Classes/Tools/Transform/QXTransformControlView.h"
@@ -31,6 +32,7 @@ void registerToolClasses()
     using Table = QXInjectorService::Table;
     QXProperClass::registerClass<QXCropModeViewController, QXContainerProtocol, QXCropModeProtocol>(
         QStringLiteral("QXCropModeViewController"));
+    qxfiltermodes::registerFilterModeClasses();
 
     QXProperClass::registerClass<QXCloneModeViewController, QXContainerProtocol, QXCloneModeProtocol>(
         QStringLiteral("QXCloneModeViewController"));

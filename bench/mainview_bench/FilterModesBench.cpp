@@ -71,7 +71,7 @@ struct Opened {
             }))
             return false;
         const auto top = document->imageProcessor()->activeIPLayer();
-        auto* provider = QXIPEffectsProvider::sharedEffectsProvider();
+        const auto provider = QXIPEffectsProvider::sharedEffectsProvider();
         top->addLayer(provider->makeAdjustmentLayer(QStringLiteral("LightAdjustmentLayer"), top));
         filter = provider->makeAdjustmentLayer(identifier, top);
         top->addLayer(filter);

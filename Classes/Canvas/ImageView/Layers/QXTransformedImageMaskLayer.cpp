@@ -56,17 +56,6 @@ std::optional<QPainter::CompositionMode> painterMode(const QString& identifier)
     return *it;
 }
 
-// Draws `image` stretched into the y-up rectangle `target`, top row at the top.
-void drawUpright(QPainter& painter, const QImage& image, const QRectF& target)
-{
-    painter.save();
-    painter.translate(0, target.top() + target.bottom());
-    painter.scale(1, -1);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
-    painter.restore();
-}
-
 // `top` over `base` by an engine blend mode, both premultiplied and of one size: the top's
 // alpha is the weight, the result keeps the base's coverage.
 void engineComposite(ravx::BlendModeType mode, QImage& base, const QImage& top)
@@ -125,7 +114,7 @@ protected:
             QPainter cut(&picture);
             cut.setTransform(toDevice);
             cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            drawUpright(cut, mask->contents(), mask->frame());
+            QXLayer::drawImageFlipped(cut, mask->contents(), mask->frame(), {}, true);
         }
         const QString identifier = m_layer.blendModeIdentifier();
         painter->save();
@@ -142,7 +131,7 @@ protected:
             if (const QXLayer* below = m_layer.superlayer(); below && !below->contents().isNull()) {
                 QPainter draw(&backdrop);
                 draw.setTransform(toDevice);
-                drawUpright(draw, below->contents(), m_layer.convertRectFromLayer(below->bounds(), below));
+                QXLayer::drawImageFlipped(draw, below->contents(), m_layer.convertRectFromLayer(below->bounds(), below), {}, true);
             }
             engineComposite(ravx::BlendModeType(*engine), backdrop, picture);
             painter->drawImage(offset, backdrop);

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "Frameworks/QXClasses/QXTCropDescription.h"
+
 #include <QList>
+#include <QSizeF>
 #include <QString>
+#include <QTransform>
 
 #include <memory>
+#include <optional>
 
+class QXBlendMode;
 class QXWorkspace;
 
 // What the stores use of a layer of the image model. The layer classes
@@ -34,4 +40,20 @@ public:
     // filters by the workspace's when they differ (resetting the layer's state),
     // stores it and posts kQXLayerWorkspaceDidChangeNotification.
     virtual void setWorkspace(std::shared_ptr<QXWorkspace> workspace) = 0;
+
+    // What the canvas's transform preview reads of an image layer; a layer without a picture
+    // keeps the defaults. Posted on the main thread with `notificationSender()` as sender after
+    // the layer's transform changed.
+    static inline const QString kQXLayerDidChangeTransformNotification
+        = QStringLiteral("kQXLayerDidChangeTransformNotification");
+    virtual const void* notificationSender() const { return this; }
+    // Pixels of the layer's picture / of the uncropped canvas.
+    virtual QSizeF imageSize() const { return {}; }
+    virtual QSizeF canvasSize() const { return {}; }
+    // The layer's opacity.
+    virtual double amount() const { return 1.0; }
+    virtual std::shared_ptr<QXBlendMode> blendMode() { return nullptr; }
+    // Picture pixels to canvas pixels, both y-up; none: stretched onto the canvas.
+    virtual std::optional<QTransform> affineTransform() const { return std::nullopt; }
+    virtual std::optional<QXTCropDescription> cropDescription() const { return std::nullopt; }
 };

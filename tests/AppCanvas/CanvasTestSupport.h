@@ -36,3 +36,39 @@ inline std::shared_ptr<QXIPImage> floatImage(int w, int h, const std::function<r
 }
 
 } // namespace canvastest
+
+#include "Platform/QXNotificationCenter.h"
+#include "QXCore/ImageProcessing/Layers/QXBlendMode.h"
+#include "QXCore/ImageProcessing/QXLayerProtocol.h"
+
+namespace canvastest {
+
+// An image layer as the transform preview reads it: picture and canvas size, amount, blend
+// mode, transform and crop; a new transform is announced as the model layer announces it.
+struct FakeImageLayer : QXLayerProtocol {
+    QSizeF picture { 200, 100 };
+    QSizeF canvas { 400, 300 };
+    double opacity = 1.0;
+    std::shared_ptr<QXBlendMode> mode = std::make_shared<QXBlendMode>();
+    std::optional<QTransform> transform = QTransform();
+    std::optional<QXTCropDescription> crop;
+
+    QString identifier() const override { return QStringLiteral("FakeImageLayer"); }
+    bool hidden() const override { return false; }
+    QList<std::shared_ptr<QXLayerProtocol>> subLayers() const override { return {}; }
+    std::shared_ptr<QXWorkspace> workspace() const override { return nullptr; }
+    void setWorkspace(std::shared_ptr<QXWorkspace>) override { }
+    QSizeF imageSize() const override { return picture; }
+    QSizeF canvasSize() const override { return canvas; }
+    double amount() const override { return opacity; }
+    std::shared_ptr<QXBlendMode> blendMode() override { return mode; }
+    std::optional<QTransform> affineTransform() const override { return transform; }
+    std::optional<QXTCropDescription> cropDescription() const override { return crop; }
+    void setAffineTransform(const std::optional<QTransform>& t)
+    {
+        transform = t;
+        QXNotificationCenter::defaultCenter().post(kQXLayerDidChangeTransformNotification, notificationSender());
+    }
+};
+
+} // namespace canvastest

@@ -134,21 +134,21 @@ TEST(CropDisplay, NoPlacementBeforeTheOriginalBoundsAreKnown)
 TEST(TransformDisplay, LayersLiveUntilTheImageAfterTheTransform)
 {
     Canvas c({ 400, 300 });
-    // A white picture under a mask that is black on its left half.
     auto picture = canvastest::solid(40, 30, Qt::white);
-    auto mask = canvastest::image(4, 3, [](int x, int) { return x < 2 ? Qt::black : Qt::white; });
-    c.view->beginTransformModeForLayer(nullptr, picture, canvastest::solid(40, 30, Qt::darkGray), mask);
+    c.view->beginTransformModeForLayer(std::make_shared<canvastest::FakeImageLayer>(), picture,
+                                       canvastest::solid(40, 30, Qt::darkGray), nullptr);
     QXRestrictedBoundsLayer* background = c.view->transformedImageBackgroundLayer();
     ASSERT_TRUE(background);
     EXPECT_EQ(background->superlayer(), &c.view->croppedImageLayer());
+    EXPECT_EQ(background->oBounds(), c.view->croppedImageLayer().oBounds());
     ASSERT_EQ(background->sublayers().size(), 1u);
-    const QImage shown = background->sublayers()[0]->contents();
-    EXPECT_EQ(qAlpha(shown.pixel(2, 15)), 0); // the mask is stretched over the picture
-    EXPECT_EQ(qAlpha(shown.pixel(37, 15)), 255);
+    EXPECT_EQ(background->sublayers()[0], c.view->transformedImageMaskLayer());
+    EXPECT_EQ(c.view->transformedImageMaskLayer()->oBounds(), background->oBounds());
     EXPECT_TRUE(c.view->previewLayerHidden());
 
+    // A preview arriving meanwhile does not cover the transformed picture.
     c.view->setProcessedCroppedLowRes(picture, false);
-    EXPECT_TRUE(background->superlayer());
+    EXPECT_TRUE(c.view->transformedImageBackgroundLayer());
     c.view->setProcessedCroppedLowRes(picture, true);
-    EXPECT_FALSE(background->superlayer());
+    EXPECT_FALSE(c.view->transformedImageBackgroundLayer());
 }

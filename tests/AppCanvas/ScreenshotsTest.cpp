@@ -142,7 +142,8 @@ TEST(CanvasScreenshots, SavesTheCropOverlayTheTransformPreviewAndTheCursors)
     view->setMode(QXImageViewModeNormal);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view->croppedImageLayer().isAnimating(); }));
 
-    // The transformed layer: a framed square, cut by a round mask, over a darkened background.
+    // The transformed layer: a square turned by 20° and moved right, at 80 % and in Screen,
+    // cut by a round mask over the canvas, over a darkened background.
     QImage picture(600, 400, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     {
@@ -162,7 +163,13 @@ TEST(CanvasScreenshots, SavesTheCropOverlayTheTransformPreviewAndTheCursors)
         QPainter p(&background);
         p.fillRect(background.rect(), QColor(0, 0, 0, 110));
     }
-    view->beginTransformModeForLayer(nullptr, std::make_shared<QXIPImage>(picture),
+    auto layer = std::make_shared<canvastest::FakeImageLayer>();
+    layer->picture = { 600, 400 };
+    layer->canvas = { 1200, 800 };
+    layer->opacity = 0.8;
+    layer->mode = std::make_shared<QXBlendMode>(QStringLiteral("Screen"), QStringLiteral("Screen"));
+    layer->transform = QTransform::fromTranslate(-300, -200) * QTransform().rotate(20) * QTransform::fromTranslate(760, 420);
+    view->beginTransformModeForLayer(layer, std::make_shared<QXIPImage>(picture),
                                      std::make_shared<QXIPImage>(background), std::make_shared<QXIPImage>(mask));
     save(*view, QStringLiteral("canvas-transform.png"));
 

@@ -276,8 +276,11 @@ void QXImageView::configureForOriginalImageWithSize(const QSizeF& size)
 
 void QXImageView::setProcessedCroppedLowRes(const std::shared_ptr<QXImageProtocol>& image, bool afterTransform)
 {
-    if (afterTransform && m_transformedImageBackgroundLayer)
-        m_transformedImageBackgroundLayer->removeFromSuperlayer();
+    if (afterTransform) {
+        // The picture goes first: it sits in the background and follows the model layer.
+        m_transformedImageMaskLayer.reset();
+        m_transformedImageBackgroundLayer.reset();
+    }
     m_croppedImageLayer->setContents(image ? image->image() : QImage());
     m_croppedPreview = image;
 }

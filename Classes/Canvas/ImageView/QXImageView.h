@@ -3,6 +3,7 @@
 #include "Classes/Canvas/ImageView/Crop/QXCropLayer.h"
 #include "Classes/Canvas/ImageView/Layers/QXCroppedImageLayer.h"
 #include "Classes/Canvas/ImageView/Layers/QXOriginalImageLayer.h"
+#include "Classes/Canvas/ImageView/Layers/QXTransformedImageMaskLayer.h"
 #include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewLayer.h"
 #include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewLayerProtocol.h"
 #include "Classes/Canvas/ImageView/QXImageViewDelegate.h"
@@ -109,6 +110,8 @@ public:
     QXPreviewLayer& maskPreviewLayer() const { return *m_maskPreviewLayer; }
     QXPreviewLayer& lowResMaskPreviewLayer() const { return *m_lowResMaskPreviewLayer; }
     QXRestrictedBoundsLayer* transformedImageBackgroundLayer() const { return m_transformedImageBackgroundLayer.get(); }
+    // The live picture of the transformed layer over that background (none outside the display).
+    QXTransformedImageMaskLayer* transformedImageMaskLayer() const { return m_transformedImageMaskLayer.get(); }
 
     // Images.
     void configureForImage(const std::shared_ptr<QXImageProtocol>& image, const QSizeF& size,
@@ -314,7 +317,7 @@ private:
     std::unique_ptr<QXPreviewLayer> m_maskPreviewLayer;
     std::unique_ptr<QXPreviewLayer> m_lowResMaskPreviewLayer;
     std::unique_ptr<QXRestrictedBoundsLayer> m_transformedImageBackgroundLayer;
-    std::unique_ptr<QXRestrictedBoundsLayer> m_transformedImageMaskLayer;
+    std::unique_ptr<QXTransformedImageMaskLayer> m_transformedImageMaskLayer;
     std::unique_ptr<QXCropLayer> m_cropLayer;
     quint64 m_cropMonitor = 0;
     bool m_cropOverlayConfigured = false;

@@ -97,7 +97,7 @@ void QXImageView::performCropValidationsAndDisplay()
     m_cropLayer->setNeedsDisplay();
 }
 
-void QXImageView::beginTransformModeForLayer(const std::shared_ptr<QXLayerProtocol>& /*layer*/,
+void QXImageView::beginTransformModeForLayer(const std::shared_ptr<QXLayerProtocol>& layer,
                                              const std::shared_ptr<QXImageProtocol>& transformedPreview,
                                              const std::shared_ptr<QXImageProtocol>& transformedBackground,
                                              const std::shared_ptr<QXImageProtocol>& transformedMask)
@@ -111,28 +111,9 @@ void QXImageView::beginTransformModeForLayer(const std::shared_ptr<QXLayerProtoc
     background->setFrame(m_croppedImageLayer->bounds());
     background->setContents(transformedBackground ? transformedBackground->image() : QImage());
     m_croppedImageLayer->addSublayer(background.get());
-    // The transformed layer over it, stretched like the background.
-    auto picture = std::make_unique<QXRestrictedBoundsLayer>();
+    auto picture = std::make_unique<QXTransformedImageMaskLayer>(layer, transformedMask, transformedPreview);
     picture->setOBounds(background->oBounds());
     picture->setFrame(background->bounds());
-    QImage shown = transformedPreview ? transformedPreview->image() : QImage();
-    if (!shown.isNull() && transformedMask && !transformedMask->image().isNull()) {
-        // The mask is stretched over the picture and cuts it by its grey level.
-        shown = shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage mask = transformedMask->image()
-                                .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .convertToFormat(QImage::Format_Grayscale8);
-        for (int y = 0; y < shown.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(shown.scanLine(y));
-            const uchar* m = mask.constScanLine(y);
-            for (int x = 0; x < shown.width(); ++x) {
-                const int a = m[x];
-                const QRgb p = row[x];
-                row[x] = qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255, qAlpha(p) * a / 255);
-            }
-        }
-    }
-    picture->setContents(shown);
     background->addSublayer(picture.get());
     m_transformedImageMaskLayer = std::move(picture);
     m_transformedImageBackgroundLayer = std::move(background);

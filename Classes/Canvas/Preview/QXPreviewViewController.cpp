@@ -20,6 +20,8 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerDelegate.h"
 
+#include "Classes/Canvas/Compare/QXSCompareViewController.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,13 +33,7 @@ QXPreviewViewController::QXPreviewViewController()
     setObjectName(QStringLiteral("QXPreviewViewController"));
     setAttribute(Qt::WA_StyledBackground);
     m_imageViewsContainer = new QWidget(this);
-    auto* layout = new QHBoxLayout(m_imageViewsContainer);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
-    // The compare view sits left of the edited one and shows only in split compare.
-    layout->addWidget(compareImageView());
-    layout->addWidget(imageView());
-    compareImageView()->hide();
+    configureCompareViewController();
 
     m_scaleLabelBackground = new QWidget(this);
     m_scaleLabelBackground->setObjectName(QStringLiteral("QXPreviewScaleLabel"));
@@ -101,6 +97,7 @@ void QXPreviewViewController::setMainModel(const std::shared_ptr<QXMainModelProt
     m_documentIdentity = mainModel.get();
     m_documentDidLoadSeen = false;
     QXViewController::setMainModel(mainModel ? mainModel->documentObject() : nullptr);
+    compareViewController()->setMainModel(mainModel);
     reconfigureController();
 }
 
@@ -464,6 +461,22 @@ QXImageView* QXPreviewViewController::imageView()
     return m_imageView;
 }
 
+QXSCompareViewController* QXPreviewViewController::compareViewController()
+{
+    if (!m_compareViewController)
+        m_compareViewController = new QXSCompareViewController(m_imageViewsContainer);
+    return m_compareViewController;
+}
+
+void QXPreviewViewController::configureCompareViewController()
+{
+    compareViewController()->setParent(m_imageViewsContainer);
+    compareViewController()->setGeometry(m_imageViewsContainer->rect());
+    compareViewController()->show();
+    compareViewController()->setMainView(imageView());
+    compareViewController()->setCompareView(compareImageView());
+}
+
 QXImageView* QXPreviewViewController::compareImageView()
 {
     if (!m_compareImageView) {
@@ -491,6 +504,7 @@ void QXPreviewViewController::resizeEvent(QResizeEvent* event)
 void QXPreviewViewController::layoutOverlays()
 {
     m_imageViewsContainer->setGeometry(rect());
+    compareViewController()->setGeometry(m_imageViewsContainer->rect());
     if (m_gridView)
         m_gridView->setGeometry(rect());
     if (m_beginDrawController)

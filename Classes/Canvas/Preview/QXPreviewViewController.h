@@ -24,6 +24,7 @@
 
 #include <QLabel>
 #include <QTransform>
+class QXSCompareViewController;
 class QVariantAnimation;
 class QXBlurProgressView;
 class QXCloneAndStampProcessorProtocol;
@@ -106,6 +107,9 @@ public:
     // ---- views
     QXImageView* imageView();
     QXImageView* compareImageView();
+    // The before/after container holding both image views (made on first use).
+    QXSCompareViewController* compareViewController();
+    void configureCompareViewController();
     QXGridView* gridView();
     QXBeginDrawViewController* beginDrawController();
     QWidget* imageViewsContainer() const { return m_imageViewsContainer; }
@@ -462,6 +466,7 @@ private:
     QPointer<QWidget> m_imageViewsContainer;
     QPointer<QXImageView> m_imageView;
     QPointer<QXImageView> m_compareImageView;
+    QPointer<QXSCompareViewController> m_compareViewController;
     QPointer<QXGridView> m_gridView;
     QPointer<QXBeginDrawViewController> m_beginDrawController;
     QPointer<QWidget> m_scaleLabelBackground;

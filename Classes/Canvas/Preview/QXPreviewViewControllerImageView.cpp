@@ -1,5 +1,6 @@
 // What the canvas answers its two image views, its zoom commands and its zoom label.
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
+#include "Classes/Canvas/Compare/QXSCompareViewController.h"
 
 #include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
 #include "Classes/Canvas/Preview/Accessories/QXBackgroundColorSelectionMenu.h"
@@ -138,6 +139,10 @@ void QXPreviewViewController::imageViewDidUpdateRegion(QXImageView& view, const 
     if (&view != m_imageView.data())
         return;
     setComparePreviewImage(nullptr);
+    // The view's frame is y-up; the container's widget coordinates run down.
+    const QRectF visible = view.frameForImageVisiblePart();
+    compareViewController()->setMainViewContentFrame(
+        QRectF(visible.x(), view.height() - visible.bottom(), visible.width(), visible.height()));
     toolOverlaysFollowRegion();
     if (m_segmentMode == QXModeTransform || m_segmentMode == QXModeClone)
         return;

@@ -4,6 +4,7 @@
 // the step with a QXTransitHold that the waiting closure or the tool's configurator owns, so the
 // hold comes back exactly once on every road, a configurator that fails or goes away included.
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
+#include "Classes/Canvas/Compare/QXSCompareViewController.h"
 
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
 #include "Classes/Canvas/Preview/Accessories/QXGridView.h"
@@ -225,6 +226,7 @@ void QXPreviewViewController::preEscapeMode(quint64 mode, std::shared_ptr<QXTran
         break;
     case QXModeDenoise:
         m_denoiseConfigurator.reset();
+        compareViewController()->setBeforeAfterLabelsVisible(true);
         setWorkingProcessor(document ? document->imageProcessor() : nullptr);
         releaseAfterCroppedBackground(std::move(hold));
         break;
@@ -366,6 +368,8 @@ void QXPreviewViewController::preEnterMode(quint64 mode, std::unique_ptr<QXTrans
         break;
     }
     case QXModeDenoise:
+        compareViewController()->setBeforeAfterLabelsVisible(false);
+        compareViewController()->resetSplitFactor();
         state->shouldFitReconfiguredImageToScreen = false;
         imageView()->setMode(QXImageViewModeNormal);
         workingProcessorOfState();
@@ -614,6 +618,8 @@ void QXPreviewViewController::compareDidClick(const QXNotification& notification
             if (m_workingProcessor)
                 m_workingProcessor->setShowMask(false);
         }
+        if (currentMode() == QXModeDenoise)
+            compareViewController()->setBeforeAfterLabelsVisible(false);
         changeCompareModeTo(1);
     } else {
         changeCompareModeTo(0);

@@ -3,6 +3,7 @@
 // region; answers that no longer fit the view, the pass, the document or the processor are
 // dropped.
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
+#include "Classes/Canvas/Compare/QXSCompareViewController.h"
 
 #include "Classes/Service/Models/QXOverlayPixelsManager.h"
 #include "Classes/Service/Models/QXZevDebugModel.h"
@@ -315,7 +316,7 @@ void QXPreviewViewController::validateCompareMode(quint64 mode)
 void QXPreviewViewController::changeCompareModeTo(quint64 mode)
 {
     m_compareMode = mode;
-    compareImageView()->setVisible(mode == 1);
+    compareViewController()->setCompareMode(mode);
     updateCompareViewImage();
 }
 

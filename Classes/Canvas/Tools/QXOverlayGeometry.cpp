@@ -1,5 +1,6 @@
 #include "Classes/Canvas/Tools/QXOverlayGeometry.h"
 
+#include "Frameworks/QXClasses/QXTCropDescription.h"
 #include "QXCore/Helpers/AffineTransformAddition.h"
 
 #include <QWidget>
@@ -33,9 +34,27 @@ QPointF imagePointToCanvas(const QPointF& point, const QSizeF& imageSize, const 
 {
     if (imageSize.isEmpty() || canvasSize.isEmpty())
         return {};
-    const QTransform transform = affine.value_or(
-        QTransform::fromScale(canvasSize.width() / imageSize.width(), canvasSize.height() / imageSize.height()));
-    return transform.map(point);
+    return imageToCanvasTransform(imageSize, canvasSize, affine).map(point);
+}
+
+QTransform imageToCanvasTransform(const QSizeF& imageSize, const QSizeF& canvasSize,
+                                  const std::optional<QTransform>& affine)
+{
+    if (affine)
+        return *affine;
+    if (imageSize.isEmpty() || canvasSize.isEmpty())
+        return {};
+    return QTransform::fromScale(canvasSize.width() / imageSize.width(), canvasSize.height() / imageSize.height());
+}
+
+QTransform appropriateAffineTransform(const QXTCropDescription& crop)
+{
+    if (crop.isIdentity())
+        return {};
+    const QRectF r = crop.cropRect();
+    // Counter-clockwise with y up is the render's turn (clockwise with y down).
+    return QTransform::fromTranslate(-r.center().x(), -r.center().y()) * QTransform().rotateRadians(crop.rotation())
+        * QTransform::fromTranslate(r.width() / 2, r.height() / 2);
 }
 
 std::optional<QTransform> transformForCorners(const QSizeF& imageSize, const QList<QPointF>& corners)

@@ -236,12 +236,12 @@ public:
                                                                const QSizeF& size);
 
     // Amounts and blend mode.
-    double amount() const { return m_amount; }
+    double amount() const override { return m_amount; }
     void setAmount(double amount);
     double effectsAmount() const { return m_effectsAmount; }
     void setEffectsAmount(double amount);
     // A "Normal" mode is made on first read when none was set.
-    std::shared_ptr<QXBlendMode> blendMode();
+    std::shared_ptr<QXBlendMode> blendMode() override;
     void setBlendMode(const std::shared_ptr<QXBlendMode>& blendMode);
     bool blendModeModified() const { return m_blendModeModified; }
     void setBlendModeModified(bool modified);
@@ -311,8 +311,6 @@ public:
         = QStringLiteral("QXLayerDidDeleteTextureNotification");
     static inline const QString kQXLayerDidChangeScaleTextureNotification
         = QStringLiteral("kQXLayerDidChangeScaleTextureNotification");
-    static inline const QString kQXLayerDidChangeTransformNotification
-        = QStringLiteral("kQXLayerDidChangeTransformNotification");
     static inline const QString kQXLayerDidChangeStateNotification = QStringLiteral("QXLayerDidChangeStateNotification");
     static inline const QString kQXLayerDidChangeStateNeedProgress = QStringLiteral("QXLayerDidChangeStateNeedProgress");
     static inline const QString kQXAddTextureActionFormat = QStringLiteral("Add texture %1");
@@ -407,7 +405,9 @@ public:
     void setReadImageCanceled(bool canceled);
 
     // Transform and placement. Platform coordinates: origin lower left, y up, pixels.
-    std::optional<QTransform> affineTransform() const { return m_affineTransform; }
+    // The layer's notifications are posted with the layer (this class's address) as sender.
+    const void* notificationSender() const override { return this; }
+    std::optional<QTransform> affineTransform() const override { return m_affineTransform; }
     // Registers "Free Transform Tool: Apply", sets scale mode 0 and writes the engine layer.
     void setAffineTransform(const std::optional<QTransform>& transform);
     QTransform getAffineTransformFromCppLayer() const;
@@ -415,14 +415,14 @@ public:
     void setTextureScaleMode(quint64 mode, bool adjustTransform = true, bool applyOriginalOrientation = true);
     // The engine placement for a mode (engine image layers only); on the processing queue.
     void adjustTransformForScaleMode(quint64 mode, bool applyOriginalOrientation = true);
-    std::optional<QXTCropDescription> cropDescription() const { return m_cropDescription; }
+    std::optional<QXTCropDescription> cropDescription() const override { return m_cropDescription; }
     void setCropDescription(const std::optional<QXTCropDescription>& description);
     quint64 imageOrientation() const { return m_imageOrientation; }
     virtual void setImageOrientation(quint64 orientation);
 
     // Sizes and preview.
-    QSizeF canvasSize() const;
-    QSizeF imageSize() const;
+    QSizeF canvasSize() const override;
+    QSizeF imageSize() const override;
     QRectF layerRect() const;
     // Renders the layer's own pixels fitted into `size`; the completion gets the image (or
     // nullptr) on the main thread. Without a processing queue it runs at once (nullptr returned).

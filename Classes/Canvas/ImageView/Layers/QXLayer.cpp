@@ -358,11 +358,16 @@ void QXLayer::drawImageUpright(QPainter& painter, const QImage& image, const QRe
     const QTransform world = painter.worldTransform();
     const double onScreen = std::hypot(world.m11(), world.m12()) * target.width() / from.width();
     const Filter filter = onScreen > 1.0 ? m_magnificationFilter : m_minificationFilter;
+    drawImageFlipped(painter, image, target, from, filter == Filter::Linear);
+}
+
+void QXLayer::drawImageFlipped(QPainter& painter, const QImage& image, const QRectF& target, const QRectF& source, bool smooth)
+{
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, filter == Filter::Linear);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter.translate(0, target.top() + target.bottom());
     painter.scale(1, -1);
-    painter.drawImage(target, image, from);
+    painter.drawImage(target, image, source.isEmpty() ? QRectF(image.rect()) : source);
     painter.restore();
 }
 

@@ -97,6 +97,9 @@ public:
     QRectF convertRectToLayer(const QRectF& rect, const QXLayer* other) const;
     // `m`'s affine map of a point (x' = m11·x + m21·y + dx, y' = m12·x + m22·y + dy).
     static QPointF apply(const QTransform& m, const QPointF& point) { return m.map(point); }
+    // Draws an image stretched into the y-up rectangle `target`, top row at the top.
+    static void drawImageFlipped(QPainter& painter, const QImage& image, const QRectF& target, const QRectF& source,
+                                 bool smooth);
 
     // Drawing. A layer without contents draws through `drawInContext` each time it is shown.
     void setNeedsDisplay();

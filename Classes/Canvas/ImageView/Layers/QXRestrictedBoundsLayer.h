@@ -14,7 +14,7 @@ public:
     QXRestrictedBoundsLayer();
 
     QRectF oBounds() const { return m_oBounds; }
-    void setOBounds(const QRectF& bounds);
+    virtual void setOBounds(const QRectF& bounds);
     // All zero until set.
     QTransform oTransform() const { return m_oTransform; }
     void setOTransform(const QTransform& transform);

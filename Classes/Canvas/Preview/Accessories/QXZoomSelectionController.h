@@ -22,6 +22,7 @@ public:
     // Whether the item of `mark` is ticked now.
     bool validateForMark(qint64 mark) const;
     void changeZoomAction(QXSuperMenuItem& item);
+    // The first show sets the popover offset (half the menu's width less half the sender's).
     void showFrom(QWidget* sender);
 
 private:

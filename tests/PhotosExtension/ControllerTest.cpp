@@ -3,12 +3,18 @@
 #include "Extensions/PhotosExtension/PhotoEditingViewController.h"
 #include "Extensions/PhotosExtension/QXExtensionContainerView.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperPopoverController.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgressWindow.h"
 #include "fixtures/Fixtures.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -150,6 +156,39 @@ TEST_F(PhotoEditingControllerTest, ContainerViewKeys)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Backslash, Qt::NoModifier, QStringLiteral("\\"));
     QApplication::sendEvent(view, &release);
     EXPECT_TRUE(reaction->marks.contains(QXExtensionContainerView::kQXUIIdQuickCompareKeyUp));
+}
+
+} // namespace
+
+namespace {
+
+// The editor inside a host window with a popover opened over it, composed into one picture.
+TEST_F(PhotoEditingControllerTest, ScreenshotOfAPopoverInsideTheEditor)
+{
+    Extension extension(jpeg("shot.jpg", 320, 200));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return extension.loaded; }, 15000));
+    testsupport::spinEventLoop(300);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(new QLabel(QStringLiteral("Opacity")));
+    layout->addWidget(new QSlider(Qt::Horizontal));
+    content->resize(200, 70);
+    auto* popover = new QXASuperPopoverController(content, &extension.window);
+    popover->color = QColor(0x2b, 0x2b, 0x2e);
+    QWidget* view = extension.controller.view();
+    const QPoint click(300, 220);
+    QMouseEvent event(QEvent::MouseButtonPress, click, view->mapToGlobal(click), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    popover->presentPopoverFromRect(QRectF(), view, &event, qxarrow::kBelow, false);
+    ASSERT_TRUE(popover->isSystemPopoverShown());
+    testsupport::spinEventLoop(100);
+    QPixmap shot = extension.window.grab();
+    {
+        QPainter painter(&shot);
+        const QPoint at = extension.window.mapFromGlobal(popover->systemPopover()->geometry().topLeft());
+        painter.drawPixmap(at, popover->systemPopover()->grab());
+    }
+    EXPECT_TRUE(shot.save(QDir(testsupport::screenshotFolder()).filePath(QStringLiteral("photos-extension-popover.png"))));
+    popover->forceClosePopover();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Extensions/PhotosExtension/PhotoEditingViewController.h"
 #include "Extensions/PhotosExtension/QXExtensionContainerView.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
+#include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperPopoverController.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgressWindow.h"
@@ -90,6 +91,7 @@ TEST_F(PhotoEditingControllerTest, AnswersTheHostsFixedQuestions)
         PhotoEditingViewController::kAdjustmentMarker }));
     EXPECT_FALSE(controller.shouldShowCancelConfirmation());
     EXPECT_TRUE(dynamic_cast<QXExtensionContainerView*>(controller.view()));
+    EXPECT_FALSE(KRCommon::pluginsMenuAvailable()) << "no Plug-ins menu inside the host's view";
 }
 
 TEST_F(PhotoEditingControllerTest, SizeCheckTable)

@@ -6,6 +6,10 @@
 #include "Platform/QXPropertyList.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
 #include "QXCore/Services/ImageIO/QXImageSource.h"
+#include "QXCore/Services/Presets/QXPreset.h"
+#include "QXCore/Services/Presets/QXPresetService.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "tests/AppDocument/DocumentTestSupport.h"
 #include "tests/common/TestSupport.h"
 
@@ -183,14 +187,22 @@ TEST_F(PluginModeApplyTest, ApplyRendersTheDocumentOverTheHostFile)
         for (const QPoint p : { QPoint(5, 5), QPoint(60, 40), QPoint(110, 70) })
             EXPECT_NEAR(qGray(result.pixel(p)), qGray(original.pixel(p)), 12);
     }
-    // Photoshop with a preset path: the project goes into the preset file.
+    // Photoshop with a preset path: the project goes into the preset file, and the applied
+    // preset by name and id.
     {
         hostFile(QStringLiteral("host.tiff"));
+        const auto presets = QXPresetService::allPresets();
+        ASSERT_FALSE(presets.isEmpty());
+        const auto layer = std::dynamic_pointer_cast<QXIPLayer>(document->imageProcessor()->activeLayer());
+        ASSERT_TRUE(layer);
+        layer->setPresetUUID(presets.first()->uuid());
         PM photoshop({ "app", path, "-QXPresetPath", preset, "-QXPhotoshopPluginOwner", "-QXPluginMode" });
         Apply::applyPlugin(*document, nullptr, photoshop, QXImageColorSpaceSRGB, 16);
         ASSERT_TRUE(testsupport::waitUntil([&] { return terminated == 2; }, 20000));
         const QVariantMap written = QXPropertyList::readFile(preset).value_or(QVariant()).toMap();
         EXPECT_TRUE(written.value("projectData").toByteArray().startsWith("PK"));
+        EXPECT_EQ(written.value("presetID").toString(), presets.first()->uuid());
+        EXPECT_EQ(written.value("presetName").toString(), presets.first()->name());
         const PM replay({ "app", path, "-QXPresetPath", preset, "-QXPhotoshopPluginOwner", "-QXPluginMode" });
         EXPECT_TRUE(replay.psSmartObjectDataExists());
     }

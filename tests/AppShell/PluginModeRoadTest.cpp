@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -199,6 +200,26 @@ TEST_F(PluginModeRoadTest, AFailedLoadCancelsTheHostsEditAndOutsideShowsTheOpenP
     failLoad();
     EXPECT_TRUE(testsupport::waitUntil([&] { return panelShown; }, 2000));
     EXPECT_EQ(cancels, 0);
+}
+
+TEST_F(PluginModeRoadTest, TheHostsImageOpensUnderItsNameWithApplyAndCancel)
+{
+    start({ jpeg("x.tiff.jpg"), "-QXPluginOriginalImageName", "Photo.psd", "-QXPhotoshopPluginOwner", "-QXPluginMode" });
+    controller->openLaunchDocuments({});
+    const auto document = loadedDocument();
+    ASSERT_TRUE(document);
+    QWidget* window = document->windowForSheet();
+    ASSERT_TRUE(window);
+    window->resize(1100, 700);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return document->displayName() == QStringLiteral("Photo.jpg"); }, 3000))
+        << document->displayName().toStdString();
+    QList<QAbstractButton*> buttons;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible() && (button->text() == QStringLiteral("Apply") || button->text() == QStringLiteral("Cancel")))
+            buttons << button;
+    EXPECT_EQ(buttons.size(), 2) << "the top bar's Apply and Cancel";
+    testsupport::spinEventLoop(300);
+    EXPECT_TRUE(window->grab().save(appshelltest::screenshotPath(QStringLiteral("plugin-mode-editor.png"))));
 }
 
 TEST_F(PluginModeRoadTest, ExportAndShareLeaveTheFileMenuWhereThereIsNothingToExport)

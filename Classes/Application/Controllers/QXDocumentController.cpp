@@ -11,6 +11,7 @@
 #include "Classes/Application/Window/QXZevWindowController.h"
 #include "Classes/Document/Base/QXFileWrapper.h"
 #include "Classes/Document/QXZevDocument.h"
+#include "Classes/PluginMode/Install/QXPluginsReinstallCheck.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/QXAnalytics.h"
 #include "Frameworks/QXServices/QXBundle.h"
@@ -121,8 +122,11 @@ void QXDocumentController::applicationWillFinishLaunching()
     m_pluginMode = arguments.isPluginMode();
     QXDocument::setLoadFailureEnding(loadFailureEnding());
     QXLaunchTracking::trackLaunch(m_pluginMode, arguments.pluginOwner());
-    if (!m_pluginMode)
+    if (!m_pluginMode) {
         clearHistoryIfCan();
+        // Ordinary loads bring outdated host plug-ins up to date.
+        QXPluginsReinstallCheck::registerWithDocuments();
+    }
     // The software update check has no place in a host's round trip.
     if (m_pluginMode && checkForUpdatesMenuItem)
         delete checkForUpdatesMenuItem.data();

@@ -185,7 +185,7 @@ TEST_F(MainViewControllerTest, TheOptionBarFadesOutAndInHoldingTheTransitUntilEa
     EXPECT_TRUE(waitForMode(state, QXModeHand)) << "a hold ends with its animation's widget";
 }
 
-TEST_F(MainViewControllerTest, OptionAlonePostsOnceWithShiftStaysOffAndNoChangePostsNothing)
+TEST_F(MainViewControllerTest, OptionPostsYesThenNoOtherModifiersNothingAndNoChangePostsNothing)
 {
     const auto document = openImageInHandMode();
     ASSERT_TRUE(document);
@@ -203,10 +203,15 @@ TEST_F(MainViewControllerTest, OptionAlonePostsOnceWithShiftStaysOffAndNoChangeP
     EXPECT_EQ(posted, QList<bool> { true }) << "unchanged: nothing";
     QTest::keyRelease(window, Qt::Key_Alt, Qt::NoModifier);
     EXPECT_EQ(posted, (QList<bool> { true, false }));
+    QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyPress(window, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyRelease(window, Qt::Key_Control, Qt::ShiftModifier);
+    EXPECT_EQ(posted, (QList<bool> { true, false })) << "other modifiers post nothing";
     QTest::keyPress(window, Qt::Key_Alt, Qt::ShiftModifier | Qt::AltModifier);
-    EXPECT_EQ(posted, (QList<bool> { true, false })) << "Option with Shift is not Option alone";
-    EXPECT_FALSE(listener.optionKeyPressed());
+    EXPECT_EQ(posted, (QList<bool> { true, false, true })) << "Option with Shift is still Option";
     QTest::keyRelease(window, Qt::Key_Alt, Qt::ShiftModifier);
+    QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(posted, (QList<bool> { true, false, true, false }));
 }
 
 TEST(OptionControllersFactory, ModesMapToTheirBarsAndFilterModesToTheirBuilders)

@@ -21,7 +21,7 @@
 #include "Frameworks/QXServices/QXServiceUtils.h"
 #include "Frameworks/QXServices/QXStatistics.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
-#include "Frameworks/QXServices/UI/Common/Neighbours/QXKeyboardPluginController.h"
+#include "Classes/Companions/Console/QXKeyboardPluginController.h"
 #include "Frameworks/QXServices/UI/Common/Neighbours/QXZevraneBatchProcessing.h"
 #include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
 #include "Platform/QXDispatch.h"
@@ -149,7 +149,7 @@ std::function<void(QXDocument&)> QXDocumentController::loadFailureEnding()
 void QXDocumentController::applicationDidFinishLaunching()
 {
     if (QXKeyboardPluginController* console = QXKeyboardPluginController::sharedKeyboardPluginController())
-        console->setDelegate(nullptr);
+        console->setDelegate(this);
     const QString defaults = QXBundle::appBundle().pathForResource(kUserDefaultsName, QStringLiteral("plist"));
     if (!defaults.isEmpty())
         QXUserDefaults::standard().registerDefaultsFromPlist(defaults);
@@ -680,11 +680,25 @@ void QXDocumentController::clearHistoryIfCan()
 
 void QXDocumentController::modeDidChange()
 {
-    QXKeyboardPluginController* console = QXKeyboardPluginController::sharedKeyboardPluginController();
+    QXKeyboardPluginControllerProtocol* console = QXKeyboardPluginControllerProtocol::installedController();
     const auto document = currentMainModel();
     if (console && document)
         if (const auto state = document->appState())
             console->updateMode(state->currentMode());
+}
+
+std::optional<std::shared_ptr<QXUIReactionProtocol>> QXDocumentController::currentReactionForPluginController(
+    QXKeyboardPluginControllerProtocol&)
+{
+    const auto document = currentMainModel();
+    return document ? document->reaction() : nullptr;
+}
+
+std::optional<quint64> QXDocumentController::currentModeForPluginController(QXKeyboardPluginControllerProtocol&)
+{
+    const auto document = currentMainModel();
+    const auto state = document ? document->appState() : nullptr;
+    return state ? state->currentMode() : 0;
 }
 
 bool QXDocumentController::validateCommand(Command command, QAction* item) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Service/Services/QXApplicationDelegateProtocol.h"
+#include "Frameworks/QXServices/UI/Common/Neighbours/QXKeyboardPluginController.h"
 #include "Platform/QXError.h"
 #include "Platform/QXNotificationObserver.h"
 
@@ -27,7 +28,7 @@ class QXWindowController;
 // every other document a window of its own, and decides about quitting. The first
 // one made is the shared controller through which menus and keys reach the
 // current document. Main thread only.
-class QXDocumentController : public QXApplicationDelegateProtocol {
+class QXDocumentController : public QXApplicationDelegateProtocol, public QXKeyboardPluginControllerDelegate {
 public:
     static inline const QString kDocumentType = QStringLiteral("com.zevrane.zvrn");
     static inline const QString kImageType = QStringLiteral("ImageType");
@@ -132,6 +133,10 @@ public:
     static int runningInstanceCount();
     // The console link hears the current document's mode.
     void modeDidChange();
+    // QXKeyboardPluginControllerDelegate: the console runs the current document's commands.
+    std::optional<std::shared_ptr<QXUIReactionProtocol>> currentReactionForPluginController(
+        QXKeyboardPluginControllerProtocol&) override;
+    std::optional<quint64> currentModeForPluginController(QXKeyboardPluginControllerProtocol&) override;
 
     // The check-for-updates item's command.
     void checkForUpdates();

@@ -541,8 +541,13 @@ void QXPreviewViewController::setCloneAndStampProcessor(const std::shared_ptr<QX
         const auto state = self->appState();
         if (state && state->quickCompareEnabled())
             return;
-        if (self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
-            self->imageView()->setPreviewImage(image, changed);
+        if (!self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
+            return;
+        // The processor answers with the whole visible picture (only `changed` redrawn), not a
+        // tile of the changed rectangle: shown whole, or the preview would paint the picture's
+        // corner into the rectangle.
+        const bool whole = image && image->size() == size;
+        self->imageView()->setPreviewImage(image, whole ? QRectF() : changed);
     });
     processor->setOriginalCallback([self](std::shared_ptr<QXIPImage> image, QRectF roi, QSizeF size) {
         if (self && self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))

@@ -44,11 +44,16 @@ void QXBaseSettings::resetSettings()
     setSoftness(softnessValues().defaultValue);
 }
 
-QCursor QXBaseSettings::currentBrushCursorInAdjustMode(bool adjust) const
+QCursor QXBaseSettings::brushCursor(double diameter, double softness, bool erase, bool arrows)
 {
     if (!cursorMaker())
         return QCursor(Qt::CrossCursor);
-    return cursorMaker()(2 * brushRadius(), softness(), isEraseBrush(), adjust);
+    return cursorMaker()(diameter, softness, erase, arrows);
+}
+
+QCursor QXBaseSettings::currentBrushCursorInAdjustMode(bool adjust) const
+{
+    return brushCursor(2 * brushRadius(), softness(), isEraseBrush(), adjust);
 }
 
 QImage QXBaseSettings::brushImagePushed(bool pushed) const

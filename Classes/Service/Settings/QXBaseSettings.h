@@ -24,6 +24,8 @@ public:
     // erase, adjust arrows). Until then the cursor is the cross.
     using BrushCursorMaker = std::function<QCursor(double diameter, double softness, bool erase, bool arrows)>;
     static void setBrushCursorMaker(BrushCursorMaker maker);
+    // The installed maker's ring, or the cross before one is installed.
+    static QCursor brushCursor(double diameter, double softness, bool erase, bool arrows);
 
     virtual ~QXBaseSettings() = default;
 

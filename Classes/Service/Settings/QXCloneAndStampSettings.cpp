@@ -2,6 +2,12 @@
 
 #include "Platform/QXNotificationCenter.h"
 
+QXCloneAndStampSettings::QXCloneAndStampSettings()
+{
+    setOpacityValues({ 0, 100, 100 });
+    QXBaseSettings::setOpacity(opacityValues().defaultValue);
+}
+
 void QXCloneAndStampSettings::setBrushRadius(double radius)
 {
     if (radius == brushRadius())
@@ -50,4 +56,17 @@ void QXCloneAndStampSettings::setTemporaryHandMode(bool handMode)
         return;
     m_handMode = handMode;
     QXNotificationCenter::defaultCenter().post(QXCloneAndStampHandModeDidChange, this);
+}
+
+void QXCloneAndStampSettings::setAdjustMode(bool adjustMode)
+{
+    if (adjustMode == m_adjustMode)
+        return;
+    m_adjustMode = adjustMode;
+    QXNotificationCenter::defaultCenter().post(QXCloneAndStampAdjustModeDidChange, this);
+}
+
+void QXCloneAndStampSettings::apply()
+{
+    QXNotificationCenter::defaultCenter().post(QXCloneAndStampDidApply, this);
 }

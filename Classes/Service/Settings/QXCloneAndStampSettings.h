@@ -13,6 +13,10 @@ public:
     static inline const QString QXCloneAndStampDidApply = QStringLiteral("QXCloneAndStampDidApply");
     static inline const QString QXCloneAndStampEraseModeDidChange = QStringLiteral("QXCloneAndStampEraseModeDidChange");
     static inline const QString QXCloneAndStampHandModeDidChange = QStringLiteral("QXCloneAndStampHandModeDidChange");
+    static inline const QString QXCloneAndStampAdjustModeDidChange = QStringLiteral("QXCloneAndStampAdjustModeDidChange");
+
+    // Radius 50 (5…200), softness 100, opacity 100 (0…100).
+    QXCloneAndStampSettings();
 
     // Setters clamp into the triples and post their notification on a change.
     using QXBaseSettings::brushRadius;
@@ -35,8 +39,16 @@ public:
     // Hand mode while the space bar is held.
     bool isHandMode() const { return m_handMode; }
     void setTemporaryHandMode(bool handMode);
+    // A flag with its own notification and no other effect.
+    bool isAdjustMode() const { return m_adjustMode; }
+    void setAdjustMode(bool adjustMode);
+    // The cursor operations pick the erase ring from it.
+    bool isEraseBrush() const override { return m_eraseMode; }
+    // Asks the canvas to apply the painting (posts "QXCloneAndStampDidApply", always).
+    void apply();
 
 private:
     bool m_eraseMode = false;
     bool m_handMode = false;
+    bool m_adjustMode = false;
 };

@@ -2,7 +2,7 @@
 
 #include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderController.h"
-#include "Classes/Panels/Effects/AdjustList/Lens/QXLensAndTransformAdjustVC.h"
+#include "Classes/Panels/Effects/AdjustList/Lens/QXLensAndTransformPanelBase.h"
 #include "Classes/Panels/Effects/AdjustList/QXOutlineFooterViewController.h"
 #include "Classes/Service/Services/QXTransitHold.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerSettings.h"

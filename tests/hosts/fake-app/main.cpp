@@ -6,13 +6,18 @@
 //   FAKE_APP_KEEP    where a copy of the image as received goes
 //   FAKE_APP_PRESET  bytes written to the -QXPresetPath path, as the application does on apply
 //   FAKE_APP_DELAY_MS  a wait before anything happens
+//   FAKE_APP_TRACE   file to append to: "start <pid> <ms>", "arg <argument>" per argument,
+//                    then "end <pid> <ms>" (ms since the epoch), so launches and lifetimes show
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QThread>
 
 #include <tiffio.h>
 
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -63,12 +68,31 @@ bool reencode(const QString& path)
     return ok && QFile::remove(path) && QFile::rename(QString::fromLocal8Bit(copy), path);
 }
 
+void trace(const QByteArray& line)
+{
+    const QByteArray path = qgetenv("FAKE_APP_TRACE");
+    if (path.isEmpty())
+        return;
+    QFile file(QString::fromLocal8Bit(path));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(line + '\n');
+}
+
+QByteArray stamp(const char* event)
+{
+    return QByteArray(event) + ' ' + QByteArray::number(qint64(getpid())) + ' '
+        + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QString image, preset;
     QByteArray log;
+    trace(stamp("start"));
+    for (int i = 1; i < argc; ++i)
+        trace(QByteArray("arg ") + argv[i]);
     for (int i = 1; i < argc; ++i) {
         log += QByteArray(argv[i]) + '\n';
         if (i == 1)
@@ -94,5 +118,6 @@ int main(int argc, char** argv)
         ok = reencode(image);
     if (qEnvironmentVariableIsSet("FAKE_APP_PRESET"))
         ok = writeAll(preset, qgetenv("FAKE_APP_PRESET")) && ok;
+    trace(stamp("end"));
     return ok ? 0 : 1;
 }

@@ -25,15 +25,20 @@ QXKeyboardListener::~QXKeyboardListener()
 
 void QXKeyboardListener::startListening()
 {
-    m_globalKeyMonitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::KeyPress, QEvent::KeyRelease },
+    // Every input event of ours carries the modifier state, so a change made while
+    // another application was in front is learnt at the next move or key.
+    m_globalKeyMonitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::KeyPress, QEvent::KeyRelease,
+                                                                      QEvent::MouseMove, QEvent::MouseButtonPress,
+                                                                      QEvent::MouseButtonRelease, QEvent::Wheel },
         [this](QObject*, QEvent* event) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() != Qt::Key_Alt)
-                return false;
-            // The flags after the change: Option down on a press, up on a release.
-            Qt::KeyboardModifiers flags = key->modifiers() & ~Qt::KeypadModifier;
-            flags.setFlag(Qt::AltModifier, event->type() == QEvent::KeyPress);
-            setOptionKeyPressed(flags == Qt::AltModifier);
+            const auto* input = static_cast<QInputEvent*>(event);
+            bool alt = input->modifiers().testFlag(Qt::AltModifier);
+            if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+                // The state after the change: the Option key's own event may report the one before it.
+                if (static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Alt)
+                    alt = event->type() == QEvent::KeyPress;
+            }
+            setOptionKeyPressed(alt);
             return false;
         });
 }

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-// The one listener of the Option (Alt) key in the process. It watches this
-// application's own key events only (no system-wide monitor) and announces
-// every change of "Option alone is held": Option with any other modifier
-// counts as not held.
+// The one listener of the Option (Alt) key in the process. It reads the modifier
+// state of this application's own input events (no system-wide monitor, no
+// keyboard device) and announces every change of "Option is held", whatever
+// other modifiers are held with it.
 class QXKeyboardListener {
 public:
     static inline const QString QXOptionKeyDidChangeStateNotification

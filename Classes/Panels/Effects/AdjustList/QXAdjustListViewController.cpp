@@ -4,7 +4,7 @@
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Panels/Effects/AdjustHeader/QXAdjustHeaderViewController.h"
 #include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderController.h"
-#include "Classes/Panels/Effects/AdjustList/Lens/QXLensAndTransformAdjustVC.h"
+#include "Classes/Panels/Effects/AdjustList/Lens/QXLensAndTransformPanelBase.h"
 #include "Classes/Panels/Effects/AdjustList/QXOutlineFooterViewController.h"
 #include "Classes/Panels/Effects/AdjustList/Row/QXFilterModuleBuilder.h"
 #include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
@@ -89,7 +89,7 @@ QXAdjustListViewController::QXAdjustListViewController(QWidget* parent)
     m_additionalFiltersContainer->setAttribute(Qt::WA_NoSystemBackground);
 
     // The lens panel waits above the list, out of sight, until its modes.
-    m_lensCorrectionVC = QXLensAndTransformAdjustVC::newInstance();
+    m_lensCorrectionVC = QXLensAndTransformPanelBase::newInstance();
     m_lensCorrectionVC->setParent(m_additionalFiltersContainer);
     auto* line = new QWidget(m_additionalFiltersContainer);
     line->setObjectName(QStringLiteral("lensTopLine"));

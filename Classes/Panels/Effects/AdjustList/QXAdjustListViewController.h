@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Panels/Effects/AdjustList/Lens/QXLensAndTransformAdjustVC.h"
+#include "Classes/Panels/Effects/AdjustList/Lens/QXLensAndTransformPanelBase.h"
 #include "Classes/Panels/Effects/AdjustList/QXOutlineFooterViewController.h"
 #include "Classes/Service/Services/QXAdjustListProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXViewController.h"
@@ -92,7 +92,7 @@ public:
     void scrollToFilter(const std::shared_ptr<QXIPLayer>& filter);
 
     bool showLensController() const { return m_showLensController; }
-    QXLensAndTransformAdjustVC* lensCorrectionVC() const { return m_lensCorrectionVC.data(); }
+    QXLensAndTransformPanelBase* lensCorrectionVC() const { return m_lensCorrectionVC.data(); }
     QWidget* disableView() const;
     double topSpaceFilterConstant() const { return m_topSpaceFilterConstant; }
     int topSpaceFilterPriority() const { return m_topSpaceFilterPriority; }
@@ -145,7 +145,7 @@ private:
     QWidget* m_additionalFiltersContainer;
     QWidget* m_shadowImageView;
     QPointer<QXOutlineFooterViewController> m_footer;
-    QPointer<QXLensAndTransformAdjustVC> m_lensCorrectionVC;
+    QPointer<QXLensAndTransformPanelBase> m_lensCorrectionVC;
     QPointer<QXArrowBackgroundView> m_disableView;
     double m_topSpaceFilterConstant = 0;
     int m_topSpaceFilterPriority = 1;

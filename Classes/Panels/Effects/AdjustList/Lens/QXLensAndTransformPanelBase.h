@@ -10,15 +10,15 @@ class QXEffectViewModel;
 // The lens-and-transform panel that slides over the filters list in the lens and transform
 // filter modes. The tools install the real panel's maker; until then an empty panel of the
 // same shape stands in.
-class QXLensAndTransformAdjustVC : public QXViewController {
+class QXLensAndTransformPanelBase : public QXViewController {
 public:
     static constexpr int kPlaceholderHeight = 120;
-    using Maker = std::function<QXLensAndTransformAdjustVC*()>;
+    using Maker = std::function<QXLensAndTransformPanelBase*()>;
 
-    explicit QXLensAndTransformAdjustVC(QWidget* parent = nullptr);
+    explicit QXLensAndTransformPanelBase(QWidget* parent = nullptr);
 
     static void setMaker(Maker maker);
-    static QXLensAndTransformAdjustVC* newInstance();
+    static QXLensAndTransformPanelBase* newInstance();
 
     virtual void setViewModel(const std::shared_ptr<QXEffectViewModel>& viewModel) { m_viewModel = viewModel; }
     std::shared_ptr<QXEffectViewModel> viewModel() const { return m_viewModel; }

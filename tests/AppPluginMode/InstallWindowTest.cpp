@@ -1,5 +1,7 @@
 // The host plug-ins install window and the check after an ordinary load, over host folders
 // made by the test (the settings name them) and a small stand-in of what the build ships.
+#include "FileSizeLimit.h"
+
 #include "Classes/PluginMode/Install/QXPluginsReinstallCheck.h"
 #include "Classes/PluginMode/Install/QXZevranePluginsInstallWindow.h"
 #include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
@@ -14,9 +16,6 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -136,15 +135,12 @@ TEST_F(InstallWindowTest, AnInstallThatCannotCopyKeepsTheOldCopyWhole)
     installOldBundle("photoshop");
     // No room for the new copy (a file-size limit stands in for a full disk).
     write(bundle + "/Contents/Linux/Zevrane2018Plugin", QByteArray(4096, 'x'));
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
     QXError error;
-    const bool installed = Installer::install(Installer::locationOf(Installer::Photoshop), &error);
-    setrlimit(RLIMIT_FSIZE, &old);
+    bool installed = true;
+    {
+        const FileSizeLimit full(1024);
+        installed = Installer::install(Installer::locationOf(Installer::Photoshop), &error);
+    }
     EXPECT_FALSE(installed);
     EXPECT_FALSE(error.localizedDescription().isEmpty());
     EXPECT_EQ(read(installedModule("photoshop")), "old module");

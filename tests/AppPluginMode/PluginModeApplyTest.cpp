@@ -1,3 +1,5 @@
+#include "FileSizeLimit.h"
+
 #include "Classes/Document/QXZevDocument.h"
 #include "Classes/Export/QXExportHelper.h"
 #include "Classes/PluginMode/QXPluginModeApply.h"
@@ -15,9 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -126,14 +125,11 @@ TEST_F(PluginModeApplyTest, FailedWriteKeepsTheHostFileAndPluginMode)
     int alerts = 0;
 
     // No space for the result (a file-size limit stands in for a full disk).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const auto outcome = Apply::applyImage(picture(), "tif", {}, {}, [&] { ++alerts; }, manager, "P", "ID");
-    setrlimit(RLIMIT_FSIZE, &old);
+    auto outcome = Apply::Outcome::Applied;
+    {
+        const FileSizeLimit full(64);
+        outcome = Apply::applyImage(picture(), "tif", {}, {}, [&] { ++alerts; }, manager, "P", "ID");
+    }
     EXPECT_EQ(outcome, Apply::Outcome::Failed);
     EXPECT_EQ(alerts, 1);
     EXPECT_EQ(terminated, 0);

@@ -34,15 +34,9 @@
 
 namespace {
 
-using PM = QXSPluginModeManager;
+using appshelltest::shownAlert;
 
-QMessageBox* shownAlert()
-{
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* box = dynamic_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    return nullptr;
-}
+using PM = QXSPluginModeManager;
 
 class PluginModeRoadTest : public ::testing::Test {
 protected:

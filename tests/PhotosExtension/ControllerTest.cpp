@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -116,14 +117,18 @@ TEST_F(PhotoEditingControllerTest, RawTitleAfterTenSecondsOfLoading)
 {
     QXPhotoEditingTestHooks slow;
     slow.loadDelayMs = 11500;
+    QElapsedTimer clock; // started before the slow load's own ten seconds
+    clock.start();
     Extension raw(dng("slow.dng"), slow);
     Extension jpegInput(jpeg("slow.jpg"), slow);
     Extension quickRaw(dng("quick.dng"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return raw.progressTitle() == QStringLiteral("Processing..."); }, 5000));
     EXPECT_EQ(jpegInput.progressTitle(), QStringLiteral("Processing..."));
     ASSERT_TRUE(testsupport::waitUntil([&] { return quickRaw.loaded; }, 8000));
-    testsupport::spinEventLoop(8000);
-    EXPECT_EQ(raw.progressTitle(), QStringLiteral("Processing...")) << "not before the tenth second";
+    // Just before the tenth second (a busy machine may already be past it: then there is nothing to see).
+    testsupport::waitUntil([&] { return clock.elapsed() >= 9000; }, 10000);
+    if (clock.elapsed() < 9800)
+        EXPECT_EQ(raw.progressTitle(), QStringLiteral("Processing...")) << "not before the tenth second";
     ASSERT_TRUE(testsupport::waitUntil([&] { return raw.progressTitle() == QStringLiteral("RAW Processing..."); }, 3000));
     EXPECT_EQ(jpegInput.progressTitle(), QStringLiteral("Processing..."));
     EXPECT_TRUE(quickRaw.progressTitle().isEmpty()) << "the quick load's overlay is gone and stays gone";

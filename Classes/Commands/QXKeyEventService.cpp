@@ -263,6 +263,9 @@ bool QXKeyEventService::rotateActionForUnicodeValues(const QXUnicodeValues& valu
     const auto images = model->imageProcessor();
     if (values.modifierFlags != kCommand || !images || !state->isCurrentMode({ 1, 2, 100, 200, 7 }))
         return false;
+    // The Photoshop hosts take back a picture of the size and orientation they handed over.
+    if (!cropModeAllowedForHost(QXSPluginModeManager::sharedManager()))
+        return true;
     // "[" turns counter-clockwise, every other bracket or brace clockwise.
     images->rotateFlip(values.character == '[' ? 0 : 1);
     return true;

@@ -23,6 +23,7 @@ class QPrinter;
 class QXExportServiceProtocol;
 class QXDocumentCommandsProtocol;
 class QXPreset;
+class QXSPluginModeManager;
 
 // The main model of one opened image. Lives in a std::shared_ptr (made with
 // create()); the document object itself is the sender of its notifications.
@@ -148,6 +149,8 @@ public:
     bool documentLoaded() const override { return m_documentLoaded; }
     bool isShowUserOboarding() const override { return true; }
     void makeImageProcessor();
+    // After a load in a host's round trip: the preset the host named, as one step (Lightroom only).
+    void applyHostPresetIfNeeded(const QXSPluginModeManager& host);
     void showLoadingProgress();
     void showDenoisingProgress();
     void hideProgress();

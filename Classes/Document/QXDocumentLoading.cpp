@@ -1,6 +1,8 @@
 #include "QXDocument.h"
 
 #include "Classes/Document/QXDocumentNotification.h"
+#include "Classes/Document/Periphery/Debug/QXDevelopSettingsManager.h"
+#include "Classes/Document/Periphery/Debug/QXZevDebugWindowController.h"
 #include "Classes/Document/Validation/QXContentValidationService.h"
 #include "Classes/Service/Models/QXZevDebugModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -208,6 +210,27 @@ void QXDocument::appTransitEnd()
     presetInstaller()(enhancer, m_imageProcessor, [pause] { pause->resume(); });
 }
 
+// The preset the host asked for (only the Lightroom launcher hands one over, by name and id)
+// goes onto the loaded image as one undoable step. A preset the user no longer has is ignored.
+void QXDocument::applyHostPresetIfNeeded(const QXSPluginModeManager& host)
+{
+    if (!host.isPluginMode() || host.pluginOwner() != QXSPluginModeManager::Lightroom || host.presetName().isEmpty()
+        || host.presetID().isEmpty() || !m_imageProcessor || !presetInstaller())
+        return;
+    const auto preset = QXPresetService::extractPresetWithUUID(host.presetID());
+    if (!preset)
+        return;
+    const auto state = appState();
+    if (state)
+        state->needValidatePresetGroup = true;
+    const auto history = historyManager();
+    history->registerHistoryWithActionName(kPresetActivatedFormat.arg(preset->name()));
+    auto pause = std::make_shared<RegistrationPause>(history);
+    presetInstaller()(preset, m_imageProcessor, [pause] { pause->resume(); });
+    if (state)
+        state->needValidatePresetGroup = false;
+}
+
 // ---- loading
 
 void QXDocument::loadDocument()
@@ -312,6 +335,7 @@ void QXDocument::load(std::function<void()> completion)
         if (!restoresHistory)
             QXWorkspaceService::resetActiveLayerToDefaultWorkspaceInProcessor(processor.get());
         pause->resume();
+        self->applyHostPresetIfNeeded(QXSPluginModeManager::sharedManager());
         const auto initial = processor->initialLayer();
         if (initial && initial->name().isEmpty()) {
             self->runBlockWithoutHistoryRegistration([&] {
@@ -326,6 +350,8 @@ void QXDocument::load(std::function<void()> completion)
         if (const auto state = self->appState();
             state && (kEditingToolModes.contains(state->currentMode()) || kEditingToolModes.contains(state->toMode())))
             processor->setEditedLayer(processor->activeIPLayer());
+        if (QXDevelopSettingsManager::sharedInstance().showDebugWindow())
+            QXZevDebugWindowController::showDebugWindowWithMainModel(self.get());
         self->post(QXDocumentNotification::loadCompleted());
     });
 }
@@ -347,7 +373,12 @@ void QXDocument::loadFailedWithMessage(const QString& message, const QString& in
                     loadFailureEnding()(*self);
                     return;
                 }
-                if (QXSPluginModeManager::sharedManager().isPluginMode() || !openDocuments().empty())
+                // The host gets no result: its round trip ends here.
+                if (auto& host = QXSPluginModeManager::sharedManager(); host.isPluginMode()) {
+                    host.cancelEditImage();
+                    return;
+                }
+                if (!openDocuments().empty())
                     return;
                 QCoreApplication::exit(kLoadFailedExitStatus);
             });

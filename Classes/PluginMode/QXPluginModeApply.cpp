@@ -14,6 +14,8 @@
 #include "QXCore/Services/ImageIO/QXExifInfo.h"
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
+#include "QXCore/Services/Presets/QXPreset.h"
+#include "QXCore/Services/Presets/QXPresetService.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -163,9 +165,11 @@ void QXPluginModeApply::applyPlugin(QXDocument& document, QXAbstractButton* send
         alert();
         return;
     }
-    QString presetID;
+    QString presetID, presetName;
     if (const auto layer = std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer()))
         presetID = layer->presetUUID();
+    if (const auto preset = QXPresetService::extractPresetWithUUID(presetID))
+        presetName = preset->name();
     const std::optional<QXExifInfo> exif = processor->exifInfo();
     QString extension = exif ? exif->extension() : QString();
     if (extension.isEmpty())
@@ -177,7 +181,7 @@ void QXPluginModeApply::applyPlugin(QXDocument& document, QXAbstractButton* send
                 alert();
                 return;
             }
-            applyImage(image, extension, properties, metadataSource, alert, manager, {}, presetID);
+            applyImage(image, extension, properties, metadataSource, alert, manager, presetName, presetID);
         },
         processor->imageSize(), colorSpace, depth);
 }

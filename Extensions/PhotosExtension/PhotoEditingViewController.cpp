@@ -17,6 +17,7 @@
 #include "Frameworks/QXServices/QXServiceUtils.h"
 #include "Frameworks/QXServices/QXStatistics.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
+#include "Frameworks/QXServices/UI/Common/KRCommonEnvironment.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperPopoverController.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
@@ -51,6 +52,12 @@ QString localized(const char* key)
     return QXSLocalization::localizedStringForKey(QString::fromLatin1(key));
 }
 
+// Inside a photo library's editing view: no Plug-ins menu, and never a host's plug-in round trip.
+struct ExtensionEnvironment : KRCommonEnvironment {
+    bool isEmbeddedHost() const override { return true; }
+    bool isPluginRunning() const override { return false; }
+};
+
 } // namespace
 
 void PhotoEditingViewController::initializeClass()
@@ -65,6 +72,7 @@ void PhotoEditingViewController::initializeClass()
         QXAppShellRegistration::registerApplicationServices();
         // Inside the host's view a popover is a window of its own.
         QXASuperPopoverController::setUsesExtensionPopovers(true);
+        KRCommonEnvironment::install(std::make_shared<ExtensionEnvironment>());
     });
 }
 

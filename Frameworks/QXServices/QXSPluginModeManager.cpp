@@ -22,6 +22,11 @@ QXSPluginModeManager& QXSPluginModeManager::sharedManager()
     return manager;
 }
 
+void QXSPluginModeManager::resetSharedManagerForTesting(const QStringList& arguments)
+{
+    sharedManager() = QXSPluginModeManager(arguments);
+}
+
 QXSPluginModeManager::QXSPluginModeManager(const QStringList& arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {

@@ -35,6 +35,8 @@ public:
     static QXSPluginModeManager& sharedManager();
     // Over given arguments; the first is the program and is skipped.
     explicit QXSPluginModeManager(const QStringList& arguments);
+    // Tests start the shared manager over their own arguments (and back over none).
+    static void resetSharedManagerForTesting(const QStringList& arguments);
 
     bool isPluginMode() const { return m_pluginMode; }
     qint64 pluginOwner() const { return m_pluginOwner; }

@@ -42,6 +42,30 @@ TEST_F(KeyEventServiceTest, CommandBracketRotatesTheImageInCrop)
     EXPECT_EQ(processor->orientation(), before);
 }
 
+TEST_F(KeyEventServiceTest, ThePhotoshopHostsHaveInertRotateKeys)
+{
+    struct Case {
+        QStringList arguments;
+        bool rotates;
+    };
+    const Case cases[] = {
+        { { "app" }, true },
+        { { "app", "-QXPluginMode", "-QXLightroomPluginOwner" }, true },
+        { { "app", "-QXPluginMode", "-QXPhotoshopPluginOwner" }, false },
+        { { "app", "-QXPluginMode", "-QXElementsPluginOwner" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QXSPluginModeManager::resetSharedManagerForTesting(c.arguments);
+        enterMode(QXModeCrop);
+        const quint64 before = processor->orientation();
+        EXPECT_TRUE(press('[', kCmd)) << "taken either way, so no menu shortcut turns it";
+        EXPECT_EQ(processor->orientation() != before, c.rotates);
+        enterMode(QXModeHand);
+    }
+    QXSPluginModeManager::resetSharedManagerForTesting({});
+}
+
 TEST_F(KeyEventServiceTest, BracketAtTheSmallestBrushIsConsumedWithoutEffect)
 {
     enterMode(QXModeBrush);

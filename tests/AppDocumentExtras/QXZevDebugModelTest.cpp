@@ -1,9 +1,11 @@
 #include "Classes/Document/Periphery/Debug/QXDevelopSettingsManager.h"
 #include "Classes/Document/Periphery/Debug/QXZevDebugViewController.h"
 #include "Classes/Document/Periphery/Debug/QXZevDebugViewModel.h"
+#include "Classes/Document/Periphery/Debug/QXZevDebugWindowController.h"
 #include "Classes/Service/Models/QXZevDebugModel.h"
 #include "Frameworks/QXServices/QXAssistant.h"
 #include "Platform/QXUserDefaults.h"
+#include "tests/AppDocument/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,37 @@ TEST(DevelopSettingsManagerTest, ReadsShowDebugWindowOnceTheFileHoldsADictionary
     write("{\"ShowDebugWindow\": false}");
     EXPECT_TRUE(manager.showDebugWindow()) << "held for the rest of the process";
     QXAssistant::setQxAppContainerPath({});
+}
+
+class DebugWindowOnLoadTest : public documenttest::DocumentTest {
+protected:
+    void TearDown() override
+    {
+        QXZevDebugWindowController::sharedInstance().hide();
+        QXDevelopSettingsManager::sharedInstance().resetForTesting();
+        QXAssistant::setQxAppContainerPath({});
+        DocumentTest::TearDown();
+    }
+};
+
+TEST_F(DebugWindowOnLoadTest, EveryLoadBringsTheWindowBoundToTheLoadedDocumentWhenTheSettingsAskForIt)
+{
+    QXAssistant::setQxAppContainerPath(container.path());
+    QXDevelopSettingsManager::sharedInstance().resetForTesting();
+    const auto first = openImage(writeJpeg("a.jpg", 120, 80));
+    ASSERT_TRUE(waitForLoad(first));
+    EXPECT_FALSE(QXZevDebugWindowController::sharedInstance().isVisible()) << "no settings file";
+
+    QFile settings(QDir(container.path()).filePath(QXDevelopSettingsManager::SettingsFileName));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("{\"ShowDebugWindow\": true}");
+    settings.close();
+    for (const char* name : { "b.jpg", "c.jpg" }) {
+        const auto document = openImage(writeJpeg(name, 120, 80));
+        ASSERT_TRUE(waitForLoad(document));
+        EXPECT_TRUE(QXZevDebugWindowController::sharedInstance().isVisible()) << name;
+        EXPECT_EQ(QXZevDebugWindowController::sharedInstance().mainModel(), document.get()) << name;
+    }
 }
 
 } // namespace

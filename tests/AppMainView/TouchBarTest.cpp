@@ -5,6 +5,7 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Classes/Service/Settings/QXEraseSettings.h"
+#include "Frameworks/QXServices/QXSPluginModeManager.h"
 #include "tests/common/TestSupport.h"
 
 #include <QTest>
@@ -42,6 +43,43 @@ TEST_F(TouchBarTest, EachModeHasItsItemsAndModesWithoutAPanelOnlyTheProxy)
             if (identifier != C::kOtherItemsProxy && identifier != C::kFixedSpaceSmall)
                 EXPECT_TRUE(item(controller, identifier)) << identifier.toStdString();
     EXPECT_FALSE(item(controller, QStringLiteral("com.Zevrane.TouchBar.Nothing")));
+}
+
+TEST_F(TouchBarTest, TheToolModeSegmentsHaveNoCropForThePhotoshopHosts)
+{
+    using C = QXTouchBarController;
+    struct Case {
+        QStringList arguments;
+        QList<quint64> modes;
+        QList<int> widths;
+    };
+    const Case cases[] = {
+        { { "app" }, { 4, 3, 5, 6, 7 }, { 59, 63, 63, 63, 60 } },
+        { { "app", "-QXPluginMode", "-QXLightroomPluginOwner" }, { 4, 3, 5, 6, 7 }, { 59, 63, 63, 63, 60 } },
+        { { "app", "-QXPluginMode", "-QXPhotoshopPluginOwner" }, { 4, 3, 5, 6 }, { 59, 63, 63, 60 } },
+        { { "app", "-QXPluginMode", "-QXElementsPluginOwner" }, { 4, 3, 5, 6 }, { 59, 63, 63, 60 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QList<quint64> modes;
+        QList<int> widths;
+        for (const auto& segment : C::modeSegmentsForHost(QXSPluginModeManager(c.arguments))) {
+            modes << segment.mode;
+            widths << segment.width;
+        }
+        EXPECT_EQ(modes, c.modes);
+        EXPECT_EQ(widths, c.widths);
+    }
+    // A segment starts its mode.
+    const auto document = openImage();
+    QXTouchBarController controller;
+    controller.setMainModel(document);
+    const auto control = item(controller, C::kModesSegmentedControl);
+    ASSERT_TRUE(control);
+    const auto buttons = control->findChildren<QXTouchBarButton*>();
+    ASSERT_EQ(buttons.size(), 5);
+    buttons[1]->click();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return document->appState()->currentMode() == QXModeClone; }, 3000));
 }
 
 TEST_F(TouchBarTest, TheEraseSliderShowsTwiceTheRadiusAndWritesHalfItRoundedAwayFromZero)

@@ -1,3 +1,5 @@
+#include "FileSizeLimit.h"
+
 #include "Classes/Document/QXZevDocument.h"
 #include "Classes/Export/QXExportHelper.h"
 #include "Classes/PluginMode/QXPluginModeApply.h"
@@ -6,14 +8,15 @@
 #include "Platform/QXPropertyList.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
 #include "QXCore/Services/ImageIO/QXImageSource.h"
+#include "QXCore/Services/Presets/QXPreset.h"
+#include "QXCore/Services/Presets/QXPresetService.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "tests/AppDocument/DocumentTestSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -122,14 +125,11 @@ TEST_F(PluginModeApplyTest, FailedWriteKeepsTheHostFileAndPluginMode)
     int alerts = 0;
 
     // No space for the result (a file-size limit stands in for a full disk).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const auto outcome = Apply::applyImage(picture(), "tif", {}, {}, [&] { ++alerts; }, manager, "P", "ID");
-    setrlimit(RLIMIT_FSIZE, &old);
+    auto outcome = Apply::Outcome::Applied;
+    {
+        const FileSizeLimit full(64);
+        outcome = Apply::applyImage(picture(), "tif", {}, {}, [&] { ++alerts; }, manager, "P", "ID");
+    }
     EXPECT_EQ(outcome, Apply::Outcome::Failed);
     EXPECT_EQ(alerts, 1);
     EXPECT_EQ(terminated, 0);
@@ -183,14 +183,22 @@ TEST_F(PluginModeApplyTest, ApplyRendersTheDocumentOverTheHostFile)
         for (const QPoint p : { QPoint(5, 5), QPoint(60, 40), QPoint(110, 70) })
             EXPECT_NEAR(qGray(result.pixel(p)), qGray(original.pixel(p)), 12);
     }
-    // Photoshop with a preset path: the project goes into the preset file.
+    // Photoshop with a preset path: the project goes into the preset file, and the applied
+    // preset by name and id.
     {
         hostFile(QStringLiteral("host.tiff"));
+        const auto presets = QXPresetService::allPresets();
+        ASSERT_FALSE(presets.isEmpty());
+        const auto layer = std::dynamic_pointer_cast<QXIPLayer>(document->imageProcessor()->activeLayer());
+        ASSERT_TRUE(layer);
+        layer->setPresetUUID(presets.first()->uuid());
         PM photoshop({ "app", path, "-QXPresetPath", preset, "-QXPhotoshopPluginOwner", "-QXPluginMode" });
         Apply::applyPlugin(*document, nullptr, photoshop, QXImageColorSpaceSRGB, 16);
         ASSERT_TRUE(testsupport::waitUntil([&] { return terminated == 2; }, 20000));
         const QVariantMap written = QXPropertyList::readFile(preset).value_or(QVariant()).toMap();
         EXPECT_TRUE(written.value("projectData").toByteArray().startsWith("PK"));
+        EXPECT_EQ(written.value("presetID").toString(), presets.first()->uuid());
+        EXPECT_EQ(written.value("presetName").toString(), presets.first()->name());
         const PM replay({ "app", path, "-QXPresetPath", preset, "-QXPhotoshopPluginOwner", "-QXPluginMode" });
         EXPECT_TRUE(replay.psSmartObjectDataExists());
     }

@@ -4,7 +4,9 @@
 #include "Platform/QXUserDefaults.h"
 #include "fixtures/Fixtures.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 
 namespace appshelltest {
 
@@ -16,6 +18,14 @@ QString applicationPath()
 QString buildDir()
 {
     return QStringLiteral(ZEVRANE_BUILD_DIR);
+}
+
+QMessageBox* shownAlert()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* box = dynamic_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
 }
 
 QString screenshotPath(const QString& name)

@@ -25,14 +25,7 @@
 
 namespace {
 
-// The visible message box, if any.
-QMessageBox* shownAlert()
-{
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* box = dynamic_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    return nullptr;
-}
+using appshelltest::shownAlert;
 
 bool clickAlertButton(const QString& title)
 {

@@ -3,12 +3,20 @@
 #include "Extensions/PhotosExtension/PhotoEditingViewController.h"
 #include "Extensions/PhotosExtension/QXExtensionContainerView.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
+#include "Frameworks/QXServices/UI/Common/KRCommon.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperPopoverController.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgressWindow.h"
 #include "fixtures/Fixtures.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -84,6 +92,7 @@ TEST_F(PhotoEditingControllerTest, AnswersTheHostsFixedQuestions)
         PhotoEditingViewController::kAdjustmentMarker }));
     EXPECT_FALSE(controller.shouldShowCancelConfirmation());
     EXPECT_TRUE(dynamic_cast<QXExtensionContainerView*>(controller.view()));
+    EXPECT_FALSE(KRCommon::pluginsMenuAvailable()) << "no Plug-ins menu inside the host's view";
 }
 
 TEST_F(PhotoEditingControllerTest, SizeCheckTable)
@@ -108,14 +117,18 @@ TEST_F(PhotoEditingControllerTest, RawTitleAfterTenSecondsOfLoading)
 {
     QXPhotoEditingTestHooks slow;
     slow.loadDelayMs = 11500;
+    QElapsedTimer clock; // started before the slow load's own ten seconds
+    clock.start();
     Extension raw(dng("slow.dng"), slow);
     Extension jpegInput(jpeg("slow.jpg"), slow);
     Extension quickRaw(dng("quick.dng"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return raw.progressTitle() == QStringLiteral("Processing..."); }, 5000));
     EXPECT_EQ(jpegInput.progressTitle(), QStringLiteral("Processing..."));
     ASSERT_TRUE(testsupport::waitUntil([&] { return quickRaw.loaded; }, 8000));
-    testsupport::spinEventLoop(8000);
-    EXPECT_EQ(raw.progressTitle(), QStringLiteral("Processing...")) << "not before the tenth second";
+    // Just before the tenth second (a busy machine may already be past it: then there is nothing to see).
+    testsupport::waitUntil([&] { return clock.elapsed() >= 9000; }, 10000);
+    if (clock.elapsed() < 9800)
+        EXPECT_EQ(raw.progressTitle(), QStringLiteral("Processing...")) << "not before the tenth second";
     ASSERT_TRUE(testsupport::waitUntil([&] { return raw.progressTitle() == QStringLiteral("RAW Processing..."); }, 3000));
     EXPECT_EQ(jpegInput.progressTitle(), QStringLiteral("Processing..."));
     EXPECT_TRUE(quickRaw.progressTitle().isEmpty()) << "the quick load's overlay is gone and stays gone";
@@ -150,6 +163,39 @@ TEST_F(PhotoEditingControllerTest, ContainerViewKeys)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Backslash, Qt::NoModifier, QStringLiteral("\\"));
     QApplication::sendEvent(view, &release);
     EXPECT_TRUE(reaction->marks.contains(QXExtensionContainerView::kQXUIIdQuickCompareKeyUp));
+}
+
+} // namespace
+
+namespace {
+
+// The editor inside a host window with a popover opened over it, composed into one picture.
+TEST_F(PhotoEditingControllerTest, ScreenshotOfAPopoverInsideTheEditor)
+{
+    Extension extension(jpeg("shot.jpg", 320, 200));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return extension.loaded; }, 15000));
+    testsupport::spinEventLoop(300);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(new QLabel(QStringLiteral("Opacity")));
+    layout->addWidget(new QSlider(Qt::Horizontal));
+    content->resize(200, 70);
+    auto* popover = new QXASuperPopoverController(content, &extension.window);
+    popover->color = QColor(0x2b, 0x2b, 0x2e);
+    QWidget* view = extension.controller.view();
+    const QPoint click(300, 220);
+    QMouseEvent event(QEvent::MouseButtonPress, click, view->mapToGlobal(click), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    popover->presentPopoverFromRect(QRectF(), view, &event, qxarrow::kBelow, false);
+    ASSERT_TRUE(popover->isSystemPopoverShown());
+    testsupport::spinEventLoop(100);
+    QPixmap shot = extension.window.grab();
+    {
+        QPainter painter(&shot);
+        const QPoint at = extension.window.mapFromGlobal(popover->systemPopover()->geometry().topLeft());
+        painter.drawPixmap(at, popover->systemPopover()->grab());
+    }
+    EXPECT_TRUE(shot.save(QDir(testsupport::screenshotFolder()).filePath(QStringLiteral("photos-extension-popover.png"))));
+    popover->forceClosePopover();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers" // the fakes are built from short brace lists
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Common/KRCommonEnvironment.h"
+#include "Frameworks/QXServices/QXSPluginModeManager.h"
 #include "fixtures/Fixtures.h"
 
 #include <QScrollArea>
@@ -134,6 +135,12 @@ TEST(KRCommonEnvironment, PluginsMenuFollowsTheHost)
     KRCommonEnvironment::install(std::make_shared<EmbeddedHost>());
     EXPECT_FALSE(KRCommon::pluginsMenuAvailable());
     KRCommonEnvironment::install(nullptr);
+    EXPECT_TRUE(KRCommon::pluginsMenuAvailable());
+    // A host's round trip has no Plug-ins menu either.
+    QXSPluginModeManager::resetSharedManagerForTesting({ "app", "-QXPluginMode", "-QXLightroomPluginOwner" });
+    EXPECT_TRUE(KRCommonEnvironment::current().isPluginRunning());
+    EXPECT_FALSE(KRCommon::pluginsMenuAvailable());
+    QXSPluginModeManager::resetSharedManagerForTesting({});
     EXPECT_TRUE(KRCommon::pluginsMenuAvailable());
 }
 

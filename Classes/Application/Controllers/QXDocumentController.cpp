@@ -11,6 +11,7 @@
 #include "Classes/Application/Window/QXZevWindowController.h"
 #include "Classes/Document/Base/QXFileWrapper.h"
 #include "Classes/Document/QXZevDocument.h"
+#include "Classes/PluginMode/Install/QXPluginsReinstallCheck.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/QXAnalytics.h"
 #include "Frameworks/QXServices/QXBundle.h"
@@ -120,12 +121,30 @@ void QXDocumentController::applicationWillFinishLaunching()
 
     const auto& arguments = QXSPluginModeManager::sharedManager();
     m_pluginMode = arguments.isPluginMode();
+    QXDocument::setLoadFailureEnding(loadFailureEnding());
     QXLaunchTracking::trackLaunch(m_pluginMode, arguments.pluginOwner());
-    if (!m_pluginMode)
+    if (!m_pluginMode) {
         clearHistoryIfCan();
+        // Ordinary loads bring outdated host plug-ins up to date.
+        QXPluginsReinstallCheck::registerWithDocuments();
+    }
     // The software update check has no place in a host's round trip.
     if (m_pluginMode && checkForUpdatesMenuItem)
         delete checkForUpdatesMenuItem.data();
+}
+
+std::function<void(QXDocument&)> QXDocumentController::loadFailureEnding()
+{
+    QPointer<QObject> context(m_context.get());
+    return [this, context](QXDocument&) {
+        if (!context)
+            return;
+        // A host's image that cannot be read ends the round trip without a result.
+        if (m_pluginMode)
+            QXSPluginModeManager::sharedManager().cancelEditImage();
+        else
+            openDocument(true, true);
+    };
 }
 
 void QXDocumentController::applicationDidFinishLaunching()
@@ -181,9 +200,25 @@ void QXDocumentController::applicationShouldTerminate(std::function<void(bool)> 
         [finish](int button) { finish(button != 0); }, QMessageBox::Question);
 }
 
-void QXDocumentController::applicationOpenFiles(const QStringList& paths)
+void QXDocumentController::applicationOpenFiles(const QStringList& handedOver)
 {
     m_isOpenByDrag = true;
+    QStringList paths = handedOver;
+    if (m_pluginMode) {
+        const auto& host = QXSPluginModeManager::sharedManager();
+        // The host's brackets are what it wants edited, whatever else arrives.
+        if (!host.HDRPaths().isEmpty())
+            paths = host.HDRPaths();
+        // The host's kept project opens once, in the untitled document that reads it.
+        if (host.psSmartObjectDataExists()) {
+            if (!m_pluginDocumentOpened) {
+                QXError error;
+                if (!openUntitledDocumentAndDisplay(true, &error))
+                    QXLOG(QStringLiteral("[self openUntitledDocumentAndDisplay:YES error:%1]").arg(error.localizedDescription()));
+            }
+            return;
+        }
+    }
     if (paths.isEmpty())
         return;
     const QString first = QFileInfo(paths.first()).suffix();

@@ -77,7 +77,12 @@ public:
     bool applicationShouldTerminateAfterLastWindowClosed();
     // Asks when two or more documents are open; `reply` gets whether to quit.
     void applicationShouldTerminate(std::function<void(bool terminate)> reply);
+    // In plug-in mode the host's brackets replace the files handed over, and a kept
+    // project opens only once.
     void applicationOpenFiles(const QStringList& paths) override;
+    // How a failed load ends in this application (installed at launch): the Open panel,
+    // or in plug-in mode the host's edit cancelled.
+    std::function<void(QXDocument&)> loadFailureEnding();
     // The platform's quit: any modal panel is aborted, then, 0.5 s later, the
     // will-terminate notification and the quit.
     void handleQuitEvent();

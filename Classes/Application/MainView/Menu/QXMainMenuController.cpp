@@ -8,6 +8,7 @@
 #include "Classes/Export/QXZevShareModel.h"
 #include "Classes/HDR/Road/QXHDRMergeDocument.h"
 #include "Classes/Layers/QXLayerMenuController.h"
+#include "Classes/PluginMode/Install/QXZevranePluginsInstallWindow.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXApplicationDelegateProtocol.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
@@ -163,6 +164,9 @@ void QXMainMenuController::buildMenus()
 {
     QMenu* application = addMenu(kApplicationMenu, QXServiceUtils::applicationName());
     addItem(application, localized("About Zevrane 2018"), QStringLiteral("onAbout:"));
+    // A host's round trip installs nothing.
+    if (!QXSPluginModeManager::sharedManager().isPluginMode())
+        addItem(application, localized("Install Plug-ins..."), QStringLiteral("installPlugins:"));
     application->addSeparator();
     addItem(application, localized("Quit"), QStringLiteral("terminate:"), 0, command(Qt::Key_Q));
 
@@ -414,6 +418,13 @@ void QXMainMenuController::registerActions()
             application->openDocument();
         else if (identifier == QLatin1String("QXUIIdBatch"))
             application->showBatchProcessing();
+    };
+    a["installPlugins:"] = [this](QAction*) {
+        const auto model = mainModel();
+        const auto state = model ? model->appState() : nullptr;
+        auto* installWindow = new QXZevranePluginsInstallWindow;
+        installWindow->setAttribute(Qt::WA_DeleteOnClose);
+        installWindow->startForWindow(state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr, {});
     };
     a["onAbout:"] = [](QAction*) {
         if (auto* application = QXApplicationDelegateProtocol::shared()) {

@@ -123,7 +123,7 @@ bool QXMainMenuController::validateMenuItem(QAction* item)
         // The merge opens its own panel: not while modal work runs.
         if (name == QLatin1String("mergeToHDR:"))
             return startOrMerge && !progress;
-        if (name == QLatin1String("onAbout:"))
+        if (name == QLatin1String("onAbout:") || name == QLatin1String("installPlugins:"))
             return !progress;
         return name == QLatin1String("onUserGuide:") || name == QLatin1String("onVideoTutorials:")
             || name == QLatin1String("onQuorbeckBlog:") || (tag >= kHelpFirstItem && tag <= kHelpLastItem);

@@ -726,6 +726,19 @@ void QXTopbarViewController::appTransitEnd()
     validateVisableViewStateWithSegmentMode(mode);
     validationCropButtonWithSegmentMode(mode);
     validationPluginApplayCancellSegmentMode(mode);
+    validateExportAndShareMenuItemsWithSegmentMode(mode);
+}
+
+void QXTopbarViewController::validateExportAndShareMenuItemsWithSegmentMode(quint64 mode)
+{
+    if (!m_shareModel)
+        return;
+    // A host's round trip, the onboarding, the start screen and the HDR merge have nothing to export.
+    if (QXSPluginModeManager::sharedManager().isPluginMode() || mode == QXModeOnboarding || mode == QXModeLoad
+        || mode == QXModeHDRMerge)
+        m_shareModel->clearShareMenu();
+    else
+        m_shareModel->createShareMenuIfNeeded();
 }
 
 // ---------------------------------------------------------------- plug-in mode

@@ -85,6 +85,8 @@ public:
     void validateAdjustersButton();
     void validateHistoLayersButtonsVisibility(bool visible);
     void validateShareExportMenuItems();
+    // Export and Share leave the File menu where there is nothing to export, and come back after.
+    void validateExportAndShareMenuItemsWithSegmentMode(quint64 mode);
     void layoutPluginContainerWithButton(QXAbstractButton* button);
     // Every validation of a finished transit, for the mode it ended in.
     virtual void appTransitEnd();

@@ -186,7 +186,46 @@ QWidget* QXTouchBarController::makeItemForIdentifier(const QString& identifier)
         return makeDenoiseScrubber();
     if (identifier == kDenoiseApply)
         return applyButton();
+    if (identifier == kModesSegmentedControl)
+        return modesSegmentedControl();
     return modePanel(identifier);
+}
+
+QList<QXTouchBarController::ModeSegment> QXTouchBarController::modeSegmentsForHost(const QXSPluginModeManager& host)
+{
+    const bool photoshopHost = host.isPluginMode()
+        && (host.pluginOwner() == QXSPluginModeManager::Photoshop || host.pluginOwner() == QXSPluginModeManager::PhotoshopElements);
+    // The Photoshop hosts take back a picture of the size they handed over: no crop.
+    if (photoshopHost)
+        return { { QStringLiteral("transform_icon"), QXModeTransform, 59 }, { QStringLiteral("clone_icon"), QXModeClone, 63 },
+            { QStringLiteral("erase_icon"), QXModeErase, 63 }, { QStringLiteral("denoise_icon"), QXModeDenoise, 60 } };
+    return { { QStringLiteral("transform_icon"), QXModeTransform, 59 }, { QStringLiteral("clone_icon"), QXModeClone, 63 },
+        { QStringLiteral("erase_icon"), QXModeErase, 63 }, { QStringLiteral("denoise_icon"), QXModeDenoise, 63 },
+        { QStringLiteral("crop_icon"), QXModeCrop, 60 } };
+}
+
+QWidget* QXTouchBarController::modesSegmentedControl()
+{
+    auto* control = new QWidget;
+    auto* row = new QHBoxLayout(control);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (const ModeSegment& segment : modeSegmentsForHost(QXSPluginModeManager::sharedManager())) {
+        QString title = segment.image;
+        title.chop(QStringLiteral("_icon").size());
+        title[0] = title[0].toUpper();
+        auto* button = new QXTouchBarButton(localized(title), QXTouchBarButton::MomentaryPushIn, segment.width, control);
+        button->setProperty("mode", segment.mode);
+        connect(button, &QAbstractButton::clicked, this, [this, mode = segment.mode] { changeModePressed(mode); });
+        row->addWidget(button);
+    }
+    return control;
+}
+
+void QXTouchBarController::changeModePressed(quint64 mode)
+{
+    if (const auto state = appState())
+        state->transitStartWithRelease(mode);
 }
 
 QXTouchBarButton* QXTouchBarController::iconButtonWithIdentifier(

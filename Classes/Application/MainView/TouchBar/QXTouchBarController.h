@@ -14,6 +14,7 @@
 
 class QXAppStateService;
 class QXMainModelProtocol;
+class QXSPluginModeManager;
 #include "Classes/Application/MainView/TouchBar/QXTouchBarStrip.h"
 
 // The bar of one mode: the identifiers of its items, in order, made by its delegate.
@@ -46,6 +47,7 @@ public:
     static inline const QString kAdjGradient = QStringLiteral("com.Zevrane.TouchBar.AdjGradient");
     static inline const QString kFilterLensCorrection = QStringLiteral("com.Zevrane.TouchBar.FilterLensCorrection");
     static inline const QString kFilterTransform = QStringLiteral("com.Zevrane.TouchBar.FilterTransform");
+    static inline const QString kModesSegmentedControl = QStringLiteral("com.Zevrane.TouchBar.ModesSegmentedControl");
     // The platform's own identifiers.
     static inline const QString kFixedSpaceSmall = QStringLiteral("NSTouchBarItemIdentifierFixedSpaceSmall");
     static inline const QString kOtherItemsProxy = QStringLiteral("NSTouchBarItemIdentifierOtherItemsProxy");
@@ -81,6 +83,17 @@ public:
     static QStringList defaultItemIdentifiersForMode(quint64 mode);
     // The view of an item of the table (owned by the caller), nothing for any other identifier.
     QWidget* makeItemForIdentifier(const QString& identifier);
+
+    // ---- tool-mode segments: transform, clone, erase, denoise, crop (none for the Photoshop hosts)
+    struct ModeSegment {
+        QString image;
+        quint64 mode;
+        int width;
+    };
+    static QList<ModeSegment> modeSegmentsForHost(const QXSPluginModeManager& host);
+    // The item of kModesSegmentedControl: one segment per tool mode, each starting its mode.
+    QWidget* modesSegmentedControl();
+    void changeModePressed(quint64 mode);
 
     // ---- scrubber
     int numberOfItemsForScrubber() const { return int(denoisePresetNames().size()); }

@@ -28,3 +28,9 @@ QVariantMap QXDevelopSettingsManager::jsonContent()
 }
 
 bool QXDevelopSettingsManager::showDebugWindow() { return jsonContent().value(ShowDebugWindowKey).toBool(); }
+
+void QXDevelopSettingsManager::resetForTesting()
+{
+    std::lock_guard lock(m_mutex);
+    m_content.reset();
+}

@@ -19,6 +19,8 @@ public:
 
     QVariantMap jsonContent();
     bool showDebugWindow();
+    // Forgets what was read, so the next question reads the file again (tests).
+    void resetForTesting();
 
 private:
     std::mutex m_mutex;

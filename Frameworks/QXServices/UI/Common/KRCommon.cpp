@@ -232,7 +232,9 @@ void KRCommon::setupLogger()
 
 bool KRCommon::pluginsMenuAvailable()
 {
-    return !KRCommonEnvironment::current().isEmbeddedHost();
+    // Neither inside another program's editing view nor in a host's round trip.
+    const KRCommonEnvironment& environment = KRCommonEnvironment::current();
+    return !environment.isEmbeddedHost() && !environment.isPluginRunning();
 }
 
 QXSingleSliderPopoverController* KRCommon::createAndPresentSingleSliderPopover(QWidget* anchor,

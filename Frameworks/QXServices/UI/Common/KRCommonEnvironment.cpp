@@ -1,11 +1,17 @@
 #include "Frameworks/QXServices/UI/Common/KRCommonEnvironment.h"
 
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/QXSPluginModeManager.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Platform/UI/QXAlert.h"
 
 #include <QFileInfo>
 #include <QImageReader>
+
+bool KRCommonEnvironment::isPluginRunning() const
+{
+    return QXSPluginModeManager::sharedManager().isPluginMode();
+}
 
 QStringList KRCommonEnvironment::allowedExtensionsForDocumentType(const QString& typeName) const
 {

@@ -24,8 +24,8 @@ public:
 
     // Runs inside a host application's editing extension (no plug-ins menu there).
     virtual bool isEmbeddedHost() const { return false; }
-    // Started by a host application as its plug-in.
-    virtual bool isPluginRunning() const { return false; }
+    // Started by a host application as its plug-in (the plug-in mode manager says so).
+    virtual bool isPluginRunning() const;
     // File extensions of a document type ("ImageType"), in order.
     virtual QStringList allowedExtensionsForDocumentType(const QString& typeName) const;
     // True when the files can be opened together as images (same format and size);

@@ -8,6 +8,9 @@
 #include "Classes/Tools/Clone/QXCloneConfigurator.h"
 #include "Classes/Tools/Clone/QXCloneModeViewController.h"
 #include "Classes/Tools/Crop/QXCropModeViewController.h"
+#include "Classes/Tools/Erase/QXEraseConfigurator.h"
+#include "Classes/Tools/Erase/QXEraseModeController.h"
+#include "Classes/Tools/Erase/QXEraseModeOptionSegment.h"
 #include "Classes/Tools/Lens/QXLensAndTransformAdjustVC.h"
 #include "Classes/Tools/Transform/QXTransformConfigurator.h"
 #include "Classes/Tools/Transform/QXTransformControlView.h"
@@ -33,6 +36,13 @@ void registerToolClasses()
     locator.addEntry<QXCloneConfiguratorProtocol>(Table::Service, QStringLiteral("QXCloneConfigurator"));
     QXProperClass::registerClass<QXCloneAndStampView, QXCloneAndStampViewProtocol>(QStringLiteral("QXCloneAndStampView"));
     locator.addEntry<QXCloneAndStampViewProtocol>(Table::DeepLayer, QStringLiteral("QXCloneAndStampView"));
+
+    QXProperClass::registerClass<QXEraseModeOptionSegment, QXContainerProtocol, QXEraseModeProtocol>(
+        QStringLiteral("QXEraseModeOptionSegment"));
+    QXProperClass::registerClass<QXEraseConfigurator, QXEraseConfiguratorProtocol>(QStringLiteral("QXEraseConfigurator"));
+    locator.addEntry<QXEraseConfiguratorProtocol>(Table::Service, QStringLiteral("QXEraseConfigurator"));
+    QXProperClass::registerClass<QXEraseModeController, QXEraseModeControllerProtocol>(QStringLiteral("QXEraseModeController"));
+    locator.addEntry<QXEraseModeControllerProtocol>(Table::Service, QStringLiteral("QXEraseModeController"));
 
     QXProperClass::registerClass<QXTransformModeViewController, QXContainerProtocol, QXTransformModeProtocol>(
         QStringLiteral("QXTransformModeViewController"));

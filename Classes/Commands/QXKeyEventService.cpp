@@ -15,6 +15,7 @@
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
@@ -315,6 +316,45 @@ bool QXKeyEventService::cropModeActionForUnicodeValues(const QXUnicodeValues& va
 {
     return values.modifierFlags == kNone && cropModeAllowedForHost(QXSPluginModeManager::sharedManager())
         && switchToMode(QXModeCrop);
+}
+
+bool QXKeyEventService::invertMaskActionForUnicodeValues(const QXUnicodeValues& values)
+{
+    const auto model = m_mainModel.lock();
+    if (values.character != 'i' || values.modifierFlags != kCommand || !model || !model->appState()
+        || model->appState()->currentMode() != QXModeBrush)
+        return false;
+    const auto processor = model->imageProcessor();
+    const auto layer = processor ? processor->editedLayer() : nullptr;
+    const auto mask = layer ? layer->mask() : nullptr;
+    if (!mask)
+        return false;
+    mask->invertMask();
+    return true;
+}
+
+bool QXKeyEventService::imageFullScreenActionForUnicodeValues(const QXUnicodeValues& values)
+{
+    const auto model = m_mainModel.lock();
+    return values.character == 'f' && values.modifierFlags == kNone && model
+        && toggleFullScreenPreview(*model, holdTag(__func__, __LINE__));
+}
+
+bool QXKeyEventService::toggleFullScreenPreview(QXMainModelProtocol& model, const QString& tag)
+{
+    const auto state = model.appState();
+    if (!state || !state->isCurrentMode({ QXModeHand, QXModeBrush }))
+        return false;
+    // A sheet is a window-modal dialog shown on the window.
+    if (const auto* window = qobject_cast<QWidget*>(state->currentWindow.data())) {
+        for (const QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isWindow() && child->isVisible() && child->windowModality() == Qt::WindowModal)
+                return false;
+    }
+    state->transitStart(QXModeHand);
+    state->transitRelease(tag);
+    state->setImageFullScreen(!state->isImageFullScreen());
+    return true;
 }
 
 bool QXKeyEventService::infoActionForUnicodeValues(const QXUnicodeValues& values)

@@ -69,8 +69,14 @@ public:
     bool toggleCompareActionForUnicodeValues(const QXUnicodeValues&) { return false; }
     bool exportToImageActionForUnicodeValues(const QXUnicodeValues&) { return false; }
     bool uiConfiguratorActionForUnicodeValues(const QXUnicodeValues&) { return false; }
-    virtual bool invertMaskActionForUnicodeValues(const QXUnicodeValues&) { return false; }
-    virtual bool imageFullScreenActionForUnicodeValues(const QXUnicodeValues&) { return false; }
+    // Command-I in brush mode inverts the mask of the processor's edited layer.
+    virtual bool invertMaskActionForUnicodeValues(const QXUnicodeValues& values);
+    // "f" alone: the full-screen preview, as toggleFullScreenPreview.
+    virtual bool imageFullScreenActionForUnicodeValues(const QXUnicodeValues& values);
+    // In hand or brush mode with no sheet on the document's window: a transit to hand mode
+    // (its hold given back at once, as `tag`) and the full-screen preview toggled. False
+    // when it did nothing.
+    static bool toggleFullScreenPreview(QXMainModelProtocol& model, const QString& tag);
     virtual bool batchProcessingActionForUnicodeValues(const QXUnicodeValues&) { return false; }
 
 private:

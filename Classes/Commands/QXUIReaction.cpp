@@ -1,5 +1,7 @@
 #include "Classes/Commands/QXUIReaction.h"
 
+#include "Classes/Commands/QXKeyEventService.h"
+
 #include "Classes/Commands/QXCommandObjects.h"
 #include "Classes/Commands/QXUIConst.h"
 #include "Classes/Commands/QXUserInterfaceService.h"
@@ -392,6 +394,12 @@ void QXUIReaction::reactionChangeTabParameter(const QString& tabName, const QStr
     QXNotificationCenter::defaultCenter().post(kQXChangeEffectTabGroup, effect.get(), { { kTabNameKey, tabName } });
     QXNotificationCenter::defaultCenter().post(kQXScrollToEffectNotification,
         mainModel() ? mainModel()->documentObject() : nullptr, { { kEffectIDKey, effectIdentifier } });
+}
+
+void QXUIReaction::reactionQXUIIdToggleFullScreenPreview()
+{
+    if (const auto model = mainModel())
+        QXKeyEventService::toggleFullScreenPreview(*model, QStringLiteral("[QXUIReaction %1]:%2").arg(QLatin1String(__func__)).arg(__LINE__));
 }
 
 bool QXUIReaction::reactionEffectIdentifier(const QString& effectIdentifier, const QString& parameterIdentifier,

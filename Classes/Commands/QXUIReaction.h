@@ -69,8 +69,8 @@ public:
     void reactionQXUIIdDodgeBurnLightenDarken(quint64 mode);
     void reactionQXUIIdAddBracketItemImageLayer(const QVariant& object);
     void reactionQXUIIdAddOriginalImageLayer();
-    // Filled by the standalone application; nothing in the shared code.
-    virtual void reactionQXUIIdToggleFullScreenPreview() { }
+    // The full-screen preview in hand or brush mode (QXKeyEventService::toggleFullScreenPreview).
+    virtual void reactionQXUIIdToggleFullScreenPreview();
     void reactionCropRectChange(const QRectF& deltas);
     void reactionCropRotateChange(double step);
     void reactionCropAspectRatio(const QSizeF& ratio);

@@ -142,3 +142,46 @@ TEST_F(CloneMarkerTest, RepeatsSendNothingAndChangesInOnePassSendOneOffset)
 }
 
 } // namespace
+
+#include "Classes/Companions/Clone/QXCloneEchopinView.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// The marker over a real widget in an active window: Option held hides it.
+TEST(CloneMarkerView, OptionOverTheCloneViewHidesTheMarkerAndReleaseShowsIt)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* view = new QWidget(&window);
+    view->setGeometry(0, 0, 400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QStringList log;
+    QXCloneEchopinView marker(view, [&log] { return std::make_unique<RecordingHandle>(log); });
+    auto& driver = marker.driver();
+    driver.setWorkingRegion({ 0, 0, 400, 300 });
+    driver.setClonePoint({ 200, 150 });
+    driver.setMode(1);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(view, &enter);
+    ASSERT_EQ(log.filter(QStringLiteral("hidden")).last(), QStringLiteral("hidden 0"));
+    EXPECT_EQ(log.filter(QStringLiteral("frozenPosition")).last(),
+        QStringLiteral("frozenPosition %1 %2").arg(view->mapToGlobal(QPoint(200, 150)).x()).arg(view->mapToGlobal(QPoint(200, 150)).y()));
+
+    QTest::keyPress(view, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(driver.optionPressed());
+    EXPECT_EQ(log.filter(QStringLiteral("hidden")).last(), QStringLiteral("hidden 1"));
+    QTest::keyRelease(view, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_EQ(log.filter(QStringLiteral("hidden")).last(), QStringLiteral("hidden 0"));
+
+    view->hide();
+    EXPECT_EQ(log.filter(QStringLiteral("hidden")).last(), QStringLiteral("hidden 1")) << "a hidden view hides it";
+}
+
+} // namespace

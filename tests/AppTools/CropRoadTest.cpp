@@ -89,16 +89,8 @@ TEST_F(CropToolsTest, SquareTurnedCropAppliesUndoesRedoesSavesReopensAndExports)
     ASSERT_TRUE(processor->cropDescription());
     EXPECT_EQ(processor->cropDescription()->cropRect(), chosen.cropRect());
 
-    const QString package = QDir(folder.path()).filePath(QStringLiteral("crop.zvrn"));
-    QXError error;
-    ASSERT_TRUE(document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error))
-        << error.localizedDescription().toStdString();
-    const auto opened = controller->documents().size();
-    controller->applicationOpenFiles({ package });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->documents().size() > opened; }, 10000));
-    const auto reopened = controller->documents().back();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return reopened->documentLoaded() || mainviewtest::dismissAlert(); }, 15000));
-    ASSERT_TRUE(reopened->documentLoaded());
+    const auto reopened = saveAndReopen(document, QStringLiteral("crop.zvrn"));
+    ASSERT_TRUE(reopened);
     settle(reopened);
 
     const QImage image = mainviewtest::exportedImage(reopened);

@@ -203,6 +203,14 @@ TEST_F(TransformToolsTest, BarFieldsUnderTheLockDoneAndTheAngle)
     ASSERT_FALSE(posted.isEmpty());
     EXPECT_EQ(posted.last().value(QStringLiteral("width")).toLongLong(), 99999);
 
+    // Return in the height field: validated, posted, and the field gives the keyboard up.
+    posted.clear();
+    bar->textFieldHeight()->setFocus();
+    bar->textFieldHeight()->setText(QStringLiteral("250"));
+    QTest::keyClick(bar->textFieldHeight(), Qt::Key_Return);
+    ASSERT_FALSE(posted.isEmpty());
+    EXPECT_EQ(posted.last().value(QStringLiteral("height")).toLongLong(), 250);
+
     // Done with a width of 0: corrected, both posted, the mode stays, Done works again.
     posted.clear();
     bar->textFieldWidth()->setText(QStringLiteral("0"));

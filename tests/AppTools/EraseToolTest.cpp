@@ -191,7 +191,9 @@ TEST_F(EraseToolTest, DoneErasesAPendingSelectionFirstAndAFailureStaysInTheMode)
     settle(document);
     QTest::mouseClick(eraseBar->applyButton(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([] { return mainviewtest::dismissAlert(); }, 15000));
-    testsupport::spinEventLoop(300);
+    // The called-off change comes back to the mode it left.
+    waitForMode(*document->appState(), QXModeErase, 15000);
+    settle(document);
     EXPECT_EQ(document->appState()->currentMode(), QXModeErase);
     eraseBar = bar<QXEraseModeOptionSegment>(document); // the called-off change shows the bar again
     ASSERT_TRUE(eraseBar);
@@ -237,7 +239,9 @@ TEST_F(EraseToolTest, AFailingTextureCopyAlertsAndLosesNothing)
 
     QTest::mouseClick(eraseBar->applyButton(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([] { return mainviewtest::dismissAlert(); }, 15000));
-    testsupport::spinEventLoop(300);
+    // The called-off change comes back to the mode it left.
+    waitForMode(*document->appState(), QXModeErase, 15000);
+    settle(document);
     EXPECT_EQ(document->appState()->currentMode(), QXModeErase) << "the mode stays with its result";
     EXPECT_EQ(documentProcessor->layers().size(), before);
     EXPECT_EQ(documentHistory->currentLevelOfHistory(), level) << "no \"Erase: Apply\" without a result";

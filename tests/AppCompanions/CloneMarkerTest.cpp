@@ -144,44 +144,57 @@ TEST_F(CloneMarkerTest, RepeatsSendNothingAndChangesInOnePassSendOneOffset)
 } // namespace
 
 #include "Classes/Companions/Clone/QXCloneEchopinView.h"
+#include "Classes/Tools/Clone/QXCloneAndStampView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
-#include <QVBoxLayout>
 
 namespace {
 
-// The marker over a real widget in an active window: Option held hides it.
-TEST(CloneMarkerView, OptionOverTheCloneViewHidesTheMarkerAndReleaseShowsIt)
+// The clone overlay of the tools, its marker through the second cursor: Option held over
+// it hides the marker, release shows it again; the overlay itself draws no marker then.
+TEST(CloneMarkerView, OptionOverTheCloneToolHidesTheMarkerAndReleaseShowsIt)
 {
+    QStringList log;
+    QXCloneMarkerProtocol::setFactory([&log](QWidget* view) -> std::unique_ptr<QXCloneMarkerProtocol> {
+        return std::make_unique<QXCloneEchopinView>(static_cast<QXCloneAndStampView*>(view),
+            [&log] { return std::make_unique<RecordingHandle>(log); });
+    });
     QWidget window;
     window.resize(400, 300);
-    auto* view = new QWidget(&window);
+    auto* view = new QXCloneAndStampView(&window);
+    QXCloneMarkerProtocol::setFactory({});
+    ASSERT_TRUE(view->marker());
     view->setGeometry(0, 0, 400, 300);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-
-    QStringList log;
-    QXCloneEchopinView marker(view, [&log] { return std::make_unique<RecordingHandle>(log); });
-    auto& driver = marker.driver();
-    driver.setWorkingRegion({ 0, 0, 400, 300 });
-    driver.setClonePoint({ 200, 150 });
-    driver.setMode(1);
-    QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(view, &enter);
-    ASSERT_EQ(log.filter(QStringLiteral("hidden")).last(), QStringLiteral("hidden 0"));
+    view->setWorkingRegion({ 0, 0, 400, 300 });
+    view->setClonePoint({ 200, 150 });
+    view->setMode(1);
+    QCursor::setPos(window.mapToGlobal(QPoint(100, 100)));
+    view->adjustCursor();
+    ASSERT_TRUE(view->isCursorRectsDisabled()) << "the tool's cursor is showing";
+    const auto lastHidden = [&] { return log.filter(QStringLiteral("hidden")).last(); };
+    EXPECT_EQ(lastHidden(), QStringLiteral("hidden 0"));
+    const QPoint screen = view->mapToGlobal(QPoint(200, 150));
     EXPECT_EQ(log.filter(QStringLiteral("frozenPosition")).last(),
-        QStringLiteral("frozenPosition %1 %2").arg(view->mapToGlobal(QPoint(200, 150)).x()).arg(view->mapToGlobal(QPoint(200, 150)).y()));
+        QStringLiteral("frozenPosition %1 %2").arg(screen.x()).arg(screen.y()));
+    EXPECT_EQ(log.filter(QStringLiteral("frozen ")).last(), QStringLiteral("frozen 1"));
 
     QTest::keyPress(view, Qt::Key_Alt, Qt::AltModifier);
-    EXPECT_TRUE(driver.optionPressed());
-    EXPECT_EQ(log.filter(QStringLiteral("hidden")).last(), QStringLiteral("hidden 1"));
+    EXPECT_EQ(lastHidden(), QStringLiteral("hidden 1"));
     QTest::keyRelease(view, Qt::Key_Alt, Qt::NoModifier);
-    EXPECT_EQ(log.filter(QStringLiteral("hidden")).last(), QStringLiteral("hidden 0"));
+    QTest::mouseMove(view, QPoint(100, 100));
+    view->adjustCursor();
+    EXPECT_EQ(lastHidden(), QStringLiteral("hidden 0"));
 
+    view->setForceHideEchopin(true);
+    EXPECT_EQ(lastHidden(), QStringLiteral("hidden 1")) << "the canvas zooms";
+    view->setForceHideEchopin(false);
     view->hide();
-    EXPECT_EQ(log.filter(QStringLiteral("hidden")).last(), QStringLiteral("hidden 1")) << "a hidden view hides it";
+    EXPECT_EQ(lastHidden(), QStringLiteral("hidden 1")) << "a hidden view hides it";
 }
 
 } // namespace

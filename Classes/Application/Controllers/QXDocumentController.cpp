@@ -20,6 +20,7 @@
 #include "Frameworks/QXServices/QXServiceUtils.h"
 #include "Frameworks/QXServices/QXStatistics.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
+#include "Classes/Companions/Clone/QXCloneEchopinView.h"
 #include "Classes/Companions/Console/QXKeyboardPluginController.h"
 #include "Frameworks/QXServices/UI/Common/Neighbours/QXZevraneBatchProcessing.h"
 #include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
@@ -131,6 +132,8 @@ void QXDocumentController::applicationDidFinishLaunching()
 {
     if (QXKeyboardPluginController* console = QXKeyboardPluginController::sharedKeyboardPluginController())
         console->setDelegate(this);
+    // The clone tool's source marker is the second-cursor overlay in this build.
+    QXCloneEchopinView::install();
     const QString defaults = QXBundle::appBundle().pathForResource(kUserDefaultsName, QStringLiteral("plist"));
     if (!defaults.isEmpty())
         QXUserDefaults::standard().registerDefaultsFromPlist(defaults);

@@ -1,26 +1,30 @@
 #include "Classes/Companions/Clone/QXCloneEchopinView.h"
 
+#include "Classes/Tools/Clone/QXCloneAndStampView.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
-#include "Platform/UI/QXEventMonitor.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QWidget>
 
-QXCloneEchopinView::QXCloneEchopinView(QWidget* view, QXCloneEchopinDriver::HandleFactory makeHandle)
+QXCloneEchopinView::QXCloneEchopinView(QXCloneAndStampView* view, QXCloneEchopinDriver::HandleFactory makeHandle)
     : m_view(view), m_driver(*this, std::move(makeHandle))
 {
-    view->installEventFilter(this);
-    observeNotificationsFromWindow(view->window());
-    adjustEventsMonitor();
+    // Made inside the overlay's constructor: only the QWidget part may be touched here.
+    static_cast<QWidget*>(view)->installEventFilter(this);
+    observeNotificationsFromWindow(static_cast<QWidget*>(view)->window());
 }
 
 QXCloneEchopinView::~QXCloneEchopinView()
 {
-    if (m_monitor)
-        QXEventMonitor::shared().removeMonitor(m_monitor);
     stopObservingNotificationsFromWindow(m_window);
+}
+
+void QXCloneEchopinView::install()
+{
+    QXCloneMarkerProtocol::setFactory([](QWidget* view) -> std::unique_ptr<QXCloneMarkerProtocol> {
+        return std::make_unique<QXCloneEchopinView>(static_cast<QXCloneAndStampView*>(view));
+    });
 }
 
 bool QXCloneEchopinView::detectPopoverPresence()
@@ -43,7 +47,7 @@ bool QXCloneEchopinView::isViewShown() const
 
 bool QXCloneEchopinView::isCursorRectsDisabled() const
 {
-    return m_pointerOver;
+    return m_view && m_view->isCursorRectsDisabled();
 }
 
 QPoint QXCloneEchopinView::toWidget(const QPointF& viewPoint) const
@@ -92,7 +96,6 @@ bool QXCloneEchopinView::eventFilter(QObject* watched, QEvent* event)
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
             m_driver.setPopoverShown(detectPopoverPresence());
-            adjustEventsMonitor();
             m_driver.adjustEchopinVisibility();
             break;
         default:
@@ -100,14 +103,8 @@ bool QXCloneEchopinView::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == m_view) {
         switch (event->type()) {
-        case QEvent::Enter:
-        case QEvent::Leave:
-            m_pointerOver = event->type() == QEvent::Enter;
-            m_driver.adjustEchopinVisibility();
-            break;
         case QEvent::Show:
         case QEvent::Hide:
-            adjustEventsMonitor();
             m_driver.adjustEchopinVisibility();
             break;
         case QEvent::ParentAboutToChange:
@@ -121,26 +118,4 @@ bool QXCloneEchopinView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return false;
-}
-
-void QXCloneEchopinView::adjustEventsMonitor()
-{
-    const bool wanted = isViewShown() && isWindowKey();
-    if (wanted == (m_monitor != 0))
-        return;
-    if (!wanted) {
-        QXEventMonitor::shared().removeMonitor(m_monitor);
-        m_monitor = 0;
-        return;
-    }
-    // Pointer moves and Option; the events go on as they came.
-    m_monitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::MouseMove, QEvent::KeyPress, QEvent::KeyRelease },
-        [this](QObject*, QEvent* event) {
-            const auto* input = static_cast<QInputEvent*>(event);
-            bool alt = input->modifiers().testFlag(Qt::AltModifier);
-            if (event->type() != QEvent::MouseMove && static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Alt)
-                alt = event->type() == QEvent::KeyPress;
-            m_driver.setOptionPressed(alt);
-            return false;
-        });
 }

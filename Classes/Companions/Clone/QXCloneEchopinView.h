@@ -1,25 +1,37 @@
 #pragma once
 
+#include "Classes/Canvas/Tools/QXCloneMarkerProtocol.h"
 #include "Classes/Companions/Clone/QXCloneEchopinDriver.h"
 
 #include <QObject>
 #include <QPointer>
 
-class QWidget;
+class QXCloneAndStampView;
 
-// The marker of one clone view widget: answers the driver's geometry from the widget
-// and its window, and tells it when the window moves, becomes or stops being key, the
-// view shows or hides, the pointer moves or Option changes (the local monitor runs
-// only while the view is shown in the key window). The clone view forwards its mode
-// and points to driver().
-class QXCloneEchopinView : public QObject, public QXCloneEchopinGeometry {
+// The clone overlay's marker as the second cursor shows it: answers the driver's geometry
+// from the overlay and its window, follows the window's moves and activation, and takes
+// what the overlay forwards (mode, points, Option, popovers).
+class QXCloneEchopinView : public QObject, public QXCloneEchopinGeometry, public QXCloneMarkerProtocol {
 public:
-    explicit QXCloneEchopinView(QWidget* view, QXCloneEchopinDriver::HandleFactory makeHandle = {});
+    explicit QXCloneEchopinView(QXCloneAndStampView* view, QXCloneEchopinDriver::HandleFactory makeHandle = {});
+    // Makes the clone overlays of this build show their marker through the second cursor.
+    static void install();
     ~QXCloneEchopinView() override;
 
     QXCloneEchopinDriver& driver() { return m_driver; }
     // Whether any window of the application shows a popover now.
     static bool detectPopoverPresence();
+
+    // QXCloneMarkerProtocol
+    void setMode(quint64 mode) override { m_driver.setMode(mode); }
+    void setClonePoint(const QPointF& point) override { m_driver.setClonePoint(point); }
+    void setStampPoint(const QPointF& point) override { m_driver.setStampPoint(point); }
+    void setCurrentPosition(const QPointF& point) override { m_driver.setCurrentPosition(point); }
+    void setWorkingRegion(const QRectF& region) override { m_driver.setWorkingRegion(region); }
+    void setForceHideEchopin(bool hide) override { m_driver.setForceHideEchopin(hide); }
+    void setOptionPressed(bool pressed) override { m_driver.setOptionPressed(pressed); }
+    void setPopoverShown(bool shown) override { m_driver.setPopoverShown(shown); }
+    void adjustEchopinVisibility() override { m_driver.adjustEchopinVisibility(); }
 
     // QXCloneEchopinGeometry
     bool isWindowKey() const override;
@@ -34,12 +46,9 @@ protected:
 private:
     void observeNotificationsFromWindow(QWidget* window);
     void stopObservingNotificationsFromWindow(QWidget* window);
-    void adjustEventsMonitor();
     QPoint toWidget(const QPointF& viewPoint) const;
 
-    QPointer<QWidget> m_view;
+    QPointer<QXCloneAndStampView> m_view;
     QPointer<QWidget> m_window;
     QXCloneEchopinDriver m_driver;
-    quint64 m_monitor = 0;
-    bool m_pointerOver = false;
 };

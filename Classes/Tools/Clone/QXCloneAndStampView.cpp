@@ -53,9 +53,12 @@ QXCloneAndStampView::QXCloneAndStampView(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    m_marker = QXCloneMarkerProtocol::make(this);
     const auto follow = [this](const QString& name, bool shown) {
         m_observers.emplace_back(name, nullptr, [this, shown](const QXNotification&) {
             m_popoverShown = shown;
+            if (m_marker)
+                m_marker->setPopoverShown(shown);
             if (!shown)
                 m_mouseOverPopover = false;
             adjustCursor();
@@ -70,6 +73,7 @@ QXCloneAndStampView::~QXCloneAndStampView()
     if (m_monitor)
         QXEventMonitor::shared().removeMonitor(m_monitor);
     m_observers.clear();
+    m_marker.reset();
 }
 
 // ---- values the canvas sets
@@ -79,6 +83,8 @@ void QXCloneAndStampView::setMode(quint64 mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
+    if (m_marker)
+        m_marker->setMode(mode);
     adjustCursor();
     update();
     adjustEchopinVisibility();
@@ -89,6 +95,8 @@ void QXCloneAndStampView::setClonePoint(const QPointF& point)
     if (point == m_clonePoint)
         return;
     m_clonePoint = point;
+    if (m_marker)
+        m_marker->setClonePoint(point);
     if (m_mode == 1 || m_mode == 2)
         update();
     adjustEchopinVisibility();
@@ -99,6 +107,8 @@ void QXCloneAndStampView::setStampPoint(const QPointF& point)
     if (point == m_stampPoint)
         return;
     m_stampPoint = point;
+    if (m_marker)
+        m_marker->setStampPoint(point);
     if (m_mode == 2)
         update();
     adjustEchopinVisibility();
@@ -113,6 +123,8 @@ void QXCloneAndStampView::setCurrentPosition(const QPointF& point)
     updateAtPoint(m_currentPosition);
     m_currentPosition = point;
     updateAtPoint(m_currentPosition);
+    if (m_marker)
+        m_marker->setCurrentPosition(point);
     adjustEchopinVisibility();
 }
 
@@ -121,6 +133,8 @@ void QXCloneAndStampView::setWorkingRegion(const QRectF& region)
     if (region == m_workingRegion)
         return;
     m_workingRegion = region;
+    if (m_marker)
+        m_marker->setWorkingRegion(region);
     adjustCursor();
 }
 
@@ -179,6 +193,8 @@ void QXCloneAndStampView::setOptionPressed(bool pressed)
     if (pressed == m_optionPressed)
         return;
     m_optionPressed = pressed;
+    if (m_marker)
+        m_marker->setOptionPressed(pressed);
     adjustCursor();
     update();
     adjustEchopinVisibility();
@@ -270,6 +286,8 @@ void QXCloneAndStampView::adjustCursor()
             unsetCursor();
         }
         update();
+        if (m_marker)
+            m_marker->adjustEchopinVisibility();
     }
     if (brushShown != m_brushCursorShown) {
         m_brushCursorShown = brushShown;
@@ -451,6 +469,8 @@ void QXCloneAndStampView::leftMouseUp(QMouseEvent* event)
     } else if (m_mode == 1) {
         update();
     }
+    if (m_marker)
+        m_marker->adjustEchopinVisibility();
 }
 
 // ---- the marker
@@ -488,8 +508,9 @@ void QXCloneAndStampView::updateAtPoint(const QPointF& position)
 
 void QXCloneAndStampView::paintEvent(QPaintEvent*)
 {
+    // A companion shows the marker above every window instead.
     const auto center = markerCenter();
-    if (!center)
+    if (!center || m_marker)
         return;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -503,6 +524,8 @@ void QXCloneAndStampView::setForceHideEchopin(bool hide)
     if (hide == m_forceHideEchopin)
         return;
     m_forceHideEchopin = hide;
+    if (m_marker)
+        m_marker->setForceHideEchopin(hide);
     adjustEchopinVisibility();
 }
 
@@ -515,6 +538,8 @@ void QXCloneAndStampView::setEchopinObserver(EchopinObserver observer)
 void QXCloneAndStampView::adjustEchopinVisibility()
 {
     update();
+    if (m_marker)
+        m_marker->adjustEchopinVisibility();
     if (!m_echopinObserver)
         return;
     const auto center = markerCenter();

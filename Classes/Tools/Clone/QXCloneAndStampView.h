@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Canvas/Tools/QXCloneAndStampViewProtocol.h"
+#include "Classes/Canvas/Tools/QXCloneMarkerProtocol.h"
 #include "Frameworks/QXServices/UI/Controls/QXSMouseEventTrackingView.h"
 #include "Platform/QXNotificationObserver.h"
 
@@ -80,6 +81,8 @@ public:
     // The marker picture's frame for a centre, its origin rounded half away from zero (y-up).
     QRectF markerRectForCenter(const QPointF& center) const;
 
+    // The companion that shows the marker instead of this view, when the build has one.
+    QXCloneMarkerProtocol* marker() const { return m_marker.get(); }
     // The companion cursor (second cursor of the source): its switch and its observer.
     void setForceHideEchopin(bool hide) override;
     bool forceHideEchopin() const { return m_forceHideEchopin; }
@@ -129,5 +132,7 @@ private:
     QPointF m_lastGlobalPointer;
     QPointer<QWidget> m_watchedWindow;
     EchopinObserver m_echopinObserver;
+    // The companion that shows the marker in place of this view (the standalone build's).
+    std::unique_ptr<QXCloneMarkerProtocol> m_marker;
     std::vector<QXNotificationObserver> m_observers;
 };

@@ -168,3 +168,27 @@ TEST_F(DrawingTest, EraserToggledMidStrokeBeginsANewStroke)
 }
 
 
+
+// Each point of a mask stroke shows on the canvas at once, from the stroke's own preview, with the
+// mask hidden and before any of the canvas's delayed refreshes (the clock does not move here).
+TEST_F(DrawingTest, EachMaskStrokePointShowsItsOwnPreview)
+{
+    openDocument();
+    go(QXModeBrush);
+    ASSERT_FALSE(controller->imageView()->isShowMask());
+    settle();
+    std::vector<bool> shown;
+    controller->previewShown = [&](bool lowRes) { shown.push_back(lowRes); };
+    QXImageView& view = *controller->imageView();
+    controller->imageViewDidBeginDrawing(view);
+    settle();
+    for (const QPointF point : { QPointF(0.3, 0.5), QPointF(0.4, 0.5) }) {
+        shown.clear();
+        controller->imageViewDidDrawAtRelatedPoint(view, point, 1, false);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return std::find(shown.begin(), shown.end(), false) != shown.end(); }))
+            << "no full-quality preview of the point at " << point.x();
+    }
+    controller->imageViewDidEndDrawing(view);
+    settle();
+    controller->previewShown = {};
+}

@@ -120,12 +120,15 @@ public:
     bool waitForBeginning() const override { return m_wait; }
     void setWaitForBeginning(bool wait) override { m_wait = wait; }
     void reset() override { ++resets; }
+    bool inverted() const override { return m_inverted; }
+    void setInverted(bool inverted) override { m_inverted = inverted; }
 
     Callback callback_;
     int resets = 0;
 
 private:
     bool m_wait = false;
+    bool m_inverted = false;
 };
 
 class SunRaysControl : public QWidget, public QXSunLightRaysControlProtocol {

@@ -2,6 +2,8 @@
 #include "tests/AppCanvas/ToolDoubles.h"
 
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
+#include "Classes/Canvas/Tools/QXRadialGradientControlProtocol.h"
+#include "Classes/Commands/QXDocumentCommands.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXTransitHold.h"
 #include "Classes/Service/Settings/QXCloneAndStampSettings.h"
@@ -16,6 +18,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
+#include <QPointer>
 
 using namespace previewtest;
 
@@ -229,6 +232,59 @@ TEST_F(ToolViewsTest, GradientAndRadialReportsReachTheMask)
     settle();
     entry = lastGradient(QXLayerMask::kDrawRadialGradientID);
     EXPECT_NEAR(entry.value(QXLayerMask::kGradientRotationKey).toDouble(), 0.4, 1e-6);
+}
+
+// The radial bar's Invert turns the control over in mode 10 only; a mask bar's Reset (the clear
+// notification) puts a fresh control, waiting for a new drawing, in mode 9 and mode 10.
+TEST_F(ToolViewsTest, InvertAndClearReachTheMaskControls)
+{
+    openDocument();
+    lightFilter()->createMask();
+    document->imageProcessor()->setEditedLayer(lightFilter());
+    const auto state = document->appState();
+    auto& center = QXNotificationCenter::defaultCenter();
+    const auto invert = [&] { center.post(QXAppStateService::kQXRadialGradientToolDidInvertNotification, state.get(), { { "Mode", 1 } }); };
+    const auto clear = [&] { center.post(QXDocumentCommands::kQXRadialGradientMaskClearNotification, state.get()); };
+
+    go(QXModeRadial);
+    auto* radial = controller->radialControlView();
+    ASSERT_TRUE(radial);
+    invert();
+    EXPECT_TRUE(radial->inverted());
+    invert();
+    EXPECT_FALSE(radial->inverted());
+    center.post(QXAppStateService::kQXRadialGradientToolDidInvertNotification, nullptr); // another document's
+    EXPECT_FALSE(radial->inverted());
+
+    radial->setWaitForBeginning(false); // drawn
+    controller->beginDrawController()->hide();
+    const QPointer<QWidget> before = radial->view();
+    clear();
+    auto* fresh = dynamic_cast<tooldoubles::RadialControl*>(controller->radialControlView());
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(before.isNull()) << "the drawn control is gone";
+    EXPECT_TRUE(fresh->waitForBeginning());
+    EXPECT_EQ(fresh->resets, 1);
+    EXPECT_TRUE(fresh->isVisible());
+    EXPECT_TRUE(controller->beginDrawController()->isVisible()) << "the hint asks for a new drawing";
+
+    go(QXModeGradient);
+    auto* gradient = dynamic_cast<tooldoubles::GradientControl*>(controller->gradientControlView());
+    ASSERT_TRUE(gradient);
+    invert();
+    EXPECT_EQ(controller->gradientControlView(), gradient) << "Invert is the radial mode's";
+    gradient->setWaitForBeginning(false);
+    const QPointer<QWidget> drawnGradient = gradient->view();
+    clear();
+    auto* freshGradient = dynamic_cast<tooldoubles::GradientControl*>(controller->gradientControlView());
+    ASSERT_TRUE(freshGradient);
+    EXPECT_TRUE(drawnGradient.isNull());
+    EXPECT_TRUE(freshGradient->waitForBeginning());
+
+    go(QXModeHand);
+    clear(); // no control to renew
+    EXPECT_FALSE(controller->gradientControlView());
+    EXPECT_FALSE(controller->radialControlView());
 }
 
 // screenshots/tool-mode-*.png: the canvas as the clone and gradient modes open (the hint over

@@ -4,6 +4,7 @@
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
 #include "Classes/Canvas/Preview/Accessories/QXGridView.h"
 #include "Classes/Canvas/Preview/QXPreviewClock.h"
+#include "Classes/Commands/QXDocumentCommands.h"
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Service/Models/QXOverlayPixelsManager.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -177,6 +178,10 @@ QList<QXNotificationObserverRecord> QXPreviewViewController::notificationObserve
     add(QXAppStateService::kQXTopbarCompareNotification, stateSender, &QXPreviewViewController::compareDidClick);
     add(kQXToolbarFocusAreaAppearanceNotification, stateSender, &QXPreviewViewController::focusAreaDidClick);
     add(kQXSliderViewHighlightedNotification, documentSender, &QXPreviewViewController::sliderViewHighlighted);
+    add(QXAppStateService::kQXRadialGradientToolDidInvertNotification, stateSender,
+        &QXPreviewViewController::radialGradientToolDidInvert);
+    add(QXDocumentCommands::kQXRadialGradientMaskClearNotification, stateSender,
+        &QXPreviewViewController::radialGradientMaskClear);
     return records;
 }
 

@@ -231,6 +231,8 @@ public:
     void overlayPixelsTypeDidChange(const QXNotification& notification);
     void brushSettingsStateDidChange(const QXNotification& notification);
     void layerMaskDidChange(const QXNotification& notification);
+    void radialGradientToolDidInvert(const QXNotification& notification);
+    void radialGradientMaskClear(const QXNotification& notification);
     void editedLayerDidChange(const QXNotification& notification);
     void maskVisibilityDidChange(const QXNotification& notification);
     void orientationDidChange(const QXNotification& notification);

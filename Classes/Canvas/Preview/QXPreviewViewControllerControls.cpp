@@ -16,6 +16,7 @@
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Settings/QXSunLightRaysSettings.h"
+#include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
@@ -450,6 +451,32 @@ void QXPreviewViewController::layoutRadialControlView()
 {
     if (m_radialControlView && m_radialControlView->view()->parentWidget())
         m_radialControlView->view()->setGeometry(centredControlFrame());
+}
+
+// ---- the mask bars' Invert and Reset
+
+void QXPreviewViewController::radialGradientToolDidInvert(const QXNotification&)
+{
+    if (currentMode() == QXModeRadial && m_radialControlView)
+        m_radialControlView->setInverted(!m_radialControlView->inverted());
+}
+
+void QXPreviewViewController::radialGradientMaskClear(const QXNotification&)
+{
+    QXLOG(QStringLiteral("radialGradientMaskClear"));
+    // The mask went back to before the drawing: a fresh control waits for a new one.
+    switch (currentMode()) {
+    case QXModeRadial:
+        resetRadialMode();
+        enterModeRadial();
+        break;
+    case QXModeGradient:
+        resetModeGradient();
+        enterModeGradient();
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- grid

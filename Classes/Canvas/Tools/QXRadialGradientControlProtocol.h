@@ -19,4 +19,7 @@ public:
     virtual bool waitForBeginning() const = 0;
     virtual void setWaitForBeginning(bool wait) = 0;
     virtual void reset() = 0;
+    // A change reports the geometry again unless the control still waits for its first drawing.
+    virtual bool inverted() const = 0;
+    virtual void setInverted(bool inverted) = 0;
 };

@@ -30,9 +30,9 @@ public:
     void setWaitForBeginning(bool wait) override { setWaitingFlag(wait); }
     void reset() override;
 
-    bool inverted() const { return m_inverted; }
+    bool inverted() const override { return m_inverted; }
     // A change reports the geometry unless silent or waiting for the first drawing.
-    void setInverted(bool inverted) { setInverted(inverted, false); }
+    void setInverted(bool inverted) override { setInverted(inverted, false); }
     void setInverted(bool inverted, bool silent);
     void setGradientMode(bool mode) { m_gradientMode = mode; }
     // The focus-area keys; an empty map resets.

@@ -425,22 +425,7 @@ void QXIPLayer::obtainMaskPreviewAtRoi(
         if (!engine || cancelled())
             return answer(nullptr, nullptr);
         const auto cppLayer = layer->cppLayer();
-        ravx::ImageTransformSettings settings = cppLayer->transformSettings();
-        const ravx::_Size<int> canvas = engine->canvasSize();
-        const ravx::CropDescription& crop = engine->getCropDescription();
-        const ravx::_Size<int> reference = crop != ravx::CropDescriptionNone ? crop.rect.size() : canvas;
-        if (!reference.isEmpty()) {
-            const double w = reference.width, h = reference.height;
-            ravx::_Rect<float> region = ravx::rectRoiFromCGRect(
-                { roi.x() / w, roi.y() / h, roi.width() / w, roi.height() / h }, reference);
-            const float left = std::max(0.0f, region.x), top = std::max(0.0f, region.y);
-            const float right = std::min(float(canvas.width), region.right());
-            const float bottom = std::min(float(canvas.height), region.bottom());
-            settings.roi = { left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top) };
-        }
-        settings.outputSize = QXLayerMask::ravxSizeFromSize(size);
-        settings.crop = crop;
-        cppLayer->setTransformSettings(settings);
+        layer->mask()->moveWorkingMaskToRoi(roi, size);
         if (cancelled())
             return answer(nullptr, nullptr);
 

@@ -229,9 +229,12 @@ void QXLayerMask::beginStrokeUpdatePreview(bool update)
     }
     m_strokeLogStart = m_historyBrushStack.size();
     appendToLog({ { kIDKey, kBeginStrokeID }, { kBrushModeKey, qint64(m_brushMode) } });
-    enqueue([](QXLayerMask& mask) {
+    const bool previews = m_updatePreviewCallback || m_updateMaskPreviewCallback;
+    enqueue([previews, roi = m_roi, size = m_size](QXLayerMask& mask) {
         if (const auto controller = mask.brushController())
             controller->beginStroke();
+        if (previews)
+            mask.prepareWorkingMaskForStroke(roi, size);
     });
     if (update && m_updatePreviewCallback) {
         const QRectF roi = m_roi;

@@ -227,6 +227,9 @@ public:
     std::shared_ptr<QXIPImage> obtainMaskPreviewForRoi(
         const QRectF& roi, const QSizeF& size, const QRectF& updateRect);
     std::shared_ptr<QXIPImage> obtainLowResMaskPreviewUpdate(QRectF* updateRect);
+    // Moves the engine layer's working mask to `roi` (canvas pixels, clipped to the canvas) at
+    // `size`: the region a preview of that size shows. Call on the processing queue.
+    void moveWorkingMaskToRoi(const QRectF& roi, const QSizeF& size);
     void processPreviewIfNeeded();
 
     // The stroke queue's clock (seconds); tests date points themselves.
@@ -252,6 +255,9 @@ private:
         const PreviewCallback& imageCallback, const PreviewCallback& maskCallback,
         const PreviewCallback& lowResCallback);
     std::function<void()> strokeWorkFor(const QVariantList& points, bool updatePreview);
+    // The working mask made for the stroke's preview region with nothing pending, so the
+    // stroke's update rectangles are the preview's pixels it changes (on the processing queue).
+    void prepareWorkingMaskForStroke(const QRectF& roi, const QSizeF& size);
     QString resourcesPath() const;
     // The decoded raster of `name`: null when the file is missing, an error when it is there but unreadable.
     std::shared_ptr<ravx::MaskImage> readRaster(

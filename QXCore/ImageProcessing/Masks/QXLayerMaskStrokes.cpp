@@ -6,6 +6,7 @@
 #include "Platform/QXOperationQueue.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -186,6 +187,44 @@ void QXLayerMask::paintBatch(const QVariantList& points, bool updatePreview, con
         if (const auto self = weak.lock())
             self->updateMaskWithInfo({ { kQXLayerMaskChangeType, kQXLayerMaskStroke } });
     });
+}
+
+void QXLayerMask::moveWorkingMaskToRoi(const QRectF& roi, const QSizeF& size)
+{
+    const auto p = parent();
+    const auto layer = p ? p->cppLayer() : nullptr;
+    const auto processor = p ? p->processor() : nullptr;
+    if (!layer || !processor)
+        return;
+    ravx::ImageTransformSettings settings = layer->transformSettings();
+    const ravx::_Size<int> canvas = processor->canvasSize();
+    const ravx::CropDescription& crop = processor->getCropDescription();
+    const ravx::_Size<int> reference = crop != ravx::CropDescriptionNone ? crop.rect.size() : canvas;
+    if (!reference.isEmpty()) {
+        const double w = reference.width, h = reference.height;
+        const ravx::_Rect<float> region
+            = ravx::rectRoiFromCGRect({ roi.x() / w, roi.y() / h, roi.width() / w, roi.height() / h }, reference);
+        const float left = std::max(0.0f, region.x), top = std::max(0.0f, region.y);
+        const float right = std::min(float(canvas.width), region.right());
+        const float bottom = std::min(float(canvas.height), region.bottom());
+        settings.roi = { left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top) };
+    }
+    settings.outputSize = ravxSizeFromSize(size);
+    settings.crop = crop;
+    layer->setTransformSettings(settings);
+}
+
+void QXLayerMask::prepareWorkingMaskForStroke(const QRectF& roi, const QSizeF& size)
+{
+    const auto p = parent();
+    const auto layer = p ? p->cppLayer() : nullptr;
+    // The engine makes a working mask only when asked for one; without it a dab reports no
+    // change of the preview, and the stroke would show only through the canvas's refreshes.
+    if (!layer || !layer->hasMask() || roi.isEmpty() || !(size.width() > 0) || !(size.height() > 0))
+        return;
+    moveWorkingMaskToRoi(roi, size);
+    if (layer->workingMask())
+        layer->getWorkingMaskUpdateRect();
 }
 
 ravx::_Rect<float> QXLayerMask::ravxRoiFromRoi(const QRectF& roi) const

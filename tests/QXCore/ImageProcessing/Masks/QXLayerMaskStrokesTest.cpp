@@ -134,6 +134,41 @@ TEST(QXLayerMaskPreviews, UpdateRectanglesHaveTheirOriginAtTheBottomLeft)
     EXPECT_TRUE(previews.last('i')->updateRect.isNull());
 }
 
+// The canvas asks for no mask preview while the mask is hidden, so nothing but the stroke itself
+// prepares the working mask: each point still gives its partial preview, whether the layer was
+// rendered for the region before or never.
+TEST(QXLayerMaskPreviews, EachPointOfAStrokeGivesAPreviewWithoutAMaskPreviewFirst)
+{
+    for (const bool renderedBefore : { false, true }) {
+        SCOPED_TRACE(renderedBefore ? "rendered for the region before" : "never rendered");
+        const auto parent = makeParent();
+        parent->createEngineMask(0.0f);
+        QXLayerMask& mask = *parent->mask;
+        const QRectF roi(0, 0, 64, 48);
+        const QSizeF size(64, 48);
+        if (renderedBefore)
+            parent->queue->addOperationAndWait([&] { ASSERT_TRUE(mask.processImageForRoi(roi, size, QRectF())); });
+        mask.setRoi(roi);
+        mask.setSize(size);
+        Previews previews;
+        mask.setUpdatePreviewCallback([&](auto image, QRectF, QSizeF, QRectF r) {
+            previews.calls.push_back({ 'i', image, r });
+        });
+        mask.beginStroke();
+        for (const double x : { 0.25, 0.75 }) {
+            previews.calls.clear();
+            mask.updateAtRelativePoint({ x, 0.5 }, 0.05, 100, 0);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !previews.calls.empty(); })) << "no preview for the point at " << x;
+            const auto& shown = previews.calls.back();
+            ASSERT_TRUE(shown.image);
+            EXPECT_FALSE(shown.updateRect.isEmpty()) << "a part of the preview, not all of it";
+            EXPECT_TRUE(shown.updateRect.contains(QPointF(x * 64, 24)));
+        }
+        mask.endStroke();
+        parent->settle();
+    }
+}
+
 TEST(QXLayerMaskPreviews, AnotherRegionOrNoChangeGivesNoPartialRedraw)
 {
     const auto parent = makeParent();
@@ -142,9 +177,14 @@ TEST(QXLayerMaskPreviews, AnotherRegionOrNoChangeGivesNoPartialRedraw)
     Previews previews;
     previews.install(mask);
     prepareWorkingMask(*parent, QRectF(0, 0, 64, 48), QSizeF(64, 48));
-    mask.setRoi(QRectF(0, 0, 32, 24)); // the bottom-left quarter, which the working mask does not show
+    mask.setRoi(QRectF(0, 0, 64, 48));
+    mask.setSize(QSizeF(64, 48));
+    mask.beginStroke();
+    // The view zoomed in during the stroke: the bottom-left quarter, which the working mask does not show.
+    mask.setRoi(QRectF(0, 0, 32, 24));
     mask.setSize(QSizeF(32, 24));
-    dab(mask, { 0.25, 0.25 }, 0.05);
+    mask.updateAtRelativePoint({ 0.25, 0.25 }, 0.05, 100, 0);
+    mask.endStroke();
     parent->settle();
     ASSERT_TRUE(previews.last('m') && previews.last('i'));
     EXPECT_TRUE(previews.last('m')->updateRect.isNull());

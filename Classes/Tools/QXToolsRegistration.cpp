@@ -11,6 +11,7 @@
 #include "Classes/Tools/Erase/QXEraseConfigurator.h"
 #include "Classes/Tools/Erase/QXEraseModeController.h"
 #include "Classes/Tools/Erase/QXEraseModeOptionSegment.h"
+#include "Classes/Tools/FilterModes/QXFilterModesRegistration.h"
 #include "Classes/Tools/Lens/QXLensAndTransformAdjustVC.h"
 #include "Classes/Tools/Transform/QXTransformConfigurator.h"
 #include "Classes/Tools/Transform/QXTransformControlView.h"
@@ -29,6 +30,7 @@ void registerToolClasses()
     using Table = QXInjectorService::Table;
     QXProperClass::registerClass<QXCropModeViewController, QXContainerProtocol, QXCropModeProtocol>(
         QStringLiteral("QXCropModeViewController"));
+    qxfiltermodes::registerFilterModeClasses();
 
     QXProperClass::registerClass<QXCloneModeViewController, QXContainerProtocol, QXCloneModeProtocol>(
         QStringLiteral("QXCloneModeViewController"));

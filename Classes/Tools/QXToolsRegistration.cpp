@@ -13,6 +13,9 @@
 #include "Classes/Tools/Denoise/QXDenoiseModeViewController.h"
 #include "Classes/Tools/DodgeBurn/QXDodgeBurnOptionSegment.h"
 #include "Classes/Tools/DodgeBurn/QXDodgeBurnViewController.h"
+#include "Classes/Tools/Erase/QXEraseConfigurator.h"
+#include "Classes/Tools/Erase/QXEraseModeController.h"
+#include "Classes/Tools/Erase/QXEraseModeOptionSegment.h"
 #include "Classes/Tools/FilterModes/QXFilterModesRegistration.h"
 #include "Classes/Tools/Lens/QXLensAndTransformAdjustVC.h"
 #include "Classes/Tools/Transform/QXTransformConfigurator.h"
@@ -40,6 +43,13 @@ void registerToolClasses()
     locator.addEntry<QXCloneConfiguratorProtocol>(Table::Service, QStringLiteral("QXCloneConfigurator"));
     QXProperClass::registerClass<QXCloneAndStampView, QXCloneAndStampViewProtocol>(QStringLiteral("QXCloneAndStampView"));
     locator.addEntry<QXCloneAndStampViewProtocol>(Table::DeepLayer, QStringLiteral("QXCloneAndStampView"));
+
+    QXProperClass::registerClass<QXEraseModeOptionSegment, QXContainerProtocol, QXEraseModeProtocol>(
+        QStringLiteral("QXEraseModeOptionSegment"));
+    QXProperClass::registerClass<QXEraseConfigurator, QXEraseConfiguratorProtocol>(QStringLiteral("QXEraseConfigurator"));
+    locator.addEntry<QXEraseConfiguratorProtocol>(Table::Service, QStringLiteral("QXEraseConfigurator"));
+    QXProperClass::registerClass<QXEraseModeController, QXEraseModeControllerProtocol>(QStringLiteral("QXEraseModeController"));
+    locator.addEntry<QXEraseModeControllerProtocol>(Table::Service, QStringLiteral("QXEraseModeController"));
 
     QXProperClass::registerClass<QXTransformModeViewController, QXContainerProtocol, QXTransformModeProtocol>(
         QStringLiteral("QXTransformModeViewController"));

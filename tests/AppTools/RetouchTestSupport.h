@@ -8,6 +8,9 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXModes.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "tests/ravx/fixtures/Fixtures.h"
+
+#include <QDir>
 
 #include <QApplication>
 #include <QTest>
@@ -22,7 +25,23 @@ class RetouchToolsTest : public mainviewtest::MainViewTest {
 protected:
     std::shared_ptr<QXDocument> openSettled(int width = 400, int height = 300)
     {
-        auto document = openImage(width, height);
+        return settled(openImage(width, height));
+    }
+
+    // A JPEG of our own pattern, opened in the window.
+    std::shared_ptr<QXDocument> openPicture(int width, int height, const fixtures::Pattern& pattern)
+    {
+        const auto document = openStartScreen();
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("picture.jpg"));
+        if (!document || !fixtures::writeJpeg(path.toStdString(), width, height, pattern))
+            return nullptr;
+        controller->applicationOpenFiles({ path });
+        testsupport::waitUntil([&] { return document->documentLoaded() || mainviewtest::dismissAlert(); }, 15000);
+        return document->documentLoaded() ? settled(document) : nullptr;
+    }
+
+    std::shared_ptr<QXDocument> settled(std::shared_ptr<QXDocument> document)
+    {
         if (!document || !mainviewtest::waitForMode(*document->appState(), QXModeHand, 10000))
             return nullptr;
         settle(document);

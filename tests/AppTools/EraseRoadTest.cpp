@@ -1,0 +1,97 @@
+// The erase road through the real main window: a dark blob on a gradient brushed over on the
+// canvas, erased, kept with Done, undone and redone, saved as a project, reopened and exported.
+#include "tests/AppTools/RetouchTestSupport.h"
+
+#include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Service/Settings/QXEraseSettings.h"
+#include "Classes/Tools/Erase/QXEraseModeOptionSegment.h"
+#include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
+#include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+
+#include <gtest/gtest.h>
+
+using mainviewtest::waitForMode;
+
+namespace {
+
+constexpr int kWidth = 300, kHeight = 200;
+const QPoint kBlob(150, 90);
+
+class EraseRoadTest : public retouchtest::RetouchToolsTest { };
+
+} // namespace
+
+TEST_F(EraseRoadTest, ABrushedBlobIsErasedKeptUndoneSavedReopenedAndExported)
+{
+    const auto gradient = fixtures::gradient(kWidth, kHeight);
+    const auto document = openPicture(kWidth, kHeight, [gradient](int x, int y) {
+        const int dx = x - kBlob.x(), dy = y - kBlob.y();
+        return dx * dx + dy * dy <= 100 ? ravx::PixelRGB<float> { 0.03f, 0.03f, 0.03f } : gradient(x, y);
+    });
+    ASSERT_TRUE(document);
+    const QImage source = mainviewtest::exportedImage(document);
+    ASSERT_LT(source.pixelColor(kBlob).green(), 30);
+    const QColor surround = source.pixelColor(kBlob + QPoint(0, 16));
+
+    auto& state = *document->appState();
+    state.eraseSettings().setBrushRadius(30);
+    ASSERT_TRUE(enterMode(document, QXModeErase));
+    auto* eraseBar = bar<QXEraseModeOptionSegment>(document);
+    ASSERT_TRUE(eraseBar);
+    settle(document);
+
+    // Brushed across the blob on the canvas.
+    QXImageView* view = preview(document)->imageView();
+    const auto at = [&](QPointF pixel) {
+        const QPointF yUp = view->transformPointFromCroppedImageCoordinateSystem(QPointF(pixel.x(), kHeight - pixel.y()));
+        return QPointF(yUp.x(), view->height() - yUp.y()).toPoint();
+    };
+    QWidget* input = view->viewport(); // the graphics view's input arrives on its viewport
+    QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, at(kBlob + QPoint(-8, 0)));
+    for (int step = -6; step <= 8; step += 2)
+        QTest::mouseMove(input, at(kBlob + QPoint(step, 0)));
+    QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, at(kBlob + QPoint(8, 0)));
+    settle(document);
+    const auto working = std::dynamic_pointer_cast<QXRavxProcessor>(state.workingProcessor());
+    ASSERT_TRUE(working && working->editedLayer());
+    ASSERT_FALSE(working->editedLayer()->isMaskEmpty()) << "the stroke selected something";
+
+    QTest::mouseClick(eraseBar->runButton(), Qt::LeftButton);
+    testsupport::spinEventLoop(50);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return working->layers().size() == 3; }, 15000));
+    settle(document);
+    QTest::mouseClick(eraseBar->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForMode(state, QXModeHand, 15000));
+    settle(document);
+
+    const auto history = document->historyManager();
+    const auto blobGone = [&](const QImage& image) {
+        return !image.isNull() && image.pixelColor(kBlob).green() > 60
+            && channelDistance(image.pixelColor(kBlob), surround) <= 40;
+    };
+    EXPECT_TRUE(blobGone(mainviewtest::exportedImage(document))) << "the blob is filled from its surroundings";
+    history->undo();
+    settle(document);
+    EXPECT_LT(mainviewtest::exportedImage(document).pixelColor(kBlob).green(), 30) << "undo brings the blob back";
+    history->redo();
+    settle(document);
+    EXPECT_TRUE(blobGone(mainviewtest::exportedImage(document)));
+
+    const QString package = QDir(folder.path()).filePath(QStringLiteral("erase.zvrn"));
+    QXError error;
+    ASSERT_TRUE(document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error))
+        << error.localizedDescription().toStdString();
+    const auto opened = controller->documents().size();
+    controller->applicationOpenFiles({ package });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->documents().size() > opened; }, 10000));
+    const auto reopened = controller->documents().back();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reopened->documentLoaded() || mainviewtest::dismissAlert(); }, 15000));
+    ASSERT_TRUE(reopened->documentLoaded());
+    settle(reopened);
+    const QImage exported = mainviewtest::exportedImage(reopened);
+    ASSERT_EQ(exported.size(), QSize(kWidth, kHeight));
+    EXPECT_TRUE(blobGone(exported)) << "the reopened project keeps the erased picture";
+    EXPECT_LE(channelDistance(exported.pixelColor(20, 20), source.pixelColor(20, 20)), 3) << "elsewhere unchanged";
+}

@@ -168,8 +168,13 @@ void BM_PipetteLens(benchmark::State& state)
         return;
     }
     QWidget* window = opened.canvas->window();
+    window->raise();
     window->activateWindow();
-    QTest::qWaitForWindowActive(window);
+    QApplication::setActiveWindow(window);
+    if (!waitFor([&] { return QApplication::activeWindow() == window; }, 5000)) {
+        state.SkipWithError("the window did not come to the front");
+        return;
+    }
     if (!opened.enter<QXPipetSettings>(QXModePipette, opened.effect(QStringLiteral("RAVXWhiteBalanceEffect")))) {
         state.SkipWithError("the pipette did not open");
         return;
@@ -183,9 +188,17 @@ void BM_PipetteLens(benchmark::State& state)
                 return top;
         return static_cast<QWidget*>(nullptr);
     };
+    // The first move makes the lens's copy of the processor: not what a move costs.
+    {
+        const QPoint global = view->viewport()->mapToGlobal((middle + QPointF(1, 1)).toPoint());
+        QCursor::setPos(global);
+        QMouseEvent move(QEvent::MouseMove, middle + QPointF(1, 1), QPointF(global), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        waitFor([&] { return lens() && lens()->isVisible(); }, 60000);
+    }
     int step = 0;
     for (auto _ : state) {
-        const QPointF widget = middle + QPointF(double((step++ % 20) * 3), 0);
+        const QPointF widget = middle + QPointF(double((step++ % 20) * 3) - 30, 0);
         const QPoint global = view->viewport()->mapToGlobal(widget.toPoint());
         QElapsedTimer timer;
         timer.start();
@@ -194,7 +207,8 @@ void BM_PipetteLens(benchmark::State& state)
         QApplication::sendEvent(view->viewport(), &move);
         const bool moved = waitFor([&] {
             QWidget* shownLens = lens();
-            return shownLens && shownLens->isVisible() && shownLens->geometry().left() == global.x() + 5;
+            // The screen may clamp the pointer: follow where it really is.
+            return shownLens && shownLens->isVisible() && shownLens->geometry().left() == QCursor::pos().x() + 5;
         }, 2000);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (!moved) {

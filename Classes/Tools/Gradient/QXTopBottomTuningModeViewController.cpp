@@ -82,6 +82,8 @@ void QXTopBottomTuningModeViewController::configureUI()
     wire(m_blendLabel, &QXTopBottomViewModel::blend, &QXTopBottomViewModel::setBlend);
     const auto model = topBottomViewModel();
     m_titleLabel->setText(model ? QXSLocalization::localizedStringForKey(model->title()).toUpper() : QString());
+    // The name is never squeezed by the value controls.
+    m_titleLabel->setMinimumWidth(m_titleLabel->sizeHint().width());
 }
 
 void QXTopBottomTuningModeViewController::reloadUI()

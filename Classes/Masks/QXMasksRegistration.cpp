@@ -28,6 +28,8 @@ void registerMaskClasses()
         QXProperClass::registerClass<QXRadialGradientControlView, QXRadialGradientControlProtocol>(
             QStringLiteral("QXRadialGradientControlView"));
         auto& locator = QXInjectorService::shared();
+        // The graduated style when the tools have registered it; the plain control otherwise.
+        locator.addEntry<QXGradientControlProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXGraduatedNDControlView"));
         locator.addEntry<QXGradientControlProtocol>(QXInjectorService::Table::DeepLayer, QStringLiteral("QXGradientControlView"));
         locator.addEntry<QXRadialGradientControlProtocol>(
             QXInjectorService::Table::DeepLayer, QStringLiteral("QXRadialGradientControlView"));

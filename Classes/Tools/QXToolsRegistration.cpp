@@ -8,6 +8,7 @@
 #include "Classes/Tools/Clone/QXCloneConfigurator.h"
 #include "Classes/Tools/Clone/QXCloneModeViewController.h"
 #include "Classes/Tools/Crop/QXCropModeViewController.h"
+#include "Classes/Tools/FilterModes/QXFilterModesRegistration.h"
 #include "Classes/Tools/Lens/QXLensAndTransformAdjustVC.h"
 #include "Classes/Tools/Transform/QXTransformConfigurator.h"
 #include "Classes/Tools/Transform/QXTransformControlView.h"
@@ -26,6 +27,7 @@ void registerToolClasses()
     using Table = QXInjectorService::Table;
     QXProperClass::registerClass<QXCropModeViewController, QXContainerProtocol, QXCropModeProtocol>(
         QStringLiteral("QXCropModeViewController"));
+    qxfiltermodes::registerFilterModeClasses();
 
     QXProperClass::registerClass<QXCloneModeViewController, QXContainerProtocol, QXCloneModeProtocol>(
         QStringLiteral("QXCloneModeViewController"));

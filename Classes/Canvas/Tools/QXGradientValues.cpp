@@ -31,27 +31,34 @@ QXGradientValues ConvertGradientValues(quint64 orientation, const QXGradientValu
     }
 }
 
-QPointF SunLightRaysOriginFromShifts(quint64 orientation, double horizontalShift, double verticalShift)
+QXGradientValues ConvertGradientValuesToControl(quint64 orientation, const QXGradientValues& v)
 {
-    const double x = horizontalShift / 100, y = 1 - verticalShift / 100;
+    const double t = v.angle, h = v.x, u = v.y;
     switch (orientation) {
     case 1:
-        return { x, y };
+        return { t, h, u };
     case 2:
-        return { 1 - x, y };
+        return { -t, 1 - h, u };
     case 3:
-        return { 1 - x, 1 - y };
+        return { t - kPi, 1 - h, 1 - u };
     case 4:
-        return { x, 1 - y };
+        return { kPi - t, h, 1 - u };
     case 5:
-        return { 1 - y, 1 - x };
+        return { kThreeHalfPi - t, 1 - u, 1 - h };
     case 6:
-        return { y, 1 - x };
+        return { t - kThreeHalfPi, u, 1 - h };
     case 7:
-        return { y, x };
+        return { kHalfPi - t, u, h };
     case 8:
-        return { 1 - y, x };
+        return { t - kHalfPi, 1 - u, h };
     default:
         return {};
     }
+}
+
+QPointF SunLightRaysOriginFromShifts(quint64 orientation, double horizontalShift, double verticalShift)
+{
+    const QXGradientValues control
+        = ConvertGradientValuesToControl(orientation, { 0, horizontalShift / 100, 1 - verticalShift / 100 });
+    return { control.x, control.y };
 }

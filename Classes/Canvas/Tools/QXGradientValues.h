@@ -13,6 +13,10 @@ struct QXGradientValues {
 // 1–8); any other orientation gives zeros.
 QXGradientValues ConvertGradientValues(quint64 orientation, const QXGradientValues& values);
 
+// The other way: a control's values for the image's stored values (angle, relative x and y in the
+// stored orientation); zeros outside orientations 1–8.
+QXGradientValues ConvertGradientValuesToControl(quint64 orientation, const QXGradientValues& values);
+
 // The sun-rays control's relative origin for the settings' shifts (percent): the inverse of the
 // position part of ConvertGradientValues; zero outside orientations 1–8.
 QPointF SunLightRaysOriginFromShifts(quint64 orientation, double horizontalShift, double verticalShift);

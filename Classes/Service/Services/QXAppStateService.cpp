@@ -428,6 +428,11 @@ void QXAppStateService::configureWithOriginalImage(const QVariant& image)
                                                            { { "image", image } });
 }
 
+void QXAppStateService::focusAreaWithConfiguration(const QVariantMap& configuration)
+{
+    post(kQXToolbarFocusAreaAppearanceNotification, configuration);
+}
+
 void QXAppStateService::focusAreaDidChange(const QVariantMap& info)
 {
     post(kQXToolbarFocusAreaRegionDidChangeNotification, info);

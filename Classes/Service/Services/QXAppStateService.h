@@ -71,6 +71,7 @@ public:
     static inline const QString QXCroppedBackgroundDidBecomeValidNotification = QStringLiteral("QXCroppedBackgroundDidBecomeValidNotification");
     static inline const QString QXCroppedLowResShouldBeUpdatedNotification = QStringLiteral("QXCroppedLowResShouldBeUpdatedNotification");
     static inline const QString kQXPreviewConfigureOriginalImageNotification = QStringLiteral("kQXPreviewConfigureOriginalImageNotification");
+    static inline const QString kQXToolbarFocusAreaAppearanceNotification = QStringLiteral("kQXToolbarFocusAreaAppearanceNotification");
     static inline const QString kQXToolbarFocusAreaRegionDidChangeNotification = QStringLiteral("kQXToolbarFocusAreaRegionDidChangeNotification");
     static inline const QString kQXRadialGradientToolDidInvertNotification = QStringLiteral("kQXRadialGradientToolDidInvertNotification");
     static inline const QString QXPresetsShowGroupsPopoverNotification = QStringLiteral("QXPresetsShowGroupsPopoverNotification");
@@ -167,6 +168,8 @@ public:
     void setCroppedBackgroundValid(bool valid);
     void setCroppedLowResShouldBeUpdated(bool);
     void configureWithOriginalImage(const QVariant& image);
+    // A focus-blur filter asks for its focus area ("flag", "kQXFocusBlurUserInfoRootKey").
+    void focusAreaWithConfiguration(const QVariantMap& configuration);
     void focusAreaDidChange(const QVariantMap& info);
     void radialGradientToolInvertButtonClicked();
 

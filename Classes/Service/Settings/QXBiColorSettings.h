@@ -1,7 +1,9 @@
 #pragma once
 
-#include "QXFilterSettingsProtocol.h"
+#include "QXFilterSettings.h"
+#include "QXLinearGradientOrientationSettingsProtocol.h"
 
-// Settings of a filter's on-canvas sub-mode; its panel gives them their fields.
-class QXBiColorSettings : public QXFilterSettingsProtocol {
+// The bi-colour toning filter's orientation parameters. Mode 1002 carries its effect through the
+// active filter model; this is the typed view for any holder of such an effect.
+class QXBiColorSettings : public QXLinearGradientOrientationSettings<QXFilterSettings> {
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QXFilterSettingsProtocol.h"
+#include "QXFilterSettings.h"
 
 #include <QPointF>
 #include <QSizeF>
@@ -8,7 +8,7 @@
 
 // The dodge-and-burn brush: state 0 erase, 1 dodge (lighten), 2 burn (darken),
 // with the radius, strength and softness of the current state.
-class QXDodgeBurnSettings : public QXFilterSettingsProtocol {
+class QXDodgeBurnSettings : public QXFilterSettings {
 public:
     // One drawn point as the canvas hands it over: drawing state (0 begin, 1 point, 2 end), the
     // point relative to the canvas, the view's scale, the canvas size in pixels and whether the

@@ -67,6 +67,12 @@ void AppDelegate::applicationWillFinishLaunching()
         QXLOG(QStringLiteral("Cannot register the connection %1: %2").arg(path, m_serviceConnection->errorString()));
         return;
     }
+    QTimer::singleShot(UnclaimedLifetimeMs, this, [this] {
+        if (!m_claimed) {
+            trace(QStringLiteral("unclaimed"));
+            QCoreApplication::exit(0);
+        }
+    });
     connect(m_serviceConnection.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_serviceConnection->nextPendingConnection())
             serve(socket);
@@ -200,6 +206,7 @@ void AppDelegate::watchParent()
         return;
     }
     m_hasParent = true;
+    m_claimed = true;
     m_parentNotifier = std::make_unique<QSocketNotifier>(m_parentFd, QSocketNotifier::Read);
     connect(m_parentNotifier.get(), &QSocketNotifier::activated, this, [this] {
         trace(QStringLiteral("parent gone"));

@@ -20,6 +20,8 @@ class QSocketNotifier;
 class AppDelegate : public QObject, public EchopinCommunicationProtocol {
 public:
     static constexpr int TerminateDelayMs = 2000;
+    // An overlay that was given no application to watch by then serves no one and ends.
+    static constexpr int UnclaimedLifetimeMs = 15000;
     // A file to append the calls and the window's work to, one line each ("call <n>",
     // "shown", "hidden", "moved <x> <y>", "terminating", "parent gone").
     static inline const char* TraceEnvironmentKey = "ECHOPIN_TRACE";
@@ -69,6 +71,7 @@ private:
     bool m_parentHidden = false;
     // A display server that does not let us read the pointer or place windows.
     bool m_cannotPlaceWindows = false;
+    bool m_claimed = false;
     QString m_tracePath;
 
     std::unique_ptr<EchopinWindow> m_window;

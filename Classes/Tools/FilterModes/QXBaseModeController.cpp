@@ -1,0 +1,36 @@
+#include "Classes/Tools/FilterModes/QXBaseModeController.h"
+
+#include "Classes/Masks/QXMaskBarControls.h"
+#include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+QXBaseModeController::QXBaseModeController()
+{
+    setObjectName(QStringLiteral("QXBaseModeController"));
+    QHBoxLayout* layout = qxmaskbar::styleBar(this);
+    m_titleTextField = new QLabel(QXSLocalization::localizedStringForKey(QStringLiteral("VIGNETTE")), this);
+    m_titleTextField->setObjectName(QStringLiteral("titleTextField"));
+    m_titleTextField->setFont(QXFonts::systemFont(11));
+    m_titleTextField->setStyleSheet(QStringLiteral("color: #e8e8e8;"));
+    m_doneButton = qxmaskbar::textButton(this, QStringLiteral("Done"), 56);
+    m_doneButton->setObjectName(QStringLiteral("doneButton"));
+    connect(m_doneButton, &QAbstractButton::clicked, this, [this] { onDone(); });
+    layout->addWidget(m_titleTextField);
+    layout->addStretch(1);
+    layout->addWidget(m_doneButton);
+}
+
+void QXBaseModeController::configureUI()
+{
+    viewDidLoad();
+}
+
+void QXBaseModeController::onDone()
+{
+    if (const auto model = zevViewModel())
+        model->reactionWithMark(kEnterMark);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Classes/Masks/Gradient/QXGradientControlView.h"
+
+#include <QPixmap>
+
+// The canvas's gradient-mask control in the graduated style: two band lines and a centre line
+// cut around the centre mark, each a dark halo under a thin white line.
+class QXGraduatedNDControlView : public QXGradientControlView {
+public:
+    explicit QXGraduatedNDControlView(QWidget* parent = nullptr);
+
+    double shift() const { return m_shift; }
+    // A new shift puts the centre at (0.5, 1 − shift).
+    void setShift(double shift);
+    using QXGradientControlView::setTilt;
+    void setTilt(double tilt, bool needUpdateRelativeOrigin) override;
+
+    // Kept for an angle display this view does not draw.
+    bool angleOnlyAboveZero() const { return m_angleOnlyAboveZero; }
+    void setAngleOnlyAboveZero(bool above) { m_angleOnlyAboveZero = above; }
+
+    const QPixmap& centerControlImage();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_shift = 0;
+    bool m_angleOnlyAboveZero = true;
+    QPixmap m_centerControlImage;
+};

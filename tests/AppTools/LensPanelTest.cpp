@@ -129,6 +129,7 @@ TEST_F(LensPanelTest, WatchedSlidersAskForTheGridOnlyInTheirModes)
 
     ASSERT_TRUE(enter(document, QXModeHand));
     posted.clear();
+    ASSERT_FALSE(panel->transformVCs().isEmpty());
     panel->transformVCs().first()->highlightedCallback()(true);
     EXPECT_TRUE(posted.isEmpty()) << "outside 1007 and 1008 nothing is asked";
 }

@@ -248,6 +248,23 @@ TEST_F(TransformControlViewTest, SmartMagnifyReachesTheCallbackOnly)
     EXPECT_EQ(view->angle(), angle);
 }
 
+TEST_F(TransformControlViewTest, HoverHighlightsHandlesAndPicksTheCursor)
+{
+    view->setAngle(0);
+    // The pointer's moves reach the cursor choice through the view's own events.
+    send(QEvent::MouseMove, handle(6) + QPointF(2, -3), Qt::NoButton);
+    EXPECT_EQ(view->highlightedControlPoint(), 6u);
+    EXPECT_TRUE(view->cursorRectsDisabled());
+    view->adjustCursor(view->absoluteCenter() + QPointF(10, 10));
+    EXPECT_EQ(view->highlightedControlPoint(), 0u);
+    EXPECT_EQ(view->cursor().shape(), Qt::OpenHandCursor) << "inside the frame";
+    press(view->absoluteCenter() + QPointF(10, 10));
+    EXPECT_EQ(view->cursor().shape(), Qt::ClosedHandCursor) << "moving";
+    release(view->absoluteCenter());
+    view->adjustCursor(QPointF(-5, -5));
+    EXPECT_FALSE(view->cursorRectsDisabled()) << "outside the view the cursor is the canvas's again";
+}
+
 TEST_F(TransformControlViewTest, OutlineCrawlsOnlyWhileShown)
 {
     view->repaint();

@@ -287,7 +287,7 @@ TEST_F(TransformToolsTest, CancelAfterDragsRestoresLayerAndHistory)
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->affineTransform(), before);
     EXPECT_EQ(restored->textureScaleMode(), scaleMode);
-    EXPECT_TRUE(labels.contains(QStringLiteral("Cancel")) || !labels.isEmpty());
+    EXPECT_TRUE(labels.contains(QStringLiteral("Cancel"))) << labels.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(TransformToolsTest, ResetOnAStretchedLayerAddsNoStepFlipsDo)

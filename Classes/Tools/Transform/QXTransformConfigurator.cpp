@@ -37,11 +37,6 @@ QXTransformConfigurator::~QXTransformConfigurator()
     endProgress();
 }
 
-QString QXTransformConfigurator::holdTag(const char* function, int line) const
-{
-    return QStringLiteral("[%1 %2]:%3").arg(QStringLiteral("QXTransformConfigurator.cpp"), QLatin1String(function)).arg(line);
-}
-
 QSizeF QXTransformConfigurator::referenceSize(QXRavxProcessor& processor)
 {
     const auto crop = processor.cropDescription();

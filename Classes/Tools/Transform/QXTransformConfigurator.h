@@ -53,7 +53,6 @@ private:
     // No layer or no preview of it: the mode cannot open; the app stays where it was.
     void failConfiguration();
     void endProgress();
-    QString holdTag(const char* function, int line) const;
 
     std::weak_ptr<QXMainModelProtocol> m_mainModel;
     std::unique_ptr<QXTransitHold> m_hold;

@@ -183,8 +183,9 @@ TEST(ColourEffects, PositionalEffectsFollowTheirGeometry)
     EXPECT_NEAR(darkVignette->at(40, 30).g, 0.3f, 0.01f);
     auto lightVignette = apply(grey, make("RAVXVignetteEffect", { { "Amount", 100 }, { "DarkMode", 0 } }));
     EXPECT_GT(lightVignette->at(1, 1).g, 0.35f);
-    // Moving the centre right and up leaves the top-right corner lit and darkens the bottom left.
-    auto moved = apply(grey, make("RAVXVignetteEffect", { { "Amount", 100 }, { "Offset X", 100 }, { "Offset Y", 100 } }));
+    // Moving the centre right and up (Offset Y points down) leaves the top-right corner lit and
+    // darkens the bottom left.
+    auto moved = apply(grey, make("RAVXVignetteEffect", { { "Amount", 100 }, { "Offset X", 100 }, { "Offset Y", -100 } }));
     EXPECT_GT(moved->at(78, 1).g, darkVignette->at(78, 1).g + 0.05f);
     EXPECT_LT(moved->at(16, 46).g, darkVignette->at(16, 46).g - 0.02f);
 
@@ -200,7 +201,7 @@ TEST(ColourEffects, PositionalEffectsFollowTheirGeometry)
     EXPECT_GT(std::fabs(turned->at(1, 30).g - turned->at(78, 30).g), 0.15f);
 
     // Sun rays light the image most near the sun (upper right here), never darken it.
-    auto sun = apply(grey, make("RAVXSunLightRaysEffect", { { "Amount", 100 }, { "X", 0.8f }, { "Y", 0.8f } }));
+    auto sun = apply(grey, make("RAVXSunLightRaysEffect", { { "Amount", 100 }, { "X", 80 }, { "Y", 20 } }));
     EXPECT_GT(sun->at(64, 12).g, sun->at(8, 52).g + 0.05f);
     for (size_t i = 0; i < sun->pixelCount(); ++i)
         ASSERT_GE(sun->data()[i].g, 0.3f - 1e-6f);

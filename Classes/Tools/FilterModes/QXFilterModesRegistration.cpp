@@ -6,6 +6,7 @@
 #include "Classes/Canvas/Tools/QXSunLightRaysControlProtocol.h"
 #include "Classes/Canvas/Tools/QXTopBottomControlProtocol.h"
 #include "Classes/Panels/Effects/Factory/QXFiltersVCFactory.h"
+#include "Classes/Panels/Effects/Special/QXAdjustableGradientEffectViewController.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXModeComponentBuilderProtocol.h"
 #include "Classes/Service/Services/QXProperClass.h"
@@ -62,6 +63,11 @@ void registerFilterModeClasses()
             QStringLiteral("RAVXVignetteEffect"), [] { return new QXVignetteEffectViewController; });
         QXFiltersVCFactory::registerControllerMaker(
             QStringLiteral("RAVXSunLightRaysEffect"), [] { return new QXSunLightRaysEffectViewController; });
+        // The gradients' panel lives with the panels; nothing else gives the factory its maker.
+        for (const QString identifier : { QStringLiteral("RAVXAdjustableGraduatedEffect"),
+                                          QStringLiteral("RAVXToolGraduatedNaturalDensityEffect") })
+            if (!QXFiltersVCFactory::hasRegisteredMaker(identifier))
+                QXFiltersVCFactory::registerControllerMaker(identifier, [] { return new QXAdjustableGradientEffectViewController; });
     });
 }
 

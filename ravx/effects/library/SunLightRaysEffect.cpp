@@ -1,5 +1,5 @@
-// Sun rays: warm light streaming from a sun at (X, Y), fractions of the image with (0, 0)
-// at the lower left (it may sit off the image, −0.5 … 1.5). Rays are an angular pattern
+// Sun rays: warm light streaming from a sun at (X, Y), percent of the image with (0, 0) at the
+// top left, as the on-canvas sun writes them (it may sit off the image, −50 … 150). Rays are an angular pattern
 // of whole-number frequencies (so it closes around the sun), tabulated over the angle,
 // fading with distance; the light is screened onto the image so highlights do not blow out.
 #include "ravx/effects/library/BuiltinEffects.h"
@@ -29,7 +29,7 @@ void sunKernel(const void* prepared, const PointRow& row, const KernelContext& c
     const auto& d = *static_cast<const Prepared*>(prepared);
     const RowPositions p = rowPositions(row, context, false);
     const _Size<float> size = positionSpaceSize(context, false);
-    const float sx = d.x * size.width, sy = (1 - d.y) * size.height;
+    const float sx = d.x * size.width, sy = d.y * size.height;
     const float inv = 1.0f / (d.length * std::sqrt(size.width * size.width + size.height * size.height));
     const float cr = d.colour[0], cg = d.colour[1], cb = d.colour[2];
     // In chunks of a fixed length: the arithmetic runs as loops the compiler vectorises,
@@ -73,13 +73,13 @@ EffectDescriptor declareSunLightRaysEffect()
     EffectDescriptor d;
     d.identifier = "RAVXSunLightRaysEffect";
     d.kind = EffectKind::Point;
-    d.parameters = { { "Amount", 0, 100, 0 },  { "X", -0.5f, 1.5f, 0.5f }, { "Y", -0.5f, 1.5f, 0.75f },
+    d.parameters = { { "Amount", 0, 100, 0 },  { "X", -50, 150, 50 },   { "Y", -50, 150, 25 },
                      { "Length", 1, 100, 50 }, { "Rays", 0, 100, 50 },     { "Warmth", 0, 100, 50 } };
     d.prepare = [](const std::vector<EffectParameter>& p, const PrepareContext&) -> PreparedEffect {
         auto d = std::make_shared<Prepared>();
         d->amount = parameterValue(p, "Amount") / 100.0f;
-        d->x = parameterValue(p, "X", 0.5f);
-        d->y = parameterValue(p, "Y", 0.75f);
+        d->x = parameterValue(p, "X", 50) / 100.0f;
+        d->y = parameterValue(p, "Y", 25) / 100.0f;
         d->length = parameterValue(p, "Length", 50) / 100.0f;
         const float rays = parameterValue(p, "Rays", 50) / 100.0f;
         const float base = std::round(6 + rays * 30);

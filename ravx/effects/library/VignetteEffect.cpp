@@ -1,6 +1,7 @@
 // Vignette: darkens (or, with DarkMode off, lightens) the image towards its borders
-// around a movable centre. Offsets run from −100 (left, bottom) to 100 (right, top);
-// CropMode 1 measures on the cropped image, 0 on the whole canvas.
+// around a movable centre. Offsets run from −100 to 100: Offset X left to right, Offset Y top
+// to bottom (the canvas writes the negated upward offset); CropMode 0 measures on the cropped
+// image, 10 on the whole canvas (the pop-up's two entries).
 #include "ravx/effects/library/BuiltinEffects.h"
 #include "ravx/effects/library/ColourSupport.h"
 #include "ravx/effects/library/PositionSupport.h"
@@ -27,7 +28,7 @@ void vignetteKernel(const void* prepared, const PointRow& row, const KernelConte
     const auto& d = *static_cast<const Prepared*>(prepared);
     const RowPositions p = rowPositions(row, context, d.uncropped);
     const _Size<float> size = positionSpaceSize(context, d.uncropped);
-    const float cx = size.width * 0.5f * (1 + d.offsetX), cy = size.height * 0.5f * (1 - d.offsetY);
+    const float cx = size.width * 0.5f * (1 + d.offsetX), cy = size.height * 0.5f * (1 + d.offsetY);
     const float s = 0.5f * std::sqrt(size.width * size.height);
     const float ax = 1.0f / (0.5f * size.width * (1 - d.roundness) + s * d.roundness);
     const float ay = 1.0f / (0.5f * size.height * (1 - d.roundness) + s * d.roundness);
@@ -59,7 +60,7 @@ EffectDescriptor declareVignetteEffect()
     d.kind = EffectKind::Point;
     d.parameters = { { "DarkMode", 0, 1, 1 },     { "Amount", 0, 100, 0 },      { "Vignette Size", 0, 100, 50 },
                      { "Roundness", -100, 100, 0 }, { "Feather", 0, 100, 50 },   { "Inner Light", 0, 100, 0 },
-                     { "CropMode", 0, 1, 1 },       { "Offset X", -100, 100, 0 }, { "Offset Y", -100, 100, 0 } };
+                     { "CropMode", 0, 10, 0 },       { "Offset X", -100, 100, 0 }, { "Offset Y", -100, 100, 0 } };
     d.prepare = [](const std::vector<EffectParameter>& p, const PrepareContext&) -> PreparedEffect {
         auto d = std::make_shared<Prepared>();
         const float amount = parameterValue(p, "Amount") / 100.0f;
@@ -70,7 +71,7 @@ EffectDescriptor declareVignetteEffect()
         d->roundness = (parameterValue(p, "Roundness") + 100) / 200.0f;
         d->offsetX = parameterValue(p, "Offset X") / 100.0f;
         d->offsetY = parameterValue(p, "Offset Y") / 100.0f;
-        d->uncropped = parameterValue(p, "CropMode", 1) < 0.5f;
+        d->uncropped = parameterValue(p, "CropMode", 0) >= 5;
         return d;
     };
     d.isIdentity = [](const std::vector<EffectParameter>& p) {

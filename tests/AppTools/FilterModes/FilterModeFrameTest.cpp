@@ -81,17 +81,14 @@ TEST_F(FilterModeFrameTest, BarsPerModeAndLeavingClearsTheSettings)
     ASSERT_TRUE(openSettled());
     const auto vignette = addFilter(QStringLiteral("VignetteAdjustmentLayer"));
     const auto sunRays = addFilter(QStringLiteral("SunLightRaysAdjustmentLayer"));
-    auto* vignettePanel = panelFor<QXVignetteEffectViewController>(vignette);
-    auto* sunPanel = panelFor<QXSunLightRaysEffectViewController>(sunRays);
-    ASSERT_TRUE(vignettePanel && sunPanel);
-
-    ASSERT_TRUE(push(vignettePanel, QXModeVingette));
+    ASSERT_TRUE(enterFrom<QXVignetteEffectViewController>(vignette, QXModeVingette));
     auto* vignetteBar = dynamic_cast<QXVignetteModeController*>(optionBar());
     ASSERT_TRUE(vignetteBar);
     EXPECT_EQ(vignetteBar->titleTextField()->text(), QStringLiteral("VIGNETTE"));
     EXPECT_TRUE(vignetteBar->isVisible());
 
-    ASSERT_TRUE(push(sunPanel, QXModeSunLightRays));
+    auto* sunPanel = enterFrom<QXSunLightRaysEffectViewController>(sunRays, QXModeSunLightRays);
+    ASSERT_TRUE(sunPanel);
     auto* sunBar = dynamic_cast<QXSunLightRaysModeController*>(optionBar());
     ASSERT_TRUE(sunBar);
     EXPECT_EQ(sunBar->titleTextField()->text(), QStringLiteral("SUNRAYS"));

@@ -88,6 +88,23 @@ protected:
         return bar ? bar->currentContainer() : nullptr;
     }
 
+    // The filter's panel, its operation button pushed and the mode in force; null when it did
+    // not come. The list may still swap a freshly shown row's panel: then the next one is pushed.
+    template <class Panel> Panel* enterFrom(const std::shared_ptr<QXIPLayer>& filter, quint64 mode)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Panel* panel = panelFor<Panel>(filter);
+            if (!panel)
+                continue;
+            panel->operationButton()->click();
+            if (mainviewtest::waitForMode(state(), mode, 3000)) {
+                settle();
+                return panel;
+            }
+        }
+        return nullptr;
+    }
+
     // Pushes the panel's operation button and waits for the mode to be in force.
     bool push(QXSegmentModeEffectViewController* panel, quint64 mode)
     {

@@ -25,6 +25,18 @@ inline QXMainViewController* mainViewOf(const std::shared_ptr<QXDocument>& docum
     return document ? dynamic_cast<QXMainViewController*>(document->mainViewController()) : nullptr;
 }
 
+// The first widget under `root` of class T. Our widget classes carry no meta-object, so
+// findChild cannot tell them apart: they are found by their C++ type.
+template <class T> T* findWidget(QWidget* root)
+{
+    if (!root)
+        return nullptr;
+    for (QWidget* child : root->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+    return nullptr;
+}
+
 // The item chosen as a user would: its menu prepared, validated, then triggered.
 inline bool chooseMenuItem(QAction* item)
 {

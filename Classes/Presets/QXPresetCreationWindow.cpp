@@ -1,5 +1,7 @@
 #include "Classes/Presets/QXPresetCreationWindow.h"
 
+#include "Classes/Presets/Panel/QXPresetTextFieldCell.h"
+
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXLocalizedTextField.h"
 #include "Platform/QXDispatch.h"
@@ -60,7 +62,7 @@ QXPresetCreationWindow::QXPresetCreationWindow(QWidget* window, const QString& t
     m_titleLabel->setText(title);
     layout->addWidget(m_titleLabel);
 
-    m_nameTextField = new QLineEdit(text, this);
+    m_nameTextField = new QXPresetTextFieldCell(text, this);
     connect(m_nameTextField, &QLineEdit::textChanged, this, [this] { validateOkButton(); });
     connect(m_nameTextField, &QLineEdit::returnPressed, this, [this] {
         if (m_okButton->isEnabled())

@@ -2,12 +2,17 @@
 
 #include "Classes/Canvas/Tools/QXToolConfiguratorProtocol.h"
 #include "Classes/Canvas/Tools/QXTransformControlViewProtocol.h"
+#include "Classes/Panels/Effects/Factory/QXFiltersVCFactory.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXProperClass.h"
 #include "Classes/Tools/Clone/QXCloneAndStampView.h"
 #include "Classes/Tools/Clone/QXCloneConfigurator.h"
 #include "Classes/Tools/Clone/QXCloneModeViewController.h"
 #include "Classes/Tools/Crop/QXCropModeViewController.h"
+#include "Classes/Tools/Denoise/QXDenoiseConfigurator.h"
+#include "Classes/Tools/Denoise/QXDenoiseModeViewController.h"
+#include "Classes/Tools/DodgeBurn/QXDodgeBurnOptionSegment.h"
+#include "Classes/Tools/DodgeBurn/QXDodgeBurnViewController.h"
 #include "Classes/Tools/FilterModes/QXFilterModesRegistration.h"
 #include "Classes/Tools/Lens/QXLensAndTransformAdjustVC.h"
 #include "Classes/Tools/Transform/QXTransformConfigurator.h"
@@ -45,6 +50,16 @@ void registerToolClasses()
         QStringLiteral("QXTransformControlView"));
     locator.addEntry<QXTransformControlViewProtocol>(Table::DeepLayer, QStringLiteral("QXTransformControlView"));
     QXLensAndTransformPanelBase::setMaker([] { return new QXLensAndTransformAdjustVC; });
+
+    QXProperClass::registerClass<QXDenoiseModeViewController, QXContainerProtocol, QXDenoiseModeProtocol>(
+        QStringLiteral("QXDenoiseModeViewController"));
+    QXProperClass::registerClass<QXDenoiseConfigurator, QXDenoiseConfiguratorProtocol>(QStringLiteral("QXDenoiseConfigurator"));
+    locator.addEntry<QXDenoiseConfiguratorProtocol>(Table::Service, QStringLiteral("QXDenoiseConfigurator"));
+
+    QXProperClass::registerClass<QXDodgeBurnOptionSegment, QXContainerProtocol, QXDodgeBurnModeProtocol>(
+        QStringLiteral("QXDodgeBurnOptionSegment"));
+    QXFiltersVCFactory::registerControllerMaker(QStringLiteral("DodgeBurnAdjustmentLayer"),
+                                                [] { return new QXDodgeBurnViewController; });
 }
 
 } // namespace qxtools

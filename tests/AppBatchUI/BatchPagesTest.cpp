@@ -6,6 +6,7 @@
 #include "Classes/Batch/UI/Images/QXBatchPreviewController.h"
 #include "Classes/Batch/UI/Images/QXZevraneBatchPreviewCell.h"
 #include "Classes/Batch/UI/Options/QXZevraneBatchOptionsViewController.h"
+#include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSegmentedControl.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXUserDefaults.h"
@@ -203,6 +204,31 @@ TEST_F(BatchPagesTest, OptionsFieldsLimitAndConvertAsTyped)
     page.setOriginalFileName(QStringLiteral("IMG_0001"));
     type(page.suffixStringLabel(), QStringLiteral("_web"));
     EXPECT_EQ(page.fileNameSampleLabel()->text(), QStringLiteral("Example: IMG_0001_web.jpg"));
+}
+
+TEST_F(BatchPagesTest, SharpeningPictureButtonsStoreTheLevelAndShowItsPicture)
+{
+    QXZevraneBatchOptionsViewController page(std::nullopt);
+    page.resize(900, 560);
+    page.show();
+    QXBatchOptions options = QXBatchOptions::newBatchOptions();
+    options.setImageProcessingSettings({{kQXZevraneBatchSettingsSharpeningLevel, qint64(3)}});
+    page.setBatchOptions(options);
+    EXPECT_EQ(page.sharpenSliderImageName(), QStringLiteral("sharpen_high"));
+    EXPECT_TRUE(page.sharpenButton(3)->isPushed());
+    EXPECT_FALSE(page.sharpenLevelControl()->isVisible()) << "the picture buttons stand in its place";
+
+    const char* const names[] = {"sharpen_none", "sharpen_low", "sharpen_medium", "sharpen_high"};
+    for (int tag : {1, 0, 2}) {
+        QTest::mouseClick(page.sharpenButton(tag), Qt::LeftButton);
+        EXPECT_EQ(page.batchOptions().imageProcessingSettings().value(kQXZevraneBatchSettingsSharpeningLevel).toLongLong(), tag);
+        EXPECT_EQ(page.sharpenSliderImageName(), QString::fromLatin1(names[tag]));
+        EXPECT_EQ(page.sharpenLevelControl()->selectedSegment(), tag);
+        for (int other = 0; other < 4; ++other)
+            EXPECT_EQ(page.sharpenButton(other)->isPushed(), other == tag) << tag << " " << other;
+    }
+    EXPECT_EQ(QXZevraneBatchOptionsViewController::sharpenImageNameForLevel(7), QStringLiteral("sharpen_none"));
+    screenshot(&page, QStringLiteral("batch_options_sharpening.png"));
 }
 
 TEST_F(BatchPagesTest, AnAppliedLibraryPresetStartsFromFreshOptions)

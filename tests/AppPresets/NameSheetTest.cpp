@@ -92,6 +92,12 @@ TEST_F(NameSheetTest, ARefusedNameShowsTheLineAndIsSelected)
     EXPECT_EQ(sheet->errorLabel()->text(), QXPresetCreationWindow::kNameTakenText);
     EXPECT_EQ(sheet->nameTextField()->selectedText(), QStringLiteral("Untitled"));
     EXPECT_TRUE(sheet->saveDCPButton()->isChecked()) << "the box keeps its state";
+    // The selected name is white on the preset field's own blue, also after the window's palette changes.
+    sheet->setPalette(QPalette(Qt::red));
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        EXPECT_EQ(sheet->nameTextField()->palette().color(group, QPalette::Highlight), QColor(116, 152, 176));
+        EXPECT_EQ(sheet->nameTextField()->palette().color(group, QPalette::HighlightedText), QColor(Qt::white));
+    }
     save(QStringLiteral("presets_name_sheet_with_box.png"));
 }
 

@@ -10,12 +10,14 @@
 #include "Classes/Presets/Panel/QXPresetCellViewModel.h"
 #include "Classes/Presets/Panel/QXPresetCollectionView.h"
 #include "Classes/Presets/Panel/QXPresetGroupSelectionController.h"
+#include "Classes/Presets/Panel/QXPresetGroupView.h"
 #include "Classes/Presets/Panel/QXPresetViewController.h"
 #include "Classes/Presets/Panel/QXPresetViewModel.h"
 #include "Classes/Presets/Panel/QXThumbnailManager.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
 #include "QXCore/Services/Presets/QXPresetConstants.h"
@@ -156,6 +158,34 @@ TEST_F(PresetPanelTest, AmountStepsClampAndTheResetGivesOne)
     layer->setEffectsAmount(0.5);
     QXNotificationCenter::defaultCenter().post(QXUIReaction::kQXPresetAmountDidResetNotification, this);
     EXPECT_EQ(layer->effectsAmount(), 0.5);
+}
+
+TEST_F(PresetPanelTest, ARebuiltListKeepsAFadedAmountAndPushesTheSelectedCell)
+{
+    open();
+    ASSERT_GE(panel->presets().size(), 2);
+    panel->collectionView()->selectItemAtIndexPath(1);
+    ASSERT_TRUE(waitForLayerPreset(panel->presets()[1]->uuid()));
+    settle(document);
+    const auto layer = activeLayer(document);
+    panel->presetCellOpacityDidChange(cell(1), 0.3, true);
+    ASSERT_NEAR(layer->effectsAmount(), 0.3, 1e-9);
+    settle(document);
+    const quint64 levels = document->historyManager()->levelsOfHistory();
+    // The rebuild loads every preset at amount 1; the re-mapped selected cell must not write it back.
+    panel->updatePresetsForGroupIndex(quint8(panel->presetGroupIndex()));
+    testsupport::spinEventLoop(10);
+    EXPECT_NEAR(layer->effectsAmount(), 0.3, 1e-9);
+    EXPECT_EQ(document->historyManager()->levelsOfHistory(), levels);
+    ASSERT_TRUE(cell(1));
+    EXPECT_TRUE(cell(1)->pushed());
+    EXPECT_NEAR(cell(1)->amountSliderView()->value(), 0.3, 1e-6);
+    EXPECT_FALSE(cell(0)->pushed());
+    // Another list, where the old position may hold another preset.
+    panel->setPresetGroupIndex(QXPresetGroupTypeAllPresets);
+    testsupport::spinEventLoop(10);
+    EXPECT_NEAR(layer->effectsAmount(), 0.3, 1e-9);
+    EXPECT_EQ(document->historyManager()->levelsOfHistory(), levels);
 }
 
 TEST_F(PresetPanelTest, EmptyEntriesShowTheirOwnTexts)
@@ -390,6 +420,28 @@ TEST_F(GroupChooserTest, SelectingByIdentifierAndTheMorePresetsEntry)
     EXPECT_EQ(reported, QList<qint64> { 3 });
     EXPECT_EQ(chooser.selectedIndex(), 2);
     EXPECT_TRUE(chooser.cells()[chooser.cells().size() - 2]->isSelected());
+}
+
+TEST(PresetGroupViewTest, TheDeleteBadgeShowsOnHoverOnlyWithACallback)
+{
+    QWidget window;
+    auto* button = new QXPresetGroupView(&window);
+    button->resize(40, 40);
+    button->setTag(7);
+    window.show();
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &enter);
+    EXPECT_FALSE(button->deleteButton()->isVisible()) << "no callback: the badge stays hidden";
+    QList<qint64> deleted;
+    button->setDeleteCallback([&](qint64 tag) { deleted << tag; });
+    QApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(button->deleteButton()->isVisible());
+    EXPECT_EQ(button->deleteButton()->geometry(), QRect(40 - 4 - 11, 4, 11, 11));
+    QTest::mouseClick(button->deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(deleted, QList<qint64> { 7 });
+    QApplication::sendEvent(button, &leave);
+    EXPECT_FALSE(button->deleteButton()->isVisible());
 }
 
 TEST(MorePresetsLinkTest, OnlyHttpsOnTheListedHostsIsOpened)

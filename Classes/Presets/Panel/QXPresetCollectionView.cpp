@@ -80,6 +80,7 @@ void QXPresetCollectionView::placeVisibleCells()
         cell->setGeometry(rectForItem(item));
         cell->show();
         m_placed[item] = cell;
+        m_delegate->didUpdateMapForCell(*this, cell, item);
     }
 }
 

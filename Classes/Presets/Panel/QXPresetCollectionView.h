@@ -17,6 +17,8 @@ public:
     virtual QWidget* cellForItem(QXPresetCollectionView&, int item) = 0;
     virtual void didSelectItem(QXPresetCollectionView&, int) { }
     virtual void didScrollToItem(QXPresetCollectionView&, int) { }
+    // `cell` has just been placed for `item` (first time in view since the last reload).
+    virtual void didUpdateMapForCell(QXPresetCollectionView&, QWidget*, int) { }
 };
 
 // The preset strip: one row of fixed-size cells in a horizontally scrolling area. Cells are

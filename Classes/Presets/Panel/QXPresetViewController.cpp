@@ -8,6 +8,7 @@
 #include "Classes/Presets/Panel/QXPresetCellController.h"
 #include "Classes/Presets/Panel/QXPresetCellViewModel.h"
 #include "Classes/Presets/Panel/QXPresetGroupSelectionController.h"
+#include "Classes/Presets/Panel/QXPresetGroupView.h"
 #include "Classes/Presets/Panel/QXPresetIcons.h"
 #include "Classes/Presets/Panel/QXPresetViewModel.h"
 #include "Classes/Presets/Cache/QXPresetImageCache.h"
@@ -29,6 +30,8 @@
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
+
+#include <cmath>
 #include "Platform/UI/QXWorkspace.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
@@ -127,7 +130,7 @@ void QXPresetViewController::configureUI()
     auto* groupLayout = new QVBoxLayout(m_groupContainer);
     groupLayout->setContentsMargins(10, 6, 8, 6);
     groupLayout->setSpacing(6);
-    m_groupButton = new QXAbstractButton(m_groupContainer);
+    m_groupButton = new QXPresetGroupView(m_groupContainer);
     m_groupButton->setImage(qxpreseticons::pixmapNamed(QStringLiteral("group")));
     m_groupButton->setFixedSize(28, 28);
     m_groupButton->setToolTip(localized(QStringLiteral("Preset groups")));
@@ -312,6 +315,9 @@ void QXPresetViewController::setPresets(const QList<std::shared_ptr<QXPreset>>& 
         if (auto* cell = cellAt(item); cell && cell->viewModel() && !cell->viewModel()->renderedImage().isNull())
             m_savedThumbnails << cell->viewModel()->renderedImage();
     m_presets = presets;
+    // The old index may name another preset in the new list; the cells placed by the reload
+    // must not take it for the selection (a re-mapped selected cell writes its amount).
+    m_collectionView->deselectAll();
     m_collectionView->reloadData();
     // The strip's selection follows the preset, not the position it had in the old list.
     int selected = -1;
@@ -359,8 +365,12 @@ QWidget* QXPresetViewController::cellForItem(QXPresetCollectionView&, int item)
     }
     const auto& preset = m_presets[item];
     const auto selected = m_model->selectedPresetUUID();
-    cell->setPushed(selected && preset->isAssociatedWithUUID(*selected));
-    cell->setAmount(preset->amount());
+    const bool pushed = selected && preset->isAssociatedWithUUID(*selected);
+    cell->setPushed(pushed);
+    // The applied preset shows the layer's amount: a rebuilt list loads every preset at 1,
+    // and the re-mapped cell below would otherwise undo a faded amount.
+    const auto layer = pushed ? m_model->activeLayer() : nullptr;
+    cell->setAmount(layer ? float(layer->effectsAmount()) : preset->amount());
     cell->setIndex(quint64(item));
     cell->setDelegate(this);
     auto cellModel = std::make_shared<QXPresetCellViewModel>(preset, cacheKeyForPreset(*preset), thumbailSize(),
@@ -369,6 +379,22 @@ QWidget* QXPresetViewController::cellForItem(QXPresetCollectionView&, int item)
         cellModel->setTemporaryImage(m_savedThumbnails.takeFirst());
     cell->setViewModel(cellModel);
     return cell;
+}
+
+void QXPresetViewController::didUpdateMapForCell(QXPresetCollectionView&, QWidget* widget, int item)
+{
+    const QList<int> selected = m_collectionView->selectionIndexPaths();
+    auto* cell = cellAt(item);
+    if (selected.isEmpty() || selected.first() != item || !cell || cell != widget)
+        return;
+    if (const auto layer = m_model ? m_model->activeLayer() : nullptr) {
+        // The slider holds a float: a layer amount it already shows is not written again
+        // (that would be a history step that changes nothing).
+        const double value = cell->amountSliderView()->value();
+        if (std::abs(value - layer->effectsAmount()) > 1e-6)
+            layer->setEffectsAmount(value);
+    }
+    cell->setPushed(true);
 }
 
 QList<QXPresetCellController*> QXPresetViewController::visibleCells() const

@@ -2,6 +2,7 @@
 
 #include "Classes/Presets/Panel/QXPresetCellControllerDelegate.h"
 #include "Classes/Presets/Panel/QXPresetCollectionView.h"
+#include "Classes/Presets/Panel/QXPresetGroupView.h"
 #include "Classes/Presets/Panel/QXPresetViewModelObservingProtocol.h"
 #include "Classes/Presets/Panel/QXThumbnailGenerating.h"
 #include "Classes/Service/Services/QXPresetViewProtocol.h"
@@ -86,7 +87,7 @@ public:
     QXPresetCellController* cellAt(int item) const;
     QLabel* groupLabel() const { return m_groupLabel; }
     QLabel* alertTextField() const { return m_alertTextField; }
-    QXAbstractButton* groupButton() const { return m_groupButton; }
+    QXPresetGroupView* groupButton() const { return m_groupButton; }
     QXAbstractButton* createOverlayPresetButton() const { return m_createOverlayPresetButton; }
     QXThumbnailManager* thumbnailManager();
 
@@ -95,6 +96,7 @@ public:
     QWidget* cellForItem(QXPresetCollectionView&, int item) override;
     void didSelectItem(QXPresetCollectionView&, int item) override;
     void didScrollToItem(QXPresetCollectionView&, int item) override;
+    void didUpdateMapForCell(QXPresetCollectionView&, QWidget* cell, int item) override;
 
     // ---- cells
     void presetCellUpdateClicked(QXPresetCellController* cell) override;
@@ -156,7 +158,7 @@ private:
     bool m_destroying = false;
     QXContainer* m_collectionContainer = nullptr;
     QWidget* m_groupContainer = nullptr;
-    QXAbstractButton* m_groupButton = nullptr;
+    QXPresetGroupView* m_groupButton = nullptr;
     QLabel* m_groupLabel = nullptr;
     QLabel* m_alertTextField = nullptr;
     QXAbstractButton* m_createOverlayPresetButton = nullptr;

@@ -6,8 +6,10 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Common/QXAbstractScroller.h"
+#include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSegmentedControl.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
+#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXFileManager.h"
 #include "Platform/UI/QXAlert.h"
@@ -25,10 +27,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -49,6 +53,31 @@ QString trimmedTrailing(const QString& text)
     while (end > 0 && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
         --end;
     return text.left(end);
+}
+
+// The sharpening picture: a track with a stop per level, lit up to the chosen one.
+QPixmap sharpenPicture(qint64 level, QSize size)
+{
+    QPixmap pixmap(size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor lit(0xFD, 0xB8, 0x41), dim(0x48, 0x48, 0x48);
+    const double step = size.width() / 4.0, y = size.height() - 4;
+    const auto stop = [&](qint64 i) { return QPointF(step * (double(i) + 0.5), y); };
+    painter.setPen(QPen(dim, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(stop(0), stop(3));
+    if (level > 0) {
+        painter.setPen(QPen(lit, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(stop(0), stop(level));
+    }
+    painter.setPen(Qt::NoPen);
+    for (qint64 i = 0; i < 4; ++i) {
+        painter.setBrush(i <= level ? lit : dim);
+        painter.drawEllipse(stop(i), i == level ? 3.5 : 2.5, i == level ? 3.5 : 2.5);
+    }
+    return pixmap;
 }
 
 void colour(QWidget* widget, const QString& key)
@@ -169,7 +198,30 @@ void QXZevraneBatchOptionsViewController::buildUI()
         updateProcessingSettingsWithDictionary({{kQXZevraneBatchSettingsSharpeningLevel, qint64(control.selectedSegment())}});
         adjustPresets();
     });
-    form->addRow(localized(QStringLiteral("Sharpening:")), m_sharpen);
+    // The picture buttons are the control shown; the segmented one is kept in step, hidden.
+    m_sharpen->hide();
+    auto* sharpenRow = new QWidget(this);
+    sharpenRow->setFixedSize(240, 34);
+    m_sharpenSlider = new QLabel(sharpenRow);
+    m_sharpenSlider->setGeometry(sharpenRow->rect());
+    auto* sharpenButtons = new QHBoxLayout(sharpenRow);
+    sharpenButtons->setContentsMargins(0, 0, 0, 8);
+    sharpenButtons->setSpacing(0);
+    const QString sharpenTitles[] = {QStringLiteral("None"), QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High")};
+    for (int tag = 0; tag < 4; ++tag) {
+        auto* button = new QXAbstractButton(sharpenRow);
+        button->setText(localized(sharpenTitles[tag]));
+        button->setFont(QXFonts::systemFont(11));
+        button->setFontColor(QColor(0xBB, 0xBB, 0xBB));
+        button->setPushedFontColor(QColor(0xFD, 0xB8, 0x41));
+        // The picture underneath shows the level; the buttons only colour their titles.
+        button->setBackgroundColors(Qt::transparent, QColor(255, 255, 255, 18), Qt::transparent);
+        button->setFixedHeight(22);
+        connect(button, &QAbstractButton::clicked, this, [this, tag] { sharpenLevelSelected(tag); });
+        sharpenButtons->addWidget(button);
+        m_sharpenButtons[tag] = button;
+    }
+    form->addRow(localized(QStringLiteral("Sharpening:")), sharpenRow);
 
     // Type and quality.
     m_typePopup = new QComboBox(this);
@@ -693,6 +745,37 @@ void QXZevraneBatchOptionsViewController::presetChanged(int index)
     adjustUI();
 }
 
+QString QXZevraneBatchOptionsViewController::sharpenImageNameForLevel(qint64 level)
+{
+    switch (level) {
+    case 1:
+        return QStringLiteral("sharpen_low");
+    case 2:
+        return QStringLiteral("sharpen_medium");
+    case 3:
+        return QStringLiteral("sharpen_high");
+    default:
+        return QStringLiteral("sharpen_none");
+    }
+}
+
+void QXZevraneBatchOptionsViewController::updateSharpenPicture(qint64 level)
+{
+    m_sharpenSliderImageName = sharpenImageNameForLevel(level);
+    const qint64 shown = level >= 0 && level <= 3 ? level : 0;
+    m_sharpenSlider->setPixmap(sharpenPicture(shown, m_sharpenSlider->size()));
+    for (int tag = 0; tag < 4; ++tag)
+        m_sharpenButtons[tag]->setPushed(tag == shown);
+}
+
+void QXZevraneBatchOptionsViewController::sharpenLevelSelected(int tag)
+{
+    updateProcessingSettingsWithDictionary({{kQXZevraneBatchSettingsSharpeningLevel, qint64(tag)}});
+    adjustPresets();
+    m_sharpen->setSelectedSegment(tag);
+    updateSharpenPicture(tag);
+}
+
 void QXZevraneBatchOptionsViewController::adjustUI()
 {
     if (m_adjusting)
@@ -704,7 +787,9 @@ void QXZevraneBatchOptionsViewController::adjustUI()
     m_outputFolderPath->setText(m_options.outputFolderPath());
     m_outputFolderIcon->setVisible(m_options.chooseFolder());
     m_saveToType->setCurrentIndex(m_options.chooseFolder() ? 1 : 0);
-    m_sharpen->setSelectedSegment(int(settings.value(kQXZevraneBatchSettingsSharpeningLevel, 0).toLongLong()));
+    const qint64 sharpenLevel = settings.value(kQXZevraneBatchSettingsSharpeningLevel, 0).toLongLong();
+    m_sharpen->setSelectedSegment(int(sharpenLevel));
+    updateSharpenPicture(sharpenLevel);
 
     m_hdrSettingsLabel->setEnabled(m_useBrackets);
     m_alignment->setEnabled(m_useBrackets);

@@ -23,6 +23,7 @@ class QPushButton;
 class QStackedWidget;
 class QXPreset;
 class QXPresetGroup;
+class QXAbstractButton;
 class QXSSegmentedControl;
 class QXSSliderView;
 
@@ -114,6 +115,13 @@ public:
     QComboBox* typePopupButton() const { return m_typePopup; }
     QComboBox* sizeModePopupButton() const { return m_sizeMode; }
     QXSSegmentedControl* sharpenLevelControl() const { return m_sharpen; }
+    // The four picture buttons, tags 0 none … 3 high, over the picture of the chosen level.
+    QXAbstractButton* sharpenButton(int tag) const { return tag >= 0 && tag < 4 ? m_sharpenButtons[tag] : nullptr; }
+    QLabel* sharpenSlider() const { return m_sharpenSlider; }
+    QString sharpenSliderImageName() const { return m_sharpenSliderImageName; }
+    // "sharpen_none", "sharpen_low", "sharpen_medium", "sharpen_high"; other levels give "sharpen_none".
+    static QString sharpenImageNameForLevel(qint64 level);
+    void sharpenLevelSelected(int tag);
     QLabel* fileNameSampleLabel() const { return m_sample; }
     QPushButton* addPresetButton() const { return m_addPreset; }
     QXSOutlineView* defaultPresetsTable() const { return m_defaultTable; }
@@ -181,6 +189,10 @@ private:
     QLabel* m_amountLabel = nullptr;
     QXSSliderView* m_presetAmount = nullptr;
     QXSSegmentedControl* m_sharpen = nullptr;
+    QXAbstractButton* m_sharpenButtons[4] = {};
+    QLabel* m_sharpenSlider = nullptr;
+    QString m_sharpenSliderImageName;
+    void updateSharpenPicture(qint64 level);
     QComboBox* m_sizeMode = nullptr;
     QLineEdit* m_longEdge = nullptr;
     QLineEdit* m_shortEdge = nullptr;

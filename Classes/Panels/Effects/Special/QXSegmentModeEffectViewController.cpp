@@ -110,17 +110,21 @@ void QXSegmentModeEffectViewController::onOperation(QXAbstractButton* sender)
         return;
     }
     const auto model = viewModel();
-    const auto effect = model ? model->effect() : nullptr;
     const quint64 mode = modeForEffect();
-    if (worksThroughActiveFilterModel(mode)) {
-        state->activeFilterModel().setTopBottomEffect(effect);
-    } else {
-        auto settings = effectSettingsClass()();
-        settings->setEffect(effect);
-        settings->setLayer(model ? model->layer() : nullptr);
-        state->setCurrentModeFilterSettings(std::move(settings));
-    }
+    if (worksThroughActiveFilterModel(mode))
+        state->activeFilterModel().setTopBottomEffect(model ? model->effect() : nullptr);
+    else
+        state->setCurrentModeFilterSettings(settingsForOperation());
     state->transitStartWithRelease(mode);
+}
+
+std::shared_ptr<QXFilterSettingsProtocol> QXSegmentModeEffectViewController::settingsForOperation()
+{
+    const auto model = viewModel();
+    auto settings = effectSettingsClass()();
+    settings->setEffect(model ? model->effect() : nullptr);
+    settings->setLayer(model ? model->layer() : nullptr);
+    return settings;
 }
 
 void QXSegmentModeEffectViewController::closeOperation()

@@ -42,11 +42,14 @@ public:
 
     // The button's action, after its click flipped the pushed state.
     virtual void onOperation(QXAbstractButton* sender);
+    // The settings the mode is entered with: by default new ones naming the panel's effect and
+    // filter; a panel that keeps its settings across entries answers those.
+    virtual std::shared_ptr<QXFilterSettingsProtocol> settingsForOperation();
     void closeOperation();
     bool shouldEnableOperationButton(quint64 mode) const { return enablingModes().contains(mode); }
     virtual void appTransitStart(const QXNotification& notification);
     void activeLayerDidChange(const QXNotification& notification);
-    void historyCurrentLevelDidChange(const QXNotification& notification);
+    virtual void historyCurrentLevelDidChange(const QXNotification& notification);
 
 protected:
     std::shared_ptr<QXAppStateService> appState() const;

@@ -30,6 +30,8 @@ public:
     void setTitle(const QString& title) { m_title = title; }
     QPixmap image() const { return m_image; }
     void setImage(const QPixmap& image) { m_image = image; }
+    // The picture the row draws: the image, unless an item has its own for hover or on state.
+    virtual QPixmap imageForState(bool highlighted) const { return m_image; }
     qint64 tag() const { return m_tag; }
     void setTag(qint64 tag) { m_tag = tag; }
     int state() const { return m_state; }

@@ -216,10 +216,10 @@ void QXSuperMenuView::paintEvent(QPaintEvent*)
                 QPolygonF({ QPointF(cx - 4, cy), QPointF(cx - 1.5, cy + 3), QPointF(cx + 4, cy - 3.5) }));
         }
         double x = s.leftMargin;
-        if (!row.item->image().isNull()) {
-            const QSizeF size = row.item->image().deviceIndependentSize();
-            painter.drawPixmap(QRectF(QPointF(x, rect.center().y() - size.height() / 2), size),
-                row.item->image(), QRectF(row.item->image().rect()));
+        if (const QPixmap image = row.item->imageForState(highlighted); !image.isNull()) {
+            const QSizeF size = image.deviceIndependentSize();
+            painter.drawPixmap(QRectF(QPointF(x, rect.center().y() - size.height() / 2), size), image,
+                QRectF(image.rect()));
             x += size.width() + 6;
         }
         painter.setFont(QXFonts::systemFont(s.fontSize));

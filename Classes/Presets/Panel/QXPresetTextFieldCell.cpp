@@ -1,0 +1,13 @@
+#include "Classes/Presets/Panel/QXPresetTextFieldCell.h"
+
+QXPresetTextFieldCell::QXPresetTextFieldCell(const QString& text, QWidget* parent)
+    : QLineEdit(text, parent)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette colors = palette();
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        colors.setColor(group, QPalette::Highlight, kSelectionColor);
+        colors.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    setPalette(colors);
+}

@@ -1,0 +1,281 @@
+// Denoise mode in the real window: the working copy, the preset chosen by ISO, strength and
+// amount steps in the mode's own history, cancel, apply under a crop, and a failing apply.
+#include "tests/AppTools/DenoiseTestSupport.h"
+
+#include "Classes/Tools/Denoise/QXDenoiseStrengthMenuItem.h"
+#include "Frameworks/QXServices/QXBundle.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
+#include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
+#include "Platform/QXNotificationCenter.h"
+#include "Platform/QXPropertyList.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+
+#include <QFile>
+
+#include <filesystem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using denoisetest::DenoiseToolsTest;
+using mainviewtest::waitForMode;
+
+namespace {
+
+// TMPDIR for the length of a test.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const QString& path)
+        : m_old(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", path.toLocal8Bit());
+    }
+    ~TemporaryFolderOverride()
+    {
+        if (m_old.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_old);
+    }
+
+private:
+    QByteArray m_old;
+};
+
+QXDenoiseStrengthMenuItem* menuItemNamed(QXDenoiseModeViewController& bar, const QString& name)
+{
+    for (const auto& item : bar.strengthMenu().items())
+        if (auto* strength = dynamic_cast<QXDenoiseStrengthMenuItem*>(item.get()); strength && strength->preset()->name() == name)
+            return strength;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(DenoiseToolsTest, EntryTunesByISOAndStrengthAndAmountAreStepsOfTheModesHistory)
+{
+    const auto document = openNoisy(3200);
+    ASSERT_TRUE(document);
+    auto& state = *document->appState();
+    const auto ownHistory = document->historyManager();
+    const quint64 ownLevel = ownHistory->currentLevelOfHistory();
+    int changes = 0;
+    qint64 postedIndex = -1;
+    QXNotificationObserver observer(QXDenoiseModeViewController::kQXDenoisePresetChangedNotification, &state,
+                                    [&](const QXNotification& n) {
+                                        ++changes;
+                                        postedIndex = n.userInfo.value(QStringLiteral("index")).toLongLong();
+                                    });
+
+    QXDenoiseModeViewController* bar = enterDenoise(document);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(state.workingProcessor());
+    EXPECT_NE(state.workingProcessor(), document->imageProcessor());
+    const auto alternate = document->alternateHistoryManager();
+    ASSERT_TRUE(alternate);
+    EXPECT_EQ(document->historyManager(), alternate);
+    EXPECT_EQ(alternate->firstHistoryStepName(), QStringLiteral("Denoise mode entered"));
+    EXPECT_TRUE(state.compareEnabled());
+    ASSERT_TRUE(bar->selectedStrengthPreset());
+    EXPECT_EQ(bar->selectedStrengthPreset()->name(), QStringLiteral("High")) << "ISO 3200";
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(postedIndex, 3);
+    EXPECT_TRUE(bar->btnStrenthPresets()->text().startsWith(QStringLiteral("High")));
+    const auto parameter = state.denoiseSettings().denoiseEffectParameter();
+    ASSERT_TRUE(parameter);
+    EXPECT_EQ(parameter->value(), 40);
+    const auto layer = state.denoiseSettings().denoiseLayer();
+    ASSERT_TRUE(layer);
+    const auto working = std::dynamic_pointer_cast<QXRavxProcessor>(state.workingProcessor());
+    EXPECT_EQ(working->activeLayer(), layer);
+    settle(document);
+    const quint64 tuned = alternate->currentLevelOfHistory();
+    EXPECT_EQ(alternate->actionNameOfLevel(tuned), QStringLiteral("Strength: High"));
+
+    // The selected preset again: no step, no announcement.
+    bar->denoiseTypeDidChange(*menuItemNamed(*bar, QStringLiteral("High")));
+    settle(document);
+    EXPECT_EQ(alternate->currentLevelOfHistory(), tuned);
+    EXPECT_EQ(changes, 1);
+
+    bar->denoiseTypeDidChange(*menuItemNamed(*bar, QStringLiteral("Low")));
+    settle(document);
+    EXPECT_EQ(alternate->currentLevelOfHistory(), tuned + 1);
+    EXPECT_EQ(alternate->actionNameOfLevel(tuned + 1), QStringLiteral("Strength: Low")) << "one step for one preset";
+    EXPECT_EQ(parameter->value(), 10);
+    EXPECT_EQ(postedIndex, 1);
+
+    bar->amountDidChange(45);
+    settle(document);
+    EXPECT_EQ(alternate->currentLevelOfHistory(), tuned + 2);
+    EXPECT_EQ(alternate->actionNameOfLevel(tuned + 2), QStringLiteral("Amount"));
+    EXPECT_EQ(alternate->additionalInfoOfLevel(tuned + 2), QStringLiteral("45"));
+    EXPECT_DOUBLE_EQ(layer->amount(), 0.45);
+
+    alternate->undo();
+    settle(document);
+    EXPECT_DOUBLE_EQ(bar->sliderView()->value(), 100) << "the slider follows the undo";
+    alternate->undo();
+    settle(document);
+    EXPECT_EQ(bar->selectedStrengthPreset()->name(), QStringLiteral("High"));
+    EXPECT_EQ(ownHistory->currentLevelOfHistory(), ownLevel) << "the document's own history is untouched";
+
+    // Cancel: back to hand mode, nothing added to the document.
+    const auto layersBefore = document->imageProcessor()->layers().size();
+    QTest::mouseClick(bar->btnCancel(), Qt::LeftButton);
+    ASSERT_TRUE(waitForMode(state, QXModeHand, 15000));
+    settle(document);
+    EXPECT_FALSE(state.workingProcessor());
+    EXPECT_FALSE(document->alternateHistoryManager());
+    EXPECT_FALSE(state.compareEnabled());
+    EXPECT_EQ(document->imageProcessor()->layers().size(), layersBefore);
+    EXPECT_EQ(document->historyManager(), ownHistory);
+    EXPECT_EQ(ownHistory->currentLevelOfHistory(), ownLevel);
+}
+
+TEST_F(DenoiseToolsTest, TuningWaitsForBothPanelsHiddenAndTheirAnimationOver)
+{
+    const auto document = openNoisy(800);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(enterDenoise(document));
+    auto& state = *document->appState();
+    state.denoiseSettings().setTuned(false);
+
+    QXDenoiseModeViewController bar;
+    state.setPresetsVisible(true);
+    bar.setMainModel(std::static_pointer_cast<QXMainModelProtocol>(document));
+    EXPECT_FALSE(bar.tuned()) << "the presets panel shows";
+    state.setPresetsVisible(false);
+    state.setAnimating(true);
+    QXNotificationCenter::defaultCenter().post(QXDenoiseModeViewController::QXPresetsPanelDidChangeVisibilityNotification,
+                                               document->documentObject());
+    EXPECT_FALSE(bar.tuned()) << "a panel still moves";
+    state.setAnimating(false);
+    EXPECT_TRUE(bar.tuned());
+    ASSERT_TRUE(bar.selectedStrengthPreset());
+    EXPECT_EQ(bar.selectedStrengthPreset()->name(), QStringLiteral("Medium")) << "ISO 800";
+}
+
+TEST_F(DenoiseToolsTest, UndoShowsTheLaterOfTwoPresetsWithTheSameValue)
+{
+    // A copy of the shipped resources with a list of our own.
+    std::filesystem::copy(originalResources.toStdString(), resources.path().toStdString(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    QXBundle::appBundle().setResourcePath(resources.path());
+    const QString list = QDir(resources.path()).filePath(QXDenoiseModeViewController::kPresetsResourceName);
+    QFile::remove(list);
+    const auto entry = [](const QString& name, qint64 value) {
+        return QVariantMap { { QStringLiteral("Name"), name }, { QStringLiteral("discreteValue"), value },
+                             { QStringLiteral("Effects"), QVariantList { QStringLiteral("RAVXDenoiseEffect"),
+                                                                         QVariantMap { { QStringLiteral("Luminance"), double(value) } } } } };
+    };
+    ASSERT_TRUE(QXPropertyList::writeFile(
+        list, QVariantList { entry(QStringLiteral("Low"), 10), entry(QStringLiteral("Soft"), 30), entry(QStringLiteral("Twin"), 30) }));
+    const auto document = openNoisy(0);
+    ASSERT_TRUE(document);
+    QXDenoiseModeViewController* bar = enterDenoise(document);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->selectedStrengthPreset()->name(), QStringLiteral("Low")) << "no range matches: the first";
+    settle(document);
+    const auto history = document->historyManager();
+    const quint64 start = history->currentLevelOfHistory();
+    bar->denoiseTypeDidChange(*menuItemNamed(*bar, QStringLiteral("Soft")));
+    settle(document);
+    ASSERT_EQ(history->currentLevelOfHistory(), start + 1);
+    bar->denoiseTypeDidChange(*menuItemNamed(*bar, QStringLiteral("Low")));
+    settle(document);
+    ASSERT_EQ(history->currentLevelOfHistory(), start + 2);
+    history->undo();
+    settle(document);
+    EXPECT_EQ(history->currentLevelOfHistory(), start + 1);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return bar->selectedStrengthPreset()->name() == QStringLiteral("Twin"); }, 10000))
+        << bar->selectedStrengthPreset()->name().toStdString();
+}
+
+TEST_F(DenoiseToolsTest, ApplyUnderACropAddsTheLayerAboveTheActiveOneAndLeavesNoFileBehind)
+{
+    QTemporaryDir temporary;
+    TemporaryFolderOverride override(temporary.path());
+    const auto document = openNoisy(3200);
+    ASSERT_TRUE(document);
+    const auto processor = document->imageProcessor();
+    QXTCropDescription crop = QXTCropDescription::descriptionForImageSize(processor->canvasSize());
+    crop.setCropRect(QRectF(50, 40, 300, 200));
+    processor->setCropDescription(crop);
+    settle(document);
+    const auto ownHistory = document->historyManager();
+    const quint64 level = ownHistory->currentLevelOfHistory();
+    const auto layersBefore = processor->layers();
+    const auto active = std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer());
+    const qsizetype activeIndex = active ? processor->indexOfLayer(active) : -1;
+
+    QXDenoiseModeViewController* bar = enterDenoise(document);
+    ASSERT_TRUE(bar);
+    auto& state = *document->appState();
+    QTest::mouseClick(bar->btnDone(), Qt::LeftButton);
+    ASSERT_TRUE(waitForMode(state, QXModeHand, 20000));
+    settle(document);
+
+    ASSERT_EQ(processor->layers().size(), layersBefore.size() + 1);
+    const auto added = processor->layers().at(activeIndex + 1);
+    EXPECT_EQ(added->name(), QStringLiteral("Denoise Layer"));
+    EXPECT_EQ(processor->activeLayer(), added);
+    EXPECT_EQ(added->textureScaleMode(), 1u) << "placed again over the cropped picture";
+    EXPECT_EQ(ownHistory->currentLevelOfHistory(), level + 1);
+    EXPECT_EQ(ownHistory->actionNameOfLevel(level + 1), QStringLiteral("Denoise: Apply"));
+    EXPECT_FALSE(ownHistory->disableHistoryRegistration());
+    EXPECT_FALSE(state.workingProcessor());
+    EXPECT_FALSE(document->alternateHistoryManager());
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty()) << "the full-size TIFF and its folder are gone";
+}
+
+TEST_F(DenoiseToolsTest, AFailedApplyTakesTheStepBackAlertsAndStaysInTheMode)
+{
+    const auto document = openNoisy(3200);
+    ASSERT_TRUE(document);
+    const auto processor = document->imageProcessor();
+    const auto ownHistory = document->historyManager();
+    const quint64 level = ownHistory->currentLevelOfHistory();
+    const quint64 levels = ownHistory->levelsOfHistory();
+    const auto layersBefore = processor->layers().size();
+    QXDenoiseModeViewController* bar = enterDenoise(document);
+    ASSERT_TRUE(bar);
+    auto& state = *document->appState();
+    const auto working = state.workingProcessor();
+
+    QTemporaryDir temporary;
+    bool alerted = false;
+    {
+        // A file where the temporary folder should be: the full-size picture has nowhere to go.
+        const QString blocked = QDir(temporary.path()).filePath(QStringLiteral("not-a-folder"));
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        TemporaryFolderOverride override(blocked);
+        QTest::mouseClick(bar->btnDone(), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return (alerted = mainviewtest::dismissAlert()); }, 20000));
+    }
+    ASSERT_TRUE(waitForMode(state, QXModeDenoise, 10000));
+    settle(document);
+    EXPECT_TRUE(alerted);
+    EXPECT_EQ(state.workingProcessor(), working) << "the working copy stays";
+    EXPECT_TRUE(document->alternateHistoryManager());
+    EXPECT_EQ(processor->layers().size(), layersBefore);
+    EXPECT_EQ(ownHistory->currentLevelOfHistory(), level) << "no step without a layer";
+    EXPECT_EQ(ownHistory->levelsOfHistory(), levels);
+    EXPECT_FALSE(ownHistory->canRedo());
+    EXPECT_FALSE(ownHistory->disableHistoryRegistration());
+
+    // The user tries again, and now it works.
+    QXDenoiseModeViewController* again = denoiseBar(document);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->btnDone()->isEnabled());
+    QTest::mouseClick(again->btnDone(), Qt::LeftButton);
+    ASSERT_TRUE(waitForMode(state, QXModeHand, 20000));
+    settle(document);
+    EXPECT_EQ(processor->layers().size(), layersBefore + 1);
+    EXPECT_EQ(ownHistory->actionNameOfLevel(level + 1), QStringLiteral("Denoise: Apply"));
+}

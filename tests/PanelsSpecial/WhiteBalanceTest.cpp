@@ -13,6 +13,8 @@
 #include "QXCore/QXCoreInjectorService.h"
 
 #include <QTest>
+#include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -161,4 +163,27 @@ TEST_F(WhiteBalancePanelTest, APickSetsBothValuesOnceAndAnUnusableOneChangesNoth
     EXPECT_TRUE(std::isfinite(panel.temperatureParameter()->value()));
     EXPECT_LT(panel.temperatureParameter()->value(), 0) << "a warm cast is cooled";
     EXPECT_EQ(effect->selectedPresetId(), QXColorTemperatureEffectViewController::kCustomTitle);
+}
+
+// Moved to another screen (its pixel density may differ), the panel sets its sliders up again
+// from the parameters; while it stays on one screen nothing touches them.
+TEST_F(WhiteBalancePanelTest, AMoveToAnotherScreenSetsTheSlidersUpAgain)
+{
+    panel.temperatureParameter()->setValue(30);
+    auto* slider = dynamic_cast<QXContinuousParamViewController*>(
+        panel.paramViewControllerForIdentifier(panel.temperatureParameter()->identifier()));
+    ASSERT_TRUE(slider && slider->sliderView());
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QWindow* handle = panel.windowHandle();
+    ASSERT_TRUE(handle);
+    const double shown = slider->sliderView()->value();
+    slider->sliderView()->setValue(-50);
+    QCoreApplication::processEvents();
+    ASSERT_NE(slider->sliderView()->value(), shown);
+
+    emit handle->screenChanged(handle->screen());
+    EXPECT_DOUBLE_EQ(slider->sliderView()->value(), shown);
+    EXPECT_DOUBLE_EQ(panel.temperatureParameter()->value(), 30) << "a refresh changes no value";
+    panel.hide();
 }

@@ -31,6 +31,8 @@ public:
     static QFont sliderFont();
 
     QSizeF preferredContentSize() const override;
+    // Range, format, default and value taken from the parameter again.
+    void configureSlider();
 
 protected:
     void viewDidLoad() override;
@@ -39,7 +41,6 @@ protected:
     void parameterDisable(const QXNotification& notification) override;
 
 private:
-    void configureSlider();
     void configureSliderValueBlocks();
 
     QPointer<QXZevraneSliderView> m_sliderView;

@@ -23,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +43,25 @@ QXColorTemperatureEffectViewController::QXColorTemperatureEffectViewController(Q
     : QXSegmentModeEffectViewController(parent)
 { }
 
-QXColorTemperatureEffectViewController::~QXColorTemperatureEffectViewController() = default;
+QXColorTemperatureEffectViewController::~QXColorTemperatureEffectViewController()
+{
+    disconnect(m_screenConnection);
+}
+
+void QXColorTemperatureEffectViewController::showEvent(QShowEvent* event)
+{
+    QXSegmentModeEffectViewController::showEvent(event);
+    observeWindowScreen();
+}
+
+void QXColorTemperatureEffectViewController::observeWindowScreen()
+{
+    // Shown again, possibly in another window: only the current window's screen counts.
+    disconnect(m_screenConnection);
+    QWindow* handle = window() ? window()->windowHandle() : nullptr;
+    if (handle)
+        m_screenConnection = connect(handle, &QWindow::screenChanged, this, [this] { configureView(); });
+}
 
 QXSegmentModeEffectViewController::SettingsMaker QXColorTemperatureEffectViewController::effectSettingsClass() const
 {
@@ -134,11 +154,13 @@ void QXColorTemperatureEffectViewController::configureView()
     configureContainer(m_tintContainer, m_tintParameter->identifier());
     QPointer<QXColorTemperatureEffectViewController> guard(this);
     for (const QString& identifier : { m_temperatureParameter->identifier(), m_tintParameter->identifier() })
-        if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(paramViewControllerForIdentifier(identifier)))
+        if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(paramViewControllerForIdentifier(identifier))) {
+            slider->configureSlider();
             slider->setUserChangeCallback([guard](double) {
                 if (guard)
                     guard->userMovedSlider();
             });
+        }
     // A Kelvin parameter (RAW) spreads its gradient evenly in Kelvin on the non-linear track.
     const auto mapper = m_temperatureParameter->valueMapper();
     auto* temperature = dynamic_cast<QXContinuousParamViewController*>(

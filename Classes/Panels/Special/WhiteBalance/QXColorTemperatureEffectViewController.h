@@ -49,9 +49,13 @@ public:
 protected:
     bool hasRowList() const override { return false; }
     void viewDidLoad() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void userMovedSlider();
+    // The sliders are set up again when the panel's window moves to another screen, whose
+    // pixel density may differ.
+    void observeWindowScreen();
 
     std::shared_ptr<QXIPParameter> m_temperatureParameter;
     std::shared_ptr<QXIPParameter> m_tintParameter;
@@ -60,4 +64,5 @@ private:
     QXContainer* m_tintContainer = nullptr;
     std::shared_ptr<QXASuperMenu> m_collectionMenu;
     QXNotificationObserver m_hotSpotObserver;
+    QMetaObject::Connection m_screenConnection;
 };

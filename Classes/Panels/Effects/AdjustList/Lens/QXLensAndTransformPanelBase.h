@@ -8,8 +8,9 @@
 class QXEffectViewModel;
 
 // The lens-and-transform panel that slides over the filters list in the lens and transform
-// filter modes. The tools install the real panel's maker; until then an empty panel of the
-// same shape stands in.
+// filter modes. The tools area, built after this one, installs the real panel's maker; a
+// list made without the tools linked (this area's own tests) gets an empty panel of the same
+// shape.
 class QXLensAndTransformPanelBase : public QXViewController {
 public:
     static constexpr int kPlaceholderHeight = 120;

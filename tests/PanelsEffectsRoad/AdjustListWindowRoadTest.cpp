@@ -1,0 +1,313 @@
+#include "tests/AppMainView/MainViewTestHelpers.h"
+#include "tests/AppMainView/MainViewTestSupport.h"
+
+#include "Classes/Application/Window/QXWindow.h"
+#include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Panels/Effects/AdjustHeader/QXZevAdjustHeaderViewController.h"
+#include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderController.h"
+#include "Classes/Panels/Effects/AdjustList/Menu/QXFilterMenuController.h"
+#include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
+#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
+#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewModel.h"
+#include "Classes/Panels/Effects/Catalogue/QXEffectSelectionController.h"
+#include "Classes/Panels/Effects/EffectPanel/QXEffectViewController.h"
+#include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
+#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
+#include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
+#include "Frameworks/QXServices/UI/Controls/QXSearchField.h"
+#include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
+#include "Platform/QXUserDefaults.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "tests/common/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace mainviewtest;
+
+namespace {
+
+const QString kLight = QStringLiteral("LightAdjustmentLayer");
+const QString kWhiteBalance = QStringLiteral("WhiteBalanceAdjustmentLayer");
+
+template <class T> T* shownPart(QWidget* window)
+{
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if (auto* part = dynamic_cast<T*>(widget); part && part->isVisible())
+            return part;
+    return nullptr;
+}
+
+QXContinuousParamViewController* sliderFor(QXFilterViewController* row, const QString& parameter)
+{
+    for (const auto& panel : row->toolController()->panels())
+        if (auto* effectPanel = dynamic_cast<QXEffectViewController*>(panel.data()))
+            for (QWidget* control : effectPanel->controllers())
+                if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(control))
+                    if (slider->parameter() && slider->parameter()->identifier() == parameter)
+                        return slider;
+    return nullptr;
+}
+
+int worstDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            worst = std::max({ worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) });
+        }
+    return worst;
+}
+
+QList<QString> identifiersOf(const std::shared_ptr<QXIPLayer>& layer)
+{
+    QList<QString> names;
+    for (const auto& filter : layer->layers())
+        names << filter->identifier();
+    return names;
+}
+
+class AdjustListWindowRoadTest : public MainViewTest {
+protected:
+    QXWindow* shownWindow(const std::shared_ptr<QXDocument>& document)
+    {
+        QXWindowController* windowController = QXDocumentController::windowControllerOf(*document);
+        QXWindow* window = windowController ? windowController->window() : nullptr;
+        if (!window)
+            return nullptr;
+        window->resize(1280, 900);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        testsupport::spinEventLoop(300);
+        return window;
+    }
+    // Typed into the catalogue's field and clicked, as a user adds a filter; the filter added.
+    static std::shared_ptr<QXIPLayer> addFromCatalogue(QXEffectSelectionController* catalogue,
+        const std::shared_ptr<QXIPLayer>& active, const QString& typed, const QString& identifier)
+    {
+        catalogue->searchField()->selectAll();
+        QTest::keyClick(catalogue->searchField(), Qt::Key_Backspace);
+        QTest::keyClicks(catalogue->searchField(), typed);
+        int row = -1;
+        for (size_t i = 0; i < catalogue->rows().size(); ++i)
+            if (!catalogue->rows()[i].heading && catalogue->rows()[i].entry.value(QStringLiteral("Identifier")) == identifier)
+                row = int(i);
+        QXEffectSelectionCellController* cell = row >= 0 ? catalogue->cellAtRow(row) : nullptr;
+        if (!cell)
+            return nullptr;
+        // The pointer over the cell first, as the window system reports it before a click.
+        QMouseEvent move(QEvent::MouseMove, QPointF(cell->rect().center()), QPointF(cell->mapToGlobal(cell->rect().center())),
+            Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(cell, &move);
+        testsupport::spinEventLoop(50);
+        const int before = int(active->layers().size());
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        if (!testsupport::waitUntil([&] { return int(active->layers().size()) == before + 1; }))
+            return nullptr;
+        testsupport::spinEventLoop(50);
+        return active->layers().last();
+    }
+    static QXFilterViewController* shownRow(QXAdjustListViewController* list, const std::shared_ptr<QXIPLayer>& filter)
+    {
+        QXFilterViewController* row = nullptr;
+        testsupport::waitUntil([&] {
+            row = list->filterViewControllerForFilter(filter);
+            return row && row->isVisible();
+        });
+        return row;
+    }
+    // The row's menu opened from its name, as a click does, and the entry chosen.
+    static bool chooseFromRowMenu(QXFilterViewController* row, const QString& title)
+    {
+        auto* header = dynamic_cast<QXAdjustListHeaderController*>(row->headerController());
+        if (!header)
+            return false;
+        QTest::mouseClick(header->nameButton(), Qt::LeftButton);
+        QXFilterMenuController* menu = row->menuController();
+        if (!menu->menuShown())
+            return false;
+        for (const auto& item : menu->menu()->items())
+            if (item->title() == title && item->isEnabled()) {
+                menu->menu()->performItem(*item);
+                testsupport::spinEventLoop(50);
+                return true;
+            }
+        menu->closeMenu();
+        return false;
+    }
+    static void undo(QWidget* window)
+    {
+        // A closed menu's popover may have held the keyboard: the window first.
+        testsupport::spinEventLoop(50);
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        testsupport::spinEventLoop(50);
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    }
+    static void save(QWidget* widget, const QString& name)
+    {
+        ASSERT_TRUE(widget);
+        ASSERT_TRUE(widget->grab().save(screenshotPath(name)));
+    }
+};
+
+} // namespace
+
+// Open a JPEG, add Light and White Balance from the catalogue, brighten with Light's Exposure
+// slider, collapse Light's row, drag it below White Balance, reset it from its menu and undo,
+// delete White Balance from its menu and undo, then save the project, reopen it and export:
+// the reopened list and the exported pixels are the edited ones.
+TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopenExport)
+{
+    QXUserDefaults::standard().setValue(QXDocument::kQXSaveWarningWasShowKey, true);
+    const auto document = openImage(640, 400);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand));
+    QXWindow* window = shownWindow(document);
+    ASSERT_TRUE(window);
+    QXMainViewController* mainView = mainViewOf(document);
+    ASSERT_TRUE(mainView);
+    auto* header = shownPart<QXZevAdjustHeaderViewController>(window);
+    auto* list = shownPart<QXAdjustListViewController>(window);
+    ASSERT_TRUE(header && list);
+    const auto active = document->imageProcessor()->activeIPLayer();
+    const QImage untouched = exportedImage(document);
+    ASSERT_FALSE(untouched.isNull());
+
+    // Two filters from the catalogue, each a row at the bottom of the list.
+    QXEffectSelectionController* catalogue = mainView->filtersCatalogController();
+    QTest::mouseClick(header->addFiltersButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return catalogue->isVisible(); }));
+    const auto light = addFromCatalogue(catalogue, active, QStringLiteral("light"), kLight);
+    ASSERT_TRUE(light);
+    const auto balance = addFromCatalogue(catalogue, active, QStringLiteral("white"), kWhiteBalance);
+    ASSERT_TRUE(balance);
+    QTest::keyClick(catalogue->searchField(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !catalogue->isVisible(); }));
+    QXFilterViewController* lightRow = shownRow(list, light);
+    ASSERT_TRUE(lightRow && shownRow(list, balance));
+    const int count = int(active->layers().size());
+    ASSERT_EQ(active->layers().indexOf(light), count - 2);
+
+    // Light's Exposure slider, dragged: a value of its own.
+    auto* control = sliderFor(lightRow, QStringLiteral("Exposure"));
+    ASSERT_TRUE(control);
+    const auto exposure = control->parameter();
+    const double start = exposure->value();
+    auto* slider = control->sliderView();
+    list->outlineView()->ensureWidgetVisible(slider);
+    testsupport::spinEventLoop(50);
+    const int y = slider->height() / 2;
+    const QPoint from(int(slider->positionForValue(slider->value())), y);
+    const QPoint to(int(slider->positionForValue(slider->minimumValue() + 0.8 * (slider->maximumValue() - slider->minimumValue()))), y);
+    QTest::mousePress(slider, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(slider, from + (to - from) * step / 6);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+    const double edited = exposure->value();
+    ASSERT_NE(edited, start);
+    save(list, QStringLiteral("adjust-road-expanded.png"));
+
+    // A click on the header collapses the row to its header.
+    QWidget* lightHeader = lightRow->headerController()->view();
+    QTest::mouseClick(lightHeader, Qt::LeftButton, {}, QPoint(lightHeader->width() - 100, lightHeader->height() / 2));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !lightRow->filterViewModel()->expanded() && !lightRow->isAnimatingExpansion(); }));
+    EXPECT_EQ(lightRow->rowHeight(), int(QXAdjustListHeaderController::kHeight));
+    testsupport::spinEventLoop(300);
+
+    // Dragged by its header below White Balance: one "Position Changed" step.
+    auto* balanceRow = list->filterViewControllerForFilter(balance);
+    const quint64 beforeMove = document->historyManager()->currentLevelOfHistory();
+    const QPoint startGlobal = lightHeader->mapToGlobal(lightHeader->rect().center());
+    const QPoint endGlobal = balanceRow->mapToGlobal(QPoint(20, balanceRow->height() - 4));
+    QTest::mousePress(lightHeader, Qt::LeftButton, {}, lightHeader->mapFromGlobal(startGlobal));
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(lightHeader, lightHeader->mapFromGlobal(startGlobal + (endGlobal - startGlobal) * step / 8));
+    QTest::mouseRelease(lightHeader, Qt::LeftButton, {}, lightHeader->mapFromGlobal(endGlobal));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return active->layers().indexOf(light) == count - 1; }))
+        << "order " << identifiersOf(active).join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(active->layers().indexOf(balance), count - 2);
+    EXPECT_EQ(document->historyManager()->currentLevelOfHistory(), beforeMove + 1);
+    testsupport::spinEventLoop(300);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return list->filterViewControllerAtRow(list->filterRowForIndex(count - 1)) == list->filterViewControllerForFilter(light);
+    })) << "rows rebound to the new order";
+    save(list, QStringLiteral("adjust-road-reordered.png"));
+
+    // Reset from the row's menu takes Exposure back to its default; undo brings the edit back.
+    lightRow = list->filterViewControllerForFilter(light);
+    ASSERT_TRUE(chooseFromRowMenu(lightRow, QXFilterMenuController::kResetTitle));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return exposure->value() == exposure->defaultValue(); }));
+    undo(window);
+    // History keeps values in single precision.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return std::abs(exposure->value() - edited) < 1e-5; }));
+    EXPECT_EQ(identifiersOf(active).mid(count - 2), (QList<QString> { kWhiteBalance, kLight })) << "after the reset's undo";
+
+    // Delete from White Balance's menu; undo brings it back in its place.
+    ASSERT_TRUE(chooseFromRowMenu(list->filterViewControllerForFilter(balance), QXFilterMenuController::kDeleteTitle));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return int(active->layers().size()) == count - 1; }));
+    testsupport::spinEventLoop(300);
+    EXPECT_EQ(list->filterViewControllerForFilter(balance), nullptr) << "no row shows a deleted filter";
+    undo(window);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return int(active->layers().size()) == count; }));
+    const QList<QString> order = identifiersOf(active);
+    EXPECT_TRUE(order.contains(kWhiteBalance) && order.contains(kLight));
+    const auto restored = active->layers()[qsizetype(order.indexOf(kWhiteBalance))];
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* row = list->filterViewControllerForFilter(restored);
+        return row && row->isVisible();
+    }));
+    testsupport::spinEventLoop(600);
+    const QImage editedImage = exportedImage(document);
+    EXPECT_GT(worstDifference(untouched, editedImage), 10) << "the edit shows in the rendered pixels";
+
+    // Save as a project, close, reopen: the list shows the saved order and value.
+    ASSERT_TRUE(chooseMenuItem(QXMainMenuController::shared().itemWithAction(QStringLiteral("saveDocumentAs:"))));
+    QFileDialog* savePanel = shownFilePanel();
+    ASSERT_TRUE(savePanel);
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("adjust-road.zvrn"));
+    savePanel->selectFile(project);
+    QMetaObject::invokeMethod(savePanel, "accept");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return document->fileURL().toLocalFile() == project; }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !document->isDocumentEdited(); }, 5000));
+    ASSERT_TRUE(chooseMenuItem(QXMainMenuController::shared().itemWithAction(QStringLiteral("performClose:"))));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->documents().empty(); }, 5000));
+
+    controller->applicationOpenFiles({ project });
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !controller->documents().empty() && controller->documents().front()->documentLoaded();
+    }, 20000));
+    const auto reopened = controller->documents().front();
+    ASSERT_TRUE(waitForMode(*reopened->appState(), QXModeHand));
+    QXWindow* again = shownWindow(reopened);
+    ASSERT_TRUE(again);
+    auto* reopenedList = shownPart<QXAdjustListViewController>(again);
+    ASSERT_TRUE(reopenedList);
+    const auto reopenedActive = reopened->imageProcessor()->activeIPLayer();
+    ASSERT_EQ(int(reopenedActive->layers().size()), count);
+    EXPECT_EQ(identifiersOf(reopenedActive), order) << "the saved order";
+    QXFilterViewController* reopenedRow = shownRow(reopenedList, reopenedActive->layers()[qsizetype(order.indexOf(kLight))]);
+    ASSERT_TRUE(reopenedRow);
+    auto* reopenedControl = sliderFor(reopenedRow, QStringLiteral("Exposure"));
+    ASSERT_TRUE(reopenedControl && reopenedControl->sliderView());
+    EXPECT_NEAR(reopenedControl->parameter()->value(), edited, 1e-5);
+    EXPECT_NEAR(reopenedControl->sliderView()->value(), slider->value(), 1e-4) << "the slider shows the saved value";
+    save(reopenedList, QStringLiteral("adjust-road-reopened.png"));
+
+    // The reopened document renders the edited pixels.
+    EXPECT_LE(worstDifference(editedImage, exportedImage(reopened)), 2);
+}

@@ -13,7 +13,7 @@
 
 namespace {
 
-// 1200 × 500, shown, with the Part's visible image from x = 100, 1000 wide.
+// 1200 × 500, shown, with the visible image from x = 100, 1000 wide.
 struct Container {
     QWidget window;
     QXSCompareViewController* compare;
@@ -51,7 +51,7 @@ constexpr double kLine = QXSCompareViewController::kSplitLineViewWidth;
 TEST(CompareViewController, TheLineKeepsToTheVisibleImageLessItsMargins)
 {
     Container c;
-    // Margin 50 and the line's width: the Part's (154, 896) with a line view 8 wide.
+    // Margin 50 and the line's width: (154, 896) with a line view 8 wide.
     EXPECT_EQ(c.compare->positionRange(), (qxsplitline::Range { quint64(150 + kLine), quint64(900 - kLine) }));
     EXPECT_DOUBLE_EQ(c.compare->splitFactor(), 0.5);
     EXPECT_DOUBLE_EQ(c.compare->splitLineCentre(), std::floor(0.5 * (900 - kLine)) + 150 + kLine);

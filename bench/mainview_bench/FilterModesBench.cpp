@@ -4,14 +4,8 @@
 //                   having painted the new rays
 //   UI/PipetteLens  one pointer move in the pipette mode, from the event to the lens window
 //                   standing at the new place with its new picture
-#include "Classes/Application/Controllers/QXZevDocumentController.h"
-#include "Classes/Application/MainView/Main/QXMainViewController.h"
-#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
-#include "Classes/Canvas/ImageView/QXImageView.h"
-#include "Classes/Canvas/Preview/QXPreviewViewController.h"
-#include "Classes/Document/QXDocument.h"
-#include "Classes/Service/Services/QXAppStateService.h"
-#include "Classes/Service/Services/QXModes.h"
+#include "MainViewBenchWindow.h"
+
 #include "Classes/Service/Settings/QXPipetSettings.h"
 #include "Classes/Service/Settings/QXSunLightRaysSettings.h"
 #include "Classes/Tools/SunRays/QXSunLightRaysControlView.h"
@@ -20,65 +14,34 @@
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
-#include "BenchInputs.h"
 
-#include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QTest>
-#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-template <class Done> bool waitFor(Done done, int timeoutMs = 60000)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
-
-void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using mainviewbench::spin;
+using mainviewbench::waitFor;
 
 // The 24 MP JPEG in the real window, the light filter and one filter of `identifier` on it.
-struct Opened {
-    QXZevDocumentController controller;
-    std::shared_ptr<QXDocument> document;
+struct Opened : mainviewbench::BenchWindow {
     std::shared_ptr<QXIPLayer> filter;
     QXPreviewViewController* canvas = nullptr;
 
     bool open(const QString& identifier)
     {
-        QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
-        controller.setPluginMode(false);
-        controller.setQuitApplication([] { });
-        controller.openUntitledDocumentAndDisplay(true, nullptr);
-        spin(100);
-        controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(QString::fromStdString(bench::in24Jpeg())), true, {});
-        if (!waitFor([&] {
-                document = std::dynamic_pointer_cast<QXDocument>(controller.currentMainModel());
-                return document && document->documentLoaded() && document->appState()->currentMode() == QXModeHand;
-            }))
+        if (!BenchWindow::open())
             return false;
         const auto top = document->imageProcessor()->activeIPLayer();
         const auto provider = QXIPEffectsProvider::sharedEffectsProvider();
         top->addLayer(provider->makeAdjustmentLayer(QStringLiteral("LightAdjustmentLayer"), top));
         filter = provider->makeAdjustmentLayer(identifier, top);
         top->addLayer(filter);
-        auto* view = dynamic_cast<QXMainViewController*>(document->mainViewController());
-        canvas = view ? dynamic_cast<QXPreviewViewController*>(view->previewHandler()) : nullptr;
+        canvas = BenchWindow::canvas();
         spin(1500);
-        return canvas != nullptr;
+        return true;
     }
     std::shared_ptr<QXIPEffect> effect(const QString& identifier) const
     {
@@ -93,20 +56,9 @@ struct Opened {
         settings->setEffect(effect);
         settings->setLayer(filter);
         document->appState()->setCurrentModeFilterSettings(settings);
-        document->appState()->transitStartWithRelease(mode);
-        const bool entered = waitFor([&] { return document->appState()->currentMode() == mode; });
+        const bool entered = BenchWindow::enter(mode);
         spin(800);
         return entered;
-    }
-    ~Opened()
-    {
-        if (document) {
-            document->appState()->transitStartWithRelease(QXModeHand);
-            waitFor([&] { return document->appState()->currentMode() == QXModeHand; }, 15000);
-        }
-        for (const auto& open : std::vector(controller.documents()))
-            open->close();
-        spin(200);
     }
 };
 
@@ -142,23 +94,28 @@ void BM_SunDrag(benchmark::State& state)
     const QPointF start = sun->originFromRelativeOrigin();
     send(sun, QEvent::MouseMove, start, Qt::NoButton);
     send(sun, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    // The marker's own move repaints the canvas under it: wait for the new rays' preview and
+    // the paint that shows it.
+    mainviewbench::PaintAfterArrival paint(opened.canvas->imageView());
+    opened.canvas->previewShown = [&](bool) { paint.arrived(); };
     int step = 0;
     for (auto _ : state) {
         const double offset = double((step++ % 40) - 20) * 2;
-        const quint64 frames = opened.canvas->imageView()->paintedFrameCount();
+        paint.reset();
         QElapsedTimer timer;
         timer.start();
         send(sun, QEvent::MouseMove, start + QPointF(offset, offset / 2), Qt::LeftButton);
-        const bool painted = waitFor([&] { return opened.canvas->imageView()->paintedFrameCount() > frames; }, 2000);
+        const bool painted = paint.waitPainted(2000);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (!painted) {
-            state.SkipWithError("the canvas did not repaint");
+            state.SkipWithError(paint.hasArrived() ? "the new rays were not painted" : "no new preview came");
             break;
         }
     }
+    opened.canvas->previewShown = {};
     send(sun, QEvent::MouseButtonRelease, start, Qt::NoButton);
 }
-BENCHMARK(BM_SunDrag)->Name("UI/SunDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_SunDrag)->Name("UI/SunDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(60)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_PipetteLens(benchmark::State& state)
 {
@@ -217,6 +174,6 @@ void BM_PipetteLens(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_PipetteLens)->Name("UI/PipetteLens")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_PipetteLens)->Name("UI/PipetteLens")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(60)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace

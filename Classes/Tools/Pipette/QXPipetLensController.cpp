@@ -4,6 +4,7 @@
 #include "Classes/Tools/Pipette/QXPipetLensViewController.h"
 #include "Platform/UI/QXEventMonitor.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -29,8 +30,9 @@ QXPipetLensController::QXPipetLensController()
 
 QXPipetLensController::~QXPipetLensController()
 {
-    if (m_mouseMoveMonitor)
-        QXEventMonitor::shared().removeMonitor(m_mouseMoveMonitor);
+    for (const quint64 monitor : { m_mouseMoveMonitor, m_activateMonitor })
+        if (monitor)
+            QXEventMonitor::shared().removeMonitor(monitor);
     delete m_window.data();
 }
 
@@ -47,6 +49,15 @@ void QXPipetLensController::createMonitors()
             return false;
         m_lastMovePosition = global;
         showLens();
+        return false;
+    });
+    // Where the window system ignores the no-focus hints, showing the lens activates it: the
+    // document is then no longer the active window, and the next move closes the lens.
+    m_activateMonitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::WindowActivate }, [this, alive](QObject* receiver, QEvent*) {
+        if (alive.expired() || receiver != m_window.data())
+            return false;
+        if (m_documentWindow && m_documentWindow->isVisible())
+            m_documentWindow->activateWindow();
         return false;
     });
 }
@@ -81,6 +92,8 @@ void QXPipetLensController::showImage(const QImage& image, const QPointF& screen
     }
     const QColor centre = image.pixelColor(int(std::trunc(image.width() * 0.5)), int(std::trunc(image.height() * 0.5)));
     m_lensViewController->updateWithImage(image, centre.redF(), centre.greenF(), centre.blueF());
+    if (QWidget* active = QApplication::activeWindow(); active && active != m_window)
+        m_documentWindow = active;
     m_window->move(windowOriginForPointer(screenPoint, m_window->size()));
     m_window->show();
     m_window->raise();

@@ -43,8 +43,10 @@ private:
     void createMonitors();
 
     QPointer<QObject> m_delegate;
-    quint64 m_mouseMoveMonitor = 0;
+    quint64 m_mouseMoveMonitor = 0, m_activateMonitor = 0;
     QPointer<QWidget> m_window;
+    // The document window the lens was shown over: it keeps the activation.
+    QPointer<QWidget> m_documentWindow;
     QPointer<QXPipetLensViewController> m_lensViewController;
     std::optional<QPointF> m_lastMovePosition;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

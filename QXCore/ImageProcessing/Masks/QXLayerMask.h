@@ -200,6 +200,7 @@ public:
     QSizeF size() const { return m_size; }
     void setSize(const QSizeF& size) { m_size = size; }
     void setUpdatePreviewCallback(PreviewCallback callback) { m_updatePreviewCallback = std::move(callback); }
+    const PreviewCallback& updateMaskPreviewCallback() const { return m_updateMaskPreviewCallback; }
     void setUpdateMaskPreviewCallback(PreviewCallback callback)
     {
         m_updateMaskPreviewCallback = std::move(callback);

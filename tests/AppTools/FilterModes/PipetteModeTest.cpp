@@ -136,6 +136,10 @@ TEST_F(PipetteModeTest, TheLensFollowsThePointerAndTheClickNeutralisesThePatch)
     const QColor picked = state().pipetSettings()->hotSpotColor();
     ASSERT_TRUE(picked.isValid());
     EXPECT_GT(picked.redF() - picked.blueF(), 0.03);
+    // The lens never takes the activation from the document, so it follows the next move too.
+    const QPoint next = pointTo(0.6, 0.4);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return lens->isVisible() && lens->geometry().left() == next.x() + 5; }, 5000));
+    EXPECT_EQ(QApplication::activeWindow(), window());
 
     pointTo(-0.2, 0.5);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !lens->isVisible(); }, 5000)) << "off the image the lens closes";

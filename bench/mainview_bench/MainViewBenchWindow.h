@@ -1,0 +1,125 @@
+#pragma once
+
+// The benchmarks' real window: the 24 MP JPEG opened through the document controller on the
+// offscreen platform, sized for a 1700-px preview, and the event loop run until a condition
+// holds. Shared by the benchmarks that time a tool from the user's input to the painted canvas.
+#include "Classes/Application/Controllers/QXZevDocumentController.h"
+#include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/RightPanel/QXOptionSegmentViewController.h"
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
+#include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
+#include "Classes/Document/QXDocument.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXModes.h"
+#include "BenchInputs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mainviewbench {
+
+template <class Done> bool waitFor(Done done, int timeoutMs = 60000)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return done();
+}
+
+inline void spin(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The first paint of the image view after a new picture reached it. The hook runs where the
+// picture arrives: its paint may come in the same pass of the event loop, before any later
+// look at the frame count could see it.
+class PaintAfterArrival {
+public:
+    explicit PaintAfterArrival(QXImageView* view)
+        : m_view(view)
+    {
+    }
+    void arrived()
+    {
+        if (!m_framesAtArrival)
+            m_framesAtArrival = m_view->paintedFrameCount();
+    }
+    void reset() { m_framesAtArrival.reset(); }
+    bool hasArrived() const { return m_framesAtArrival.has_value(); }
+    bool waitPainted(int timeoutMs)
+    {
+        return waitFor([&] { return m_framesAtArrival && m_view->paintedFrameCount() > *m_framesAtArrival; }, timeoutMs);
+    }
+
+private:
+    QXImageView* m_view;
+    std::optional<quint64> m_framesAtArrival;
+};
+
+struct BenchWindow {
+    QXZevDocumentController controller;
+    std::shared_ptr<QXDocument> document;
+
+    // Opens the benchmark JPEG; false when it did not load into the hand mode.
+    bool open()
+    {
+        QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
+        controller.setPluginMode(false);
+        controller.setQuitApplication([] { });
+        controller.openUntitledDocumentAndDisplay(true, nullptr);
+        spin(100);
+        controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(QString::fromStdString(bench::in24Jpeg())), true, {});
+        if (!waitFor([&] {
+                document = std::dynamic_pointer_cast<QXDocument>(controller.currentMainModel());
+                return document && document->documentLoaded() && document->appState()->currentMode() == QXModeHand;
+            }))
+            return false;
+        if (QWidget* window = mainView() ? mainView()->window() : nullptr)
+            window->resize(1780, 1213);
+        spin(1500);
+        return canvas() != nullptr;
+    }
+    ~BenchWindow()
+    {
+        if (document && document->appState()->currentMode() != QXModeHand) {
+            document->appState()->transitStartWithRelease(QXModeHand);
+            waitFor([&] { return document->appState()->currentMode() == QXModeHand; }, 15000);
+        }
+        for (const auto& open : std::vector(controller.documents()))
+            open->close();
+        spin(200);
+    }
+
+    QXMainViewController* mainView() const
+    {
+        return document ? dynamic_cast<QXMainViewController*>(document->mainViewController()) : nullptr;
+    }
+    QXPreviewViewController* canvas() const
+    {
+        return mainView() ? dynamic_cast<QXPreviewViewController*>(mainView()->previewHandler()) : nullptr;
+    }
+    // The option bar's controller of the mode in force, as `Bar`.
+    template <class Bar> Bar* bar() const
+    {
+        auto* option = mainView() ? dynamic_cast<QXOptionSegmentViewController*>(mainView()->optionHandler()) : nullptr;
+        return option ? dynamic_cast<Bar*>(option->currentContainer()) : nullptr;
+    }
+    bool enter(quint64 mode)
+    {
+        document->appState()->transitStartWithRelease(mode);
+        return waitFor([&] { return document->appState()->currentMode() == mode; });
+    }
+};
+
+} // namespace mainviewbench

@@ -125,10 +125,7 @@ void BM_PipetteLens(benchmark::State& state)
         return;
     }
     QWidget* window = opened.canvas->window();
-    window->raise();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    if (!waitFor([&] { return QApplication::activeWindow() == window; }, 5000)) {
+    if (QApplication::activeWindow() != window) {
         state.SkipWithError("the window did not come to the front");
         return;
     }

@@ -85,8 +85,13 @@ struct BenchWindow {
                 return document && document->documentLoaded() && document->appState()->currentMode() == QXModeHand;
             }))
             return false;
-        if (QWidget* window = mainView() ? mainView()->window() : nullptr)
+        // In front, as the window a user works in: tools and lenses answer only there.
+        if (QWidget* window = mainView() ? mainView()->window() : nullptr) {
             window->resize(1780, 1213);
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+            waitFor([&] { return QApplication::activeWindow() == window; }, 5000);
+        }
         spin(1500);
         return canvas() != nullptr;
     }

@@ -183,6 +183,9 @@ TEST(ColourEffects, PositionalEffectsFollowTheirGeometry)
     EXPECT_NEAR(darkVignette->at(40, 30).g, 0.3f, 0.01f);
     auto lightVignette = apply(grey, make("RAVXVignetteEffect", { { "Amount", 100 }, { "DarkMode", 0 } }));
     EXPECT_GT(lightVignette->at(1, 1).g, 0.35f);
+    // 1, the darkening value of projects stored before the pop-up's units, darkens still.
+    auto storedDark = apply(grey, make("RAVXVignetteEffect", { { "Amount", 100 }, { "DarkMode", 1 } }));
+    EXPECT_NEAR(storedDark->at(1, 1).g, darkVignette->at(1, 1).g, 1e-6f);
     // Moving the centre right and up (Offset Y points down) leaves the top-right corner lit and
     // darkens the bottom left.
     auto moved = apply(grey, make("RAVXVignetteEffect", { { "Amount", 100 }, { "Offset X", 100 }, { "Offset Y", -100 } }));

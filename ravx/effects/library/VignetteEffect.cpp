@@ -1,4 +1,4 @@
-// Vignette: darkens (or, with DarkMode off, lightens) the image towards its borders
+// Vignette: darkens (DarkMode 10) or lightens (DarkMode 0) the image towards its borders
 // around a movable centre. Offsets run from −100 to 100: Offset X left to right, Offset Y top
 // to bottom (the canvas writes the negated upward offset); CropMode 0 measures on the cropped
 // image, 10 on the whole canvas (the pop-up's two entries).
@@ -58,13 +58,15 @@ EffectDescriptor declareVignetteEffect()
     EffectDescriptor d;
     d.identifier = "RAVXVignetteEffect";
     d.kind = EffectKind::Point;
-    d.parameters = { { "DarkMode", 0, 1, 1 },     { "Amount", 0, 100, 0 },      { "Vignette Size", 0, 100, 50 },
+    d.parameters = { { "DarkMode", 0, 10, 10 },   { "Amount", 0, 100, 0 },      { "Vignette Size", 0, 100, 50 },
                      { "Roundness", -100, 100, 0 }, { "Feather", 0, 100, 50 },   { "Inner Light", 0, 100, 0 },
                      { "CropMode", 0, 10, 0 },       { "Offset X", -100, 100, 0 }, { "Offset Y", -100, 100, 0 } };
     d.prepare = [](const std::vector<EffectParameter>& p, const PrepareContext&) -> PreparedEffect {
         auto d = std::make_shared<Prepared>();
         const float amount = parameterValue(p, "Amount") / 100.0f;
-        d->amount = parameterValue(p, "DarkMode", 1) >= 0.5f ? -0.8f * amount : 0.6f * amount;
+        // 10 darkens and 0 lightens (the pop-up's two entries); 1, the darkening value stored
+        // before, darkens still.
+        d->amount = parameterValue(p, "DarkMode", 10) >= 0.5f ? -0.8f * amount : 0.6f * amount;
         d->inner = parameterValue(p, "Inner Light") / 100.0f * 0.25f;
         d->start = 0.2f + parameterValue(p, "Vignette Size", 50) / 100.0f;
         d->width = 0.05f + parameterValue(p, "Feather", 50) / 100.0f * 1.2f;

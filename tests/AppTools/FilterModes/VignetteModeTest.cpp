@@ -1,6 +1,7 @@
 #include "tests/AppTools/FilterModes/FilterModesTestSupport.h"
 
 #include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Panels/Effects/Params/QXDiscreteParamViewController.h"
 #include "Classes/Service/Settings/QXVignetteSettings.h"
 #include "Classes/Tools/Vignette/QXVignetteEffectViewController.h"
 #include "Frameworks/QXClasses/QXTCropDescription.h"
@@ -24,7 +25,13 @@ protected:
         crop.setCropRect(QRectF(kCropX, kCropY, kCropW, kCropH));
         processor()->setCropDescription(crop);
         settle();
-        testsupport::waitUntil([&] { return visible().width() > 0 && std::abs(visible().width() / visible().height() - 1.5) < 0.02; }, 10000);
+        // The canvas shows the crop once the image view holds it.
+        const bool shown = testsupport::waitUntil([&] {
+            const auto held = canvas()->imageView()->cropDescription();
+            return held && held->cropRect() == crop.cropRect() && visible().width() > 0;
+        }, 10000);
+        if (!shown)
+            return false;
         filter = addFilter(QStringLiteral("VignetteAdjustmentLayer"));
         effect = effectOf(filter, QStringLiteral("RAVXVignetteEffect"));
         if (!effect)
@@ -70,6 +77,13 @@ TEST_F(VignetteModeTest, ThePanelShowsTheSevenControls)
                                     shown->roundnessContainer(), shown->featherContainer(), shown->brightnessContainer(),
                                     shown->cropModeContainer() })
         EXPECT_TRUE(container && shown->paramViewControllerForIdentifier(container->objectName())) << container->objectName().toStdString();
+    // The pop-ups name what the defaults do: the vignette darkens, measured on the cropped image.
+    for (const auto& [container, title] : { std::pair { shown->styleContainer(), "Darken" },
+                                            std::pair { shown->cropModeContainer(), "Cropped Image" } }) {
+        auto* popUp = dynamic_cast<QXDiscreteParamViewController*>(shown->paramViewControllerForIdentifier(container->objectName()));
+        ASSERT_TRUE(popUp && popUp->popUp());
+        EXPECT_EQ(popUp->popUp()->text(), QString::fromLatin1(title));
+    }
     EXPECT_EQ(shown->modeForEffect(), 1001u);
     EXPECT_EQ(shown->effectSettingsPropertyName(), QStringLiteral("vignetteSettings"));
 }
@@ -81,8 +95,10 @@ TEST_F(VignetteModeTest, AClickPlacesTheCentreByCropModeAsOneStep)
     struct Case {
         double cropMode, fx, fy, offsetX, offsetY;
     };
-    // The crop spans x 300…600 and y 100…300 of the 600 × 400 image.
-    for (const Case& c : { Case { 0, 0.5, 0.5, 0, 0 }, Case { 0, 0, 1, -100, -100 }, Case { 0, 0.5, 0.95, 0, -90 } }) {
+    // The crop spans x 300…600 and y 100…300 of the 600 × 400 image: CropMode 10 measures the
+    // same clicks on the whole image.
+    for (const Case& c : { Case { 0, 0.5, 0.5, 0, 0 }, Case { 0, 0, 1, -100, -100 }, Case { 0, 0.5, 0.95, 0, -90 },
+                           Case { 10, 0.5, 0.5, 50, 0 }, Case { 10, 0, 1, 0, -50 } }) {
         SCOPED_TRACE(testing::Message() << "CropMode " << c.cropMode << " at " << c.fx << ", " << c.fy);
         ASSERT_TRUE(enterVignette(c.cropMode));
         const quint64 level = document->historyManager()->currentLevelOfHistory();

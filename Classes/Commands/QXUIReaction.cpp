@@ -129,6 +129,7 @@ bool QXUIReaction::runModeAndViewHandler(qint64 mark, const QVariant& object)
     case QXUIIdSelectClone: transitTo(QXModeClone); return true;
     case QXUIIdSelectTransform: transitTo(QXModeTransform); return true;
     case QXUIIdSelectErase: transitTo(QXModeErase); return true;
+    case QXUIIdSelectDenoise: transitTo(QXModeDenoise); return true;
     case QXUIIdSelectGradient: transitTo(QXModeGradient); return true;
     case QXUIIdSelectRadial: transitTo(QXModeRadial); return true;
     case QXUIIdSelectBrush: transitTo(QXModeBrush); return true;

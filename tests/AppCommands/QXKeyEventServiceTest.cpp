@@ -83,7 +83,7 @@ TEST_F(KeyEventServiceTest, CharacterActionsRunWhenNoHandlerTakesTheKey)
 {
     const QKeyEvent controlD(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
     EXPECT_TRUE(QXKeyEventService::executeWithMainModel(document, &controlD))
-        << "mark 103 has no handler; the character action switches";
+        << "Ctrl+D switches to denoise";
     EXPECT_EQ(state().currentMode(), quint64(QXModeDenoise));
     enterMode(QXModeHand);
 

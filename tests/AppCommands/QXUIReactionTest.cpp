@@ -35,7 +35,6 @@ TEST_F(CommandsTest, RulesAndForceDecideWhatRuns)
 
     EXPECT_FALSE(reaction().reactionMark(QXUIIdNotFound));
     EXPECT_FALSE(reaction().reactionIdentifier("QXUIIdNoSuchCommand"));
-    EXPECT_FALSE(reaction().reactionMark(QXUIIdSelectDenoise)) << "no handler: the caller acts";
     EXPECT_FALSE(reaction().reactionMark(QXUIIdHisto));
 
     // Change-mode runs only from a filter's on-canvas mode, and before the handler.
@@ -46,6 +45,11 @@ TEST_F(CommandsTest, RulesAndForceDecideWhatRuns)
     EXPECT_EQ(posts(QXAppStateService::kQXTransitStartNotification), 2) << "to the navigation mode, then to crop";
     EXPECT_EQ(state().currentMode(), quint64(QXModeCrop));
     EXPECT_EQ(state().fromMode(), quint64(QXModeBrush));
+
+    // Denoise is entered by its mark like the other tools, also after leaving a filter's mode.
+    enterMode(QXModeDodgeBurn);
+    EXPECT_TRUE(reaction().reactionMark(QXUIIdSelectDenoise));
+    EXPECT_EQ(state().currentMode(), quint64(QXModeDenoise));
 }
 
 TEST_F(CommandsTest, ZoomToggleAndPresetArguments)

@@ -310,7 +310,8 @@ TEST_F(EraseToolTest, PolygonsUniteAreAbandonedAndLandWhereDrawnOnACroppedPictur
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     ASSERT_TRUE(view->isDrawing());
     EXPECT_TRUE(view->hasMonitors());
-    QTest::keyClick(view->window(), Qt::Key_X);
+    // (A key no command takes: the window's commands consume theirs first.)
+    QTest::keyClick(view->window(), Qt::Key_Q);
     EXPECT_FALSE(view->isDrawing());
     EXPECT_FALSE(view->hasMonitors());
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
@@ -376,4 +377,41 @@ TEST_F(EraseToolTest, PolygonsUniteAreAbandonedAndLandWhereDrawnOnACroppedPictur
     ASSERT_EQ(after.size(), QSize(160, 100));
     EXPECT_GT(after.pixelColor(blob.toPoint()).green(), 60) << "the blob is filled from its surroundings";
     EXPECT_LE(channelDistance(after.pixelColor(10, 90), beforeExport.pixelColor(10, 90)), 3);
+}
+
+// On a cropped document the working picture keeps its proportions and the red selection overlay
+// lies over the pixels selected, also when erase is entered before the canvas has shown the crop.
+TEST_F(EraseToolTest, TheSelectionOverlayLiesOverTheSelectionOnACroppedPicture)
+{
+    const auto document = openPicture(kWidth, kHeight, blobPicture());
+    ASSERT_TRUE(document);
+    QXTCropDescription crop = QXTCropDescription::descriptionForImageSize(QSizeF(kWidth, kHeight));
+    crop.setCropRect(QRectF(100, 60, 160, 100));
+    document->imageProcessor()->setCropDescription(crop);
+    QXImageView* view = preview(document)->imageView();
+    ASSERT_TRUE(enterErase(document));
+    const QImage before = view->viewport()->grab().toImage();
+    // Rows from the top of the 160 × 100 working picture; its centre is (75, 40), y-up (75, 60).
+    select(document, QRect(60, 30, 30, 20));
+    settle(document);
+    testsupport::spinEventLoop(300);
+    const QImage after = view->viewport()->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (channelDistance(after.pixelColor(x, y), before.pixelColor(x, y)) > 20) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    ASSERT_GT(n, 0) << "the selection shows";
+    const QRectF shown = view->frameForImageVisiblePart();
+    EXPECT_NEAR(shown.width() / shown.height(), 1.6, 0.02) << "the working picture keeps its proportions";
+    const QPointF expected = view->widgetPointFromView(
+        QPointF(shown.left() + shown.width() * 75 / 160, shown.top() + shown.height() * 60 / 100));
+    const double scale = shown.width() / 160;
+    EXPECT_NEAR(sx / n, expected.x(), 3 * scale + 2);
+    EXPECT_NEAR(sy / n, expected.y(), 3 * scale + 2);
+    EXPECT_TRUE(mainviewtest::mainViewOf(document)->window()->grab().save(screenshotPath(QStringLiteral("erase-cropped-selection.png"))));
 }

@@ -713,6 +713,12 @@ qint64 QXRavxProcessor::resultColorSpace(const QXIPProcessParams& params, const 
     return own == QXImageColorSpaceUnspecified && params.depth == 8 ? QXImageColorSpaceSRGB : own;
 }
 
+qint64 QXRavxProcessor::displayColorSpace(const ravx::RGBImageData& data)
+{
+    const qint64 own = QXRavxHelper::colorSpaceForColorProfileType(data.colorProfile());
+    return own == QXImageColorSpaceUnspecified ? QXImageColorSpaceSRGB : own;
+}
+
 void QXRavxProcessor::deliver(QXIPProcessOperation& operation, Request& request)
 {
     if (operation.isInterrupted()) {
@@ -746,7 +752,8 @@ std::shared_ptr<QXIPImage> QXRavxProcessor::obtainOriginalRoiFromLayer(const std
             if (!image)
                 return;
             std::shared_ptr<const ravx::RGBImageData> working = image->getWorkingImage();
-            result = QXIPImage::imageWithImageData(std::move(working), QXImageColorSpaceUnspecified, 16, true);
+            if (working)
+                result = QXIPImage::imageWithImageData(working, displayColorSpace(*working), 16, true);
         },
         true);
     return result;

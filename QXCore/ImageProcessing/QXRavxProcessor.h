@@ -661,6 +661,9 @@ protected:
     virtual QString stateHashOfLayer(QXIPLayer& layer) const;
     QString originalRoiKey(const QString& requestKey) const;
     static qint64 resultColorSpace(const QXIPProcessParams& params, const ravx::RGBImageData& result);
+    // The space an original region is shown in: its own, or sRGB for linear working data
+    // (drawn as it is, that shows the picture a stop or more dark).
+    static qint64 displayColorSpace(const ravx::RGBImageData& data);
     // Checks the engine's flat list against the tree after sublayer changes.
     // Brings the engine's flat list into line with the tree (queued; a gap in the tree is
     // logged and retried kRavxLayersValidationRetryMs later on the main thread).

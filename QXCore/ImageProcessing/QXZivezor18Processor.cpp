@@ -39,7 +39,10 @@ std::shared_ptr<QXIPImage> QXZivezor18Processor::obtainOriginalRoiFromLayer(
         data = image->getWorkingImageWithLensCorrection();
     if (!data)
         data = image->getWorkingImageWithRawDevelop();
-    return QXIPImage::imageWithImageData(std::move(data), QXImageColorSpaceUnspecified, 16, true);
+    if (!data)
+        return nullptr;
+    const qint64 space = displayColorSpace(*data);
+    return QXIPImage::imageWithImageData(std::move(data), space, 16, true);
 }
 
 std::shared_ptr<QXIPLayer> QXZivezor18Processor::createLayerAtIndex(quint64 index)

@@ -2,6 +2,8 @@
 // amount steps in the mode's own history, cancel, apply under a crop, and a failing apply.
 #include "tests/AppTools/DenoiseTestSupport.h"
 
+#include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Tools/Denoise/QXDenoiseStrengthMenuItem.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
@@ -278,4 +280,31 @@ TEST_F(DenoiseToolsTest, AFailedApplyTakesTheStepBackAlertsAndStaysInTheMode)
     settle(document);
     EXPECT_EQ(processor->layers().size(), layersBefore + 1);
     EXPECT_EQ(ownHistory->actionNameOfLevel(level + 1), QStringLiteral("Denoise: Apply"));
+}
+
+// The compare's "before" half shows the working copy as it was, as bright as the "after" half.
+TEST_F(DenoiseToolsTest, TheCompareBeforeHalfIsAsBrightAsTheWorkingCopy)
+{
+    const auto document = openNoisy(3200);
+    ASSERT_TRUE(document);
+    QXDenoiseModeViewController* bar = enterDenoise(document);
+    ASSERT_TRUE(bar);
+    settle(document);
+    testsupport::spinEventLoop(500);
+    auto* canvas = dynamic_cast<QXPreviewViewController*>(mainviewtest::mainViewOf(document)->previewHandler());
+    ASSERT_TRUE(canvas);
+    // What each view paints over the picture's frame (both views span the canvas).
+    const QRect frame = QRectF(canvas->imageView()->widgetPointFromView(canvas->imageView()->frameForImageVisiblePart().bottomLeft()),
+                               canvas->imageView()->frameForImageVisiblePart().size()).toAlignedRect().adjusted(4, 4, -4, -4);
+    const auto mean = [&](QXImageView* view) {
+        const QImage image = view->viewport()->grab(frame).toImage().convertToFormat(QImage::Format_RGB32);
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qGray(image.pixel(x, y));
+        return image.isNull() ? -1.0 : sum / (double(image.width()) * image.height());
+    };
+    EXPECT_GT(mean(canvas->imageView()), 40);
+    EXPECT_NEAR(mean(canvas->compareImageView()), mean(canvas->imageView()), 6)
+        << "denoising keeps the mean; the before half must too";
 }

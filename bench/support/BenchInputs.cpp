@@ -106,6 +106,13 @@ std::string in24Jpeg()
     });
 }
 
+std::string in24RestartJpeg()
+{
+    return ensure("in24_restart.jpg", [](const std::string& p) {
+        return fixtures::writeJpeg(p, kInputWidth, kInputHeight, pattern(), {}, 90, {}, 1);
+    });
+}
+
 std::string in24Dng()
 {
     return ensure("in24.dng", [](const std::string& p) {

@@ -3,7 +3,6 @@
 #include "ravx/core/ThreadPool.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -46,48 +45,21 @@ void forPieces(size_t count, size_t bytesPerItem, void (*piece)(void*, size_t, s
     ThreadPool::shared().parallelFor(count, grain, [&](size_t b, size_t e) { piece(context, b, e); });
 }
 
-namespace {
-constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kMappedBytes = size_t(4) << 20;
-size_t mappedSize(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
-} // namespace
-
-bool arrivesZeroed(size_t bytes) { return bytes >= kMappedBytes; }
-
 void* allocateAligned(size_t bytes)
 {
-    if (bytes >= kMappedBytes) {
-        // Mapped one huge page longer than needed, then cut to a 2 MB boundary, so the
-        // kernel can back the whole block with huge pages.
-        const size_t size = mappedSize(bytes);
-        void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        auto* start = static_cast<unsigned char*>(mapped);
-        auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1)
-                                                         / kHugePage * kHugePage);
-        if (aligned > start)
-            munmap(start, size_t(aligned - start));
-        if (const size_t tail = size_t(start + size + kHugePage - (aligned + size)))
-            munmap(aligned + size, tail);
-        madvise(aligned, size, MADV_HUGEPAGE);
-        return aligned;
-    }
-    const size_t rounded = (bytes + 63) / 64 * 64;
-    void* p = std::aligned_alloc(64, rounded ? rounded : 64);
+    // Large blocks start on a 2 MB boundary and are advised for huge pages: a fresh full-size
+    // frame then faults once per 2 MB instead of once per 4 KB (those faults were a large
+    // share of whole-image work). glibc maps such blocks on their own and unmaps them on free.
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const bool huge = bytes >= kParallelBytes;
+    const size_t alignment = huge ? kHugePage : 64;
+    const size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+    void* p = std::aligned_alloc(alignment, rounded ? rounded : alignment);
     if (!p)
         throw std::bad_alloc();
+    if (huge)
+        madvise(p, rounded, MADV_HUGEPAGE);
     return p;
-}
-
-void releaseAligned(void* data, size_t bytes)
-{
-    if (!data)
-        return;
-    if (bytes >= kMappedBytes)
-        munmap(data, mappedSize(bytes));
-    else
-        std::free(data);
 }
 
 } // namespace ravx::detail

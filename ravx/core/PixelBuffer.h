@@ -13,13 +13,7 @@ namespace detail {
 // first touch of fresh pages (the page faults) then happens on many cores at once.
 void fillZero(void* data, size_t bytes);
 void copyBytes(void* target, const void* source, size_t bytes);
-// 64-byte aligned; throws std::bad_alloc. Large blocks are mapped straight from the kernel in
-// huge pages: they arrive zeroed, and their first touch faults once per 2 MB instead of once
-// per 4 KB (the faults of fresh 288 MB frames were a large share of whole-image work).
-void* allocateAligned(size_t bytes);
-void releaseAligned(void* data, size_t bytes);
-// Whether allocateAligned hands out this size already zeroed.
-bool arrivesZeroed(size_t bytes);
+void* allocateAligned(size_t bytes); // 64-byte aligned; throws std::bad_alloc
 // Runs piece(context, begin, end) over [0, count), on the pool when count is large.
 void forPieces(size_t count, size_t bytesPerItem, void (*piece)(void*, size_t, size_t), void* context);
 } // namespace detail
@@ -34,16 +28,15 @@ public:
     explicit PixelBuffer(size_t count) : m_count(count)
     {
         if (count) {
-            allocate();
-            if (!detail::arrivesZeroed(count * sizeof(P)))
-                detail::fillZero(m_data.get(), count * sizeof(P));
+            m_data.reset(static_cast<P*>(detail::allocateAligned(count * sizeof(P))));
+            detail::fillZero(m_data.get(), count * sizeof(P));
         }
     }
     PixelBuffer(size_t count, const P& fill) : m_count(count)
     {
         if (!count)
             return;
-        allocate();
+        m_data.reset(static_cast<P*>(detail::allocateAligned(count * sizeof(P))));
         struct Fill {
             P* data;
             P value;
@@ -57,7 +50,7 @@ public:
     PixelBuffer(const PixelBuffer& other) : m_count(other.m_count)
     {
         if (m_count) {
-            allocate();
+            m_data.reset(static_cast<P*>(detail::allocateAligned(m_count * sizeof(P))));
             detail::copyBytes(m_data.get(), other.m_data.get(), m_count * sizeof(P));
         }
     }
@@ -98,14 +91,8 @@ public:
 
 private:
     struct Free {
-        size_t bytes = 0;
-        void operator()(P* p) const { detail::releaseAligned(p, bytes); }
+        void operator()(P* p) const { std::free(p); }
     };
-    void allocate()
-    {
-        const size_t bytes = m_count * sizeof(P);
-        m_data = std::unique_ptr<P[], Free>(static_cast<P*>(detail::allocateAligned(bytes)), Free { bytes });
-    }
     size_t m_count = 0;
     std::unique_ptr<P[], Free> m_data;
 };

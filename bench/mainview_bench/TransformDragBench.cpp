@@ -2,6 +2,8 @@
 //   UI/TransformDrag  one drag step of the transform frame's corner over a 24 MP JPEG with a
 //                     second image layer (previews at 1700 px long side), from the mouse event
 //                     to the canvas having painted the moved layer
+#include "MainViewBenchWindow.h"
+
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
 #include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
@@ -25,22 +27,8 @@
 
 namespace {
 
-template <class Done> bool waitFor(Done done, int timeoutMs = 60000)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
-
-void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using mainviewbench::spin;
+using mainviewbench::waitFor;
 
 // Through the window system, as real pointer events come: the application then knows the
 // button is held, so the whole drag is one tracking loop (and one history step).

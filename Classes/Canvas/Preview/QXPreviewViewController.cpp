@@ -277,10 +277,7 @@ void QXPreviewViewController::configureWithProcessor(const std::shared_ptr<QXRav
     QSizeF size = description.cropRect().size();
     if (size.isEmpty())
         size = canvasSize;
-    // The scale is kept only for a picture of the size shown: a crop not yet shown (or any other
-    // size) would otherwise stretch the new picture into the old frame.
-    const bool preserveScale = state && !state->shouldFitReconfiguredImageToScreen
-        && imageView()->croppedImageLayer().oBounds().size() == size;
+    const bool preserveScale = state && !state->shouldFitReconfiguredImageToScreen;
     imageView()->configureForImage(processor->originalCroppedLowResImage(), size, nullptr, description, false, preserveScale);
     compareImageView()->configureForImage(processor->originalCroppedImageForCompare(), size, nullptr, description, false,
                                           preserveScale);

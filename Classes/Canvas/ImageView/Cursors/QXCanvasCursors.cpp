@@ -4,7 +4,7 @@
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Platform/UI/QXLargeCursor.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -323,6 +323,17 @@ void setCursorForView(QWidget* view, const QCursor& cursor)
     if (QXLargeCursor::overlayForView(view))
         QXLargeCursor::unsetCursor(view);
     view->setCursor(cursor);
+}
+
+void qxSetForView(const QCursor& cursor, QWidget* view)
+{
+    if (!view)
+        return;
+    // Application-local: only this application's windows are asked, frontmost first.
+    const QWidget* under = QApplication::widgetAt(QCursor::pos());
+    if (!under || under->window() != view->window())
+        return;
+    setCursorForView(view, cursor);
 }
 
 } // namespace qxcursors

@@ -94,22 +94,25 @@ void QXCompareAdditionalToolbar::update()
     }
 }
 
-void QXCompareAdditionalToolbar::showCurtainSender(QXButton* sender)
+bool QXCompareAdditionalToolbar::choose(QXButton* sender, QXButton* other)
 {
-    m_verticalModeButton->setPushed(false);
-    m_verticalModeButton->setEnabled(true);
+    other->setPushed(false);
+    other->setEnabled(true);
     if (sender)
         sender->setEnabled(false);
+    return sender && sender->pushed();
+}
+
+void QXCompareAdditionalToolbar::showCurtainSender(QXButton* sender)
+{
+    const bool pushed = choose(sender, m_verticalModeButton);
     if (m_delegate)
-        m_delegate->curtainModeDidClick(sender && sender->pushed());
+        m_delegate->curtainModeDidClick(pushed);
 }
 
 void QXCompareAdditionalToolbar::showVerticalModeSender(QXButton* sender)
 {
-    m_curtainButton->setPushed(false);
-    m_curtainButton->setEnabled(true);
-    if (sender)
-        sender->setEnabled(false);
+    const bool pushed = choose(sender, m_curtainButton);
     if (m_delegate)
-        m_delegate->verticalModeDidClick(sender && sender->pushed());
+        m_delegate->verticalModeDidClick(pushed);
 }

@@ -28,6 +28,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // `sender` chosen (disabled), `other` released and enabled; answers the sender's pushed state.
+    static bool choose(QXButton* sender, QXButton* other);
+
     QXCompareAdditionalToolbarDelegate* m_delegate = nullptr;
     QPointer<QXButton> m_curtainButton;
     QPointer<QXButton> m_verticalModeButton;

@@ -113,8 +113,7 @@ TEST(CanvasCursors, SetForViewOnlyWhereItsWindowIsFrontmostUnderThePointer)
     for (const Case& c : { Case { QPoint(170, 170), false }, Case { QPoint(400, 300), true },
              Case { QPoint(20, 20), false } }) {
         view->unsetCursor();
-        QCursor::setPos(c.pointer);
-        qxcursors::qxSetForView(picker, view);
+        EXPECT_EQ(qxcursors::qxSetForView(picker, view, QPointF(c.pointer)), c.set) << c.pointer.x() << "," << c.pointer.y();
         EXPECT_EQ(view->testAttribute(Qt::WA_SetCursor), c.set) << c.pointer.x() << "," << c.pointer.y();
     }
 }

@@ -5,6 +5,7 @@
 #include "Platform/UI/QXLargeCursor.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -325,15 +326,12 @@ void setCursorForView(QWidget* view, const QCursor& cursor)
     view->setCursor(cursor);
 }
 
-void qxSetForView(const QCursor& cursor, QWidget* view)
+bool qxSetForView(const QCursor& cursor, QWidget* view, const QPointF& globalPosition)
 {
-    if (!view)
-        return;
-    // Application-local: only this application's windows are asked, frontmost first.
-    const QWidget* under = QApplication::widgetAt(QCursor::pos());
-    if (!under || under->window() != view->window())
-        return;
+    if (!view || QApplication::topLevelAt(globalPosition.toPoint()) != view->window())
+        return false;
     setCursorForView(view, cursor);
+    return true;
 }
 
 } // namespace qxcursors

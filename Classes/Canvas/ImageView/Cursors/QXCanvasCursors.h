@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QImage>
+#include <QPointF>
 #include <QSizeF>
 
 class QWidget;
@@ -38,8 +39,8 @@ QCursor cursorByAddingSizePopup(const QCursor& cursor, const QSizeF& size, quint
 bool sameCursor(const QCursor& a, const QCursor& b);
 // Sets a cursor on `view`; one larger than the system shows is painted by the application.
 void setCursorForView(QWidget* view, const QCursor& cursor);
-// Sets `cursor` on `view` only when the frontmost of this application's windows under the pointer
-// is the view's own; another of its windows over it there (a floating panel, a sheet) keeps its own.
-void qxSetForView(const QCursor& cursor, QWidget* view);
+// The same, only while the frontmost window under the pointer at `globalPosition` is the view's
+// own: another window in front keeps its cursor. Answers whether it was set.
+bool qxSetForView(const QCursor& cursor, QWidget* view, const QPointF& globalPosition);
 
 } // namespace qxcursors

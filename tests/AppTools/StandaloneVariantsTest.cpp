@@ -140,6 +140,7 @@ TEST_F(DenoiseToolsTest, CancellingShowsTerminatingWhileTheModeWindsDown)
     QString title;
     bool workingThen = false;
     int compareOff = 0;
+    QPixmap shot;
     QXNotificationObserver compare(QXAppStateService::kQXTopbarCompareNotification, &state, [&](const QXNotification& n) {
         if (n.userInfo.value(QStringLiteral("flag")).toBool())
             return;
@@ -147,12 +148,14 @@ TEST_F(DenoiseToolsTest, CancellingShowsTerminatingWhileTheModeWindsDown)
         if (QXProgressWindow* panel = QXProgress::progressWindowForWindow(window))
             title = panel->progressTitle();
         workingThen = bool(state.workingProcessor());
+        shot = window->grab();
     });
     QTest::mouseClick(bar->btnCancel(), Qt::LeftButton);
     ASSERT_TRUE(mainviewtest::waitForMode(state, QXModeHand, 15000));
     EXPECT_EQ(compareOff, 1);
     EXPECT_EQ(title, QStringLiteral("Terminating Denoise process..."));
     EXPECT_TRUE(workingThen);
+    EXPECT_TRUE(shot.save(mainviewtest::screenshotPath(QStringLiteral("tools-denoise-terminating.png"))));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !QXProgress::isProgressActive(window); }, 5000));
     EXPECT_EQ(QXProgress::activeOperationCount(window), 0);
     EXPECT_FALSE(state.workingProcessor());

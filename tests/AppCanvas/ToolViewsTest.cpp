@@ -241,16 +241,11 @@ TEST_F(ToolViewsTest, GradientAndRadialReportsReachTheMask)
 TEST_F(ToolViewsTest, DraggedMaskControlsShowOnTheCanvasWhileDrawn)
 {
     openDocument();
-    exposure()->parameters().first()->setValue(1.5);
     const auto layer = lightFilter();
-    layer->createMask();
-    // One dab in a corner: a mask that hides the edit (nearly) everywhere.
-    layer->mask()->beginStroke();
-    layer->mask()->updateAtRelativePoint({ 0.01, 0.01 }, 0.01, 100, 0);
-    layer->mask()->endStroke();
-    layer->mask()->finishDrawing();
+    layer->createMask(); // empty: the edit is hidden everywhere
+    exposure()->parameters().first()->setValue(1.5); // after the mask, so the canvas shows it masked
     document->imageProcessor()->setEditedLayer(layer);
-    settle();
+    step(0.3); // the full-quality pass
     QWidget* viewport = controller->imageView()->viewport();
     const auto centre = [&] { return qGreen(viewport->grab().toImage().pixel(viewport->rect().center())); };
 

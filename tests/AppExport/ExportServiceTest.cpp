@@ -4,6 +4,7 @@
 #include "QXCore/Services/ImageIO/QXImageReader.h"
 #include "Platform/QXNotificationCenter.h"
 #include "tests/AppDocument/DocumentTestSupport.h"
+#include "tests/common/PictureDifference.h"
 #include "tests/common/TestSupport.h"
 
 #include <QImage>
@@ -143,13 +144,7 @@ TEST_F(ExportServiceTest, ARawExportsItsFullDevelopment)
     const QImage quick = exported(true);
     const QImage full = exported(false);
     ASSERT_EQ(full.size(), QSize(120, 80));
-    ASSERT_EQ(quick.size(), full.size());
-    int worst = 0;
-    for (int y = 0; y < full.height(); ++y)
-        for (int x = 0; x < full.width(); ++x) {
-            const QRgb a = quick.pixel(x, y), b = full.pixel(x, y);
-            worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
-        }
-    EXPECT_LE(worst, 1) << "the export of a document opened from its quick stage is the full development";
+    EXPECT_LE(testsupport::largestDifference(quick, full), 1)
+        << "the export of a document opened from its quick stage is the full development";
 }
 

@@ -475,3 +475,34 @@ TEST_F(QXRavxProcessorHistoryTest, UndoingAFilterRemovalPutsItBackInItsPlace)
     EXPECT_EQ(identifiers(), QStringList({ kinds[0], kinds[2] }));
     EXPECT_EQ(layer->layers(), (QList<std::shared_ptr<QXIPLayer>> { filters[0], filters[2] }));
 }
+
+// A removal after an undo: undoing it gives the order the document showed before the removal,
+// a move made before the undone step included.
+TEST_F(QXRavxProcessorHistoryTest, UndoingARemovalAfterAnUndoKeepsAnEarlierMove)
+{
+    const auto layer = processor->layers().first();
+    QList<std::shared_ptr<QXIPLayer>> filters;
+    for (const QString& kind : { QStringLiteral("LightAdjustmentLayer"), QStringLiteral("ColorAdjustmentLayer") }) {
+        filters << QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(kind);
+        layer->addLayer(filters.last());
+        nextPass();
+    }
+    const auto order = [&] { return layer->layers(); };
+    ASSERT_TRUE(layer->moveLayer(filters[0], 1));
+    nextPass();
+    ASSERT_EQ(order(), (QList<std::shared_ptr<QXIPLayer>> { filters[1], filters[0] }));
+    history->registerHistoryWithActionName(QStringLiteral("Rename"));
+    filters[0]->setName(QStringLiteral("Edited"));
+    nextPass();
+    history->undo();
+    nextPass();
+    ASSERT_EQ(order(), (QList<std::shared_ptr<QXIPLayer>> { filters[1], filters[0] }));
+
+    layer->removeLayer(filters[1]);
+    nextPass();
+    ASSERT_EQ(order(), (QList<std::shared_ptr<QXIPLayer>> { filters[0] }));
+    history->undo();
+    ASSERT_EQ(order().size(), 2);
+    EXPECT_EQ(order()[0]->identifier(), QStringLiteral("ColorAdjustmentLayer"));
+    EXPECT_EQ(order()[1], filters[0]);
+}

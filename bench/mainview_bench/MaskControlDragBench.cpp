@@ -98,8 +98,13 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
         state.SkipWithError("no control on the canvas");
         return;
     }
+    // The frame count when the new picture was handed to the image view: a later frame paints it.
     bool shown = false;
-    canvas->previewShown = [&](bool) { shown = true; };
+    quint64 shownAtFrame = 0;
+    canvas->previewShown = [&](bool) {
+        shown = true;
+        shownAtFrame = canvas->imageView()->paintedFrameCount();
+    };
     const QPointF start = QRectF(control->rect()).center();
     send(control, QEvent::MouseMove, start, Qt::NoButton);
     send(control, QEvent::MouseButtonPress, start, Qt::LeftButton);
@@ -115,9 +120,7 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
         QElapsedTimer timer;
         timer.start();
         send(control, QEvent::MouseMove, start + direction * offset, Qt::LeftButton);
-        const bool came = waitFor([&] { return shown; }, 5000);
-        const quint64 frames = canvas->imageView()->paintedFrameCount();
-        const bool painted = came && waitFor([&] { return canvas->imageView()->paintedFrameCount() > frames; }, 2000);
+        const bool painted = waitFor([&] { return shown && canvas->imageView()->paintedFrameCount() > shownAtFrame; }, 5000);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (!painted) {
             state.SkipWithError("the canvas did not show the new mask");

@@ -31,6 +31,7 @@ struct QXRavxProcessor::Request {
     std::optional<QString> stateHash;
     bool lowResMode = false, exportMode = false, quickPreviewMode = false;
     bool uncropped = false;
+    bool wholeImage = false;
     std::shared_ptr<QXIPImage> preview, thumbnail, roi;
     std::weak_ptr<QXIPProcessOperation> operation;
     std::weak_ptr<Request> self;
@@ -545,7 +546,8 @@ std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::operationForProcessImageW
 }
 
 std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::buildOperation(const QXIPProcessParams& params,
-                                                                      Completion completion, bool uncropped)
+                                                                      Completion completion, bool uncropped,
+                                                                      bool wholeImage)
 {
     if (!isLoaded() || params.rect.isEmpty()) {
         if (completion)
@@ -555,6 +557,7 @@ std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::buildOperation(const QXIP
     auto request = std::make_shared<Request>();
     request->params = params;
     request->uncropped = uncropped;
+    request->wholeImage = wholeImage;
     QString second = requestKeySecondPart(params);
     if (uncropped)
         second += QStringLiteral(":uncropped");
@@ -690,6 +693,8 @@ std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operati
     settings.isExport = request.exportMode;
     settings.quickPreview = request.quickPreviewMode;
     settings.interruption = operation.processingInterrupted();
+    if (request.wholeImage)
+        m_cppProcessor->waitForFullImages();
     const bool finished = m_cppProcessor->startProcessing(settings);
     const auto result = finished ? m_cppProcessor->getLastResult() : nullptr;
 
@@ -792,7 +797,7 @@ void QXRavxProcessor::enqueue(Slot slot, const QXIPProcessParams& params, Comple
     // A newer request of the kind: the older one never runs when it has not started;
     // when it runs, it finishes and delivers.
     cancelSlot(slot);
-    auto operation = buildOperation(params, std::move(completion), uncropped);
+    auto operation = buildOperation(params, std::move(completion), uncropped, slot == Slot::FullSize);
     storeSlot(slot, operation);
     if (!operation)
         return;

@@ -676,8 +676,10 @@ private:
     enum class Slot { Rect, LowRes, OriginalLowRes, FullSize };
 
     void enqueue(Slot slot, const QXIPProcessParams& params, Completion completion, bool uncropped = false);
+    // `wholeImage`: a render of every pixel (export, merge, apply), which waits for an image
+    // still being completed from its quick stage.
     std::shared_ptr<QXIPProcessOperation> buildOperation(const QXIPProcessParams& params, Completion completion,
-                                                         bool uncropped);
+                                                         bool uncropped, bool wholeImage = false);
     void execute(QXIPProcessOperation& operation, Request& request);
     std::shared_ptr<QXIPImage> render(QXIPProcessOperation& operation, Request& request);
     void deliver(QXIPProcessOperation& operation, Request& request);

@@ -6,7 +6,7 @@
 #include "ravx/io/WorkingSpace.h"
 
 #include <libraw/libraw.h>
-
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -226,6 +226,10 @@ DecodedImage decodeRaw(std::span<const uint8_t> file, const DecodeRequest& reque
         if (!raw)
             return {};
         const auto& sizes = raw->imgdata.sizes;
+        // LibRaw's OpenMP team (one per calling thread) meets at a barrier after every small
+        // step; on a busy machine a full team waits there for its descheduled members, which
+        // turns a small development from milliseconds into seconds. One thread per megapixel.
+        omp_set_num_threads(std::clamp(int(int64_t(sizes.width) * sizes.height >> 20), 1, omp_get_num_procs()));
         if (request.fastRawPreview) {
             const int longest = std::max<int>(sizes.width, sizes.height);
             const int wanted = request.longestSide > 0 ? request.longestSide : longest / 2;
@@ -260,9 +264,13 @@ DecodedImage decodeRaw(std::span<const uint8_t> file, const DecodeRequest& reque
                 return request.cancelled() ? DecodedImage {} : binned;
             }
         }
+        // The sensor's size before processing: a half-size decode halves the sides in place.
+        const _Size<int> fullSize { sizes.width, sizes.height };
         if (raw->dcraw_process() != LIBRAW_SUCCESS || request.cancelled())
             return {};
-        const int w = sizes.iwidth, h = sizes.iheight;
+        // The processed buffer is width x height. Wavelet denoise runs on a shrunk copy that is
+        // grown back before demosaicing, and LibRaw leaves iwidth/iheight at the shrunk size.
+        const int w = sizes.width, h = sizes.height;
         const auto* image = raw->imgdata.image;
         if (!image || !acceptableImageSize(w, h))
             return {};
@@ -276,7 +284,7 @@ DecodedImage decodeRaw(std::span<const uint8_t> file, const DecodeRequest& reque
         result.orientation = orientationFromLibRawFlip(sizes.flip);
         if (p.half_size) {
             result.loadState = ImageLoadStateHalfSize;
-            result.fullSize = { sizes.width, sizes.height };
+            result.fullSize = fullSize;
         }
         const float scale = 1.0f / 65535.0f;
         parallelForRows(h, [&](int y0, int y1) {

@@ -7,6 +7,7 @@
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/ImageIO/QXImageReader.h"
 #include "Platform/QXNotificationCenter.h"
 #include "tests/AppDocument/DocumentTestSupport.h"
 #include "tests/common/PictureDifference.h"
@@ -126,6 +127,37 @@ TEST_F(ExportServiceTest, TurnsTheImageByItsOrientation)
         }
         document->close();
     }
+}
+
+// A RAW opens from its quick stage (half size); what is exported is its full development:
+// the same size and pixels as a document opened straight from the full development.
+TEST_F(ExportServiceTest, ARawExportsItsFullDevelopment)
+{
+    // Stripes three pixels wide: a half-size picture cannot hold them, a full one does.
+    const QString path = file(QStringLiteral("stripes.dng"));
+    ASSERT_TRUE(fixtures::writeDng(path.toStdString(), 120, 80, [](int x, int y) {
+        const float v = (x / 3) % 2 ? 0.7f : 0.15f;
+        return ravx::PixelRGB<float> { v, v * (0.6f + 0.4f * float(y) / 80), 0.3f };
+    }));
+    const auto exported = [&](bool fastRawPreview) {
+        const auto reader = QXImageReader::sharedReader();
+        reader->setFastRawPreview(fastRawPreview);
+        const auto document = openImage(path);
+        const bool loaded = waitForLoad(document);
+        reader->setFastRawPreview(true);
+        EXPECT_TRUE(loaded);
+        if (!loaded)
+            return QImage();
+        auto* service = dynamic_cast<QXExportService*>(document->exportService().get());
+        const QImage image = request(*service, document->imageProcessor()->imageSize(), QXImageColorSpaceSRGB, 8);
+        document->close();
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage quick = exported(true);
+    const QImage full = exported(false);
+    ASSERT_EQ(full.size(), QSize(120, 80));
+    EXPECT_LE(testsupport::largestDifference(quick, full), 1)
+        << "the export of a document opened from its quick stage is the full development";
 }
 
 // A filter without a mask edits the whole picture; a new, empty mask hides the edit everywhere

@@ -343,15 +343,18 @@ TEST(ImageReader, DngDevelopsToTheExpectedColours)
     const auto pattern = [&](int x, int y) { return patches[(y / 32) * 2 + x / 32]; };
     const std::string path = folder.file("patches.dng");
     ASSERT_TRUE(fixtures::writeDng(path, 64, 64, pattern));
-    const auto image = read(path);
-    ASSERT_TRUE(image);
-    ASSERT_EQ(image->size(), _Size<int>(64, 64));
-    // Tolerance 0.01 in linear working values: demosaicing at the patch centres is exact
-    // up to 12-bit quantisation and LibRaw's 16-bit scaling.
-    for (int i = 0; i < 4; ++i) {
-        const auto& c = patches[i];
-        expectNear(image->at((i % 2) * 32 + 16, (i / 2) * 32 + 16), working(c.r, c.g, c.b), 0.01f,
-                   "patch " + std::to_string(i));
+    // Fine denoise works on a shrunk copy of the mosaic: the picture still comes whole.
+    for (const int32_t flags : { kFull, kFull | ImageReader::ReadFlagFineDenoise }) {
+        const auto image = read(path, flags);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), _Size<int>(64, 64)) << std::hex << flags;
+        // Tolerance 0.01 in linear working values: demosaicing at the patch centres is exact
+        // up to 12-bit quantisation and LibRaw's 16-bit scaling.
+        for (int i = 0; i < 4; ++i) {
+            const auto& c = patches[i];
+            expectNear(image->at((i % 2) * 32 + 16, (i / 2) * 32 + 16), working(c.r, c.g, c.b), 0.01f,
+                       "patch " + std::to_string(i) + (flags & ImageReader::ReadFlagFineDenoise ? " denoised" : ""));
+        }
     }
 }
 
@@ -526,5 +529,39 @@ TEST(ImageReader, ReadsRunSideBySide)
     for (size_t i = 0; i < results.size(); ++i) {
         ASSERT_TRUE(results[i]) << i;
         EXPECT_TRUE(*results[i] == *(i % 2 ? dngAlone : jpgAlone)) << i;
+    }
+}
+
+// The fast road's half-size picture has the full development's colours, whatever the DNG
+// carries (a camera profile's forward matrix, a black level, an as-shot balance).
+TEST(ImageReader, FastRawRoadHasTheFullDevelopmentsColours)
+{
+    fixtures::TempFolder folder;
+    const PixelRGB<float> patches[4] = { { 0.6f, 0.3f, 0.1f }, { 0.1f, 0.5f, 0.2f }, { 0.2f, 0.2f, 0.7f },
+                                         { 0.4f, 0.4f, 0.4f } };
+    const auto pattern = [&](int x, int y) { return patches[(y / 32) * 2 + x / 32]; };
+    struct Case {
+        const char* name;
+        fixtures::DngOptions options;
+    };
+    fixtures::DngOptions profiled;
+    profiled.profile = fixtures::DngProfile {};
+    fixtures::DngOptions balanced;
+    balanced.asShotNeutral = { 0.5, 1.0, 0.8 };
+    balanced.blackLevel = 200;
+    fixtures::DngOptions both = profiled;
+    both.asShotNeutral = { 0.6, 1.0, 0.7 };
+    for (const Case& c : { Case { "plain", {} }, Case { "camera profile", profiled }, Case { "balance and black", balanced },
+             Case { "profile and balance", both } }) {
+        const std::string path = folder.file(std::string(c.name) + ".dng");
+        ASSERT_TRUE(fixtures::writeDng(path, 64, 64, pattern, c.options));
+        const auto full = read(path, kAllOn & ~ImageReader::ReadFlagFastRawPreview);
+        const auto fast = read(path, kAllOn);
+        ASSERT_TRUE(full && fast) << c.name;
+        ASSERT_EQ(fast->size(), _Size<int>(32, 32)) << c.name;
+        for (int i = 0; i < 4; ++i) {
+            const int x = (i % 2) * 32 + 16, y = (i / 2) * 32 + 16;
+            expectNear(fast->at(x / 2, y / 2), full->at(x, y), 0.01f, std::string(c.name) + " patch " + std::to_string(i));
+        }
     }
 }

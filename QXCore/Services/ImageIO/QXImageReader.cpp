@@ -4,6 +4,7 @@
 
 #include "Frameworks/QXClasses/QXComputeUnitsManager.h"
 #include "Platform/QXDispatch.h"
+#include "Platform/QXOperationQueue.h"
 #include "ravx/io/ImageReader.h"
 
 #include <QFile>
@@ -42,9 +43,7 @@ ravx::ImagePtr QXImageReader::readImageWithPath(
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     const std::string file = QFile::encodeName(path).toStdString();
     auto image = ravx::ImageReader::instance()->readImage(file, { 0, 0 }, readFlags(applyRawDevelop, fastRawPreview), cancel);
-    // A RAW keeps its quick stage: developing it in full behind every open slowed the next
-    // document's load several times over.
-    if (image && image->getLoadState() != ravx::ImageLoadStateFull && !ravx::ImageReader::isRawImageFile(file))
+    if (image && image->getLoadState() != ravx::ImageLoadStateFull)
         completeInBackground(image, file, readFlags(applyRawDevelop, false));
     return image;
 }
@@ -54,9 +53,12 @@ void QXImageReader::completeInBackground(const ravx::ImagePtr& image, const std:
     // The early stage shows at once; the full pixels follow on a worker and replace it, which
     // the source's listener (the document's processor) hears as a load-state change. Held
     // weakly: a document closed meanwhile is not kept alive by its own completion.
+    // One completion at a time: a full decode takes every core and, for a RAW, a few hundred
+    // megabytes. Never destroyed, so quitting never waits for a development under way.
+    static QXOperationQueue* const completions = new QXOperationQueue(QStringLiteral("QXImageReader.completion"));
     const std::weak_ptr<ravx::ImageSource> weak = image->source();
     image->source()->beginCompletion();
-    qxdispatch::asyncGlobal(
+    completions->addOperation(
         [weak, file, flags] {
             if (weak.expired())
                 return;
@@ -68,8 +70,7 @@ void QXImageReader::completeInBackground(const ravx::ImagePtr& image, const std:
                 source->setImageData(std::move(pixels), ravx::ImageLoadStateFull);
             else
                 source->abandonCompletion();
-        },
-        QThread::LowPriority);
+        });
 }
 
 ravx::ImagePtr QXImageReader::readImageWithPath(const QString& path, bool fastRawPreview)

@@ -168,35 +168,41 @@ TEST(QXImageReader, ABracketSpansTheShutterSpeedsOfItsFiles)
     EXPECT_NEAR(info.shutterSpeed(), 1.0 / 250, 1e-6) << "the rest is the middle file's";
 }
 
-// A large JPEG read for a fast preview shows its early stage at once and is completed to the
+// A fast read of a large JPEG or of a RAW shows its early stage at once and is completed to the
 // full pixels behind it; an export waits for the full pixels rather than using the early ones.
-TEST(QXImageReader, AFastJpegReadIsCompletedToItsFullPixels)
+TEST(QXImageReader, AFastReadIsCompletedToItsFullPixels)
 {
     fixtures::TempFolder folder;
-    const std::string jpeg = folder.file("long.jpg");
+    const std::string jpeg = folder.file("long.jpg"), dng = folder.file("mosaic.dng");
     ASSERT_TRUE(fixtures::writeJpeg(jpeg, 4800, 64, fixtures::gradient(4800, 64)));
-    const auto image = QXImageReader::sharedReader()->readImageWithPath(q(jpeg), true, true);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->size(), ravx::_Size<int>(4800, 64));
+    ASSERT_TRUE(fixtures::writeDng(dng, 128, 96, fixtures::gradient(128, 96)));
+    for (const auto& [file, size] : { std::pair { jpeg, ravx::_Size<int>(4800, 64) }, std::pair { dng, ravx::_Size<int>(128, 96) } }) {
+        SCOPED_TRACE(file);
+        const auto image = QXImageReader::sharedReader()->readImageWithPath(q(file), true, true);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), size);
 
-    ravx::ImageProcessor processor;
-    processor.addLayer(std::make_shared<ravx::ImageLayer>(image));
-    ravx::ImageProcessorSettings exportSettings;
-    exportSettings.isExport = true;
-    ASSERT_TRUE(processor.startProcessing(exportSettings));
-    EXPECT_EQ(image->getLoadState(), ravx::ImageLoadStateFull) << "the export waited for the full pixels";
-    EXPECT_FALSE(image->source()->isCompleting());
+        ravx::ImageProcessor processor;
+        processor.addLayer(std::make_shared<ravx::ImageLayer>(image));
+        ravx::ImageProcessorSettings exportSettings;
+        exportSettings.isExport = true;
+        ASSERT_TRUE(processor.startProcessing(exportSettings));
+        EXPECT_EQ(image->getLoadState(), ravx::ImageLoadStateFull) << "the export waited for the full pixels";
+        EXPECT_FALSE(image->source()->isCompleting());
 
-    // A full read has nothing to complete, and gives the same pixels.
-    const auto full = QXImageReader::sharedReader()->readImageWithPath(q(jpeg), true, false);
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->getLoadState(), ravx::ImageLoadStateFull);
-    EXPECT_FALSE(full->source()->isCompleting());
-    const auto a = image->source()->imageData(), b = full->source()->imageData();
-    ASSERT_EQ(a->size(), b->size());
-    float worst = 0;
-    for (int y = 0; y < a->height(); ++y)
-        for (int x = 0; x < a->width(); ++x)
-            worst = std::max({ worst, std::abs(a->at(x, y).r - b->at(x, y).r), std::abs(a->at(x, y).g - b->at(x, y).g) });
-    EXPECT_LT(worst, 1e-5f);
+        // A full read has nothing to complete, and gives the same pixels.
+        const auto full = QXImageReader::sharedReader()->readImageWithPath(q(file), true, false);
+        ASSERT_TRUE(full);
+        EXPECT_EQ(full->getLoadState(), ravx::ImageLoadStateFull);
+        EXPECT_FALSE(full->source()->isCompleting());
+        const auto a = image->source()->imageData(), b = full->source()->imageData();
+        ASSERT_EQ(a->size(), size);
+        ASSERT_EQ(b->size(), size);
+        float worst = 0;
+        for (int y = 0; y < a->height(); ++y)
+            for (int x = 0; x < a->width(); ++x)
+                worst = std::max({ worst, std::abs(a->at(x, y).r - b->at(x, y).r), std::abs(a->at(x, y).g - b->at(x, y).g),
+                                   std::abs(a->at(x, y).b - b->at(x, y).b) });
+        EXPECT_LT(worst, 1e-5f);
+    }
 }

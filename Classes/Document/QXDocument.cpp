@@ -335,6 +335,8 @@ std::optional<QVariantMap> QXDocument::imageProperties()
 QUrl QXDocument::cachedUrlForPath(const QString& path)
 {
     const auto history = historyManager();
+    if (!history)
+        return QUrl::fromLocalFile(path);
     if (const auto cached = history->cachedPathForTextureWithPath(path))
         return QUrl::fromLocalFile(*cached);
     if (const auto updated = history->updateCacheTextureWithPath(path))

@@ -169,7 +169,7 @@ void QXMaskPreviewController::updateMaskPreview()
         const quint64 orientation = m_orientation;
         Renderer renderer = m_renderer;
         ++m_renderCount;
-        queue().addOperation([weakLayer, box, orientation, renderer, guard, generation, latest] {
+        queue().addOperation([weakLayer, box, orientation, renderer, guard, latest] {
             const auto target = weakLayer.lock();
             const QImage image = target ? renderer(target, box, orientation) : QImage();
             qxdispatch::asyncMain([weakLayer, image, guard, latest] {

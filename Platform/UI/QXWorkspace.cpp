@@ -1,9 +1,14 @@
 #include "Platform/UI/QXWorkspace.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+
+#include <unistd.h>
 
 namespace {
 std::atomic<int> reduceOverride { -1 };
@@ -32,4 +37,24 @@ bool QXWorkspace::openLink(const QString& link)
     if (!allowed.contains(url.scheme().toLower()))
         return false;
     return QDesktopServices::openUrl(url);
+}
+
+QList<qint64> QXWorkspace::runningProcessesOfExecutable(const QString& executable)
+{
+    const QString wanted = QFileInfo(executable).canonicalFilePath();
+    QList<qint64> found;
+    if (wanted.isEmpty())
+        return found;
+    const QDir processes(QStringLiteral("/proc"));
+    for (const QString& entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const QFileInfo process(processes.filePath(entry));
+        if (process.ownerId() == getuid() && QFileInfo(process.filePath() + QStringLiteral("/exe")).canonicalFilePath() == wanted)
+            found << pid;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }

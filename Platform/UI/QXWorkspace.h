@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // What the desktop answers about the user's display wishes and links.
@@ -16,4 +17,7 @@ public:
 
     // Opens a link with the desktop's handler; false when the text is no usable URL.
     static bool openLink(const QString& link);
+
+    // This user's processes running `executable` (compared by resolved path), by pid.
+    static QList<qint64> runningProcessesOfExecutable(const QString& executable);
 };

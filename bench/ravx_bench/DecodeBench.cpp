@@ -37,6 +37,8 @@ void decode(benchmark::State& state, const std::string& path, int32_t flags, _Si
 
 // The whole file into working-space pixels (linear Rec. 2020 float), orientation applied.
 static void BM_Decode_Jpeg24_Full(benchmark::State& s) { decode(s, bench::in24Jpeg(), kFull, {}); }
+// The same pixels with a restart marker at every MCU row: decoded in bands on every core.
+static void BM_Decode_Jpeg24Restart_Full(benchmark::State& s) { decode(s, bench::in24RestartJpeg(), kFull, {}); }
 // The preview road: fitted to 1700 px, the JPEG decoded at a DCT scale of 3/8.
 static void BM_Decode_Jpeg24_Fit1700(benchmark::State& s) { decode(s, bench::in24Jpeg(), kFast, { 1700, 1700 }); }
 static void BM_Decode_Tiff24_Full(benchmark::State& s) { decode(s, bench::in24Tiff(), kFull, {}); }
@@ -46,6 +48,7 @@ static void BM_Decode_Dng24_Full(benchmark::State& s) { decode(s, bench::in24Dng
 static void BM_Decode_Dng24_FastPreview(benchmark::State& s) { decode(s, bench::in24Dng(), kFast, {}); }
 
 BENCHMARK(BM_Decode_Jpeg24_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Decode_Jpeg24Restart_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Decode_Jpeg24_Fit1700)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Decode_Tiff24_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Decode_Dng24_Full)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -67,3 +70,4 @@ static void BM_Write_Tiff24_8bit(benchmark::State& state)
     state.counters["Mpx/s"] = benchmark::Counter(24.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Write_Tiff24_8bit)->Unit(benchmark::kMillisecond)->UseRealTime();
+

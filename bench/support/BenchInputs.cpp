@@ -2,12 +2,14 @@
 
 #include "BenchData.h"
 #include "fixtures/Fixtures.h"
+#include "ravx/io/JpegCodec.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace bench {
 
@@ -103,6 +105,23 @@ std::string in24Jpeg()
 {
     return ensure("in24.jpg", [](const std::string& p) {
         return fixtures::writeJpeg(p, kInputWidth, kInputHeight, pattern(), {}, 90);
+    });
+}
+
+std::string in24RestartJpeg()
+{
+    return ensure("in24_restart.jpg", [](const std::string& p) {
+        // The engine's own writer puts a restart marker at every MCU row of a large picture.
+        std::vector<uint8_t> rgb(size_t(kInputWidth) * kInputHeight * 3);
+        for (int y = 0; y < kInputHeight; ++y)
+            for (int x = 0; x < kInputWidth; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb[(size_t(y) * kInputWidth + size_t(x)) * 3 + size_t(c)] = uint8_t(inputValue(x, y, c));
+        ravx::JpegEncodeOptions options;
+        options.quality = 90;
+        const std::vector<uint8_t> file = ravx::encodeJpeg(rgb.data(), size_t(kInputWidth) * 3, kInputWidth,
+                                                           kInputHeight, options);
+        return !file.empty() && fixtures::writeBytes(p, file);
     });
 }
 

@@ -9,10 +9,13 @@ namespace bench {
 //           top to bottom, blue (sin(0.02x) cos(0.013y) + 1) * 127, plus Gaussian
 //           noise of sigma 12 per channel, clamped.
 // in24.jpg  the same pixels as a JPEG of quality 90.
+// in24_restart.jpg  the same pixels as a JPEG of quality 90 from the engine's own writer,
+//           so with a restart marker at every MCU row (as many cameras write them too).
 // in24.dng  the same picture as a 12-bit RGGB mosaic (each site keeps its own
 //           channel, value / 255 of the white level 4095), uncompressed 16-bit samples.
 std::string in24Tiff();
 std::string in24Jpeg();
+std::string in24RestartJpeg();
 std::string in24Dng();
 // in24_ev-2.jpg, in24_ev0.jpg, in24_ev+2.jpg  brackets of the same picture for the HDR
 //           merge: its linear values times 2^ev, clipped, JPEG quality 90, with EXIF

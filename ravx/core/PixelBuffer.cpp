@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace ravx::detail {
 
 namespace {
@@ -45,10 +47,18 @@ void forPieces(size_t count, size_t bytesPerItem, void (*piece)(void*, size_t, s
 
 void* allocateAligned(size_t bytes)
 {
-    const size_t rounded = (bytes + 63) / 64 * 64;
-    void* p = std::aligned_alloc(64, rounded ? rounded : 64);
+    // Large blocks start on a 2 MB boundary and are advised for huge pages: a fresh full-size
+    // frame then faults once per 2 MB instead of once per 4 KB (those faults were a large
+    // share of whole-image work). glibc maps such blocks on their own and unmaps them on free.
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const bool huge = bytes >= kParallelBytes;
+    const size_t alignment = huge ? kHugePage : 64;
+    const size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+    void* p = std::aligned_alloc(alignment, rounded ? rounded : alignment);
     if (!p)
         throw std::bad_alloc();
+    if (huge)
+        madvise(p, rounded, MADV_HUGEPAGE);
     return p;
 }
 

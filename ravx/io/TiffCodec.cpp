@@ -2,6 +2,7 @@
 
 #include "ravx/core/ColorTransform.h"
 #include "ravx/core/ThreadPool.h"
+#include "ravx/io/WorkingSpace.h"
 
 #include <tiffio.h>
 
@@ -163,44 +164,10 @@ void convertContiguous(const uint8_t* row, const Layout& l, float scale, PixelRG
     }
 }
 
-// Each 8-bit sample's share of the working RGB value, per channel: the sRGB decode and the
-// working matrix of the float colour road in one table read, so that the sum of a pixel's
-// three shares is exactly what that road gives (products and sum in the same order).
-struct ShareTables {
-    std::array<PixelRGB<float>, 256> red, green, blue, grey, invertedGrey;
-};
-
-const ShareTables& srgbShares()
-{
-    static const ShareTables tables = [] {
-        ShareTables t {};
-        std::vector<PixelRGB<float>> in(256 * 5), out(in.size());
-        for (int v = 0; v < 256; ++v) {
-            const float f = float(v) * (1.0f / 255.0f), inverted = 1.0f - f;
-            in[size_t(v)] = { f, 0, 0 };
-            in[size_t(256 + v)] = { 0, f, 0 };
-            in[size_t(512 + v)] = { 0, 0, f };
-            in[size_t(768 + v)] = { f, f, f };
-            in[size_t(1024 + v)] = { inverted, inverted, inverted };
-        }
-        colorTransformIpp(in.data(), out.data(), ColorProfileSRGB, ColorProfileWorking, ColorDataTypeRGBFloat,
-                          { int(in.size()), 1 });
-        for (size_t v = 0; v < 256; ++v) {
-            t.red[v] = out[v];
-            t.green[v] = out[256 + v];
-            t.blue[v] = out[512 + v];
-            t.grey[v] = out[768 + v];
-            t.invertedGrey[v] = out[1024 + v];
-        }
-        return t;
-    }();
-    return tables;
-}
-
 // 8-bit sRGB samples straight into working RGB.
 void convertToWorking(const uint8_t* in, const Layout& l, PixelRGB<float>* out)
 {
-    const ShareTables& t = srgbShares();
+    const Srgb8Shares& t = srgb8Shares();
     const uint32_t n = l.samples;
     if (l.photometric != PHOTOMETRIC_RGB) {
         const auto& grey = l.photometric == PHOTOMETRIC_MINISWHITE ? t.invertedGrey : t.grey;
@@ -208,11 +175,7 @@ void convertToWorking(const uint8_t* in, const Layout& l, PixelRGB<float>* out)
             out[x] = grey[in[size_t(x) * n]];
         return;
     }
-    for (uint32_t x = 0; x < l.width; ++x) {
-        const uint8_t* p = in + size_t(x) * n;
-        const PixelRGB<float>&r = t.red[p[0]], &g = t.green[p[1]], &b = t.blue[p[2]];
-        out[x] = { r.r + g.r + b.r, r.g + g.g + b.g, r.b + g.b + b.b };
-    }
+    srgb8ToWorking(in, n, l.width, out);
 }
 
 // One row of interleaved samples into floats, in the file's encoding or (toWorking) as

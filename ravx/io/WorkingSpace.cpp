@@ -53,4 +53,41 @@ const float (&linearSRGBToWorkingMatrix())[3][3]
     return matrix.m;
 }
 
+const Srgb8Shares& srgb8Shares()
+{
+    static const Srgb8Shares tables = [] {
+        Srgb8Shares t {};
+        std::vector<PixelRGB<float>> in(256 * 5), out(in.size());
+        for (int v = 0; v < 256; ++v) {
+            const float f = float(v) * (1.0f / 255.0f), inverted = 1.0f - f;
+            in[size_t(v)] = { f, 0, 0 };
+            in[size_t(256 + v)] = { 0, f, 0 };
+            in[size_t(512 + v)] = { 0, 0, f };
+            in[size_t(768 + v)] = { f, f, f };
+            in[size_t(1024 + v)] = { inverted, inverted, inverted };
+        }
+        colorTransformIpp(in.data(), out.data(), ColorProfileSRGB, ColorProfileWorking, ColorDataTypeRGBFloat,
+                          { int(in.size()), 1 });
+        for (size_t v = 0; v < 256; ++v) {
+            t.red[v] = out[v];
+            t.green[v] = out[256 + v];
+            t.blue[v] = out[512 + v];
+            t.grey[v] = out[768 + v];
+            t.invertedGrey[v] = out[1024 + v];
+        }
+        return t;
+    }();
+    return tables;
+}
+
+void srgb8ToWorking(const uint8_t* in, size_t step, size_t count, PixelRGB<float>* out)
+{
+    const Srgb8Shares& t = srgb8Shares();
+    for (size_t x = 0; x < count; ++x) {
+        const uint8_t* p = in + x * step;
+        const PixelRGB<float>&r = t.red[p[0]], &g = t.green[p[1]], &b = t.blue[p[2]];
+        out[x] = { r.r + g.r + b.r, r.g + g.g + b.g, r.b + g.b + b.b };
+    }
+}
+
 } // namespace ravx

@@ -2,6 +2,8 @@
 
 #include "ravx/core/ImageData.h"
 
+#include <array>
+
 #include <cstdint>
 #include <span>
 
@@ -18,5 +20,16 @@ bool convertToWorkingSpace(RGBImageData& data, std::span<const uint8_t> iccProfi
 // Linear sRGB (BT.709 primaries, D65) to the working space, row-major: the engine's
 // sRGB-to-working transform read off on the unit colours.
 const float (&linearSRGBToWorkingMatrix())[3][3];
+
+// Each 8-bit sRGB sample's share of the working RGB value, per channel: the sRGB decode and
+// the working matrix of the float colour road in one table read, so that the sum of a
+// pixel's three shares is exactly what that road gives (products and sum in the same order).
+struct Srgb8Shares {
+    std::array<PixelRGB<float>, 256> red, green, blue, grey, invertedGrey;
+};
+const Srgb8Shares& srgb8Shares();
+
+// `count` pixels of 8-bit sRGB, `step` bytes apart (red, green, blue first), into working RGB.
+void srgb8ToWorking(const uint8_t* in, size_t step, size_t count, PixelRGB<float>* out);
 
 } // namespace ravx

@@ -30,14 +30,10 @@ struct Input {
 Exiv2Image openExiv2(const Input& in)
 {
     prepareExiv2();
-    Exiv2::Image::AutoPtr image;
-    if (in.fromMemory()) {
-        if (in.bytes.size() < 8)
-            return nullptr;
-        image = Exiv2::ImageFactory::open(in.bytes.data(), long(in.bytes.size()));
-    } else {
-        image = Exiv2::ImageFactory::open(in.path);
-    }
+    if (in.fromMemory() && in.bytes.size() < 8)
+        return nullptr;
+    auto image = in.fromMemory() ? Exiv2::ImageFactory::open(in.bytes.data(), long(in.bytes.size()))
+                                 : Exiv2::ImageFactory::open(in.path);
     if (!image.get())
         return nullptr;
     image->readMetadata();

@@ -288,8 +288,9 @@ TEST_F(BatchRunTest, AppliesSharpeningAndPresetsOnlyWhenAsked)
         plain->loadImageFromURLs({source}, false, [&](auto, auto, auto, auto, auto, auto) { loaded = true; });
         ASSERT_TRUE(testsupport::waitUntil([&] { return loaded; }, 20000));
         EXPECT_EQ(processor->layers().size(), plain->layers().size() + (level ? 1 : 0));
-        if (level)
+        if (level) {
             EXPECT_EQ(std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer()), processor->layers().last());
+        }
     }
 }
 

@@ -45,8 +45,9 @@ TEST(ArrowCursorView, ForcesTheArrowOverPlainDescendantsOnly)
         panel->adjustCursorAtGlobalPosition(panel->mapToGlobal(QPointF(c.inPanel)));
         EXPECT_EQ(panel->isCursorRectsDisabled(), c.forced) << c.inPanel.x();
         EXPECT_EQ(panel->testAttribute(Qt::WA_SetCursor), c.forced) << c.inPanel.x();
-        if (c.forced)
+        if (c.forced) {
             EXPECT_EQ(panel->cursor().shape(), Qt::ArrowCursor);
+        }
     }
     // Hidden: given back.
     panel->adjustCursorAtGlobalPosition(panel->mapToGlobal(QPointF(50, 50)));

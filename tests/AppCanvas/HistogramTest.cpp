@@ -127,8 +127,9 @@ TEST(HistogramImage, ColumnsSampleBinsWithoutSmoothing)
             for (int y = 0; y < h; ++y)
                 drawn += at(picture, x, y).alpha() ? 1 : 0;
             ASSERT_EQ(drawn, height) << "column " << x;
-            if (height > 0)
+            if (height > 0) {
                 ASSERT_EQ(at(picture, x, h - 1).alpha(), 255); // bars stand on the bottom
+            }
         }
     }
 }

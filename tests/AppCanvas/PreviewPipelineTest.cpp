@@ -242,8 +242,9 @@ TEST_F(PreviewTest, CropChangesReleaseTheHoldAndEndTheOverlayOnEveryRoad)
         EXPECT_FALSE(QXProgress::isProgressActive(shownWindow));
         step(1.1); // entering crop mode waits for the uncropped background
         EXPECT_EQ(state->currentMode(), QXModeCrop) << "the transit went on";
-        if (road == Known || road == FirstCrop)
+        if (road == Known || road == FirstCrop) {
             EXPECT_EQ(controller->imageView()->cropDescription(), crop);
+        }
         if (road == DocumentChanged)
             controller->setMainModel(document);
         state->transitStartWithRelease(QXModeHand);

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QSizeF>
@@ -245,6 +251,79 @@ TEST_F(ConsoleLinkTest, ListensOnLoopbackOnly)
     QTcpSocket ipv6;
     ipv6.connectToHost(QHostAddress::LocalHostIPv6, m_port);
     EXPECT_FALSE(ipv6.waitForConnected(1000));
+}
+
+
+// The console software stood in for by the fake application under the name the link looks for.
+TEST_F(ConsoleLinkTest, InstallingThePluginClearsOurLayoutsAndRestartsTheConsole)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    for (const char* folder : { "bin", "resources/LoupedeckLayouts", "home/.local/share/Loupedeck/Plugins",
+             "home/.local/share/Loupedeck/Layouts" })
+        ASSERT_TRUE(dir.mkpath(QString::fromLatin1(folder)));
+    // A copy, not a link: only this very program may be taken for the console.
+    const QString host = dir.filePath(QStringLiteral("bin/Loupedeck"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_APP), host));
+    const auto write = [&](const QString& path, const QByteArray& bytes) {
+        QFile file(dir.filePath(path));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(QStringLiteral("resources/Console.dll"), "new plug-in"));
+    ASSERT_TRUE(write(QStringLiteral("resources/LoupedeckLayouts/Zevrane.layout"), "shipped"));
+    ASSERT_TRUE(write(QStringLiteral("home/.local/share/Loupedeck/Plugins/Console.dll"), "old plug-in"));
+    ASSERT_TRUE(write(QStringLiteral("home/.local/share/Loupedeck/Layouts/Zevrane.layout"), "ours"));
+    ASSERT_TRUE(write(QStringLiteral("home/.local/share/Loupedeck/Layouts/Other.layout"), "someone else's"));
+
+    const QByteArray home = qgetenv("HOME"), path = qgetenv("PATH");
+    qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ':' + path);
+    qputenv("FAKE_APP_TRACE", QFile::encodeName(dir.filePath(QStringLiteral("trace"))));
+    qputenv("FAKE_APP_DELAY_MS", "30000");
+    QXBundle::appBundle().setResourcePath(dir.filePath(QStringLiteral("resources")));
+    // Every console this test started, by pid, from the fake application's trace.
+    const auto started = [&] {
+        QFile trace(dir.filePath(QStringLiteral("trace")));
+        QList<qint64> pids;
+        if (trace.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : trace.readAll().split('\n'))
+                if (line.startsWith("start "))
+                    pids << line.split(' ').value(1).toLongLong();
+        return pids;
+    };
+    const auto startTime = [&](qint64 pid) {
+        QFile trace(dir.filePath(QStringLiteral("trace")));
+        if (trace.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : trace.readAll().split('\n'))
+                if (line.startsWith("start " + QByteArray::number(pid) + ' '))
+                    return line.split(' ').value(2).toLongLong();
+        return qint64(0);
+    };
+
+    qint64 first = 0;
+    ASSERT_TRUE(QProcess::startDetached(host, {}, {}, &first));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return started().contains(first); }, 5000));
+    const qint64 installed = QDateTime::currentMSecsSinceEpoch();
+    m_controller->installLoupedeckPlugin();
+
+    QFile plugin(dir.filePath(QStringLiteral("home/.local/share/Loupedeck/Plugins/Console.dll")));
+    ASSERT_TRUE(plugin.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plugin.readAll(), QByteArray("new plug-in"));
+    EXPECT_FALSE(dir.exists(QStringLiteral("home/.local/share/Loupedeck/Layouts/Zevrane.layout")));
+    EXPECT_TRUE(dir.exists(QStringLiteral("home/.local/share/Loupedeck/Layouts/Other.layout")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ::kill(pid_t(first), 0) != 0; }, 5000)) << "the old console quit";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return started().size() == 2; }, 5000)) << "and a new one started";
+    const qint64 second = started().value(1);
+    EXPECT_GE(startTime(second) - installed, QXKeyboardPluginController::RestartDelayMs - 50);
+
+    if (second > 0)
+        ::kill(pid_t(second), SIGTERM);
+    QXBundle::appBundle().setResourcePath({});
+    qputenv("HOME", home);
+    qputenv("PATH", path);
+    qunsetenv("FAKE_APP_TRACE");
+    qunsetenv("FAKE_APP_DELAY_MS");
 }
 
 } // namespace

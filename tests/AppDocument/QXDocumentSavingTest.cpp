@@ -9,6 +9,7 @@
 #include "Platform/QXUserDefaults.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "tests/common/PictureDifference.h"
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
@@ -256,12 +257,5 @@ TEST_F(DocumentSavingTest, AnEditSavedAndReopenedExportsTheSamePixels)
     const QImage after = exportOf(reopened, QStringLiteral("after.png"));
     ASSERT_FALSE(before.isNull());
     ASSERT_EQ(before.size(), after.size());
-    int worst = 0;
-    for (int y = 0; y < before.height(); ++y)
-        for (int x = 0; x < before.width(); ++x) {
-            const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
-            worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                std::abs(qBlue(a) - qBlue(b)) });
-        }
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(testsupport::largestDifference(before, after), 1);
 }

@@ -111,6 +111,16 @@ TEST_F(DocumentTest, ServicesTheLocatorCannotMakeStayEmpty)
     EXPECT_EQ(document->imageProcessorConcreteProtocol(), std::type_index(typeid(QXZev18ImageProcessorProtocol)));
 }
 
+TEST_F(DocumentTest, ATextureWithoutAHistoryIsUsedWhereItLies)
+{
+    // No locator can make a history: the texture is not copied anywhere, nor is a null history used.
+    QXInjectorService::setSharedCoreLocator(nullptr);
+    auto document = QXZevDocument::create<QXZevDocument>();
+    const QUrl url = document->cachedUrlForPath(QStringLiteral("/textures/grain.png"));
+    QXInjectorService::setSharedCoreLocator(&QXCoreInjectorService::shared());
+    EXPECT_EQ(url, QUrl::fromLocalFile(QStringLiteral("/textures/grain.png")));
+}
+
 TEST_F(DocumentTest, FittingKeepsTheAspectUnderFourMegapixels)
 {
     EXPECT_EQ(QXImageModel::fittedSize(QSizeF(4000, 3000)), QSizeF(2309, 1732));

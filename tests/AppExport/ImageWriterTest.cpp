@@ -9,6 +9,9 @@
 #include "ravx/io/TiffCodec.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageWriter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -338,4 +341,62 @@ TEST(ExportWriter, TheRealPackerCopiesMetadataAndDeflates)
     TIFFClose(tiff);
     EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE);
     EXPECT_NE(QProcess::execute(packer, {QStringLiteral("-z"), dir.filePath(QStringLiteral("missing.tiff"))}), 0);
+}
+
+// JPEGs are encoded by the engine in bands on every core. Against Qt's own writer (what wrote
+// them before): a small picture gives the same file byte for byte, header and density
+// included; a large one, joined by restart markers, decodes to the same pixels.
+TEST(ImageWriter, JpegsMatchQtsWriter)
+{
+    const auto qtWriter = [](const QImage& image, int quality) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(quality);
+        EXPECT_TRUE(writer.write(image));
+        return bytes;
+    };
+    const auto picture = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB888);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 3) & 255, (x * y) & 255));
+        return image;
+    };
+    struct Case {
+        int width, height;
+        double dpi;
+        bool profile;
+        double quality;
+    };
+    for (const Case& c : {Case{64, 48, 0, false, 0.9}, Case{97, 61, 300, true, 0.75}, Case{50, 50, 72, false, 1.0},
+                          Case{1203, 811, 240, true, 0.9}}) {
+        QImage image = picture(c.width, c.height);
+        if (c.profile)
+            image.setColorSpace(QColorSpace::SRgb);
+        QVariantMap properties{{QStringLiteral("kCGImageDestinationLossyCompressionQuality"), c.quality}};
+        QImage expected = image;
+        if (c.dpi > 0) {
+            properties.insert(QStringLiteral("DPIWidth"), c.dpi);
+            properties.insert(QStringLiteral("DPIHeight"), c.dpi);
+            expected.setDotsPerMeterX(int(std::lround(c.dpi / 0.0254)));
+            expected.setDotsPerMeterY(int(std::lround(c.dpi / 0.0254)));
+        }
+        const std::optional<QByteArray> ours = dst::encode(image, dst::TypeJPEG, properties, {});
+        ASSERT_TRUE(ours) << c.width;
+        const QByteArray theirs = qtWriter(expected, int(std::lround(c.quality * 100)));
+        if (c.height < 256) {
+            EXPECT_EQ(*ours, theirs) << c.width << " × " << c.height;
+            continue;
+        }
+        EXPECT_TRUE(ours->contains(QByteArray("\xFF\xDD", 2))) << "restart interval";
+        const QImage a = QImage::fromData(*ours, "JPEG").convertToFormat(QImage::Format_RGB888);
+        const QImage b = QImage::fromData(theirs, "JPEG").convertToFormat(QImage::Format_RGB888);
+        ASSERT_FALSE(a.isNull());
+        EXPECT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b) << "decoded pixels";
+        EXPECT_EQ(a.dotsPerMeterX(), b.dotsPerMeterX());
+        EXPECT_EQ(a.colorSpace().iccProfile(), b.colorSpace().iccProfile());
+    }
 }

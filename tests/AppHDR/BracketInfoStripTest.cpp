@@ -29,11 +29,13 @@ TEST(BracketInfoStrip, ShowsTheExposureRangeOnlyWhenTheBracketsDiffer)
         QXVtrInfoViewController strip;
         strip.setupEVTextFieldForHDRValues(c.values);
         EXPECT_EQ(!strip.evLabel()->isHidden(), c.shown);
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(strip.evLabel()->text(), c.text);
+        }
         // Folded away: the gap before it closes too (an unbounded range only changes its text).
-        if (c.text.isEmpty())
+        if (c.text.isEmpty()) {
             EXPECT_EQ(strip.evLeadingConstraint(), -strip.evLabel()->width());
+        }
     }
 }
 

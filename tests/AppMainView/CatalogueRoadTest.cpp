@@ -19,6 +19,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "tests/common/PictureDifference.h"
 #include "tests/common/TestSupport.h"
 
 #include <QApplication>
@@ -32,44 +33,11 @@ namespace {
 
 const QString kLight = QStringLiteral("LightAdjustmentLayer");
 
-template <class T> T* partOf(QWidget* window)
-{
-    for (QWidget* widget : window->findChildren<QWidget*>())
-        if (auto* part = dynamic_cast<T*>(widget); part && part->isVisible())
-            return part;
-    return nullptr;
-}
-
-QXContinuousParamViewController* sliderFor(QXFilterViewController* row, const QString& parameter)
-{
-    for (const auto& panel : row->toolController()->panels())
-        if (auto* effectPanel = dynamic_cast<QXEffectViewController*>(panel.data()))
-            for (QWidget* control : effectPanel->controllers())
-                if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(control))
-                    if (slider->parameter() && slider->parameter()->identifier() == parameter)
-                        return slider;
-    return nullptr;
-}
-
 QImage canvas(QWidget* window, QXMainViewController* mainView)
 {
     // The canvas's top left, where the picture lies at this window size.
     testsupport::spinEventLoop(50);
     return window->grab(QRect(mainView->mapTo(window, QPoint(0, 0)), QSize(400, 300))).toImage();
-}
-
-int worstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 255;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    int worst = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            worst = std::max({ worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return worst;
 }
 
 // The pointer moving over a widget without a button held, as the window system reports it (the
@@ -118,8 +86,8 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
     ASSERT_TRUE(window);
     QXMainViewController* mainView = mainViewOf(document);
     ASSERT_TRUE(mainView);
-    auto* header = partOf<QXZevAdjustHeaderViewController>(window);
-    auto* list = partOf<QXAdjustListViewController>(window);
+    auto* header = shownWidget<QXZevAdjustHeaderViewController>(window);
+    auto* list = shownWidget<QXAdjustListViewController>(window);
     ASSERT_TRUE(header && list);
     QXEffectSelectionController* catalogue = mainView->filtersCatalogController();
     ASSERT_TRUE(catalogue);
@@ -186,7 +154,7 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
     QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
     ASSERT_NE(parameter->value(), start);
     waitForRender();
-    EXPECT_GT(worstDifference(canvasBefore, canvas(window, mainView)), 10) << "the canvas follows the slider";
+    EXPECT_GT(testsupport::largestDifference(canvasBefore, canvas(window, mainView)), 10) << "the canvas follows the slider";
 
     // Ctrl+Z takes the value back, a second Ctrl+Z the filter.
     testsupport::spinEventLoop(50);
@@ -196,7 +164,7 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(testsupport::waitUntil([&] { return int(active->layers().size()) == before; }));
     waitForRender();
-    EXPECT_LE(worstDifference(canvasBefore, canvas(window, mainView)), 2);
+    EXPECT_LE(testsupport::largestDifference(canvasBefore, canvas(window, mainView)), 2);
 
     // The header's menu, for the look.
     header->btnNamePressed();

@@ -236,8 +236,9 @@ TEST(OptionControllersFactory, ModesMapToTheirBarsAndFilterModesToTheirBuilders)
             << entry.mode;
         EXPECT_EQ(QXOptionControllersFactory::builderClassForMode(entry.mode), QString::fromLatin1(entry.builder))
             << entry.mode;
-        if (!*entry.controller && !*entry.builder)
+        if (!*entry.controller && !*entry.builder) {
             EXPECT_EQ(factory.optionControllerForMode(entry.mode, nullptr), nullptr) << entry.mode;
+        }
     }
 }
 

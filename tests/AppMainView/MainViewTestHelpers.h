@@ -3,6 +3,11 @@
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
 #include "Classes/Application/MainView/Menu/QXMainMenuController.h"
 #include "Classes/Document/QXDocument.h"
+#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
+#include "Classes/Panels/Effects/EffectPanel/QXEffectViewController.h"
+#include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
+#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "tests/common/TestSupport.h"
 
@@ -34,6 +39,29 @@ template <class T> T* findWidget(QWidget* root)
     for (QWidget* child : root->findChildren<QWidget*>())
         if (auto* found = dynamic_cast<T*>(child))
             return found;
+    return nullptr;
+}
+
+// The first shown widget under `root` of class T.
+template <class T> T* shownWidget(QWidget* root)
+{
+    if (!root)
+        return nullptr;
+    for (QWidget* widget : root->findChildren<QWidget*>())
+        if (auto* part = dynamic_cast<T*>(widget); part && part->isVisible())
+            return part;
+    return nullptr;
+}
+
+// The slider of a filter row's panel that edits `parameter`.
+inline QXContinuousParamViewController* sliderFor(QXFilterViewController* row, const QString& parameter)
+{
+    for (const auto& panel : row->toolController()->panels())
+        if (auto* effectPanel = dynamic_cast<QXEffectViewController*>(panel.data()))
+            for (QWidget* control : effectPanel->controllers())
+                if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(control))
+                    if (slider->parameter() && slider->parameter()->identifier() == parameter)
+                        return slider;
     return nullptr;
 }
 

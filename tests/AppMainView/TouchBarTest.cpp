@@ -40,8 +40,9 @@ TEST_F(TouchBarTest, EachModeHasItsItemsAndModesWithoutAPanelOnlyTheProxy)
     controller.setMainModel(document);
     for (quint64 mode : { 1, 2, 3, 4, 5, 6, 7, 9, 10, 1002, 1003, 1005, 1007, 1008 })
         for (const QString& identifier : C::defaultItemIdentifiersForMode(mode))
-            if (identifier != C::kOtherItemsProxy && identifier != C::kFixedSpaceSmall)
+            if (identifier != C::kOtherItemsProxy && identifier != C::kFixedSpaceSmall) {
                 EXPECT_TRUE(item(controller, identifier)) << identifier.toStdString();
+            }
     EXPECT_FALSE(item(controller, QStringLiteral("com.Zevrane.TouchBar.Nothing")));
 }
 

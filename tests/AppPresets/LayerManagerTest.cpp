@@ -153,8 +153,9 @@ TEST_F(LayerManagerTest, LayerSettingsAndAMissingValue)
     EXPECT_FALSE(layers[0]->isEnabled());
     EXPECT_DOUBLE_EQ(layers[0]->amount(), 0.5);
     EXPECT_EQ(layers[0]->blendMode()->identifier(), QStringLiteral("Multiply"));
-    if (probe)
+    if (probe) {
         EXPECT_EQ(parameterOf(layers[0], effect->idForPreset(), probe->identifier())->value(), 0.0);
+    }
     // An unknown layer identifier still gives a (plain) layer.
     EXPECT_EQ(QXLayerManager::createLayersWithPresetDict(presetDict({ layerEntry(QStringLiteral("NoSuchLayer")) }),
                                                          target, false)

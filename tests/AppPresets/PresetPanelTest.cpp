@@ -513,8 +513,9 @@ TEST_F(PresetPanelTest, Screenshots)
     cell(0)->showMoreAction();
     ASSERT_TRUE(cell(0)->contextMenu()->isShown());
     testsupport::spinEventLoop(50);
-    if (QWidget* menu = cell(0)->contextMenu()->popoverController()->popoverWindow())
+    if (QWidget* menu = cell(0)->contextMenu()->popoverController()->popoverWindow()) {
         EXPECT_TRUE(menu->grab().save(folder + QStringLiteral("/preset_cell_menu.png")));
+    }
     cell(0)->contextMenu()->close();
     installPack(QStringLiteral("Evening"));
     window.resize(900, 700); // the chooser takes the window's height less 250
@@ -522,8 +523,9 @@ TEST_F(PresetPanelTest, Screenshots)
     ASSERT_TRUE(panel->presetGroupsPopoverController());
     EXPECT_TRUE(panel->groupButton()->isPushed());
     testsupport::spinEventLoop(50);
-    if (QWidget* popover = panel->presetGroupsPopoverController()->popoverWindow())
+    if (QWidget* popover = panel->presetGroupsPopoverController()->popoverWindow()) {
         EXPECT_TRUE(popover->grab().save(folder + QStringLiteral("/preset_group_chooser.png")));
+    }
     panel->groupAction();
     EXPECT_FALSE(panel->presetGroupsPopoverController());
     EXPECT_FALSE(panel->groupButton()->isPushed());

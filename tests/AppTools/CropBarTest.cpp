@@ -75,8 +75,9 @@ TEST_F(CropToolsTest, RatioMenuLocksMarksAndTellsTheOverlay)
     choose(*bar, 2);
     bar->validateMenuSelection();
     for (const auto& item : bar->cropRatioMenu().items())
-        if (!item->isSeparatorItem())
+        if (!item->isSeparatorItem()) {
             EXPECT_EQ(item->state() == QXSuperMenuItem::OnState, item->tag() == 2) << item->title().toStdString();
+        }
     EXPECT_EQ(bar->cropRatioMenu().itemWithTag(1)->title(), QStringLiteral("1 : 1 (Square)"));
     QXNotificationCenter::defaultCenter().removeObserver(token);
 }

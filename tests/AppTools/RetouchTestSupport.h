@@ -77,16 +77,7 @@ protected:
         return options ? dynamic_cast<Bar*>(options->currentContainer()) : nullptr;
     }
 
-    // Our widget classes carry no meta-object: found by their C++ type.
-    template <class T> static T* findWidget(QWidget* root)
-    {
-        if (!root)
-            return nullptr;
-        for (QWidget* child : root->findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<T*>(child))
-                return found;
-        return nullptr;
-    }
+    template <class T> static T* findWidget(QWidget* root) { return mainviewtest::findWidget<T>(root); }
 
     static QXPreviewViewController* preview(const std::shared_ptr<QXDocument>& document)
     {

@@ -52,8 +52,9 @@ TEST_F(TransformToolsTest, SavesTheBarTheFrameAndTheLensPanel)
         ASSERT_TRUE(waitForMode(*document->appState(), mode, 10000));
         testsupport::spinEventLoop(400);
         EXPECT_TRUE(panel->grab().save(screenshotPath(QString::fromLatin1(name))));
-        if (mode == QXModeFilterTransform)
+        if (mode == QXModeFilterTransform) {
             EXPECT_TRUE(panel->window()->grab().save(screenshotPath(QStringLiteral("lens-panel-window.png"))));
+        }
         document->appState()->transitStartWithRelease(QXModeHand);
         ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand, 10000));
     }

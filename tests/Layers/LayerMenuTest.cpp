@@ -267,8 +267,9 @@ TEST_F(LayerMenuTest, MergesAndTheirSteps)
         ASSERT_TRUE(testsupport::waitUntil([&] { return !fresh.history->disableHistoryRegistration(); }, 20000));
         fresh.settle();
         EXPECT_EQ(fresh.processor->layers().size(), c.remaining);
-        if (c.leaveState == 1)
+        if (c.leaveState == 1) {
             EXPECT_EQ(fresh.layer(1), above) << "the layer above the active one stays";
+        }
         EXPECT_EQ(fresh.level(), before + 1);
         EXPECT_EQ(fresh.lastStep(), QString::fromLatin1(c.step));
     }

@@ -169,8 +169,9 @@ TEST_F(EffectPanelTest, HighlightsSlidersDriveTheWhiteOverlayAndTheOthersTheBlac
     EXPECT_GE(sliders, 2);
     Panel exposure(doc, light, effectOf(light, "RAVXExposureEffect"));
     for (QWidget* row : exposure.controller->controllers())
-        if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(row))
+        if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(row)) {
             EXPECT_FALSE(slider->handleWhitePixels() || slider->handleBlackPixels());
+        }
 }
 
 TEST_F(EffectPanelTest, HiddenConditionsAndTheFilterSwitchDisableControls)
@@ -195,9 +196,9 @@ TEST_F(EffectPanelTest, HiddenConditionsAndTheFilterSwitchDisableControls)
     EXPECT_TRUE(p3->sliderView()->isEnabled()) << "a continuous change does not";
 
     filter->setEnabled(false);
-    for (const QString& id : { "P2", "P3", "P5" })
+    for (const char* id : { "P2", "P3", "P5" })
         EXPECT_FALSE(panel.rowFor<QXContinuousParamViewController>(id)->sliderView()->isEnabled())
-            << id.toStdString();
+            << id;
     filter->setEnabled(true);
     EXPECT_FALSE(p2->sliderView()->isEnabled()) << "back to its condition";
     EXPECT_FALSE(p3->sliderView()->isEnabled()) << "its condition holds now";

@@ -22,6 +22,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "tests/common/PictureDifference.h"
 #include "tests/common/TestSupport.h"
 
 #include <QApplication>
@@ -37,39 +38,6 @@ namespace {
 
 const QString kLight = QStringLiteral("LightAdjustmentLayer");
 const QString kWhiteBalance = QStringLiteral("WhiteBalanceAdjustmentLayer");
-
-template <class T> T* shownPart(QWidget* window)
-{
-    for (QWidget* widget : window->findChildren<QWidget*>())
-        if (auto* part = dynamic_cast<T*>(widget); part && part->isVisible())
-            return part;
-    return nullptr;
-}
-
-QXContinuousParamViewController* sliderFor(QXFilterViewController* row, const QString& parameter)
-{
-    for (const auto& panel : row->toolController()->panels())
-        if (auto* effectPanel = dynamic_cast<QXEffectViewController*>(panel.data()))
-            for (QWidget* control : effectPanel->controllers())
-                if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(control))
-                    if (slider->parameter() && slider->parameter()->identifier() == parameter)
-                        return slider;
-    return nullptr;
-}
-
-int worstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 255;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    int worst = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            worst = std::max({ worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return worst;
-}
 
 QList<QString> identifiersOf(const std::shared_ptr<QXIPLayer>& layer)
 {
@@ -181,8 +149,8 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
     ASSERT_TRUE(window);
     QXMainViewController* mainView = mainViewOf(document);
     ASSERT_TRUE(mainView);
-    auto* header = shownPart<QXZevAdjustHeaderViewController>(window);
-    auto* list = shownPart<QXAdjustListViewController>(window);
+    auto* header = shownWidget<QXZevAdjustHeaderViewController>(window);
+    auto* list = shownWidget<QXAdjustListViewController>(window);
     ASSERT_TRUE(header && list);
     const auto active = document->imageProcessor()->activeIPLayer();
     const QImage untouched = exportedImage(document);
@@ -273,7 +241,7 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
     }));
     testsupport::spinEventLoop(600);
     const QImage editedImage = exportedImage(document);
-    EXPECT_GT(worstDifference(untouched, editedImage), 10) << "the edit shows in the rendered pixels";
+    EXPECT_GT(testsupport::largestDifference(untouched, editedImage), 10) << "the edit shows in the rendered pixels";
 
     // Save as a project, close, reopen: the list shows the saved order and value.
     ASSERT_TRUE(chooseMenuItem(QXMainMenuController::shared().itemWithAction(QStringLiteral("saveDocumentAs:"))));
@@ -295,7 +263,7 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
     ASSERT_TRUE(waitForMode(*reopened->appState(), QXModeHand));
     QXWindow* again = shownWindow(reopened);
     ASSERT_TRUE(again);
-    auto* reopenedList = shownPart<QXAdjustListViewController>(again);
+    auto* reopenedList = shownWidget<QXAdjustListViewController>(again);
     ASSERT_TRUE(reopenedList);
     const auto reopenedActive = reopened->imageProcessor()->activeIPLayer();
     ASSERT_EQ(int(reopenedActive->layers().size()), count);
@@ -309,5 +277,5 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
     save(reopenedList, QStringLiteral("adjust-road-reopened.png"));
 
     // The reopened document renders the edited pixels.
-    EXPECT_LE(worstDifference(editedImage, exportedImage(reopened)), 2);
+    EXPECT_LE(testsupport::largestDifference(editedImage, exportedImage(reopened)), 2);
 }

@@ -17,6 +17,7 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/Workspaces/QXWorkspaceService.h"
+#include "tests/common/PictureDifference.h"
 #include "tests/ravx/fixtures/Fixtures.h"
 
 #include <QDir>
@@ -54,19 +55,6 @@ QImage preview(const std::shared_ptr<QXDocument>& document)
     });
     testsupport::waitUntil([&] { return done; }, 10000);
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-int worstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 255;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({ worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return worst;
 }
 
 // Drags the slider's knob from where it is to `fraction` of its track.
@@ -201,7 +189,7 @@ TEST_F(DevelopRoadTest, ADngDevelopedThenALutThenUndoneAndAJpegWithoutTheRawRows
     testsupport::spinEventLoop(150);
     EXPECT_EQ(lut->chooseLutButton()->text(), QFileInfo(table).completeBaseName());
     const QImage looked = preview(raw);
-    EXPECT_GT(worstDifference(brighter, looked), 10) << "the table changes the picture";
+    EXPECT_GT(testsupport::largestDifference(brighter, looked), 10) << "the table changes the picture";
 
     // Undo the table, the filter and the exposure: the picture is the one opened.
     const quint64 withLut = history->currentLevelOfHistory();
@@ -211,7 +199,7 @@ TEST_F(DevelopRoadTest, ADngDevelopedThenALutThenUndoneAndAJpegWithoutTheRawRows
     }
     testsupport::waitUntil([&] { return exposure->parameter()->value() == 0; }, 5000);
     EXPECT_EQ(exposure->parameter()->value(), 0);
-    EXPECT_LE(worstDifference(plain, preview(raw)), 2);
+    EXPECT_LE(testsupport::largestDifference(plain, preview(raw)), 2);
 
     // A JPEG: no profile row, the rows below it closed up; no RAW-only lens rows.
     const QString jpeg = QDir(folder.path()).filePath(QStringLiteral("photo.jpg"));

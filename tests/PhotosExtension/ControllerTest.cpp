@@ -127,8 +127,9 @@ TEST_F(PhotoEditingControllerTest, RawTitleAfterTenSecondsOfLoading)
     ASSERT_TRUE(testsupport::waitUntil([&] { return quickRaw.loaded; }, 8000));
     // Just before the tenth second (a busy machine may already be past it: then there is nothing to see).
     testsupport::waitUntil([&] { return clock.elapsed() >= 9000; }, 10000);
-    if (clock.elapsed() < 9800)
+    if (clock.elapsed() < 9800) {
         EXPECT_EQ(raw.progressTitle(), QStringLiteral("Processing...")) << "not before the tenth second";
+    }
     ASSERT_TRUE(testsupport::waitUntil([&] { return raw.progressTitle() == QStringLiteral("RAW Processing..."); }, 3000));
     EXPECT_EQ(jpegInput.progressTitle(), QStringLiteral("Processing..."));
     EXPECT_TRUE(quickRaw.progressTitle().isEmpty()) << "the quick load's overlay is gone and stays gone";

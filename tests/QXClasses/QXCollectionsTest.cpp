@@ -38,8 +38,9 @@ TEST(QXCollections, MoveObjectTable)
         EXPECT_EQ(canMoveObject(list, c.object, c.toIndex), c.moved) << c.object.toStdString() << c.toIndex;
         EXPECT_EQ(moveObject(list, c.object, c.toIndex), c.moved) << c.object.toStdString() << c.toIndex;
         EXPECT_EQ(list, c.expected) << c.object.toStdString() << c.toIndex;
-        if (c.moved)
+        if (c.moved) {
             EXPECT_EQ(list.indexOf(c.object), c.toIndex);
+        }
     }
 }
 

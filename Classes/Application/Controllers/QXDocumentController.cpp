@@ -30,6 +30,7 @@
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
+#include "Platform/UI/QXWorkspace.h"
 #include "QXCore/Helpers/QXZipArchiveHelper.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -662,17 +663,7 @@ void QXDocumentController::checkForUpdates()
 int QXDocumentController::runningInstanceCount()
 {
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (self.isEmpty())
-        return 1;
-    int count = 0;
-    const QDir processes(QStringLiteral("/proc"));
-    for (const QString& entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        entry.toLongLong(&number);
-        if (number && QFileInfo(processes.filePath(entry) + QStringLiteral("/exe")).canonicalFilePath() == self)
-            ++count;
-    }
-    return std::max(count, 1);
+    return std::max(int(QXWorkspace::runningProcessesOfExecutable(self).size()), 1);
 }
 
 void QXDocumentController::clearHistoryIfCan()

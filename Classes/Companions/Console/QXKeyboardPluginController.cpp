@@ -6,13 +6,17 @@
 #include "Classes/Companions/Console/QXPluginModeModel.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/QXLogger.h"
+#include "Platform/UI/QXWorkspace.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <mutex>
+
+#include <csignal>
 
 QXKeyboardPluginController* QXKeyboardPluginController::sharedKeyboardPluginController()
 {
@@ -97,7 +101,7 @@ void QXKeyboardPluginController::installLoupedeckPlugin()
 {
     const QString resources = QXBundle::appBundle().resourcePath();
     const QStringList files = QDir(resources).entryList({ QStringLiteral("*.") + PluginResourceType }, QDir::Files);
-    if (files.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Loupedeck")).isEmpty())
+    if (files.isEmpty() || loupedeckApplicationPath().isEmpty())
         return;
     const QString folder = loupedeckPluginsDirectoryPath();
     if (!QDir().mkpath(folder)) {
@@ -111,7 +115,28 @@ void QXKeyboardPluginController::installLoupedeckPlugin()
         if (!QFile::copy(source, target))
             QXLOG(QStringLiteral("Error Copy plugin %1 : %2").arg(source, target));
     }
+    restartLoupedeckWithResetLayouts();
+}
+
+QString QXKeyboardPluginController::loupedeckApplicationPath()
+{
+    return QStandardPaths::findExecutable(HostExecutableName);
+}
+
+void QXKeyboardPluginController::restartLoupedeckWithResetLayouts()
+{
+    const QString host = loupedeckApplicationPath();
+    if (host.isEmpty())
+        return;
+    const QList<qint64> running = QXWorkspace::runningProcessesOfExecutable(host);
     clearPluginLayouts();
+    if (!running.isEmpty())
+        ::kill(pid_t(running.first()), SIGTERM);
+    // Time for the old console to let go of its plug-ins before the new one loads them.
+    QTimer::singleShot(RestartDelayMs, this, [host] {
+        if (!QProcess::startDetached(host, {}))
+            QXLOG(QStringLiteral("Error Launch %1").arg(host));
+    });
 }
 
 void QXKeyboardPluginController::clearPluginLayouts()

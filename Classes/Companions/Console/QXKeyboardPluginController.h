@@ -23,6 +23,9 @@ public:
     // The console's files we ship, in the resources.
     static inline const QString PluginResourceType = QStringLiteral("dll");
     static inline const QString LayoutsResourceFolder = QStringLiteral("LoupedeckLayouts");
+    // The console software's program, looked for on the search path.
+    static inline const QString HostExecutableName = QStringLiteral("Loupedeck");
+    static constexpr int RestartDelayMs = 1000;
 
     // Made at the first call from the shipped configuration and installed as the
     // shell's console link; nullptr when the link is off.
@@ -41,12 +44,17 @@ public:
     void serverDidReceiveString(QXTCPServer& server, const QString& text, QTcpSocket* connection) override;
     void serverDidFailWithError(QXTCPServer& server, const QXError& error) override;
 
-    // The console's plug-in files copied into its plug-ins folder, and our layouts
-    // there cleared; nothing when the console software is not installed.
+    // The console's plug-in files copied into its plug-ins folder, then the console
+    // restarted; nothing when the console software is not installed.
     void installLoupedeckPlugin();
     static QString loupedeckPluginsDirectoryPath();
+    // The console software's program, or empty when it is not installed.
+    static QString loupedeckApplicationPath();
     // Removes the layout files we ship, by their exact names, and nothing else.
     void clearPluginLayouts();
+    // Our layouts cleared, the running console (this user's, the first by pid) asked to quit
+    // and the console started again a second later, so it loads the plug-in anew.
+    void restartLoupedeckWithResetLayouts();
 
 private:
     QXKeyboardPluginController(const QVariantMap& modeNames, const QVariantMap& commandTable);

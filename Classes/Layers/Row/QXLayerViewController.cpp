@@ -31,7 +31,6 @@ const QList<quint64> kMaskModes { 1, 9, 10 };
 const QColor kActiveNameColor = QColor::fromRgbF(1, 1, 1);
 const QColor kOtherNameColor(200, 201, 203);
 const QColor kSelectionColor(87, 117, 149);
-const QColor kInsertionColor(244, 244, 244);
 constexpr int kToggleSide = 20;
 constexpr int kBrushSide = 22;
 

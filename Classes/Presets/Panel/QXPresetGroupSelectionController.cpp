@@ -157,11 +157,11 @@ void QXPresetGroupSelectionController::rebuildContent()
 void QXPresetGroupSelectionController::validateSelection()
 {
     QXPresetGroupCell* selected = nullptr;
-    if (m_selectedIndex >= 0 && m_selectedIndex < QXPresetGroupTypeGroup) {
+    if (m_selectedIndex >= 0 && m_selectedIndex < qint64(QXPresetGroupTypeGroup)) {
         const qint64 position = m_groupsWithoutCustom.size() + m_selectedIndex;
         if (position < m_cells.size())
             selected = m_cells[position];
-    } else if (m_selectedIndex >= QXPresetGroupTypeGroup && m_selectedIndex - 4 < m_groupsWithoutCustom.size()) {
+    } else if (m_selectedIndex >= qint64(QXPresetGroupTypeGroup) && m_selectedIndex - 4 < m_groupsWithoutCustom.size()) {
         const qint64 position = cellIndexForGroupIdentifier(m_groupsWithoutCustom[m_selectedIndex - 4]->identifier());
         if (position >= 0)
             selected = m_cells[position];

@@ -877,10 +877,10 @@ void QXPresetViewController::groupsCountDidChangeHandler()
     // The shown group is found again by its identifier, wherever the others came or went.
     QString shownIdentifier;
     const auto before = chooser->groupsWithoutCustom();
-    if (m_presetGroupIndex >= QXPresetGroupTypeGroup && m_presetGroupIndex - 4 < before.size())
+    if (m_presetGroupIndex >= qint64(QXPresetGroupTypeGroup) && m_presetGroupIndex - 4 < before.size())
         shownIdentifier = before[m_presetGroupIndex - 4]->identifier();
     chooser->setGroups(updated);
-    if (m_presetGroupIndex >= QXPresetGroupTypeGroup) {
+    if (m_presetGroupIndex >= qint64(QXPresetGroupTypeGroup)) {
         const qint64 k = shownIdentifier.isEmpty() ? -1 : chooser->indexForGroupIdentifier(shownIdentifier);
         const qint64 index = k >= 0 ? k + QXPresetGroupTypeGroup : qint64(QXPresetGroupTypeAllPresets);
         chooser->setSelectedIndex(index);

@@ -13,6 +13,7 @@
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
+#include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -23,6 +24,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 
 #include <cmath>
 
@@ -349,16 +351,22 @@ void QXDenoiseModeViewController::cancelAndSetAdjustMode(bool releaseHold)
     const auto state = appState();
     if (!state)
         return;
+    // Winding the trial copy down takes a moment on a large picture: the window says so.
+    const QPointer<QWidget> window = qobject_cast<QWidget*>(state->currentWindow.data());
+    if (window)
+        QXProgress::beginProgressForWindow(window, QXSLocalization::localizedStringForKey(kTerminatingTitleKey));
     state->setCompareEnabled(false);
     state->zoomWithType(QXDenoiseConfigurator::kZoomTypeFit);
     if (document)
         document->setAlternateHistoryManager(nullptr);
-    // The transit may go on and replace this bar inside release(): the hold and the app state
-    // are locals from here on.
+    // The transit may go on and replace this bar inside release(): the hold, the app state and
+    // the window are locals from here on.
     if (releaseHold && m_hold) {
         const auto hold = std::move(m_hold);
         hold->release();
     }
+    if (window)
+        QXProgress::endProgressForWindow(window);
     state->setWorkingProcessor(nullptr);
 }
 

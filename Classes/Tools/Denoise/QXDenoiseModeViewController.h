@@ -44,6 +44,7 @@ public:
     static inline const QString kStrengthActionFormat = QStringLiteral("%@: %@");
     static inline const QString kAmountKey = QStringLiteral("Amount");
     static inline const QString kDenoisingTitleKey = QStringLiteral("Denoising...");
+    static inline const QString kTerminatingTitleKey = QStringLiteral("Terminating Denoise process...");
     static inline const QString kDenoiseApplyActionName = QStringLiteral("Denoise: Apply");
     static inline const QString kDenoiseLayerNameKey = QStringLiteral("Denoise Layer");
     static inline const QString kApplyFailedTitleKey = QStringLiteral("Denoise can't be done");

@@ -64,7 +64,7 @@ void registerFilterModeClasses()
         QXFiltersVCFactory::registerControllerMaker(
             QStringLiteral("RAVXSunLightRaysEffect"), [] { return new QXSunLightRaysEffectViewController; });
         // The gradients' panel lives with the panels; nothing else gives the factory its maker.
-        for (const QString identifier : { QStringLiteral("RAVXAdjustableGraduatedEffect"),
+        for (const QString& identifier : { QStringLiteral("RAVXAdjustableGraduatedEffect"),
                                           QStringLiteral("RAVXToolGraduatedNaturalDensityEffect") })
             if (!QXFiltersVCFactory::hasRegisteredMaker(identifier))
                 QXFiltersVCFactory::registerControllerMaker(identifier, [] { return new QXAdjustableGradientEffectViewController; });

@@ -1,6 +1,7 @@
 #include "Classes/Tools/Gradient/QXGraduatedNDControlView.h"
 
 #include "Classes/Masks/QXMaskArtwork.h"
+#include "Platform/UI/QXEventMonitor.h"
 
 #include <QPainter>
 
@@ -8,7 +9,25 @@
 
 QXGraduatedNDControlView::QXGraduatedNDControlView(QWidget* parent)
     : QXGradientControlView(parent)
-{ }
+{
+    commonInit();
+}
+
+QXGraduatedNDControlView::~QXGraduatedNDControlView()
+{
+    if (m_eventMonitor)
+        QXEventMonitor::shared().removeMonitor(m_eventMonitor);
+}
+
+void QXGraduatedNDControlView::commonInit()
+{
+    QXGradientControlView::commonInit();
+    if (m_eventMonitor)
+        return;
+    // This application's moves only, each handed on untouched: the hover test is the
+    // inherited monitor's.
+    m_eventMonitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::MouseMove }, [](QObject*, QEvent*) { return false; });
+}
 
 void QXGraduatedNDControlView::setShift(double shift)
 {

@@ -9,6 +9,11 @@
 class QXGraduatedNDControlView : public QXGradientControlView {
 public:
     explicit QXGraduatedNDControlView(QWidget* parent = nullptr);
+    ~QXGraduatedNDControlView() override;
+
+    // The inherited set-up, then this control's own pointer monitor; runs once.
+    void commonInit();
+    quint64 eventMonitor() const { return m_eventMonitor; }
 
     double shift() const { return m_shift; }
     // A new shift puts the centre at (0.5, 1 − shift).
@@ -28,5 +33,6 @@ protected:
 private:
     double m_shift = 0;
     bool m_angleOnlyAboveZero = true;
+    quint64 m_eventMonitor = 0;
     QPixmap m_centerControlImage;
 };

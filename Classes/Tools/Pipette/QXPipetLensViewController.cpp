@@ -16,6 +16,8 @@ QXPipetLensViewController::QXPipetLensViewController(QWidget* parent)
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("QXPipetLensViewController { background: #1e1e21; border: 1px solid #55555a; }"
                                  "QLabel { color: #e8e8e8; }"));
+    // The lens keeps its laid-out insets and its window casts no shadow: the moved-up picture
+    // and the shadow belonged to a look this build does not use.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(3);

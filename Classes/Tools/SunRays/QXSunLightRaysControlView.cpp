@@ -1,9 +1,9 @@
 #include "Classes/Tools/SunRays/QXSunLightRaysControlView.h"
 
+#include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
 #include "Classes/Masks/QXMaskArtwork.h"
 #include "Platform/UI/QXEventMonitor.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPointer>
 
@@ -70,7 +70,7 @@ void QXSunLightRaysControlView::updateStateForWidgetPoint(const QPointF& widgetP
     const QPointF m = modelPoint(widgetPoint);
     const QPointF p = originFromRelativeOrigin();
     m_state = std::abs(m.x() - p.x()) < kHitDistance && std::abs(m.y() - p.y()) < kHitDistance ? 1 : 0;
-    updateCursor(Pointer::Moved);
+    updateCursor(Pointer::Moved, mapToGlobal(widgetPoint));
 }
 
 void QXSunLightRaysControlView::leftMouseDown(QMouseEvent* event)
@@ -79,7 +79,7 @@ void QXSunLightRaysControlView::leftMouseDown(QMouseEvent* event)
         m_lastDragLocation = modelPoint(event->position());
         m_beginPoint = m_lastDragLocation;
     }
-    updateCursor(Pointer::Pressed);
+    updateCursor(Pointer::Pressed, event->globalPosition());
 }
 
 void QXSunLightRaysControlView::leftMouseDragged(QMouseEvent* event)
@@ -99,25 +99,23 @@ void QXSunLightRaysControlView::leftMouseDragged(QMouseEvent* event)
     m_lastDragLocation = m - cut;
     setRelativeOrigin(clamped);
     sendCallbackForLowRes(true);
-    updateCursor(Pointer::Pressed);
+    updateCursor(Pointer::Pressed, event->globalPosition());
 }
 
-void QXSunLightRaysControlView::leftMouseUp(QMouseEvent*)
+void QXSunLightRaysControlView::leftMouseUp(QMouseEvent* event)
 {
     m_state = 1;
     sendCallbackForLowRes(false);
-    updateCursor(Pointer::Released);
+    updateCursor(Pointer::Released, event->globalPosition());
 }
 
-void QXSunLightRaysControlView::updateCursor(Pointer pointer)
+void QXSunLightRaysControlView::updateCursor(Pointer pointer, const QPointF& globalPosition)
 {
-    if (QApplication::activeWindow() != window())
-        return;
-    const bool over = rect().contains(mapFromGlobal(QCursor::pos()));
-    if (!over || m_state != 1)
-        setCursor(Qt::ArrowCursor);
-    else
-        setCursor(pointer == Pointer::Pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    const bool over = rect().contains(mapFromGlobal(globalPosition).toPoint());
+    const QCursor cursor = !over || m_state != 1 ? QCursor(Qt::ArrowCursor)
+        : QCursor(pointer == Pointer::Pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    // Only where our window is the one in front under the pointer.
+    qxcursors::qxSetForView(cursor, this, globalPosition);
 }
 
 void QXSunLightRaysControlView::paintEvent(QPaintEvent*)

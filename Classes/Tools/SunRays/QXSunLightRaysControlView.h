@@ -45,7 +45,7 @@ protected:
 private:
     enum class Pointer { Moved, Pressed, Released };
     void commonInit();
-    void updateCursor(Pointer pointer);
+    void updateCursor(Pointer pointer, const QPointF& globalPosition);
 
     QPointF m_relativeOrigin;
     QRectF m_imageBounds;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kModeProperty = "qxToolMode";
 
 } // namespace
 

@@ -541,9 +541,10 @@ std::shared_ptr<QXIPEffect> QXIPEffectsProvider::createEffectWithIdentifier(cons
 {
     if (!layer)
         return createEffectWithIdentifier(identifier, 0);
-    const quint64 type = QXIPLayerFactory::layerTypeForLayerClass(*layer);
+    const QXIPLayer& target = *layer;
+    const quint64 type = QXIPLayerFactory::layerTypeForLayerClass(target);
     std::shared_ptr<ravx::Image> image;
-    if (typeid(*layer) == typeid(QXIPImageLayer)) {
+    if (typeid(target) == typeid(QXIPImageLayer)) {
         if (const auto engineImage = std::dynamic_pointer_cast<ravx::ImageLayer>(layer->cppLayer()))
             image = engineImage->getSourceImage();
     }

@@ -1,6 +1,7 @@
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
+#include "ravx/io/JpegCodec.h"
 #include "ravx/metadata/MetadataReader.h"
 
 #include <QBuffer>
@@ -105,6 +106,23 @@ std::optional<QByteArray> viaQImageWriter(QImage image, const char* format, int 
     if (!writer.write(image))
         return std::nullopt;
     return bytes;
+}
+
+// The engine's encoder, in bands on every core: the same header, tables and coefficients
+// as Qt's writer, so the file decodes to the same pixels.
+std::optional<QByteArray> encodeJPEG(const QImage& rgb888, int qualityPercent)
+{
+    const QByteArray icc = iccProfile(rgb888);
+    ravx::JpegEncodeOptions options;
+    options.quality = qualityPercent;
+    options.dotsPerInchX = int(std::lround(rgb888.dotsPerMeterX() * 0.0254));
+    options.dotsPerInchY = int(std::lround(rgb888.dotsPerMeterY() * 0.0254));
+    options.iccProfile = { reinterpret_cast<const uint8_t*>(icc.constData()), size_t(icc.size()) };
+    const std::vector<uint8_t> file = ravx::encodeJpeg(rgb888.constBits(), size_t(rgb888.bytesPerLine()),
+                                                       rgb888.width(), rgb888.height(), options);
+    if (file.empty())
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
 }
 
 std::optional<QByteArray> encodeTIFF(const QImage& source, int depth, const QVariantMap& properties)
@@ -525,7 +543,7 @@ std::optional<QByteArray> QXImageDestination::encode(const QImage& image, const 
     if (type == TypeJPEG) {
         QImage pixels = plain(image, 8);
         setDotsPerMeter(pixels, resolutionOf(properties, false));
-        bytes = viaQImageWriter(pixels, "jpeg", int(std::lround(quality(properties) * 100)));
+        bytes = encodeJPEG(pixels, int(std::lround(quality(properties) * 100)));
     } else if (type == TypePNG) {
         QImage pixels = plain(image, depth);
         setDotsPerMeter(pixels, resolutionOf(properties, false));

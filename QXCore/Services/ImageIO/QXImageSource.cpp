@@ -50,8 +50,8 @@ int quietTiff(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-// The TIFF's photometric interpretation, read from its first directory only.
-std::optional<uint16_t> tiffPhotometric(const QString& path)
+// A 16-bit field of the TIFF's first directory (photometric interpretation, bits per sample).
+std::optional<uint16_t> tiffField(const QString& path, uint32_t tag)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, quietTiff, nullptr);
@@ -60,10 +60,10 @@ std::optional<uint16_t> tiffPhotometric(const QString& path)
     TIFFOpenOptionsFree(options);
     if (!tiff)
         return std::nullopt;
-    uint16_t photometric = 0;
-    const bool found = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+    uint16_t value = 0;
+    const bool found = TIFFGetFieldDefaulted(tiff, tag, &value) == 1;
     TIFFClose(tiff);
-    return found ? std::optional<uint16_t>(photometric) : std::nullopt;
+    return found ? std::optional<uint16_t>(value) : std::nullopt;
 }
 
 QString colorModelForPhotometric(uint16_t photometric)
@@ -180,20 +180,23 @@ std::optional<QVariantMap> QXImageSource::properties() const
         return std::nullopt;
     properties.insert(qximageproperty::PixelWidth, qint64(width));
     properties.insert(qximageproperty::PixelHeight, qint64(height));
-    if (depth > 0)
-        properties.insert(qximageproperty::Depth, qint64(depth));
     QString model = qximageproperty::ColorModelRGB;
     const QByteArray head = header();
     const ravx::ImageFileFormat format = ravx::detectFormat(
         std::span(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())),
         ravx::lowercaseExtension(path));
+    // No desktop decoder for TIFF here: its depth is what its directory says.
+    if (depth <= 0 && format == ravx::ImageFileFormat::Tiff && !m_path.isEmpty())
+        depth = tiffField(m_path, TIFFTAG_BITSPERSAMPLE).value_or(0);
+    if (depth > 0)
+        properties.insert(qximageproperty::Depth, qint64(depth));
     if (format == ravx::ImageFileFormat::Jpeg) {
         const int components = jpegComponents(head);
         model = components == 1 ? qximageproperty::ColorModelGray
             : components == 4   ? qximageproperty::ColorModelCMYK
                                 : qximageproperty::ColorModelRGB;
     } else if (format == ravx::ImageFileFormat::Tiff && !m_path.isEmpty()) {
-        if (const std::optional<uint16_t> photometric = tiffPhotometric(m_path))
+        if (const std::optional<uint16_t> photometric = tiffField(m_path, TIFFTAG_PHOTOMETRIC))
             model = colorModelForPhotometric(*photometric);
     }
     properties.insert(qximageproperty::ColorModel, model);

@@ -39,7 +39,7 @@ std::optional<QByteArray> jpegData(const QImage& image, double quality, const QV
         }
         if (exif.empty())
             return bytes;
-        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(
+        auto file = Exiv2::ImageFactory::open(
             reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
         file->readMetadata();
         file->setExifData(exif);

@@ -373,7 +373,7 @@ void lutBakedRows(const Prepared& d, const PointRow& row)
             l[0][i] = r;
             l[1][i] = g;
             l[2][i] = b;
-            flags[i] = (minf(r, minf(g, b)) < 0.0f) | (maxf(r, maxf(g, b)) > 1.0f);
+            flags[i] = int(minf(r, minf(g, b)) < 0.0f) | int(maxf(r, maxf(g, b)) > 1.0f);
         }
         for (int i = 0; i < kChunk; ++i)
             outside |= flags[i];

@@ -4,6 +4,7 @@
 // until a document's history has settled, and a save and reopen.
 
 #include "tests/AppMainView/MainViewTestSupport.h"
+#include "tests/common/PictureDifference.h"
 #include "tests/common/TestSupport.h"
 
 #include "Classes/Document/QXDocument.h"
@@ -20,20 +21,7 @@
 
 namespace presetsroad {
 
-// The largest difference of one channel between two images of one size.
-inline int largestDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 255;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                 std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return largest;
-}
+using testsupport::largestDifference;
 
 inline void settle(const std::shared_ptr<QXDocument>& document)
 {

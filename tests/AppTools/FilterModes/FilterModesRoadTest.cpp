@@ -69,13 +69,7 @@ protected:
         }
         settle();
     }
-    template <class T> T* overlay() const
-    {
-        for (QWidget* child : canvas()->findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<T*>(child); found && found->isVisible())
-                return found;
-        return nullptr;
-    }
+    template <class T> T* overlay() const { return mainviewtest::shownWidget<T>(canvas()); }
     // A press at `from`, moves in steps to `to`, a release (the widget's y-up points).
     static void drag(QWidget* widget, const QPointF& from, const QPointF& to)
     {

@@ -19,13 +19,7 @@ protected:
             { { QStringLiteral("flag"), true }, { QXPreviewViewController::kQXFocusBlurUserInfoRootKey, configuration } });
         testsupport::spinEventLoop(100);
     }
-    template <class T> T* find() const
-    {
-        for (QWidget* child : canvas()->findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<T*>(child))
-                return found;
-        return nullptr;
-    }
+    template <class T> T* find() const { return mainviewtest::findWidget<T>(canvas()); }
     Radial* ellipse() const
     {
         auto* found = find<Radial>();

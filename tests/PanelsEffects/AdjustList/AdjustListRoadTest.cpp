@@ -26,6 +26,8 @@
 #include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
+#include "tests/AppMainView/MainViewTestHelpers.h"
+#include "tests/common/PictureDifference.h"
 #include "tests/common/TestSupport.h"
 #include "tests/ravx/fixtures/Fixtures.h"
 
@@ -34,6 +36,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+using mainviewtest::sliderFor;
 
 namespace {
 
@@ -100,17 +104,6 @@ protected:
         return std::dynamic_pointer_cast<QXIPLayer>(document->imageProcessor()->activeLayer());
     }
 
-    static QXContinuousParamViewController* sliderFor(QXFilterViewController* row, const QString& parameter)
-    {
-        for (const auto& panel : row->toolController()->panels())
-            if (auto* effectPanel = dynamic_cast<QXEffectViewController*>(panel.data()))
-                for (QWidget* control : effectPanel->controllers())
-                    if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(control))
-                        if (slider->parameter() && slider->parameter()->identifier() == parameter)
-                            return slider;
-        return nullptr;
-    }
-
     static QImage preview(const std::shared_ptr<QXDocument>& document)
     {
         QImage image;
@@ -123,20 +116,6 @@ protected:
             });
         testsupport::waitUntil([&] { return done; }, 10000);
         return image.convertToFormat(QImage::Format_RGB32);
-    }
-
-    static int worstDifference(const QImage& a, const QImage& b)
-    {
-        if (a.size() != b.size() || a.isNull())
-            return 255;
-        int worst = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                worst = std::max({ worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                    std::abs(qBlue(p) - qBlue(q)) });
-            }
-        return worst;
     }
 
     QImage exported(const std::shared_ptr<QXDocument>& document, const QString& name)
@@ -209,7 +188,7 @@ TEST_F(AdjustListRoadTest, ASliderEditUndoneSavedAndReopened)
     ASSERT_NE(edited, startParameter);
     EXPECT_EQ(document->historyManager()->currentLevelOfHistory(), level + 1) << "one drag, one step";
     const QImage after = preview(document);
-    EXPECT_GT(worstDifference(before, after), 10) << "the render follows the slider";
+    EXPECT_GT(testsupport::largestDifference(before, after), 10) << "the render follows the slider";
     save(list, QStringLiteral("adjust-list-expanded.png"));
 
     // Ctrl+Z: the document's undo command puts slider and picture back.
@@ -218,7 +197,7 @@ TEST_F(AdjustListRoadTest, ASliderEditUndoneSavedAndReopened)
     testsupport::spinEventLoop(100);
     EXPECT_DOUBLE_EQ(parameter->value(), startParameter);
     EXPECT_DOUBLE_EQ(slider->value(), startValue);
-    EXPECT_LE(worstDifference(before, preview(document)), 1);
+    EXPECT_LE(testsupport::largestDifference(before, preview(document)), 1);
     ASSERT_TRUE(document->reaction()->reactionMark(QXUIIdRedo));
     testsupport::waitUntil([&] { return parameter->value() == edited; }, 5000);
     testsupport::spinEventLoop(100);
@@ -247,7 +226,7 @@ TEST_F(AdjustListRoadTest, ASliderEditUndoneSavedAndReopened)
     ASSERT_TRUE(reopenedSlider);
     EXPECT_NEAR(reopenedSlider->parameter()->value(), edited, 1e-6);
     EXPECT_NEAR(reopenedSlider->sliderView()->value(), slider->value(), 1e-6);
-    EXPECT_LE(worstDifference(editedExport, exported(reopened, QStringLiteral("reopened.png"))), 1);
+    EXPECT_LE(testsupport::largestDifference(editedExport, exported(reopened, QStringLiteral("reopened.png"))), 1);
 }
 
 TEST_F(AdjustListRoadTest, ScreenshotsOfTheRightPanel)

@@ -4,6 +4,7 @@
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Platform/UI/QXLargeCursor.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -323,6 +324,14 @@ void setCursorForView(QWidget* view, const QCursor& cursor)
     if (QXLargeCursor::overlayForView(view))
         QXLargeCursor::unsetCursor(view);
     view->setCursor(cursor);
+}
+
+bool qxSetForView(const QCursor& cursor, QWidget* view, const QPointF& globalPosition)
+{
+    if (!view || QApplication::topLevelAt(globalPosition.toPoint()) != view->window())
+        return false;
+    setCursorForView(view, cursor);
+    return true;
 }
 
 } // namespace qxcursors

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QImage>
+#include <QPointF>
 #include <QSizeF>
 
 class QWidget;
@@ -38,5 +39,8 @@ QCursor cursorByAddingSizePopup(const QCursor& cursor, const QSizeF& size, quint
 bool sameCursor(const QCursor& a, const QCursor& b);
 // Sets a cursor on `view`; one larger than the system shows is painted by the application.
 void setCursorForView(QWidget* view, const QCursor& cursor);
+// The same, only while the frontmost window under the pointer at `globalPosition` is the view's
+// own: another window in front keeps its cursor. Answers whether it was set.
+bool qxSetForView(const QCursor& cursor, QWidget* view, const QPointF& globalPosition);
 
 } // namespace qxcursors

@@ -32,7 +32,6 @@ namespace {
 const QList<quint64> kLensModes { 1007, 1008 };
 constexpr int kButtonSide = 24;
 constexpr int kMargin = 8;
-const char* const kActionProperty = "headerMenuAction";
 
 QXAdjustHeaderViewController::PresetCreator& presetCreator()
 {

@@ -13,7 +13,6 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXPopUpButton.h"
 #include "Platform/QXUserDefaults.h"
-#include "Platform/UI/QXEventMonitor.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
@@ -110,13 +109,6 @@ QXEffectSelectionController::QXEffectSelectionController(QWidget* parent)
     m_tooltipContainer->hide();
     m_tableView->setDataSource(this);
 
-    const std::weak_ptr<bool> alive = m_alive;
-    m_globalEventMonitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::MouseMove },
-        [this, alive](QObject*, QEvent* event) {
-            if (alive.lock() && isVisible())
-                adjustmentLayerCellSelectionHandler(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            return false;
-        });
     buildGroupsMenu();
     validateCategoriesAndReload();
     configGroupsMenu();
@@ -125,8 +117,6 @@ QXEffectSelectionController::QXEffectSelectionController(QWidget* parent)
 QXEffectSelectionController::~QXEffectSelectionController()
 {
     *m_alive = false;
-    if (m_globalEventMonitor)
-        QXEventMonitor::shared().removeMonitor(m_globalEventMonitor);
     if (const auto state = m_observedState.lock())
         state->debugModel().removeObserver(this);
     m_layerObservers.clear();
@@ -475,6 +465,15 @@ bool QXEffectSelectionController::eventFilter(QObject* watched, QEvent* event)
             return event->type() == QEvent::KeyPress;
         }
     }
+    // The rows' own pointer events drive the highlight: nothing watches the whole application.
+    if (dynamic_cast<QXEffectSelectionCellController*>(watched)) {
+        if (event->type() == QEvent::MouseMove)
+            adjustmentLayerCellSelectionHandler(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        else if (event->type() == QEvent::Enter)
+            adjustmentLayerCellSelectionHandler(static_cast<QEnterEvent*>(event)->globalPosition().toPoint());
+        else if (event->type() == QEvent::Leave)
+            adjustmentLayerCellSelectionHandler(QCursor::pos());
+    }
     if (watched == m_tableView->viewport()) {
         if (event->type() == QEvent::Leave)
             adjustmentLayerCellSelectionHandler(kNowhere);
@@ -505,8 +504,10 @@ QWidget* QXEffectSelectionController::viewForRow(QXSOutlineView*, int row, QWidg
         return new QXFiltersCatalogSectionHeaderController(name, delimiter);
     }
     auto* cell = dynamic_cast<QXEffectSelectionCellController*>(reusable);
-    if (!cell)
+    if (!cell) {
         cell = new QXEffectSelectionCellController;
+        cell->installEventFilter(this);
+    }
     const QString identifier = item.entry.value(kIdentifierKey).toString();
     const bool favorite = std::any_of(m_favorites.begin(), m_favorites.end(),
         [&](const QVariant& f) { return f.toMap().value(kIdentifierKey).toString() == identifier; });

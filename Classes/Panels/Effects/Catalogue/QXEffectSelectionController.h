@@ -179,7 +179,6 @@ private:
     QPointer<QXEffectSelectionCellController> m_selectedCell;
     // The app state whose debug model is observed (it owns the model).
     std::weak_ptr<QXAppStateService> m_observedState;
-    quint64 m_globalEventMonitor = 0;
     std::vector<QXNotificationObserver> m_layerObservers;
     bool m_refreshScheduled = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

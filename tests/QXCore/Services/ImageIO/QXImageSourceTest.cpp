@@ -57,6 +57,10 @@ TEST(QXImageSource, PropertiesComeFromTheEngine)
     EXPECT_EQ(tiffProperties->value(p::PixelWidth).toInt(), 24);
     EXPECT_EQ(tiffProperties->value(p::PixelHeight).toInt(), 12);
     EXPECT_EQ(tiffProperties->value(p::TIFFDictionary).toMap().value(p::TIFFCompression).toInt(), 1);
+    EXPECT_EQ(tiffProperties->value(p::Depth).toInt(), 16);
+    const std::string tiff8 = folder.file("plain8.tif");
+    ASSERT_TRUE(fixtures::writeTiff(tiff8, 24, 12, fixtures::gradient(24, 12), 8));
+    EXPECT_EQ(QXImageSource::createWithPath(q(tiff8))->properties()->value(p::Depth).toInt(), 8);
     const auto jp2Source = QXImageSource::createWithPath(q(jp2));
     ASSERT_TRUE(jp2Source);
     EXPECT_EQ(jp2Source->properties()->value(p::PixelWidth).toInt(), 18);

@@ -17,7 +17,6 @@
 namespace {
 // Which item an entry is, for validation: the design tells them by action and tag.
 enum class Kind { Reset = 1, Delete, Blend, Mask, Duplicate };
-const char* const kKindProperty = "filterMenuKind";
 } // namespace
 
 QXFilterMenuController::QXFilterMenuController(std::shared_ptr<QXFilterModel> model)

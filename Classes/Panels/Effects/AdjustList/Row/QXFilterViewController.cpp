@@ -47,6 +47,10 @@ void QXFilterViewController::validateMouseOverAtCursor()
     const auto vm = filterViewModel();
     if (!vm || !isVisible())
         return;
+    // A row not laid out yet, or pushed out past the list's left or top edge, takes no hover.
+    const QRect frame = geometry();
+    if (frame.x() + frame.width() <= 0 || frame.y() + frame.height() == 0)
+        return;
     vm->validateMouseOver(rect().contains(mapFromGlobal(QCursor::pos())));
 }
 

@@ -4,7 +4,6 @@
 // the mouse event on the slider to the canvas having painted the low-resolution pass that shows
 // the new value (what a drag shows). The window is sized so that the fitted preview is about
 // 1700 px long.
-#include "BenchInputs.h"
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
 #include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
@@ -14,10 +13,6 @@
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
-#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
-#include "Classes/Panels/Effects/EffectPanel/QXEffectViewController.h"
-#include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
-#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXModes.h"
 #include "Frameworks/QXServices/UI/Controls/QXSOutlineView.h"
@@ -28,6 +23,8 @@
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "tests/AppMainView/MainViewTestHelpers.h"
+#include "BenchInputs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,17 +75,6 @@ const std::vector<std::pair<QString, std::vector<std::pair<QString, double>>>>& 
         { QStringLiteral("SharpenAdjustmentLayer"), { { QStringLiteral("Amount"), 40 } } },
     };
     return stack;
-}
-
-QXContinuousParamViewController* sliderFor(QXFilterViewController* row, const QString& parameter)
-{
-    for (const auto& panel : row->toolController()->panels())
-        if (auto* effectPanel = dynamic_cast<QXEffectViewController*>(panel.data()))
-            for (QWidget* control : effectPanel->controllers())
-                if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(control))
-                    if (slider->parameter() && slider->parameter()->identifier() == parameter)
-                        return slider;
-    return nullptr;
 }
 
 void send(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
@@ -162,12 +148,9 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
     }
     spin(1500);
 
-    QXAdjustListViewController* list = nullptr;
-    for (QWidget* widget : window->findChildren<QWidget*>())
-        if (auto* found = dynamic_cast<QXAdjustListViewController*>(widget); found && found->isVisible())
-            list = found;
+    auto* list = mainviewtest::shownWidget<QXAdjustListViewController>(window);
     QXFilterViewController* row = list ? list->filterViewControllerForFilter(light) : nullptr;
-    QXContinuousParamViewController* control = row ? sliderFor(row, QStringLiteral("Exposure")) : nullptr;
+    QXContinuousParamViewController* control = row ? mainviewtest::sliderFor(row, QStringLiteral("Exposure")) : nullptr;
     QXSSliderView* slider = control ? control->sliderView() : nullptr;
     if (!slider) {
         state.SkipWithError("no Exposure slider in the adjust list");

@@ -389,6 +389,18 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
     }
 }
 
+// A program whose first stage (buffer 0) is a kept composite.
+Program startingFrom(std::shared_ptr<const PlanarImage> cached)
+{
+    Program p;
+    Stage start;
+    start.type = Stage::Cached;
+    start.cached = std::move(cached);
+    start.out = p.newBuffer(3);
+    p.stages.push_back(std::move(start));
+    return p;
+}
+
 // Rectangles each buffer must cover for the final buffer to cover `target`.
 std::vector<_Rect<int>> neededRects(const Program& p, const _Rect<int>& target)
 {
@@ -789,12 +801,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             auto cached = m_cache.find(b.hash, need);
             if (!cached)
                 continue;
-            Program resumed;
-            Stage start;
-            start.type = Stage::Cached;
-            start.cached = cached;
-            start.out = resumed.newBuffer(3);
-            resumed.stages.push_back(std::move(start));
+            Program resumed = startingFrom(std::move(cached));
             Compiler c(resumed, job, this);
             // The cumulative hash continues from the cached boundary's.
             c.compile(tree, k, 0, b.hash);
@@ -813,12 +820,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             auto cached = m_cache.find(b.hash, intersect(union_[size_t(b.buffer)], job.mapping.domain));
             if (!cached)
                 continue;
-            Program resumed;
-            Stage start;
-            start.type = Stage::Cached;
-            start.cached = cached;
-            start.out = resumed.newBuffer(3);
-            resumed.stages.push_back(std::move(start));
+            Program resumed = startingFrom(std::move(cached));
             Compiler(resumed, job, this).resumeInner(tree, i, 0, b.hash, baseHash);
             // A kept composite higher up than this one is still to be stored.
             resumed.keepInner = program.keepInner > int(i) ? program.keepInner : -1;

@@ -3,6 +3,7 @@
 #include "ravx/core/ColorTransform.h"
 #include "ravx/core/ImageCompressorProxy.h"
 #include "ravx/core/ImageSource.h"
+#include "ravx/core/ThreadPool.h"
 #include "ravx/core/UncompressedRaster.h"
 
 #include <QColor>
@@ -91,7 +92,9 @@ QImage QXRavxHelper::createImageWith(const std::shared_ptr<const ravx::RGBImageD
     // Truncation, as the packing has always done: 1.0 gives the top value, 0.5 gives 127 / 32767.
     // Values outside 0…1 (and NaN) saturate rather than wrap.
     const auto pack = [](float v, float top) { return v > 0.0f ? (v < 1.0f ? v * top : top) : 0.0f; };
-    for (int y = 0; y < h; ++y) {
+    // Rows on the engine's pool: an export's 24 MP packing was a serial pass on the caller.
+    ravx::parallelForRows(h, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
         const ravx::PixelRGB<float>* src = pixels->row(y);
         if (depth == 16) {
             auto* dst = reinterpret_cast<quint16*>(image.scanLine(y));
@@ -111,6 +114,7 @@ QImage QXRavxHelper::createImageWith(const std::shared_ptr<const ravx::RGBImageD
             }
         }
     }
+    });
     image.setColorSpace(space);
     return image;
 }

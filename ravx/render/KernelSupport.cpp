@@ -126,19 +126,29 @@ void boxPass(const PlanarImage& in, int ip, PlanarImage& out, int op, const _Rec
         for (int x = 0; x < w; ++x)
             t[x] = float(a[x] * norm);
     }
-    // Horizontal: prefix sums in double, then differences.
+    // Horizontal: prefix sums in double, then differences. A prefix sum is one long chain of
+    // dependent additions, so four rows run side by side (the same additions per row, so the
+    // same values), interleaved so that each step is one four-wide add.
+    constexpr int kLanes = 4;
     thread_local std::vector<double> prefix;
-    prefix.resize(size_t(w) + 1);
-    for (int y = rect.y; y < rect.bottom(); ++y) {
-        const float* t = tmp.row(0, y);
-        prefix[0] = 0;
+    prefix.resize((size_t(w) + 1) * kLanes);
+    const double n = 1.0 / double(2 * r + 1);
+    for (int y = rect.y; y < rect.bottom(); y += kLanes) {
+        const int lanes = std::min(kLanes, rect.bottom() - y);
+        const float* t[kLanes];
+        for (int k = 0; k < kLanes; ++k)
+            t[k] = tmp.row(0, y + std::min(k, lanes - 1));
+        double* __restrict p = prefix.data();
+        for (int k = 0; k < kLanes; ++k)
+            p[k] = 0;
         for (int x = 0; x < w; ++x)
-            prefix[size_t(x) + 1] = prefix[size_t(x)] + t[x];
-        float* __restrict o = out.at(op, rect.x, y);
-        const double* __restrict p = prefix.data();
-        const double n = 1.0 / double(2 * r + 1);
-        for (int x = 0; x < rect.width; ++x)
-            o[x] = float((p[x + 2 * r + 1] - p[x]) * n);
+            for (int k = 0; k < kLanes; ++k)
+                p[(x + 1) * kLanes + k] = p[x * kLanes + k] + double(t[k][x]);
+        for (int k = 0; k < lanes; ++k) {
+            float* __restrict o = out.at(op, rect.x, y + k);
+            for (int x = 0; x < rect.width; ++x)
+                o[x] = float((p[(x + 2 * r + 1) * kLanes + k] - p[x * kLanes + k]) * n);
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 // crop size popup.
 #include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
 
+#include <QTest>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,4 +87,33 @@ TEST(CanvasCursors, SizePopupGoesAwayFromTheDraggedEdge)
     const int px = (image.width() + cursor.width()) / 2;
     EXPECT_GT(qAlpha(image.pixel(px + popup.width() / 2, image.height() - popup.height() / 2)), 0);
     EXPECT_EQ(qAlpha(image.pixel(popup.width() / 2, popup.height() / 2)), 0);
+}
+
+// The window check: the cursor goes on the view only where its own window is the frontmost of
+// this application's windows under the pointer.
+TEST(CanvasCursors, SetForViewOnlyWhereItsWindowIsFrontmostUnderThePointer)
+{
+    QWidget canvasWindow;
+    canvasWindow.setGeometry(100, 100, 400, 300);
+    QWidget* view = new QWidget(&canvasWindow);
+    view->setGeometry(0, 0, 400, 300);
+    canvasWindow.show();
+    QWidget panel;
+    panel.setWindowFlag(Qt::Tool);
+    panel.setGeometry(150, 150, 100, 100);
+    panel.show();
+    panel.raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const QCursor picker = qxcursors::pickerCursor();
+
+    struct Case {
+        QPoint pointer;
+        bool set;
+    };
+    for (const Case& c : { Case { QPoint(170, 170), false }, Case { QPoint(400, 300), true },
+             Case { QPoint(20, 20), false } }) {
+        view->unsetCursor();
+        EXPECT_EQ(qxcursors::qxSetForView(picker, view, QPointF(c.pointer)), c.set) << c.pointer.x() << "," << c.pointer.y();
+        EXPECT_EQ(view->testAttribute(Qt::WA_SetCursor), c.set) << c.pointer.x() << "," << c.pointer.y();
+    }
 }

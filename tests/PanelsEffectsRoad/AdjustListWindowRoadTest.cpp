@@ -225,7 +225,10 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
     ASSERT_TRUE(testsupport::waitUntil([&] { return std::abs(exposure->value() - edited) < 1e-5; }));
     EXPECT_EQ(identifiersOf(active).mid(count - 2), (QList<QString> { kWhiteBalance, kLight })) << "after the reset's undo";
 
-    // Delete from White Balance's menu; undo brings it back in its place.
+    // Delete from White Balance's menu; undo brings it back in its place. The undo above took
+    // its step in this pass of the loop and the history records the next one in a later pass,
+    // as a user's next click always comes.
+    testsupport::spinEventLoop(50);
     ASSERT_TRUE(chooseFromRowMenu(list->filterViewControllerForFilter(balance), QXFilterMenuController::kDeleteTitle));
     ASSERT_TRUE(testsupport::waitUntil([&] { return int(active->layers().size()) == count - 1; }));
     testsupport::spinEventLoop(300);
@@ -233,7 +236,8 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
     undo(window);
     ASSERT_TRUE(testsupport::waitUntil([&] { return int(active->layers().size()) == count; }));
     const QList<QString> order = identifiersOf(active);
-    EXPECT_TRUE(order.contains(kWhiteBalance) && order.contains(kLight));
+    EXPECT_EQ(order.mid(count - 2), (QList<QString> { kWhiteBalance, kLight })) << "back in its place";
+    EXPECT_EQ(active->layers().indexOf(light), count - 1) << "the filter after it keeps its object";
     const auto restored = active->layers()[qsizetype(order.indexOf(kWhiteBalance))];
     ASSERT_TRUE(testsupport::waitUntil([&] {
         auto* row = list->filterViewControllerForFilter(restored);

@@ -20,6 +20,7 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerDelegate.h"
 
+#include "Classes/Canvas/Compare/QXPreviewAdditionalToolbar.h"
 #include "Classes/Canvas/Compare/QXSCompareViewController.h"
 
 #include <QGuiApplication>
@@ -509,9 +510,11 @@ void QXPreviewViewController::layoutOverlays()
         m_gridView->setGeometry(rect());
     if (m_beginDrawController)
         m_beginDrawController->setGeometry(rect());
-    if (m_previewAdditionalToolbar && !m_previewAdditionalToolbar->isHidden()) {
-        const int h = m_previewAdditionalToolbar->sizeHint().height();
-        m_previewAdditionalToolbar->setGeometry(0, height() - h, width(), h);
+    if (m_previewAdditionalToolbar && m_previewAdditionalToolbar->heightController() > 0) {
+        // Centred along the canvas's bottom edge, at the size of the toolbar it shows.
+        const QSize size = m_previewAdditionalToolbar->sizeHint();
+        m_previewAdditionalToolbar->setGeometry((width() - size.width()) / 2, height() - size.height(), size.width(),
+                                                size.height());
         m_previewAdditionalToolbar->raise();
     }
     layoutToolOverlays();

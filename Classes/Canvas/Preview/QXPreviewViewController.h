@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QTransform>
 class QXSCompareViewController;
+class QXPreviewAdditionalToolbar;
 class QVariantAnimation;
 class QXBlurProgressView;
 class QXCloneAndStampProcessorProtocol;
@@ -291,7 +292,7 @@ public:
     std::shared_ptr<QXEraseModeControllerProtocol> eraseModeController() const { return m_eraseModeController; }
     std::shared_ptr<QXPipetLensControllerProtocol> pipetLensController() const { return m_pipetLensController; }
     QXFocusBlurControllerProtocol* focusBlurController();
-    QWidget* previewAdditionalToolbar();
+    QXPreviewAdditionalToolbar* previewAdditionalToolbar();
     QXBlurProgressView* blurView();
 
     // ---- drawing (QXPreviewViewControllerDrawing.cpp)
@@ -557,7 +558,7 @@ private:
     std::shared_ptr<QXTopBottomControlProtocol> m_topBottomControlViewController;
     std::shared_ptr<QXIPMask> m_currentMask;
     QPointer<QXBlurProgressView> m_blurView;
-    QPointer<QWidget> m_previewAdditionalToolbar;
+    QPointer<QXPreviewAdditionalToolbar> m_previewAdditionalToolbar;
     std::shared_ptr<QXIPLayer> m_transformLayer;
     QSizeF m_transformImageSize;
     QSizeF m_canvasSize;

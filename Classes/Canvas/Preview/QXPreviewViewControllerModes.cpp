@@ -4,6 +4,7 @@
 // the step with a QXTransitHold that the waiting closure or the tool's configurator owns, so the
 // hold comes back exactly once on every road, a configurator that fails or goes away included.
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
+#include "Classes/Canvas/Compare/QXPreviewAdditionalToolbar.h"
 #include "Classes/Canvas/Compare/QXSCompareViewController.h"
 
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
@@ -38,7 +39,6 @@
 #include "QXCore/Services/History/QXHistoryManagerDelegate.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
-#include <QHBoxLayout>
 
 namespace {
 
@@ -639,12 +639,7 @@ void QXPreviewViewController::focusAreaDidClick(const QXNotification& notificati
                 reaction->forceReactionMark(kQXUIIdZoomFit);
         if (auto* focusBlur = focusBlurController()) {
             focusBlur->configureWithDictionary(info.value(kQXFocusBlurUserInfoRootKey).toMap());
-            if (QWidget* toolbar = focusBlur->focusBlurAdditionalToolbarView()) {
-                toolbar->setParent(previewAdditionalToolbar());
-                previewAdditionalToolbar()->layout()->addWidget(toolbar);
-                toolbar->show();
-            }
-            previewAdditionalToolbar()->show();
+            previewAdditionalToolbar()->showView(focusBlur->focusBlurAdditionalToolbarView());
             layoutOverlays();
         }
         return;
@@ -665,15 +660,10 @@ QXFocusBlurControllerProtocol* QXPreviewViewController::focusBlurController()
     return m_focusBlurController.get();
 }
 
-QWidget* QXPreviewViewController::previewAdditionalToolbar()
+QXPreviewAdditionalToolbar* QXPreviewViewController::previewAdditionalToolbar()
 {
-    if (!m_previewAdditionalToolbar) {
-        m_previewAdditionalToolbar = new QWidget(this);
-        m_previewAdditionalToolbar->setObjectName(QStringLiteral("QXPreviewAdditionalToolbar"));
-        auto* layout = new QHBoxLayout(m_previewAdditionalToolbar);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_previewAdditionalToolbar->hide();
-    }
+    if (!m_previewAdditionalToolbar)
+        m_previewAdditionalToolbar = new QXPreviewAdditionalToolbar(this);
     return m_previewAdditionalToolbar;
 }
 

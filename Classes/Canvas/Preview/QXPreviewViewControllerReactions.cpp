@@ -3,6 +3,7 @@
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
+#include "Classes/Canvas/Tools/QXFocusBlurControllerProtocol.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
@@ -116,8 +117,16 @@ void QXPreviewViewController::maskVisibilityDidChange(const QXNotification&)
 void QXPreviewViewController::orientationDidChange(const QXNotification&)
 {
     const auto document = m_document.lock();
-    if (const auto processor = document ? document->imageProcessor() : nullptr)
-        imageView()->setOrientation(processor->orientation());
+    const auto processor = document ? document->imageProcessor() : nullptr;
+    if (!processor)
+        return;
+    imageView()->setOrientation(processor->orientation());
+    // The image turned under the controls. The sun's origin is kept in the image's stored
+    // orientation: placed again through the new orientation, it stays on the same image point.
+    layoutToolOverlays();
+    configureSunLightRaysControlView();
+    if (m_focusBlurController)
+        m_focusBlurController->updateRadialGradientViewFrame();
 }
 
 void QXPreviewViewController::imageProcessorMiddleBracketDataUpdated(const QXNotification&)

@@ -3,7 +3,9 @@
 // region; answers that no longer fit the view, the pass, the document or the processor are
 // dropped.
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
+#include "Classes/Canvas/Compare/QXPreviewAdditionalToolbar.h"
 #include "Classes/Canvas/Compare/QXSCompareViewController.h"
+#include "Classes/Canvas/Tools/QXFocusBlurControllerProtocol.h"
 
 #include "Classes/Service/Models/QXOverlayPixelsManager.h"
 #include "Classes/Service/Models/QXZevDebugModel.h"
@@ -300,7 +302,9 @@ void QXPreviewViewController::croppedLowResShouldBeUpdatedASAP(const QXNotificat
 
 void QXPreviewViewController::validateSegmentMode(quint64 mode)
 {
-    if (m_previewAdditionalToolbar)
+    // Only the focus-area tool's strip goes with a mode change; another tool's stays.
+    if (m_previewAdditionalToolbar && m_focusBlurController && m_previewAdditionalToolbar->shownView()
+        && m_previewAdditionalToolbar->shownView() == m_focusBlurController->focusBlurAdditionalToolbarView())
         m_previewAdditionalToolbar->hide();
     validateCompareMode(mode);
     if (mode != QXModeErase)

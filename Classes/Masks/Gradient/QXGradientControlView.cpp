@@ -87,29 +87,30 @@ void QXGradientControlView::updateStateForWidgetPoint(QPointF point)
 void QXGradientControlView::updateCursor(bool pressed)
 {
     using S = QXGradientControlGeometry;
-    const QPointF location = mapFromGlobal(QCursor::pos());
-    if (!rect().contains(location.toPoint())) {
-        setCursor(Qt::ArrowCursor);
-        return;
-    }
-    switch (m_geometry.state()) {
-    case S::Waiting:
-        setCursor(pressed ? Qt::ClosedHandCursor : Qt::ArrowCursor);
-        break;
-    case S::Rotate: {
-        const QPointF c = m_geometry.center();
-        const QPointF p = modelPoint(location);
-        setCursor(qxcursors::rotationCursor(2 * M_PI - std::atan2(p.x() - c.x(), p.y() - c.y()) + M_PI / 4));
-        break;
-    }
-    case S::Move:
-    case S::StretchUp:
-    case S::StretchDown:
-        setCursor(pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
-        break;
-    default:
-        setCursor(Qt::ArrowCursor);
-    }
+    const QPointF global = QCursor::pos();
+    const QPointF location = mapFromGlobal(global);
+    QCursor cursor(Qt::ArrowCursor);
+    if (rect().contains(location.toPoint()))
+        switch (m_geometry.state()) {
+        case S::Waiting:
+            cursor = QCursor(pressed ? Qt::ClosedHandCursor : Qt::ArrowCursor);
+            break;
+        case S::Rotate: {
+            const QPointF c = m_geometry.center();
+            const QPointF p = modelPoint(location);
+            cursor = qxcursors::rotationCursor(2 * M_PI - std::atan2(p.x() - c.x(), p.y() - c.y()) + M_PI / 4);
+            break;
+        }
+        case S::Move:
+        case S::StretchUp:
+        case S::StretchDown:
+            cursor = QCursor(pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+            break;
+        default:
+            break;
+        }
+    // Only where our window is the one in front under the pointer.
+    qxcursors::qxSetForView(cursor, this, global);
 }
 
 void QXGradientControlView::leftMouseDown(QMouseEvent* event)

@@ -168,6 +168,10 @@ public:
 
 private:
     void overlayEffects(const QVariantList& entries);
+    // The sublayer of `layer` from index `from` on with that layer UUID (none for an empty one).
+    static std::shared_ptr<QXIPLayer> sublayerWithUUID(const QXIPLayer& layer, const QString& uuid, qsizetype from);
+    // Whether a sublayer state from index `from` on was taken of the layer with that UUID.
+    bool namesSublayer(qsizetype from, const QString& uuid) const;
 
     QString m_stateIdentifier;
     QString m_name;

@@ -63,6 +63,26 @@ void QXLayerState::updateTextureOfLayer(QXIPLayer& layer)
     }
 }
 
+std::shared_ptr<QXIPLayer> QXLayerState::sublayerWithUUID(const QXIPLayer& layer, const QString& uuid, qsizetype from)
+{
+    if (uuid.isEmpty())
+        return nullptr;
+    for (qsizetype j = from; j < layer.layers().size(); ++j)
+        if (layer.layers()[j]->layerUUID() == uuid)
+            return layer.layers()[j];
+    return nullptr;
+}
+
+bool QXLayerState::namesSublayer(qsizetype from, const QString& uuid) const
+{
+    if (uuid.isEmpty())
+        return false;
+    for (qsizetype j = from; j < m_subLayersStates.size(); ++j)
+        if (m_subLayersStates[j]->layerUUID() == uuid)
+            return true;
+    return false;
+}
+
 void QXLayerState::updateLayer(QXIPLayer& layer)
 {
     updateTextureOfLayer(layer);
@@ -84,12 +104,22 @@ void QXLayerState::updateLayer(QXIPLayer& layer)
         layer.setLayerUUID(m_layerUUID);
 
     for (qsizetype i = 0; i < m_subLayersStates.size(); ++i) {
-        std::shared_ptr<QXIPLayer> target = layer.layers().value(i);
-        if (!target) {
-            target = QXIPLayerFactory::layer();
-            layer.addLayer(target);
+        const auto& wanted = m_subLayersStates[i];
+        // The filter a state was taken of goes back to the state's place as the same object, so
+        // an undone removal or move leaves every other filter its own object, panel and mask,
+        // instead of each taking its neighbour's values by position.
+        std::shared_ptr<QXIPLayer> target = sublayerWithUUID(layer, wanted->layerUUID(), i);
+        if (target) {
+            layer.moveLayer(target, i);
+        } else {
+            target = layer.layers().value(i);
+            // One that a later state names keeps its object: a new filter comes in before it.
+            if (!target || namesSublayer(i + 1, target->layerUUID())) {
+                target = QXIPLayerFactory::layer();
+                layer.insertLayer(target, quint64(i), true);
+            }
         }
-        target->setState(m_subLayersStates[i]);
+        target->setState(wanted);
     }
     while (layer.layers().size() > m_subLayersStates.size()) {
         const auto last = layer.layers().last();

@@ -3,6 +3,7 @@
 #include "tests/AppTools/FilterModes/FilterModesTestSupport.h"
 
 #include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Canvas/Tools/QXGradientValues.h"
 #include "Classes/Panels/Effects/Special/QXAdjustableGradientEffectViewController.h"
 #include "Classes/Tools/Gradient/QXTopBottomControlViewController.h"
 #include "Classes/Tools/SunRays/QXSunLightRaysControlView.h"
@@ -180,4 +181,46 @@ TEST_F(FilterModesRoadTest, GradientBandDraggedDownDarkensMoreOfTheImage)
     const QImage reopened = reopenedExport(QStringLiteral("gradient.zvrn"));
     ASSERT_FALSE(reopened.isNull());
     EXPECT_NEAR(mean(reopened, 0.5, 0.65, 2), mean(after, 0.5, 0.65, 2), 0.01);
+}
+
+// The image turned while the sun shows (a turn undone or redone reaches this mode through the
+// history): the sun stays on the image point it lights, over the turned image, and the turn
+// writes no new position.
+TEST_F(FilterModesRoadTest, TheSunStaysOnItsImagePointWhenTheImageTurns)
+{
+    ASSERT_TRUE(openSettled(600, 400));
+    const auto filter = addFilter(QStringLiteral("SunLightRaysAdjustmentLayer"));
+    const auto effect = effectOf(filter, QStringLiteral("RAVXSunLightRaysEffect"));
+    effect->parameterWithIdentifier(QStringLiteral("Amount"))->setValue(100);
+    settleHistory(document);
+    ASSERT_TRUE(enterFrom<QXSunLightRaysEffectViewController>(filter, QXModeSunLightRays));
+    auto* sun = overlay<QXSunLightRaysControlView>();
+    ASSERT_TRUE(sun);
+    const QRectF wide = sun->imageBounds();
+    drag(sun, sun->originFromRelativeOrigin(),
+        QPointF(wide.left() + 0.25 * wide.width(), wide.top() + 0.1 * wide.height()));
+    settleHistory(document);
+    const auto x = effect->parameterWithIdentifier(QStringLiteral("X"));
+    const auto y = effect->parameterWithIdentifier(QStringLiteral("Y"));
+    const double storedX = x->value(), storedY = y->value();
+    const QPointF imagePoint(storedX / 100, 1 - storedY / 100);
+    ASSERT_NEAR(sun->relativeOrigin().x(), 0.25, 0.02);
+
+    for (const quint64 turn : { quint64(1), quint64(1), quint64(0) }) {
+        processor()->rotateFlip(turn);
+        settle();
+        const QXGradientValues stored = ConvertGradientValues(
+            processor()->orientation(), { 0, sun->relativeOrigin().x(), sun->relativeOrigin().y() });
+        EXPECT_NEAR(stored.x, imagePoint.x(), 1e-4) << "orientation " << processor()->orientation();
+        EXPECT_NEAR(stored.y, imagePoint.y(), 1e-4) << "orientation " << processor()->orientation();
+        EXPECT_NEAR(x->value(), storedX, 1e-3);
+        EXPECT_NEAR(y->value(), storedY, 1e-3);
+    }
+    // Two quarter turns clockwise and one back: one quarter turn, the wide image now stands.
+    EXPECT_EQ(processor()->orientation(), quint64(6));
+    const QRectF tall = sun->imageBounds();
+    EXPECT_GT(tall.height(), tall.width()) << "the sun's image bounds follow the turned image";
+    testsupport::spinEventLoop(300);
+    EXPECT_TRUE(
+        window()->grab().save(mainviewtest::screenshotPath(QStringLiteral("canvas-sun-after-turn.png"))));
 }

@@ -1,5 +1,6 @@
 #include "tests/AppTools/FilterModes/FilterModesTestSupport.h"
 
+#include "Classes/Canvas/Compare/QXPreviewAdditionalToolbar.h"
 #include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
 #include "Classes/Tools/FocusBlur/QXFocusBlurAdditionalToolbar.h"
 #include "Classes/Tools/FocusBlur/QXFocusBlurController.h"
@@ -94,4 +95,42 @@ TEST_F(FocusBlurTest, TheFocusButtonKeepsTheEllipseAndApplyRemovesItFirst)
     EXPECT_EQ(requests, 1);
     EXPECT_FALSE(shownAtRequest);
     EXPECT_FALSE(toolbar->focusAreaButton()->pushed());
+}
+
+// The canvas shows the focus-area toolbar through its additional strip: at the toolbar's own
+// size, centred on the canvas's bottom edge. A request without the flag folds the strip and gives
+// the toolbar back (its focus button released, so the ellipse goes); so does a mode change.
+TEST_F(FocusBlurTest, TheAdditionalStripShowsTheToolbarAndFoldsAway)
+{
+    ASSERT_TRUE(openSettled());
+    ask(QVariant());
+    auto* strip = find<QXPreviewAdditionalToolbar>();
+    auto* toolbar = find<QXFocusBlurAdditionalToolbar>();
+    ASSERT_TRUE(strip && toolbar);
+    EXPECT_EQ(strip->shownView(), toolbar);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->heightController(), toolbar->height());
+    EXPECT_GT(strip->heightController(), 0);
+    EXPECT_EQ(strip->geometry().bottom(), canvas()->height() - 1);
+    EXPECT_NEAR(strip->geometry().center().x(), canvas()->width() / 2.0, 1.0);
+    EXPECT_EQ(toolbar->geometry(), strip->rect());
+    testsupport::spinEventLoop(200);
+    EXPECT_TRUE(
+        window()->grab().save(mainviewtest::screenshotPath(QStringLiteral("canvas-focus-area-strip.png"))));
+
+    state().focusAreaWithConfiguration({ { QStringLiteral("flag"), false } });
+    testsupport::spinEventLoop(50);
+    EXPECT_EQ(strip->heightController(), 0);
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_EQ(strip->shownView(), nullptr);
+    EXPECT_EQ(toolbar->parentWidget(), nullptr) << "the toolbar goes back to the focus tool";
+    EXPECT_FALSE(toolbar->focusAreaButton()->pushed());
+    EXPECT_FALSE(ellipse());
+
+    // Shown again, then a mode change folds it.
+    ask(QVariant());
+    ASSERT_EQ(strip->shownView(), toolbar);
+    canvas()->validateSegmentMode(QXModeBrush);
+    EXPECT_EQ(strip->heightController(), 0);
+    EXPECT_FALSE(ellipse());
 }

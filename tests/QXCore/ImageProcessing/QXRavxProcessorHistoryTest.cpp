@@ -4,6 +4,7 @@
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUUID.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
@@ -438,4 +439,70 @@ TEST_F(QXRavxProcessorHistoryTest, GoldenStateFileOfImageAndTextureLayers)
     EXPECT_EQ(written(tokens(state.value(QStringLiteral("InitialLayerDictionary")).toMap())), written(expectedInitial));
     EXPECT_EQ(state.value(QStringLiteral("ActiveLayerIndex")).toLongLong(), 0);
     EXPECT_EQ(state.size(), 3) << "no crop and orientation 1 write neither key";
+}
+
+// Undoing the removal of a filter from the middle of a layer's list brings it back in its own
+// place, the same object as before, and the filters after it keep theirs.
+TEST_F(QXRavxProcessorHistoryTest, UndoingAFilterRemovalPutsItBackInItsPlace)
+{
+    const auto layer = processor->layers().first();
+    QList<std::shared_ptr<QXIPLayer>> filters;
+    const QStringList kinds { QStringLiteral("LightAdjustmentLayer"), QStringLiteral("ColorAdjustmentLayer"),
+        QStringLiteral("VignetteAdjustmentLayer") };
+    for (const QString& kind : kinds) {
+        filters << QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(kind);
+        layer->addLayer(filters.last());
+        nextPass();
+    }
+    const auto identifiers = [&] {
+        QStringList list;
+        for (const auto& filter : layer->layers())
+            list << filter->identifier();
+        return list;
+    };
+    ASSERT_EQ(identifiers(), kinds);
+
+    layer->removeLayer(filters[1]);
+    nextPass();
+    ASSERT_EQ(identifiers(), QStringList({ kinds[0], kinds[2] }));
+    history->undo();
+    EXPECT_EQ(identifiers(), kinds);
+    EXPECT_EQ(layer->layers().first(), filters[0]);
+    EXPECT_EQ(layer->layers().last(), filters[2]) << "the filter after it keeps its object and values";
+    EXPECT_EQ(layer->layers()[1]->layerUUID(), filters[1]->layerUUID())
+        << "the removed filter is back in its place";
+    history->redo();
+    EXPECT_EQ(identifiers(), QStringList({ kinds[0], kinds[2] }));
+    EXPECT_EQ(layer->layers(), (QList<std::shared_ptr<QXIPLayer>> { filters[0], filters[2] }));
+}
+
+// A removal after an undo: undoing it gives the order the document showed before the removal,
+// a move made before the undone step included.
+TEST_F(QXRavxProcessorHistoryTest, UndoingARemovalAfterAnUndoKeepsAnEarlierMove)
+{
+    const auto layer = processor->layers().first();
+    QList<std::shared_ptr<QXIPLayer>> filters;
+    for (const QString& kind : { QStringLiteral("LightAdjustmentLayer"), QStringLiteral("ColorAdjustmentLayer") }) {
+        filters << QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(kind);
+        layer->addLayer(filters.last());
+        nextPass();
+    }
+    const auto order = [&] { return layer->layers(); };
+    ASSERT_TRUE(layer->moveLayer(filters[0], 1));
+    nextPass();
+    ASSERT_EQ(order(), (QList<std::shared_ptr<QXIPLayer>> { filters[1], filters[0] }));
+    history->registerHistoryWithActionName(QStringLiteral("Rename"));
+    filters[0]->setName(QStringLiteral("Edited"));
+    nextPass();
+    history->undo();
+    nextPass();
+    ASSERT_EQ(order(), (QList<std::shared_ptr<QXIPLayer>> { filters[1], filters[0] }));
+
+    layer->removeLayer(filters[1]);
+    nextPass();
+    ASSERT_EQ(order(), (QList<std::shared_ptr<QXIPLayer>> { filters[0] }));
+    history->undo();
+    ASSERT_EQ(order().size(), 2);
+    EXPECT_EQ(order()[0]->identifier(), QStringLiteral("ColorAdjustmentLayer"));
+    EXPECT_EQ(order()[1], filters[0]);
 }

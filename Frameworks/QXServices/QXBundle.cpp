@@ -1,6 +1,7 @@
 #include "Frameworks/QXServices/QXBundle.h"
 
 #include "Platform/QXFileManager.h"
+#include "Platform/QXPropertyList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,4 +44,13 @@ QString QXBundle::pathForResource(const QString& name, const QString& type, cons
     if (!QFileInfo::exists(path) || !qxfile::isInsideFolder(path, root))
         return {};
     return path;
+}
+
+std::optional<QVariantMap> QXBundle::dictionaryFromPlistNamed(const QString& name) const
+{
+    const QString path = pathForResource(name, QStringLiteral("plist"));
+    const auto value = path.isEmpty() ? std::nullopt : QXPropertyList::readFile(path);
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value->toMap();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 #include <mutex>
+#include <optional>
 
 // The application bundle: the resource folder the application ships beside
 // its executable (Resources/ next to it), as opposed to wherever a library or
@@ -25,6 +27,9 @@ public:
     // or when the name would lead outside the resource folder.
     QString pathForResource(
         const QString& name, const QString& type = {}, const QString& directory = {}) const;
+    // The property list "<name>.plist" of the resource folder as a dictionary; none when it
+    // is missing, unreadable or not a dictionary.
+    std::optional<QVariantMap> dictionaryFromPlistNamed(const QString& name) const;
 
 private:
     QXBundle() = default;

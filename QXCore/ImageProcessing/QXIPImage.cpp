@@ -1,5 +1,6 @@
 #include "QXCore/ImageProcessing/QXIPImage.h"
 
+#include "Platform/QXDispatch.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
 
 #include <QPainter>
@@ -87,6 +88,30 @@ QImage QXIPImage::image() const
     clampLocked();
     m_image = QXRavxHelper::createImageWith(m_cppImageData, m_colorspace, m_depth);
     return m_image;
+}
+
+void QXIPImage::getImage(ImageHandler handler) const
+{
+    if (!handler)
+        return;
+    QImage ready;
+    {
+        std::lock_guard lock(m_mutex);
+        ready = m_image;
+    }
+    if (!ready.isNull()) {
+        handler(ready);
+        return;
+    }
+    const std::weak_ptr<const QXIPImage> weak = weak_from_this();
+    if (weak.expired()) { // not shared: nothing can outlive the call, so make it here
+        handler(image());
+        return;
+    }
+    qxdispatch::asyncGlobal([weak, handler = std::move(handler)] {
+        if (const auto self = weak.lock())
+            handler(self->image());
+    }, QThread::LowPriority);
 }
 
 QImage QXIPImage::imageWithColorspace(qint64 colorspace, quint64 depth) const

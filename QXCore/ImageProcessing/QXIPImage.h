@@ -15,7 +15,7 @@
 // The image the core hands out: a render result, a layer or mask preview. Wraps engine
 // pixel data, mask data or a ready QImage, and makes the QImage from engine data once,
 // on first use, in the colour space and depth chosen at creation. Safe from any thread.
-class QXIPImage : public QXImageProtocol {
+class QXIPImage : public QXImageProtocol, public std::enable_shared_from_this<QXIPImage> {
 public:
     explicit QXIPImage(QImage image);
     // Null when there is no data (the designated initialiser).
@@ -37,6 +37,9 @@ public:
     // Made on first call; a null image without data or for an unsupported depth (tried
     // again on the next call).
     QImage image() const override;
+    // Ready: at once on the calling thread. Else made on a background thread, while the
+    // image still lives, and handed over there.
+    void getImage(ImageHandler handler) const override;
     // A new image of the engine data in another colour space and depth, not clamped;
     // null without engine data.
     QImage imageWithColorspace(qint64 colorspace, quint64 depth) const;

@@ -84,6 +84,7 @@ void QXRavxProcessor::clearEraseLayer()
     setShowMask(true);
     m_activeLayer = top;
     m_editedLayer = top;
+    m_hasEditedLayer = top != nullptr;
 }
 
 // ---- erase
@@ -203,6 +204,7 @@ std::shared_ptr<QXIPLayer> QXRavxProcessor::insertResultLayer(const std::shared_
     }
     m_activeLayer = layer;
     m_editedLayer = layer;
+    m_hasEditedLayer = layer != nullptr;
     if (announceActiveLayer) {
         layer->setActive(true);
         setNeedsDisplayWithInfo(QVariantMap { { kQXChangeTypeStateInfoKey, kQXImageProcessorActiveLayerDidChange } });

@@ -355,6 +355,9 @@ void QXRavxProcessor::setEditedLayer(const std::shared_ptr<QXIPLayer>& layer)
     center.post(kQXImageProcessorEditedLayerWillChange, this);
     finishDrawing();
     m_editedLayer = layer;
+    // While a layer is edited every request renders: a mask drawn without a history step leaves
+    // the state ID, and so the preview cache's key, as it was.
+    m_hasEditedLayer = layer != nullptr;
     center.post(kQXImageProcessorEditedLayerDidChange, this);
 }
 

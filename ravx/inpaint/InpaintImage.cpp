@@ -225,20 +225,37 @@ public:
         const cv::Point origin = m_box.tl();
         cv::Mat sum(m_box.size(), CV_32FC3, cv::Scalar::all(0));
         cv::Mat weight(m_box.size(), CV_32F, cv::Scalar(0));
-        for (size_t i = 0; i < m_targets.size(); ++i) {
-            const cv::Point p = m_targets[i], q = m_nnf[i];
-            for (int dy = -r; dy <= r; ++dy)
-                for (int dx = -r; dx <= r; ++dx) {
-                    const cv::Point x = p + cv::Point(dx, dy);
-                    if (x.x < 0 || x.y < 0 || x.x >= m_estimate.cols || x.y >= m_estimate.rows
-                        || !m_level.hole.at<uint8_t>(x))
+        // Each band of rows gathers the votes landing in it, from every target whose patch
+        // reaches it, in target order: each pixel adds the same values in the same order as
+        // one pass over all targets would, on any number of threads.
+        const auto byRow = [](const cv::Point& a, int y) { return a.y < y; };
+        render::parallelFor(int(m_bands.size()), [&](int b) {
+            const auto [first, end] = m_bands[size_t(b)];
+            const int y0 = band(m_targets[first]) * kBandRows, y1 = y0 + kBandRows;
+            const size_t from = size_t(std::lower_bound(m_targets.begin(), m_targets.end(), y0 - r, byRow) - m_targets.begin());
+            const size_t to = size_t(std::lower_bound(m_targets.begin(), m_targets.end(), y1 + r, byRow) - m_targets.begin());
+            for (size_t i = from; i < to; ++i) {
+                const cv::Point p = m_targets[i], q = m_nnf[i];
+                for (int dy = -r; dy <= r; ++dy) {
+                    if (p.y + dy < y0 || p.y + dy >= y1)
                         continue;
-                    sum.at<Vec>(x - origin) += m_level.image.at<Vec>(q + cv::Point(dx, dy));
-                    weight.at<float>(x - origin) += 1;
+                    for (int dx = -r; dx <= r; ++dx) {
+                        const cv::Point x = p + cv::Point(dx, dy);
+                        if (x.x < 0 || x.y < 0 || x.x >= m_estimate.cols || x.y >= m_estimate.rows
+                            || !m_level.hole.at<uint8_t>(x))
+                            continue;
+                        sum.at<Vec>(x - origin) += m_level.image.at<Vec>(q + cv::Point(dx, dy));
+                        weight.at<float>(x - origin) += 1;
+                    }
                 }
-        }
-        for (const auto& p : m_targets)
-            m_estimate.at<Vec>(p) = sum.at<Vec>(p - origin) / weight.at<float>(p - origin);
+            }
+        });
+        render::parallelFor(int(m_bands.size()), [&](int b) {
+            for (size_t i = m_bands[size_t(b)].first; i < m_bands[size_t(b)].second; ++i) {
+                const cv::Point p = m_targets[i];
+                m_estimate.at<Vec>(p) = sum.at<Vec>(p - origin) / weight.at<float>(p - origin);
+            }
+        });
         render::parallelFor(int(m_bands.size()), [&](int b) {
             for (size_t i = m_bands[size_t(b)].first; i < m_bands[size_t(b)].second; ++i)
                 m_cost[i] = distance(m_targets[i], m_nnf[i], std::numeric_limits<float>::max());

@@ -13,7 +13,7 @@ namespace ravx {
 // The mask of one engine layer: the raster (canvas pixels, 0..1), its density and feather,
 // the effective mask they give, its pyramid, and the working mask and low-resolution
 // preview with the rectangles that changed since they were last read.
-// A raster of zeros counts as empty: an empty mask holds nothing back.
+// A raster of zeros is an empty mask: it hides its layer everywhere (no mask hides nothing).
 class LayerMask {
 public:
     explicit LayerMask(std::shared_ptr<MaskImage> raster);

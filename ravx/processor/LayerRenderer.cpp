@@ -190,7 +190,8 @@ private:
         if (!layer->isEnabled())
             return input;
         LayerMask* mask = nullptr;
-        if (layer->hasMask() && layer->isUseMask() && !layer->maskStore()->isEmpty())
+        // An empty mask is still a mask: a new or cleared one hides the layer until painted.
+        if (layer->hasMask() && layer->isUseMask())
             mask = layer->maskStore();
         if (layer->kind() == LayerKindImage) {
             auto* image = static_cast<ImageLayer*>(layer);

@@ -103,11 +103,15 @@ public:
     bool waitForBeginning() const override { return m_wait; }
     void setWaitForBeginning(bool wait) override { m_wait = wait; }
     void reset() override { ++resets; }
+    void invert() override { ++inverts; }
+    void setGradientMode(bool subtract) override { gradientMode = subtract; }
+    void sendCallback() override { ++callbacksSent; }
 
     Callback callback_;
     double deltaAngle = 0;
     bool invertAngleTitle = false;
-    int resets = 0;
+    int resets = 0, inverts = 0, callbacksSent = 0;
+    bool gradientMode = false;
 
 private:
     bool m_wait = false;
@@ -121,10 +125,16 @@ public:
     void setWaitForBeginning(bool wait) override { m_wait = wait; }
     void reset() override { ++resets; }
     bool inverted() const override { return m_inverted; }
-    void setInverted(bool inverted) override { m_inverted = inverted; }
+    void setInverted(bool inverted) override { setInverted(inverted, false); }
+    void setInverted(bool inverted, bool silent) override
+    {
+        m_inverted = inverted;
+        lastSilent = silent;
+    }
 
     Callback callback_;
     int resets = 0;
+    bool lastSilent = false;
 
 private:
     bool m_wait = false;

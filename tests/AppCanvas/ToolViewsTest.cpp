@@ -10,6 +10,8 @@
 #include "Classes/Service/Settings/QXTransformSettings.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/Clone/QXCloneAndStampProcessor.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -234,6 +236,54 @@ TEST_F(ToolViewsTest, GradientAndRadialReportsReachTheMask)
     EXPECT_NEAR(entry.value(QXLayerMask::kGradientRotationKey).toDouble(), 0.4, 1e-6);
 }
 
+// While a gradient or radial control is dragged (low-resolution reports, no history step), the
+// canvas shows each report's mask at once, before anything is applied.
+TEST_F(ToolViewsTest, DraggedMaskControlsShowOnTheCanvasWhileDrawn)
+{
+    openDocument();
+    const auto layer = lightFilter();
+    layer->createMask(); // empty: the edit is hidden everywhere
+    exposure()->parameters().first()->setValue(1.5); // after the mask, so the canvas shows it masked
+    document->imageProcessor()->setEditedLayer(layer);
+    step(0.3); // the full-quality pass
+    QWidget* viewport = controller->imageView()->viewport();
+    const auto centre = [&] { return qGreen(viewport->grab().toImage().pixel(viewport->rect().center())); };
+
+    go(QXModeRadial);
+    auto* radial = dynamic_cast<tooldoubles::RadialControl*>(controller->radialControlView());
+    ASSERT_TRUE(radial);
+    settle();
+    const int hidden = centre();
+    radial->callback_(false, 0, true, 0, 0.1, 0.2, 1.0, 0.5, 0.5);
+    settle();
+    const int drawn = centre();
+    EXPECT_GT(drawn, hidden + 10) << "the radial mask shows while it is dragged";
+    radial->callback_(true, 0, true, 0, 0.1, 0.2, 1.0, 0.5, 0.5);
+    settle();
+    EXPECT_LT(centre(), drawn - 10) << "and follows the drag: turned over, the centre is hidden again";
+    radial->callback_(false, 0, true, 0, 0.1, 0.2, 1.0, 0.5, 0.5);
+    settle();
+    EXPECT_EQ(centre(), drawn);
+    go(QXModeHand);
+
+    // Right of the circle the radial left in the mask.
+    const auto right = [&] {
+        return qGreen(viewport->grab().toImage().pixel(int(viewport->width() * 0.85), viewport->height() / 2));
+    };
+    document->imageProcessor()->setEditedLayer(layer);
+    go(QXModeGradient);
+    auto* gradient = dynamic_cast<tooldoubles::GradientControl*>(controller->gradientControlView());
+    ASSERT_TRUE(gradient);
+    settle();
+    const int before = right();
+    gradient->callback_(0, true, 0, 0.1, 0.5, 0.5);
+    settle();
+    EXPECT_GT(right(), before + 10) << "the gradient shows while it is dragged";
+    gradient->callback_(0, true, 0, 0.1, 1.2, 0.5);
+    settle();
+    EXPECT_EQ(right(), before) << "and follows the drag";
+}
+
 // The radial bar's Invert turns the control over in mode 10 only; a mask bar's Reset (the clear
 // notification) puts a fresh control, waiting for a new drawing, in mode 9 and mode 10.
 TEST_F(ToolViewsTest, InvertAndClearReachTheMaskControls)
@@ -285,6 +335,52 @@ TEST_F(ToolViewsTest, InvertAndClearReachTheMaskControls)
     clear(); // no control to renew
     EXPECT_FALSE(controller->gradientControlView());
     EXPECT_FALSE(controller->radialControlView());
+}
+
+// An inverted mask turns the mode's control over to match it, without drawing it again: the
+// gradient by π, the radial silently. The mask tool's add or subtract choice reaches the gradient
+// control in mode 9 and draws a drawn gradient again.
+TEST_F(ToolViewsTest, MaskInvertAndModeChoiceReachTheControls)
+{
+    openDocument();
+    lightFilter()->createMask();
+    document->imageProcessor()->setEditedLayer(lightFilter());
+    const auto state = document->appState();
+    auto& center = QXNotificationCenter::defaultCenter();
+    const auto inverted = [&] { center.post(QXLayerMask::kQXLayerMaskDidInvert, lightFilter()->mask().get()); };
+    const auto chooseMode = [&](int mode, const void* sender) {
+        center.post(QXPreviewViewController::kQXMaskChangeModeNotification, sender, { { QStringLiteral("Mode"), mode } });
+    };
+
+    go(QXModeRadial);
+    auto* radial = dynamic_cast<tooldoubles::RadialControl*>(controller->radialControlView());
+    ASSERT_TRUE(radial);
+    inverted();
+    EXPECT_TRUE(radial->inverted());
+    EXPECT_TRUE(radial->lastSilent) << "the mask is inverted already";
+    inverted();
+    EXPECT_FALSE(radial->inverted());
+    chooseMode(1, state.get());
+    go(QXModeHand);
+
+    document->imageProcessor()->setEditedLayer(lightFilter());
+    go(QXModeGradient);
+    auto* gradient = dynamic_cast<tooldoubles::GradientControl*>(controller->gradientControlView());
+    ASSERT_TRUE(gradient);
+    inverted();
+    EXPECT_EQ(gradient->inverts, 1);
+    chooseMode(1, state.get());
+    EXPECT_TRUE(gradient->gradientMode);
+    EXPECT_EQ(gradient->callbacksSent, 0) << "nothing drawn yet: the hint still shows";
+    controller->beginDrawController()->hide(); // drawn
+    chooseMode(0, state.get());
+    EXPECT_FALSE(gradient->gradientMode);
+    EXPECT_EQ(gradient->callbacksSent, 1);
+    chooseMode(1, nullptr); // another document's
+    EXPECT_FALSE(gradient->gradientMode);
+
+    go(QXModeHand);
+    inverted(); // no control to turn
 }
 
 // screenshots/tool-mode-*.png: the canvas as the clone and gradient modes open (the hint over

@@ -1,8 +1,15 @@
 #include "Classes/Export/QXExportService.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXLayerState.h"
+#include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "Platform/QXNotificationCenter.h"
 #include "tests/AppDocument/DocumentTestSupport.h"
+#include "tests/common/PictureDifference.h"
 #include "tests/common/TestSupport.h"
 
 #include <QImage>
@@ -34,7 +41,21 @@ protected:
         EXPECT_FALSE(ranInCall);
         return result;
     }
+    // Lets the processor's state changes (the load's own, an edit's) arrive.
+    void settle(const std::shared_ptr<QXDocument>& document)
+    {
+        int changes = 0;
+        const auto token = QXNotificationCenter::defaultCenter().addObserver(
+            QXRavxProcessor::kQXImageProcessorStateDidChange, document->imageProcessor().get(),
+            [&](const QXNotification&) { ++changes; });
+        for (int seen = -1; seen != changes;) {
+            seen = changes;
+            testsupport::spinEventLoop(150);
+        }
+        QXNotificationCenter::defaultCenter().removeObserver(token);
+    }
 };
+
 
 } // namespace
 
@@ -46,15 +67,7 @@ TEST_F(ExportServiceTest, KeepsTheRenderForOneSizeAndRendersAgainAfterAnEdit)
     ASSERT_NE(service, nullptr);
     const QSizeF size = document->imageProcessor()->imageSize();
     // The load's own state changes may still be on their way: let them arrive first.
-    int changes = 0;
-    const auto token = QXNotificationCenter::defaultCenter().addObserver(
-        QXRavxProcessor::kQXImageProcessorStateDidChange, document->imageProcessor().get(),
-        [&](const QXNotification&) { ++changes; });
-    for (int seen = -1; seen != changes;) {
-        seen = changes;
-        testsupport::spinEventLoop(150);
-    }
-    QXNotificationCenter::defaultCenter().removeObserver(token);
+    settle(document);
 
     const QImage first = request(*service, size, QXImageColorSpaceSRGB, 16);
     EXPECT_EQ(first.size(), QSize(96, 64));
@@ -113,4 +126,54 @@ TEST_F(ExportServiceTest, TurnsTheImageByItsOrientation)
         }
         document->close();
     }
+}
+
+// A filter without a mask edits the whole picture; a new, empty mask hides the edit everywhere
+// until something is painted; taking a filled mask back (undo) returns to the empty one. A layer
+// state without a mask (as a stored project keeps a layer that never had one) still shows the
+// edit everywhere.
+TEST_F(ExportServiceTest, AnEmptyMaskHidesItsFilterAndALayerWithoutMaskDoesNot)
+{
+    const auto document = openImage(writeJpeg(QStringLiteral("m.jpg"), 96, 64));
+    ASSERT_TRUE(waitForLoad(document));
+    auto* service = dynamic_cast<QXExportService*>(document->exportService().get());
+    ASSERT_NE(service, nullptr);
+    const auto processor = document->imageProcessor();
+    const QSizeF size = processor->imageSize();
+    settle(document);
+    const QImage plain = request(*service, size, QXImageColorSpaceSRGB, 8);
+
+    const auto top = processor->activeIPLayer();
+    const auto filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(
+        QStringLiteral("LightAdjustmentLayer"), top);
+    ASSERT_TRUE(filter);
+    top->addLayer(filter);
+    for (const auto& effect : filter->effects())
+        if (effect->identifier() == QStringLiteral("RAVXExposureEffect"))
+            effect->parameters().first()->setValue(1.0);
+    settle(document);
+    const QImage edited = request(*service, size, QXImageColorSpaceSRGB, 8);
+    ASSERT_GT(testsupport::largestDifference(plain, edited), 30) << "the filter edits the picture";
+    const QVariantMap withoutMask = QXLayerState::initWithLayer(*filter)->serialize();
+    EXPECT_FALSE(withoutMask.contains(QXLayerState::kHistoryMaskNameKey));
+    EXPECT_FALSE(withoutMask.contains(QXLayerState::kHistoryBrushStackKey));
+
+    filter->createMask();
+    settle(document);
+    EXPECT_LE(testsupport::largestDifference(plain, request(*service, size, QXImageColorSpaceSRGB, 8)), 2) << "an empty mask hides the edit";
+
+    const auto history = document->historyManager();
+    filter->mask()->fillMask();
+    settle(document);
+    EXPECT_LE(testsupport::largestDifference(edited, request(*service, size, QXImageColorSpaceSRGB, 8)), 2) << "a filled mask shows it";
+    history->undo();
+    settle(document);
+    EXPECT_TRUE(filter->hasMask());
+    EXPECT_LE(testsupport::largestDifference(plain, request(*service, size, QXImageColorSpaceSRGB, 8)), 2) << "undone: empty again";
+
+    QXLayerState::initWithDic(withoutMask, filter)->updateLayer(*filter);
+    settle(document);
+    EXPECT_FALSE(filter->hasMask());
+    EXPECT_LE(testsupport::largestDifference(edited, request(*service, size, QXImageColorSpaceSRGB, 8)), 2)
+        << "a layer stored without a mask edits the whole picture";
 }

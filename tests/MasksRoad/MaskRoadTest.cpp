@@ -64,13 +64,7 @@ protected:
         settle();
         ASSERT_EQ(processor->layers().size(), count + 1);
         layer = processor->layers().last();
-        // The engine takes an all-clear mask for none: one dab in a far corner makes it a mask
-        // that hides the edit (nearly) everywhere.
         layer->createMask();
-        layer->mask()->beginStroke();
-        layer->mask()->updateAtRelativePoint({ 0.01, 0.01 }, 0.01, 100, 0);
-        layer->mask()->endStroke();
-        layer->mask()->finishDrawing();
         const auto light = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(
             QStringLiteral("LightAdjustmentLayer"), layer);
         ASSERT_TRUE(light);
@@ -143,15 +137,21 @@ int difference(const QImage& a, const QImage& b, QPoint at)
     return std::max({ std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) });
 }
 
-void drag(QWidget* view, QPoint from, QPoint to, int steps = 8)
+// Moves with the left button held, the event loop turning between steps.
+void moveHeld(QWidget* view, QPoint from, QPoint to, int steps = 8)
 {
-    QTest::mousePress(view, Qt::LeftButton, {}, from);
     for (int i = 1; i <= steps; ++i) {
         const QPointF p = QPointF(from) + QPointF(to - from) * (double(i) / steps);
         QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &move);
         testsupport::spinEventLoop(20);
     }
+}
+
+void drag(QWidget* view, QPoint from, QPoint to, int steps = 8)
+{
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    moveHeld(view, from, to, steps);
     QTest::mouseRelease(view, Qt::LeftButton, {}, to);
 }
 
@@ -169,9 +169,12 @@ TEST_F(MaskRoadTest, RadialMaskFromTheLayerRowInvertsAppliesAsOneStepAndUndoes)
     ASSERT_TRUE(bar) << "the mode's bar";
     const QImage before = canvasPixels();
 
-    // A circle drawn out from the middle of the picture.
+    // A circle drawn out from the middle of the picture: the canvas shows it while it is drawn.
     const QPoint centre = control->rect().center();
-    drag(control, centre, centre + QPoint(60, 0));
+    QTest::mousePress(control, Qt::LeftButton, {}, centre);
+    moveHeld(control, centre, centre + QPoint(60, 0));
+    EXPECT_GT(difference(before, canvasPixels(), onCanvas(control, centre)), 20) << "the circle shows while it is drawn";
+    QTest::mouseRelease(control, Qt::LeftButton, {}, centre + QPoint(60, 0));
     settle();
     EXPECT_FALSE(control->waitForBeginning());
     window->grab().save(screenshotPath(QStringLiteral("masks-road-radial.png")));

@@ -46,6 +46,22 @@ TEST_F(ResourcesTest, ResourcePathOrder)
     EXPECT_EQ(QXBundle::appBundle().resourcePath(), "/opt/zevrane/Resources");
 }
 
+TEST_F(ResourcesTest, DictionaryFromPlistNamedAnswersOnlyADictionary)
+{
+    ASSERT_TRUE(QXPropertyList::writeFile(resources.filePath("Settings.plist"), QVariantMap { { "Key", 7 } }));
+    ASSERT_TRUE(QXPropertyList::writeFile(resources.filePath("List.plist"), QVariantList { 1, 2 }));
+    QFile broken(resources.filePath("Broken.plist"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<plist><dict><key>");
+    broken.close();
+
+    const auto settings = QXBundle::appBundle().dictionaryFromPlistNamed("Settings");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->value("Key").toInt(), 7);
+    for (const char* name : { "List", "Broken", "Missing" })
+        EXPECT_FALSE(QXBundle::appBundle().dictionaryFromPlistNamed(name)) << name;
+}
+
 TEST_F(ResourcesTest, PathForResourceFindsOnlyExistingFilesInside)
 {
     touch("EffectsInfo.plist");

@@ -134,18 +134,25 @@ TEST(BlendModes, NumbersOutsideTheTableLeaveTheModeUnchanged)
     EXPECT_EQ(layer.blendMode(), BlendModeScreen);
 }
 
-// An all-zero mask holds nothing back; a painted one limits the layer to its paint.
-TEST(BlendModes, EmptyMaskDoesNotRestrictTheLayer)
+// An all-zero mask hides its layer; a painted one limits the layer to its paint.
+TEST(BlendModes, EmptyMaskHidesTheLayer)
 {
     auto base = ravxtest::patternImage(16, 8);
     auto top = std::make_shared<RGBImageData>(_Size<int> { 16, 8 }, PixelRGB<float> { 1, 0, 0 });
+    ImageProcessor alone;
+    alone.addLayer(std::make_shared<ImageLayer>(base));
+    const auto plain = ravxtest::render(alone);
     ImageProcessor processor;
     processor.addLayer(std::make_shared<ImageLayer>(base));
     auto upper = std::make_shared<ImageLayer>(top);
     upper->createMaskWithSize({ 16, 8 }, 0.0f);
     processor.addLayer(upper);
-    auto result = ravxtest::render(processor);
-    ASSERT_TRUE(result);
-    EXPECT_FLOAT_EQ(result->at(3, 3).r, 1.0f);
-    EXPECT_FLOAT_EQ(result->at(3, 3).g, 0.0f);
+    const auto hidden = ravxtest::render(processor);
+    ASSERT_TRUE(plain && hidden);
+    EXPECT_LT(ravxtest::maxDifference(*plain, *hidden), 1e-5f);
+    upper->removeMask(); // no mask: nothing held back
+    const auto shown = ravxtest::render(processor);
+    ASSERT_TRUE(shown);
+    EXPECT_FLOAT_EQ(shown->at(3, 3).r, 1.0f);
+    EXPECT_FLOAT_EQ(shown->at(3, 3).g, 0.0f);
 }

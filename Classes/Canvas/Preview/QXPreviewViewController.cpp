@@ -16,6 +16,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/UI/QXEventMonitor.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRProcessor.h"
+#include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerDelegate.h"
@@ -180,6 +181,8 @@ QList<QXNotificationObserverRecord> QXPreviewViewController::notificationObserve
         &QXPreviewViewController::radialGradientToolDidInvert);
     add(QXDocumentCommands::kQXRadialGradientMaskClearNotification, stateSender,
         &QXPreviewViewController::radialGradientMaskClear);
+    add(QXLayerMask::kQXLayerMaskDidInvert, nullptr, &QXPreviewViewController::layerMaskDidInvert);
+    add(kQXMaskChangeModeNotification, stateSender, &QXPreviewViewController::maskChangeNodeNotification);
     return records;
 }
 

@@ -237,6 +237,8 @@ public:
     void brushSettingsStateDidChange(const QXNotification& notification);
     void layerMaskDidChange(const QXNotification& notification);
     void radialGradientToolDidInvert(const QXNotification& notification);
+    void layerMaskDidInvert(const QXNotification& notification);
+    void maskChangeNodeNotification(const QXNotification& notification);
     void radialGradientMaskClear(const QXNotification& notification);
     void editedLayerDidChange(const QXNotification& notification);
     void maskVisibilityDidChange(const QXNotification& notification);

@@ -461,6 +461,25 @@ void QXPreviewViewController::radialGradientToolDidInvert(const QXNotification&)
         m_radialControlView->setInverted(!m_radialControlView->inverted());
 }
 
+void QXPreviewViewController::layerMaskDidInvert(const QXNotification&)
+{
+    // The mask is inverted already: the control only turns over to match it.
+    if (currentMode() == QXModeGradient && m_gradientControlView)
+        m_gradientControlView->invert();
+    else if (currentMode() == QXModeRadial && m_radialControlView)
+        m_radialControlView->setInverted(!m_radialControlView->inverted(), true);
+}
+
+void QXPreviewViewController::maskChangeNodeNotification(const QXNotification& notification)
+{
+    if (currentMode() != QXModeGradient || !m_gradientControlView)
+        return;
+    m_gradientControlView->setGradientMode(notification.userInfo.value(QStringLiteral("Mode")).toLongLong() != 0);
+    // A drawn gradient is drawn again with the new choice.
+    if (!m_beginDrawController || m_beginDrawController->isHidden())
+        m_gradientControlView->sendCallback();
+}
+
 void QXPreviewViewController::radialGradientMaskClear(const QXNotification&)
 {
     QXLOG(QStringLiteral("radialGradientMaskClear"));

@@ -25,4 +25,10 @@ public:
     virtual bool waitForBeginning() const = 0;
     virtual void setWaitForBeginning(bool wait) = 0;
     virtual void reset() = 0;
+    // Turns the control over (tilt plus π) without a report: the mask itself was inverted.
+    virtual void invert() = 0;
+    // The mask's add (NO) or subtract (YES) choice, handed back with every report.
+    virtual void setGradientMode(bool subtract) = 0;
+    // Reports the geometry again, at full quality.
+    virtual void sendCallback() = 0;
 };

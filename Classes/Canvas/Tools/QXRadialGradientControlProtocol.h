@@ -22,4 +22,6 @@ public:
     // A change reports the geometry again unless the control still waits for its first drawing.
     virtual bool inverted() const = 0;
     virtual void setInverted(bool inverted) = 0;
+    // Silent: no report (the mask was inverted already).
+    virtual void setInverted(bool inverted, bool silent) = 0;
 };

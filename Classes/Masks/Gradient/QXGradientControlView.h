@@ -30,9 +30,9 @@ public:
 
     void resetExceptMode();
     bool gradientMode() const { return m_gradientMode; }
-    void setGradientMode(bool mode) { m_gradientMode = mode; }
+    void setGradientMode(bool mode) override { m_gradientMode = mode; }
     void setRelativeOrigin(QPointF origin);
-    void sendCallback() { sendCallbackForLowRes(false); }
+    void sendCallback() override { sendCallbackForLowRes(false); }
 
     const QXGradientControlGeometry& geometry() const { return m_geometry; }
     unsigned state() const { return m_geometry.state(); }
@@ -42,7 +42,7 @@ public:
     double tilt() const { return m_geometry.tilt(); }
     void setTilt(double tilt) { setTilt(tilt, false); }
     virtual void setTilt(double tilt, bool needUpdateRelativeOrigin);
-    void invert() { setTilt(m_geometry.tilt() + M_PI); }
+    void invert() override { setTilt(m_geometry.tilt() + M_PI); }
     void turnToDragState() { m_geometry.setState(QXGradientControlGeometry::Move); }
 
     void sendCallbackForLowRes(bool lowRes);

@@ -33,7 +33,7 @@ public:
     bool inverted() const override { return m_inverted; }
     // A change reports the geometry unless silent or waiting for the first drawing.
     void setInverted(bool inverted) override { setInverted(inverted, false); }
-    void setInverted(bool inverted, bool silent);
+    void setInverted(bool inverted, bool silent) override;
     void setGradientMode(bool mode) { m_gradientMode = mode; }
     // The focus-area keys; an empty map resets.
     void configureWithDictionary(const QVariantMap& dictionary);

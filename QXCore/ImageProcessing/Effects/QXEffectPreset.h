@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QXCore/ImageProcessing/Effects/QXEffectPresetProtocol.h"
+
 #include "QXCore/ImageProcessing/Effects/QXEffectPresetParameter.h"
 
 #include <QImage>
@@ -12,7 +14,7 @@
 
 // A parameter preset of an effect, as the catalogue lists it under "Presets". Effects hold
 // their presets as shared objects and recognise them by identity.
-class QXEffectPreset {
+class QXEffectPreset : public QXEffectPresetProtocol {
 public:
     static inline const QString kIdentifierKey = QStringLiteral("Identifier");
     static inline const QString kNameKey = QStringLiteral("Name");
@@ -25,14 +27,14 @@ public:
     static std::shared_ptr<QXEffectPreset> presetWithDictionary(
         const QVariantMap& entry, const std::function<QImage(const QString&)>& imageNamed = {});
 
-    QString identifier() const { return m_identifier; }
-    void setIdentifier(const QString& identifier) { m_identifier = identifier; }
-    QString name() const { return m_name; }
-    void setName(const QString& name) { m_name = name; }
-    QImage icon() const { return m_icon; }
-    void setIcon(const QImage& icon) { m_icon = icon; }
-    QList<QXEffectPresetParameter> parameters() const { return m_parameters; }
-    void setParameters(const QList<QXEffectPresetParameter>& parameters) { m_parameters = parameters; }
+    QString identifier() const override { return m_identifier; }
+    void setIdentifier(const QString& identifier) override { m_identifier = identifier; }
+    QString name() const override { return m_name; }
+    void setName(const QString& name) override { m_name = name; }
+    QImage icon() const override { return m_icon; }
+    void setIcon(const QImage& icon) override { m_icon = icon; }
+    QList<QXEffectPresetParameter> parameters() const override { return m_parameters; }
+    void setParameters(const QList<QXEffectPresetParameter>& parameters) override { m_parameters = parameters; }
 
 private:
     QString m_identifier;

@@ -359,29 +359,34 @@ void QXIPEffect::activatePreset(const std::shared_ptr<QXEffectPreset>& preset)
     }
 }
 
-void QXIPEffect::copyParamsFromEffect(const QXIPEffect& source, bool overrideNonDefault)
+void QXIPEffect::copyParamsFromEffect(const QXImageEffectProtocol& source, bool overrideNonDefault)
 {
-    if (m_tabGroups.size() == source.m_tabGroups.size())
+    const auto tabGroups = source.tabGroups();
+    const auto popupMenuGroups = source.popupMenuGroups();
+    const auto ungrouppedParameters = source.ungrouppedParameters();
+    const auto parameters = source.parameters();
+    if (m_tabGroups.size() == tabGroups.size())
         for (qsizetype i = 0; i < m_tabGroups.size(); ++i)
-            m_tabGroups[i]->copyParamsFromTabGroup(*source.m_tabGroups[i], overrideNonDefault);
-    if (m_popupMenuGroups.size() == source.m_popupMenuGroups.size())
+            m_tabGroups[i]->copyParamsFromTabGroup(*tabGroups[i], overrideNonDefault);
+    if (m_popupMenuGroups.size() == popupMenuGroups.size())
         for (qsizetype i = 0; i < m_popupMenuGroups.size(); ++i)
-            m_popupMenuGroups[i]->copyParamsFromTabGroup(*source.m_popupMenuGroups[i], overrideNonDefault);
-    if (m_ungrouppedParameters.size() == source.m_ungrouppedParameters.size())
+            m_popupMenuGroups[i]->copyParamsFromTabGroup(*popupMenuGroups[i], overrideNonDefault);
+    if (m_ungrouppedParameters.size() == ungrouppedParameters.size())
         for (qsizetype i = 0; i < m_ungrouppedParameters.size(); ++i)
-            m_ungrouppedParameters[i]->copyValuesFromParameter(*source.m_ungrouppedParameters[i], overrideNonDefault);
-    if (m_parameters.size() == source.m_parameters.size())
+            m_ungrouppedParameters[i]->copyValuesFromParameter(*ungrouppedParameters[i], overrideNonDefault);
+    if (m_parameters.size() == parameters.size())
         for (qsizetype i = 0; i < m_parameters.size(); ++i) {
-            const auto& from = source.m_parameters[i];
+            const auto& from = parameters[i];
             if (from->fillFromPreset() && m_parameters[i]->doNotReset())
                 continue;
             m_parameters[i]->copyValuesFromParameter(*from, overrideNonDefault);
         }
-    m_selectedPresetId = source.m_selectedPresetId;
+    m_selectedPresetId = source.selectedPresetId();
 }
 
-bool QXIPEffect::syncWithEffect(const std::shared_ptr<QXIPEffect>& twin)
+bool QXIPEffect::syncWithEffect(const std::shared_ptr<QXImageEffectProtocol>& leader)
 {
+    const auto twin = std::dynamic_pointer_cast<QXIPEffect>(leader);
     if (!twin) {
         m_syncEffect.reset();
         return false;

@@ -5,8 +5,7 @@
 #include "QXCore/Helpers/QXFollower.h"
 #include "QXCore/ImageProcessing/Effects/QXEffectPreset.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectParametersGroup.h"
-#include "QXCore/ImageProcessing/QXParentProtocol.h"
-#include "QXCore/ImageProcessing/QXProcessorChildProtocol.h"
+#include "QXCore/ImageProcessing/Effects/QXImageEffectProtocol.h"
 
 #include <QList>
 #include <QMetaType>
@@ -39,9 +38,7 @@ class QXIPParameter;
 // Made by effectWithIdentifier / effectWithCppEffect (none when the engine has no such
 // effect). Driven from the main thread and from threads that build or restore layers; the
 // engine effect is touched only by queued work, which holds the effect weakly.
-class QXIPEffect : public QXParentProtocol,
-                   public QXProcessorChildProtocol,
-                   public std::enable_shared_from_this<QXIPEffect> {
+class QXIPEffect : public QXImageEffectProtocol, public std::enable_shared_from_this<QXIPEffect> {
 public:
     static inline const QString kOptionalDataErrorDomain = QStringLiteral("QXIPEffectOptionalData");
     static inline const QString kLUTMappingEffectIdentifier = QStringLiteral("RAVXLUTMappingEffect");
@@ -81,7 +78,7 @@ public:
 
     std::shared_ptr<ravx::Effect> cppEffect() const { return m_cppEffect; }
     // Empty when the engine effect has none.
-    QList<std::shared_ptr<QXIPParameter>> parameters() const { return m_parameters; }
+    QList<std::shared_ptr<QXIPParameter>> parameters() const override { return m_parameters; }
     std::shared_ptr<QXIPParameter> parameterWithIdentifier(const QString& identifier) const;
 
     // ---- engine
@@ -94,23 +91,23 @@ public:
     void updateParametersContextWithOriginalImage(std::shared_ptr<ravx::Image> image);
 
     // ---- values
-    void resetParams();
-    void resetParamsWithIdentifiers(const QStringList& identifiers);
-    void copyParamsFromEffect(const QXIPEffect& source) { copyParamsFromEffect(source, true); }
-    void copyParamsFromEffect(const QXIPEffect& source, bool overrideNonDefault);
+    void resetParams() override;
+    void resetParamsWithIdentifiers(const QStringList& identifiers) override;
+    void copyParamsFromEffect(const QXImageEffectProtocol& source) override { copyParamsFromEffect(source, true); }
+    void copyParamsFromEffect(const QXImageEffectProtocol& source, bool overrideNonDefault) override;
     // One undo step; then, when the preset holds values, every parameter at its default or,
     // where the preset names it, at the preset's value. selectedPresetId stays the caller's.
-    void activatePreset(const std::shared_ptr<QXEffectPreset>& preset);
+    void activatePreset(const std::shared_ptr<QXEffectPreset>& preset) override;
     // Follows `twin` (same identifier and parameter count) parameter by parameter.
-    bool syncWithEffect(const std::shared_ptr<QXIPEffect>& twin);
+    bool syncWithEffect(const std::shared_ptr<QXImageEffectProtocol>& twin) override;
     std::shared_ptr<QXIPEffect> syncEffect() const { return m_syncEffect.leader(); }
     void setSyncEffect(const std::weak_ptr<QXIPEffect>& twin) { m_syncEffect.setLeader(twin.lock()); }
 
     // A parameter differs from its default (NaN counts) or holds optional data.
-    bool hasChanges() const;
+    bool hasChanges() const override;
     // Equal for equal parameter hashes in equal order; every position counts. 0 without parameters.
-    quint64 hash() const;
-    QString idForPreset() const;
+    quint64 hash() const override;
+    QString idForPreset() const override;
     // "<parameter identifier>.<key>" answers that parameter's key; other paths the effect's own.
     QVariant valueForKeyPath(const QString& keyPath) const;
 
@@ -129,26 +126,26 @@ public:
     void setName(const QString& name) override { m_name = name; }
 
     // ---- catalogue fields
-    std::shared_ptr<QXParentProtocol> parent() const { return m_parent.lock(); }
-    void setParent(const std::weak_ptr<QXParentProtocol>& parent) { m_parent = parent; }
-    bool separatable() const { return m_separatable; }
-    void setSeparatable(bool separatable) { m_separatable = separatable; }
-    QList<std::shared_ptr<QXIPEffectParametersGroup>> tabGroups() const { return m_tabGroups; }
-    void setTabGroups(const QList<std::shared_ptr<QXIPEffectParametersGroup>>& groups) { m_tabGroups = groups; }
-    QList<std::shared_ptr<QXIPEffectParametersGroup>> popupMenuGroups() const { return m_popupMenuGroups; }
-    void setPopupMenuGroups(const QList<std::shared_ptr<QXIPEffectParametersGroup>>& groups) { m_popupMenuGroups = groups; }
-    QString groupsPopupMenuName() const { return m_groupsPopupMenuName; }
-    void setGroupsPopupMenuName(const QString& name) { m_groupsPopupMenuName = name; }
-    QList<std::shared_ptr<QXIPParameter>> ungrouppedParameters() const { return m_ungrouppedParameters; }
-    void setUngrouppedParameters(const QList<std::shared_ptr<QXIPParameter>>& parameters) { m_ungrouppedParameters = parameters; }
-    QList<std::shared_ptr<QXEffectPreset>> presets() const { return m_presets; }
-    void setPresets(const QList<std::shared_ptr<QXEffectPreset>>& presets) { m_presets = presets; }
-    QString selectedPresetId() const { return m_selectedPresetId; }
-    void setSelectedPresetId(const QString& identifier) { m_selectedPresetId = identifier; }
-    QList<std::shared_ptr<QXIPEffectParametersGroup>> groups() const { return m_groups; }
-    void setGroups(const QList<std::shared_ptr<QXIPEffectParametersGroup>>& groups) { m_groups = groups; }
-    QVariantMap effectInfo() const { return m_effectInfo; }
-    void setEffectInfo(const QVariantMap& info) { m_effectInfo = info; }
+    std::shared_ptr<QXParentProtocol> parent() const override { return m_parent.lock(); }
+    void setParent(const std::weak_ptr<QXParentProtocol>& parent) override { m_parent = parent; }
+    bool separatable() const override { return m_separatable; }
+    void setSeparatable(bool separatable) override { m_separatable = separatable; }
+    QList<std::shared_ptr<QXIPEffectParametersGroup>> tabGroups() const override { return m_tabGroups; }
+    void setTabGroups(const QList<std::shared_ptr<QXIPEffectParametersGroup>>& groups) override { m_tabGroups = groups; }
+    QList<std::shared_ptr<QXIPEffectParametersGroup>> popupMenuGroups() const override { return m_popupMenuGroups; }
+    void setPopupMenuGroups(const QList<std::shared_ptr<QXIPEffectParametersGroup>>& groups) override { m_popupMenuGroups = groups; }
+    QString groupsPopupMenuName() const override { return m_groupsPopupMenuName; }
+    void setGroupsPopupMenuName(const QString& name) override { m_groupsPopupMenuName = name; }
+    QList<std::shared_ptr<QXIPParameter>> ungrouppedParameters() const override { return m_ungrouppedParameters; }
+    void setUngrouppedParameters(const QList<std::shared_ptr<QXIPParameter>>& parameters) override { m_ungrouppedParameters = parameters; }
+    QList<std::shared_ptr<QXEffectPreset>> presets() const override { return m_presets; }
+    void setPresets(const QList<std::shared_ptr<QXEffectPreset>>& presets) override { m_presets = presets; }
+    QString selectedPresetId() const override { return m_selectedPresetId; }
+    void setSelectedPresetId(const QString& identifier) override { m_selectedPresetId = identifier; }
+    QList<std::shared_ptr<QXIPEffectParametersGroup>> groups() const override { return m_groups; }
+    void setGroups(const QList<std::shared_ptr<QXIPEffectParametersGroup>>& groups) override { m_groups = groups; }
+    QVariantMap effectInfo() const override { return m_effectInfo; }
+    void setEffectInfo(const QVariantMap& info) override { m_effectInfo = info; }
 
     // What a push hands to the engine: taken on the calling thread, applied on the queue.
     struct EngineValue {

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-void QXIPEffectParametersGroup::copyParamsFromTabGroup(const QXIPEffectParametersGroup& source,
+void QXIPEffectParametersGroup::copyParamsFromTabGroup(const QXEffectParametersGroupProtocol& source,
                                                        bool overrideNonDefault)
 {
-    const qsizetype count = std::min(m_parameters.size(), source.m_parameters.size());
+    const auto theirs = source.parameters();
+    const qsizetype count = std::min(m_parameters.size(), theirs.size());
     for (qsizetype i = 0; i < count; ++i)
-        if (m_parameters[i] && source.m_parameters[i] && m_parameters[i] != source.m_parameters[i])
-            m_parameters[i]->copyValuesFromParameter(*source.m_parameters[i], overrideNonDefault);
+        if (m_parameters[i] && theirs[i] && m_parameters[i] != theirs[i])
+            m_parameters[i]->copyValuesFromParameter(*theirs[i], overrideNonDefault);
 }

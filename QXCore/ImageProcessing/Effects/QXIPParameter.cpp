@@ -198,52 +198,54 @@ void QXIPParameter::reset()
     setOptionalData(OptionalData(), OptionalDataNone);
 }
 
-void QXIPParameter::copyValuesFromParameter(const QXIPParameter& source, bool overrideNonDefault)
+void QXIPParameter::copyValuesFromParameter(const QXEffectParameterProtocol& source, bool overrideNonDefault)
 {
-    m_identifier = source.m_identifier;
-    m_name = source.m_name;
-    m_historyName = source.m_historyName;
-    m_historyPrefix = source.m_historyPrefix;
-    m_historySuffix = source.m_historySuffix;
-    m_numberFormat = source.m_numberFormat;
-    m_numberMultiplier = source.m_numberMultiplier;
+    m_identifier = source.identifier();
+    m_name = source.name();
+    m_historyName = source.historyName();
+    m_historyPrefix = source.historyPrefix();
+    m_historySuffix = source.historySuffix();
+    m_numberFormat = source.numberFormat();
+    m_numberMultiplier = source.numberMultiplier();
 
-    if (m_normalizedValueMapper && source.m_normalizedValueMapper) {
+    if (m_normalizedValueMapper && source.normalizedValueMapper()) {
         // The slider position survives a change of range.
-        const double position = overrideNonDefault ? source.m_normalizedValueMapper(true, source.m_value)
+        const double position = overrideNonDefault ? source.normalizedValueMapper()(true, source.value())
                                                    : m_normalizedValueMapper(true, m_value);
-        m_defaultValue = source.m_defaultValue;
-        m_minValue = source.m_minValue;
-        m_maxValue = source.m_maxValue;
+        m_defaultValue = source.defaultValue();
+        m_minValue = source.minValue();
+        m_maxValue = source.maxValue();
         setValue(m_normalizedValueMapper(false, position));
     } else {
         const double oldDefault = m_defaultValue;
-        m_defaultValue = source.m_defaultValue;
+        m_defaultValue = source.defaultValue();
         if (overrideNonDefault || m_value == oldDefault)
-            setValue(source.m_value);
-        m_minValue = source.m_minValue;
-        m_maxValue = source.m_maxValue;
+            setValue(source.value());
+        m_minValue = source.minValue();
+        m_maxValue = source.maxValue();
     }
 
     if (overrideNonDefault || !m_optionalData || m_optionalDataType == OptionalDataNone)
-        setOptionalData(source.m_optionalData ? std::make_shared<const QVariant>(*source.m_optionalData) : nullptr,
-                        source.m_optionalDataType);
+        setOptionalData(source.optionalData() ? std::make_shared<const QVariant>(*source.optionalData()) : nullptr,
+                        source.optionalDataType());
 
-    m_discreteValues = source.m_discreteValues;
-    m_viewControllerType = source.m_viewControllerType;
-    m_skipUpdateLowResOnChange = source.m_skipUpdateLowResOnChange;
-    m_defaultGradientColors = source.m_defaultGradientColors;
-    m_rawGradientColors = source.m_rawGradientColors;
-    m_rawDefColorIdx = source.m_rawDefColorIdx;
-    m_fillNonDefaultValue = source.m_fillNonDefaultValue;
-    m_visibleMin = source.m_visibleMin;
-    m_visibleMax = source.m_visibleMax;
+    m_discreteValues = source.discreteValues();
+    m_viewControllerType = source.viewControllerType();
+    m_skipUpdateLowResOnChange = source.skipUpdateLowResOnChange();
+    m_defaultGradientColors = source.defaultGradientColors();
+    m_rawGradientColors = source.rawGradientColors();
+    m_rawDefColorIdx = source.rawDefColorIdx();
+    m_fillNonDefaultValue = source.fillNonDefaultValue();
+    m_visibleMin = source.visibleMin();
+    m_visibleMax = source.visibleMax();
 }
 
 // ---- twin
 
-bool QXIPParameter::syncWithParameter(const std::shared_ptr<QXIPParameter>& twin)
+bool QXIPParameter::syncWithParameter(const std::shared_ptr<QXEffectParameterProtocol>& leader)
 {
+    // Twins are observed through their notifications, which only this class posts.
+    const auto twin = std::dynamic_pointer_cast<QXIPParameter>(leader);
     if (!twin)
         return false;
     if (m_syncParameter.isFollowing(twin))
@@ -263,8 +265,8 @@ void QXIPParameter::observeNotificationsFromParameter(const std::shared_ptr<QXIP
 {
     using Handler = void (QXIPParameter::*)(const QXNotification&);
     const std::pair<QString, Handler> table[] = {
-        { kQXEffectParamDidChangeNotification, &QXIPParameter::twinDidChange },
-        { kQXEffectPramaDidChangeOptionalData, &QXIPParameter::twinDidChange },
+        { kQXEffectParamDidChangeNotification, &QXIPParameter::parameterDidChange },
+        { kQXEffectPramaDidChangeOptionalData, &QXIPParameter::parameterDidChange },
     };
     m_syncParameter.observe(twin.get(), std::weak_ptr<QXIPParameter>(weak_from_this()), table);
 }

@@ -3,6 +3,7 @@
 #include "Platform/QXError.h"
 #include "Platform/QXNotificationObserver.h"
 #include "QXCore/Helpers/QXFollower.h"
+#include "QXCore/ImageProcessing/Effects/QXEffectParameterProtocol.h"
 #include "QXCore/ImageProcessing/QXParentProtocol.h"
 
 #include <QColor>
@@ -26,7 +27,7 @@
 // Made by its effect (one per engine parameter) with std::make_shared. Driven from the main
 // thread by panels and commands, and from the thread that builds or restores a tree (which
 // has no history then). Texts that are empty count as not set.
-class QXIPParameter : public std::enable_shared_from_this<QXIPParameter> {
+class QXIPParameter : public QXEffectParameterProtocol, public std::enable_shared_from_this<QXIPParameter> {
 public:
     // Posted on the main thread with the parameter as object.
     static inline const QString kQXEffectParamDidChangeNotification = QStringLiteral("QXEffectParamDidChangeNotification");
@@ -43,52 +44,41 @@ public:
     // A burst of continuous changes is one undo step until it has rested this long.
     static constexpr double kContinuousChangeDelay = 2.0;
 
-    // Kinds of optional data (what optionalData() holds and what the engine gets).
-    enum OptionalDataType : quint64 {
-        OptionalDataNone = 0,        // nothing: the engine's data is cleared
-        OptionalDataNumbers = 1,     // QVariantList of numbers (curve points)
-        OptionalDataText = 2,        // QString
-        OptionalDataNamedPoints = 3, // QVariantList alternating a name and a QVariantMap name → number
-        OptionalDataFilePath = 4,    // QString: path of a texture file
-        OptionalDataFileInfo = 5,    // QVariantMap: kQXParameterOptionalDataPathKey, kQXParameterOptionalDataOrigFileNameKey
-    };
-
-    // Maps an engine value to its mapped form (flag set) or back (flag clear).
-    using ValueMapper = std::function<double(bool forward, double value)>;
-    // Optional data is shared, not copied: setting the very object again is no change.
-    using OptionalData = std::shared_ptr<const QVariant>;
-
     QXIPParameter() = default;
-    virtual ~QXIPParameter();
+    ~QXIPParameter() override;
     QXIPParameter(const QXIPParameter&) = delete;
     QXIPParameter& operator=(const QXIPParameter&) = delete;
 
     // ---- the change road
     // Nothing when the value is unchanged (NaN always counts as a change); otherwise the
     // undo step, then the new value, then the announcement.
-    void setValue(double value);
+    void setValue(double value) override;
     // For commands that nudge a value step by step: every step reaches the engine at once;
     // the first step of a burst registers the undo step (holding the value from before the
     // burst), and later steps within kContinuousChangeDelay of the previous one join it.
-    void setContinuousChangedValue(double value);
+    void setContinuousChangedValue(double value) override;
     // Nothing when the type and the very object are already stored; otherwise the undo step,
     // then the data, then the climb and "QXEffectPramaDidChangeOptionalData".
     // False when the effect refused the file the data names (see optionalDataRefusal).
-    bool setOptionalData(OptionalData object, quint64 type);
+    bool setOptionalData(OptionalData object, quint64 type) override;
     bool setOptionalData(const QVariant& object, quint64 type);
     // Why the effect could not use the file the optional data names (missing, unreadable,
     // not a table it reads); nothing while it uses it. The render then goes on without it.
     const std::optional<QXError>& optionalDataRefusal() const { return m_optionalDataRefusal; }
     void setOptionalDataRefusal(std::optional<QXError> refusal) { m_optionalDataRefusal = std::move(refusal); }
     // Back to the default and no optional data, unless doNotReset.
-    void reset();
+    void reset() override;
     // Takes names, range, value and presentation from `source` (layers and effects being
     // duplicated or restored). Without `overrideNonDefault` a value the user changed stays.
-    void copyValuesFromParameter(const QXIPParameter& source, bool overrideNonDefault);
+    void copyValuesFromParameter(const QXEffectParameterProtocol& source, bool overrideNonDefault) override;
     // Follows `twin` one-way: its value and optional data now and on every change.
-    bool syncWithParameter(const std::shared_ptr<QXIPParameter>& twin);
+    bool syncWithParameter(const std::shared_ptr<QXEffectParameterProtocol>& twin) override;
     void stopObservingNotificationsFromParameter(const QXIPParameter* twin);
     std::shared_ptr<QXIPParameter> syncParameter() const { return m_syncParameter.leader(); }
+    // Stores the twin without observing it (syncWithParameter observes).
+    void setSyncParameter(const std::weak_ptr<QXIPParameter>& twin) { m_syncParameter.setLeader(twin.lock()); }
+    // A followed twin changed its value or optional data.
+    void parameterDidChange(const QXNotification&) { processSync(); }
 
     void saveHistoryForValue(double value);
     // Registers on the main thread (the history lives there), waiting for it when called from
@@ -101,83 +91,82 @@ public:
 
     // Equal for equal identifier, value and optional-data content; every bit of the value
     // counts, and NaN hashes as one value.
-    quint64 hash() const;
+    quint64 hash() const override;
 
     // ---- derived
-    std::optional<QString> fullName() const;
+    std::optional<QString> fullName() const override;
     std::shared_ptr<QXHistoryManagerProtocol> historyManager() const;
-    virtual double visibleValue() const { return m_value; }
+    double visibleValue() const override { return m_value; }
 
     // ---- plain fields (setters store and do nothing else)
-    std::shared_ptr<QXParentProtocol> parent() const { return m_parent.lock(); }
-    void setParent(const std::weak_ptr<QXParentProtocol>& parent) { m_parent = parent; }
-    double value() const { return m_value; }
-    double minValue() const { return m_minValue; }
-    void setMinValue(double v) { m_minValue = v; }
-    double maxValue() const { return m_maxValue; }
-    void setMaxValue(double v) { m_maxValue = v; }
-    double defaultValue() const { return m_defaultValue; }
-    void setDefaultValue(double v) { m_defaultValue = v; }
-    OptionalData optionalData() const { return m_optionalData; }
-    quint64 optionalDataType() const { return m_optionalDataType; }
+    std::shared_ptr<QXParentProtocol> parent() const override { return m_parent.lock(); }
+    void setParent(const std::weak_ptr<QXParentProtocol>& parent) override { m_parent = parent; }
+    double value() const override { return m_value; }
+    double minValue() const override { return m_minValue; }
+    void setMinValue(double v) override { m_minValue = v; }
+    double maxValue() const override { return m_maxValue; }
+    void setMaxValue(double v) override { m_maxValue = v; }
+    double defaultValue() const override { return m_defaultValue; }
+    void setDefaultValue(double v) override { m_defaultValue = v; }
+    OptionalData optionalData() const override { return m_optionalData; }
+    quint64 optionalDataType() const override { return m_optionalDataType; }
 
-    bool hidden() const { return m_hidden; }
-    void setHidden(bool v) { m_hidden = v; }
-    bool fillNonDefaultValue() const { return m_fillNonDefaultValue; }
-    void setFillNonDefaultValue(bool v) { m_fillNonDefaultValue = v; }
-    bool doNotReset() const { return m_doNotReset; }
-    void setDoNotReset(bool v) { m_doNotReset = v; }
-    bool fillFromPreset() const { return m_fillFromPreset; }
-    void setFillFromPreset(bool v) { m_fillFromPreset = v; }
-    bool inContinuousChange() const { return m_inContinuousChange; }
-    void setInContinuousChange(bool v) { m_inContinuousChange = v; }
+    bool hidden() const override { return m_hidden; }
+    void setHidden(bool v) override { m_hidden = v; }
+    bool fillNonDefaultValue() const override { return m_fillNonDefaultValue; }
+    void setFillNonDefaultValue(bool v) override { m_fillNonDefaultValue = v; }
+    bool doNotReset() const override { return m_doNotReset; }
+    void setDoNotReset(bool v) override { m_doNotReset = v; }
+    bool fillFromPreset() const override { return m_fillFromPreset; }
+    void setFillFromPreset(bool v) override { m_fillFromPreset = v; }
+    bool inContinuousChange() const override { return m_inContinuousChange; }
+    void setInContinuousChange(bool v) override { m_inContinuousChange = v; }
 
-    QString identifier() const { return m_identifier; }
-    void setIdentifier(const QString& v) { m_identifier = v; }
-    QString name() const { return m_name; }
-    void setName(const QString& v) { m_name = v; }
-    QString historyName() const { return m_historyName; }
-    void setHistoryName(const QString& v) { m_historyName = v; }
-    QString historyPrefix() const { return m_historyPrefix; }
-    void setHistoryPrefix(const QString& v) { m_historyPrefix = v; }
-    QString historySuffix() const { return m_historySuffix; }
-    void setHistorySuffix(const QString& v) { m_historySuffix = v; }
-    QString numberFormat() const { return m_numberFormat; }
-    void setNumberFormat(const QString& v) { m_numberFormat = v; }
-    QString hiddenCondition() const { return m_hiddenCondition; }
-    void setHiddenCondition(const QString& v) { m_hiddenCondition = v; }
-    std::optional<double> numberMultiplier() const { return m_numberMultiplier; }
-    void setNumberMultiplier(std::optional<double> v) { m_numberMultiplier = v; }
+    QString identifier() const override { return m_identifier; }
+    void setIdentifier(const QString& v) override { m_identifier = v; }
+    QString name() const override { return m_name; }
+    void setName(const QString& v) override { m_name = v; }
+    QString historyName() const override { return m_historyName; }
+    void setHistoryName(const QString& v) override { m_historyName = v; }
+    QString historyPrefix() const override { return m_historyPrefix; }
+    void setHistoryPrefix(const QString& v) override { m_historyPrefix = v; }
+    QString historySuffix() const override { return m_historySuffix; }
+    void setHistorySuffix(const QString& v) override { m_historySuffix = v; }
+    QString numberFormat() const override { return m_numberFormat; }
+    void setNumberFormat(const QString& v) override { m_numberFormat = v; }
+    QString hiddenCondition() const override { return m_hiddenCondition; }
+    void setHiddenCondition(const QString& v) override { m_hiddenCondition = v; }
+    std::optional<double> numberMultiplier() const override { return m_numberMultiplier; }
+    void setNumberMultiplier(std::optional<double> v) override { m_numberMultiplier = v; }
 
-    std::optional<QStringList> discreteValues() const { return m_discreteValues; }
-    void setDiscreteValues(const std::optional<QStringList>& v) { m_discreteValues = v; }
-    double discreteValuesMultiplier() const { return m_discreteValuesMultiplier; }
-    void setDiscreteValuesMultiplier(double v) { m_discreteValuesMultiplier = v; }
-    QString viewControllerType() const { return m_viewControllerType; }
-    void setViewControllerType(const QString& v) { m_viewControllerType = v; }
+    std::optional<QStringList> discreteValues() const override { return m_discreteValues; }
+    void setDiscreteValues(const std::optional<QStringList>& v) override { m_discreteValues = v; }
+    double discreteValuesMultiplier() const override { return m_discreteValuesMultiplier; }
+    void setDiscreteValuesMultiplier(double v) override { m_discreteValuesMultiplier = v; }
+    QString viewControllerType() const override { return m_viewControllerType; }
+    void setViewControllerType(const QString& v) override { m_viewControllerType = v; }
     // Passed on with every change when set (a flag: the low-resolution previews need no update).
-    QVariant skipUpdateLowResOnChange() const { return m_skipUpdateLowResOnChange; }
-    void setSkipUpdateLowResOnChange(const QVariant& v) { m_skipUpdateLowResOnChange = v; }
-    QList<QColor> defaultGradientColors() const { return m_defaultGradientColors; }
-    void setDefaultGradientColors(const QList<QColor>& v) { m_defaultGradientColors = v; }
-    QList<QColor> rawGradientColors() const { return m_rawGradientColors; }
-    void setRawGradientColors(const QList<QColor>& v) { m_rawGradientColors = v; }
-    qint64 rawDefColorIdx() const { return m_rawDefColorIdx; }
-    void setRawDefColorIdx(qint64 v) { m_rawDefColorIdx = v; }
-    ValueMapper valueMapper() const { return m_valueMapper; }
-    void setValueMapper(ValueMapper v) { m_valueMapper = std::move(v); }
-    ValueMapper normalizedValueMapper() const { return m_normalizedValueMapper; }
-    void setNormalizedValueMapper(ValueMapper v) { m_normalizedValueMapper = std::move(v); }
-    std::optional<double> visibleMax() const { return m_visibleMax; }
-    void setVisibleMax(std::optional<double> v) { m_visibleMax = v; }
-    std::optional<double> visibleMin() const { return m_visibleMin; }
-    void setVisibleMin(std::optional<double> v) { m_visibleMin = v; }
+    QVariant skipUpdateLowResOnChange() const override { return m_skipUpdateLowResOnChange; }
+    void setSkipUpdateLowResOnChange(const QVariant& v) override { m_skipUpdateLowResOnChange = v; }
+    QList<QColor> defaultGradientColors() const override { return m_defaultGradientColors; }
+    void setDefaultGradientColors(const QList<QColor>& v) override { m_defaultGradientColors = v; }
+    QList<QColor> rawGradientColors() const override { return m_rawGradientColors; }
+    void setRawGradientColors(const QList<QColor>& v) override { m_rawGradientColors = v; }
+    qint64 rawDefColorIdx() const override { return m_rawDefColorIdx; }
+    void setRawDefColorIdx(qint64 v) override { m_rawDefColorIdx = v; }
+    ValueMapper valueMapper() const override { return m_valueMapper; }
+    void setValueMapper(ValueMapper v) override { m_valueMapper = std::move(v); }
+    ValueMapper normalizedValueMapper() const override { return m_normalizedValueMapper; }
+    void setNormalizedValueMapper(ValueMapper v) override { m_normalizedValueMapper = std::move(v); }
+    std::optional<double> visibleMax() const override { return m_visibleMax; }
+    void setVisibleMax(std::optional<double> v) override { m_visibleMax = v; }
+    std::optional<double> visibleMin() const override { return m_visibleMin; }
+    void setVisibleMin(std::optional<double> v) override { m_visibleMin = v; }
 
 private:
     QString historyActionName(const QString& namePart, const QString& suffixPart) const;
     QVariantMap changeInfo() const;
     void observeNotificationsFromParameter(const std::shared_ptr<QXIPParameter>& twin);
-    void twinDidChange(const QXNotification&) { processSync(); }
 
     bool m_hidden = false;
     bool m_fillNonDefaultValue = true;

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIgnoreDisablingEffectProtocol.h"
 
 // The effect of a layer of type 1: its parameters are QXIgnoreDisablingParameter, and the
 // layer switches them all off and on through one flag.
-class QXIgnoreDisablingEffect : public QXIPEffect {
+class QXIgnoreDisablingEffect : public QXIPEffect, public QXIgnoreDisablingEffectProtocol {
 public:
     static std::shared_ptr<QXIgnoreDisablingEffect> effectWithIdentifier(const QString& identifier,
                                                                          std::shared_ptr<ravx::Image> originalImage = nullptr)
@@ -16,9 +17,9 @@ public:
         return makeWithCppEffect<QXIgnoreDisablingEffect>(std::move(cppEffect));
     }
 
-    bool ignoreDisabling() const { return m_ignoreDisabling; }
+    bool ignoreDisabling() const override { return m_ignoreDisabling; }
     // Gives every parameter the flag; nothing when unchanged.
-    void setIgnoreDisabling(bool ignore);
+    void setIgnoreDisabling(bool ignore) override;
 
 protected:
     std::shared_ptr<QXIPParameter> makeParameter() const override;

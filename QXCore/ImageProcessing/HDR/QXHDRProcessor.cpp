@@ -43,7 +43,7 @@ std::shared_ptr<ravx::RGBImageData> copiedData(const std::shared_ptr<ravx::Image
 // Image layers and the first layer carry the develop filter of the photograph.
 bool hasLens(const QXIPLayer& layer)
 {
-    return dynamic_cast<const QXIPImageLayer*>(&layer) || dynamic_cast<const QXIPLayerFirst*>(&layer);
+    return dynamic_cast<const QXLayerWithLensProtocol*>(&layer) != nullptr;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/Layers/QXImageLayerProtocol.h"
+#include "QXCore/ImageProcessing/Layers/QXLayerWithLensProtocol.h"
 #include "QXCore/Services/ImageIO/QXExifInfo.h"
 #include "ravx/processor/ImageLayer.h"
 
@@ -12,7 +14,7 @@ class QXIPParameter;
 // A layer with pixels of its own: the opened photograph, or a texture. Its first sublayer is
 // the develop filter, made on first request and hidden until used; it is only hidden, reset
 // or refreshed, never removed while the photograph is RAW.
-class QXIPImageLayer : public QXIPLayer {
+class QXIPImageLayer : public QXIPLayer, public QXImageLayerProtocol, public QXLayerWithLensProtocol {
 public:
     // The parameter of the develop filter that holds the camera profile.
     static inline const QString kQXDCPParameterIdentifier = QStringLiteral("Texture");
@@ -41,7 +43,7 @@ public:
     bool hasZevraneDefaultDCP() const;
     // Read once from the engine image (or, when that lacks the exposure values, from the
     // source file) and cached until update().
-    std::optional<QXExifInfo> exifInfo() const;
+    std::optional<QXExifInfo> exifInfo() const override;
     // A summary given from outside (a bracket's) stands until replaced; one read from the
     // source is read again after every update.
     void setExifInfo(const std::optional<QXExifInfo>& info)

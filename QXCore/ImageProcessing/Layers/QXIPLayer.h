@@ -4,6 +4,7 @@
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/ImageProcessing/QXLayerProtocol.h"
 #include "QXCore/ImageProcessing/QXProcessorChildProtocol.h"
+#include "QXCore/ImageProcessing/QXSerializationProtocol.h"
 #include "ravx/processor/BaseLayer.h"
 #include "Frameworks/QXClasses/QXTCropDescription.h"
 #include "ravx/processor/ImageProcessor.h"
@@ -59,6 +60,7 @@ enum QXTextureScaleMode : quint64 {
 class QXIPLayer : public QXLayerProtocol,
                   public QXParentLayerProtocol,
                   public QXProcessorChildProtocol,
+                  public QXSerializationProtocol,
                   public std::enable_shared_from_this<QXIPLayer> {
 public:
     // Notification names (object: the layer, unless said otherwise).
@@ -482,7 +484,7 @@ public:
     // The filters of this layer as a preset carries them (its visible sublayers; the layer's
     // own settings are not part of it), with "CachedResources" (stored path → the history's
     // copy) when a parameter points to a file the history holds. Reads the tree only.
-    QVariantMap serialize() const { return serializeWithOptions(std::nullopt); }
+    QVariantMap serialize() const override { return serializeWithOptions(std::nullopt); }
     QVariantMap serializeWithOptions(const std::optional<QVariantMap>& options) const;
     // The same without "CachedResources": the files go into `cacheResources`.
     QVariantMap serializeWithOptions(const std::optional<QVariantMap>& options,

@@ -17,6 +17,13 @@ std::shared_ptr<QXIPLayer> QXIPLayerFirst::developLayer() const
     return initial ? initial->developLayer() : nullptr;
 }
 
+std::optional<QXExifInfo> QXIPLayerFirst::exifInfo() const
+{
+    const QXRavxProcessor* processor = currentProcessor();
+    const auto initial = processor ? processor->initialLayer() : nullptr;
+    return initial ? initial->exifInfo() : std::nullopt;
+}
+
 QXIPLayer::Layers QXIPLayerFirst::visibleLayers() const
 {
     Layers layers = QXIPLayer::visibleLayers();

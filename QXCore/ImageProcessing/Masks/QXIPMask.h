@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QXCore/ImageProcessing/Masks/QXMaskProtocol.h"
+
 #include <QSizeF>
 
 #include <memory>
@@ -8,7 +10,7 @@
 
 // A plain mask buffer the tools exchange with layers: width × height single-precision values,
 // row after row, or no buffer (no mask). Operations on two masks need masks of one size.
-class QXIPMask {
+class QXIPMask : public QXMaskProtocol {
 public:
     QXIPMask() = default;
     QXIPMask(const QSizeF& size, std::optional<std::vector<float>> buffer)
@@ -16,10 +18,10 @@ public:
         , m_buffer(std::move(buffer))
     { }
 
-    const std::optional<std::vector<float>>& buffer() const { return m_buffer; }
-    void setBuffer(std::optional<std::vector<float>> buffer) { m_buffer = std::move(buffer); }
-    QSizeF size() const { return m_size; }
-    void setSize(const QSizeF& size) { m_size = size; }
+    const std::optional<std::vector<float>>& buffer() const override { return m_buffer; }
+    void setBuffer(std::optional<std::vector<float>> buffer) override { m_buffer = std::move(buffer); }
+    QSizeF size() const override { return m_size; }
+    void setSize(const QSizeF& size) override { m_size = size; }
 
     // Width × height in whole pixels (truncated; 0 for sizes below one pixel or not finite).
     qint64 width() const;
@@ -29,13 +31,13 @@ public:
     bool hasCompleteBuffer() const { return m_buffer && qint64(m_buffer->size()) == valueCount(); }
 
     // A mask of this size, all zero.
-    std::shared_ptr<QXIPMask> createEmptyMask() const;
+    std::shared_ptr<QXIPMask> createEmptyMask() const override;
     // min(1, max(0, this + other)) per value; null unless both hold complete buffers of one size.
-    std::shared_ptr<QXIPMask> unionMask(const QXIPMask& other) const;
+    std::shared_ptr<QXIPMask> unionMask(const QXIPMask& other) const override;
     // Of the other's size: min(1, max(0, this − other)) per value, or zeros when this mask has
     // no buffer; null unless the other holds a complete buffer and this one, when it has a
     // buffer, a complete buffer of the same size.
-    std::shared_ptr<QXIPMask> intersectMask(const QXIPMask& other) const;
+    std::shared_ptr<QXIPMask> intersectMask(const QXIPMask& other) const override;
 
 private:
     QSizeF m_size;

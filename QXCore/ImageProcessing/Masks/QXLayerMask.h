@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QXCore/ImageProcessing/Masks/QXLayerMaskProtocol.h"
+
 #include "Platform/QXError.h"
 #include "QXCore/ImageProcessing/Masks/QXIPMask.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMaskParent.h"
@@ -28,7 +30,7 @@ class QXOperation;
 // resources folder, reports every change to its layer and posts notifications for the
 // interface. A mask state is the raster named by historyMaskName() followed by the log.
 // Called on the main thread; made shared (queued work holds it weakly).
-class QXLayerMask : public std::enable_shared_from_this<QXLayerMask> {
+class QXLayerMask : public QXLayerMaskProtocol, public std::enable_shared_from_this<QXLayerMask> {
 public:
     // Notifications (sender: the mask). "kQXLayerMaskDidChangeNotification" (QXIPChangeInfo.h)
     // is posted with the mask, and with the layer as sender, and is also the change-info key.
@@ -107,51 +109,51 @@ public:
     bool strokeInProgress() const { return m_strokeInProgress; }
     bool needUpdateEraseMode() const { return m_needUpdateEraseMode; }
     bool isGradientStroke() const { return m_gradientStroke; }
-    bool paintingStarted() const { return m_paintingStarted; }
+    bool paintingStarted() const override { return m_paintingStarted; }
     void setPaintingStarted(bool started) { m_paintingStarted = started; }
 
     // Settings; each setter ends a running stroke first.
-    quint64 brushMode() const { return m_brushMode; }
-    void setBrushMode(quint64 mode);
-    bool eraseMode() const { return m_brushMode == 1; }
-    void setEraseMode(bool erase);
-    double density() const { return m_density; }
-    void setDensity(double density);
-    double feather() const { return m_feather; }
-    void setFeather(double feather);
+    quint64 brushMode() const override { return m_brushMode; }
+    void setBrushMode(quint64 mode) override;
+    bool eraseMode() const override { return m_brushMode == 1; }
+    void setEraseMode(bool erase) override;
+    double density() const override { return m_density; }
+    void setDensity(double density) override;
+    double feather() const override { return m_feather; }
+    void setFeather(double feather) override;
     void applyFeatherAndDensity();
 
     // Brush controller: present while the mask is being edited.
     void createBrushController();
     std::shared_ptr<ravx::BrushController> brushController() const;
     void setBrushController(std::shared_ptr<ravx::BrushController> controller);
-    void finishDrawing();
+    void finishDrawing() override;
 
     // Strokes. Points are fractions of the canvas (origin at the bottom left), the radius a
     // fraction of the shorter side, opacity and softness percentages.
-    void beginStroke() { beginStrokeUpdatePreview(false); }
-    void beginStrokeUpdatePreview(bool update);
+    void beginStroke() override { beginStrokeUpdatePreview(false); }
+    void beginStrokeUpdatePreview(bool update) override;
     void updateAtRelativePoint(
-        const QPointF& point, double relativeBrushRadius, double opacity, double softness);
+        const QPointF& point, double relativeBrushRadius, double opacity, double softness) override;
     void saveBrushAtRelativePoint(
         const QPointF& point, double relativeBrushRadius, double opacity, double softness);
-    void endStroke();
+    void endStroke() override;
     void endStrokeIfNeeded();
     // Undoes the stroke in the engine and takes it out of the log and the stroke queue.
-    void cancelStroke();
+    void cancelStroke() override;
 
     // Gradients: repeated calls while dragging supersede each other; applyGradient commits.
     void generateGradientWithBlend(
-        double blend, const QPointF& point, double rotation, bool applyToPreview, bool subtract);
+        double blend, const QPointF& point, double rotation, bool applyToPreview, bool subtract) override;
     void generateRadialGradientWithPoint(const QPointF& point, double rotation, double innerRadius,
-        double outerRadius, double aspectRatio, bool invert, bool applyToPreview);
-    void applyGradient();
+        double outerRadius, double aspectRatio, bool invert, bool applyToPreview) override;
+    void applyGradient() override;
     void applyGradienFromDict(const QVariantMap& entry);
 
     // Whole mask.
-    void clearMaskWithNextDelete(bool nextDelete);
-    void fillMask();
-    void invertMask();
+    void clearMaskWithNextDelete(bool nextDelete) override;
+    void fillMask() override;
+    void invertMask() override;
     // Rasterises a closed path (pixel positions of an image of `imageSize`) into a new plain
     // mask and hands it to `callback`; a YES answer reports a change.
     void generatePolygon(const QPainterPath& path, const QSizeF& imageSize, const QRectF& polygonRect,
@@ -164,7 +166,7 @@ public:
 
     // Stroke log and saved raster.
     const QVariantList& historyBrushStack() const { return m_historyBrushStack; }
-    QVariantList brushStack() const { return m_historyBrushStack; }
+    QVariantList brushStack() const override { return m_historyBrushStack; }
     // Replays `stack` over the saved raster and keeps it as the log (none: an empty log).
     void setHistoryBrushStack(const std::optional<QVariantList>& stack);
     void setBrushStack(const std::optional<QVariantList>& stack) { setHistoryBrushStack(stack); }

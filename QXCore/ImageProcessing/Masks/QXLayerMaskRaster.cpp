@@ -229,10 +229,13 @@ void QXLayerMask::setHistoryBrushStack(const std::optional<QVariantList>& stack)
         m_paintingStarted = false;
         endStrokeIfNeeded();
 
-        // The base the log paints on: the saved raster, or nothing.
+        // The base the log paints on: the saved raster; without one, an empty mask for a log
+        // (it was painted on one: an empty mask hides its layer, so it is not the same as none),
+        // and no mask for no log.
         const std::shared_ptr<const ravx::MaskImage> base
             = m_historyMaskName.isEmpty() ? nullptr : m_historyMaskPtr;
-        enqueue([base](QXLayerMask& mask) {
+        const ravx::_Size<int> emptyMaskSize = !given.isEmpty() && p ? p->canvasSize() : ravx::SizeZero;
+        enqueue([base, emptyMaskSize](QXLayerMask& mask) {
             const auto owner = mask.parent();
             const auto layer = owner ? owner->cppLayer() : nullptr;
             if (!layer)
@@ -240,6 +243,8 @@ void QXLayerMask::setHistoryBrushStack(const std::optional<QVariantList>& stack)
             if (base)
                 layer->setMask(
                     std::const_pointer_cast<ravx::MaskImage>(base)); // copied by the engine on write
+            else if (!emptyMaskSize.isEmpty())
+                layer->createMaskWithSize(emptyMaskSize, 0.0f);
             else
                 layer->removeMask();
         });

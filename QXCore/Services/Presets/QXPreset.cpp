@@ -5,9 +5,8 @@
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUUID.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
-#include "QXCore/Services/Presets/QXFavoritePresetService.h"
 #include "QXCore/Services/Presets/QXPresetConstants.h"
-#include "QXCore/Services/Presets/QXPresetGroup.h"
+#include "QXCore/Services/Presets/QXPresetGroupFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +64,6 @@ std::shared_ptr<QXPreset> QXPreset::presetWithPath(const QString& path)
         return nullptr;
     auto preset = std::make_shared<QXPreset>(*dictionary);
     preset->setIdentifier(QFileInfo(path).fileName());
-    preset->setIsFavorite(QXFavoritePresetService::isFavoritePresetWithUUID(preset->uuid()));
     return preset;
 }
 
@@ -149,11 +147,11 @@ QString QXPreset::path() const
     // group folder or nothing.
     if (!qxfile::isPlainFileName(m_identifier))
         return {};
-    const auto group = QXPresetGroup::groupWithId(m_groupIdentifier);
-    if (!group || group->path().isEmpty())
+    const auto group = QXPresetGroupFolders::locateGroup(m_groupIdentifier);
+    if (!group || group->folder.isEmpty())
         return {};
-    const QString joined = group->path() + QLatin1Char('/') + m_identifier;
-    return qxfile::isInsideFolder(joined, group->path()) ? joined : QString();
+    const QString joined = group->folder + QLatin1Char('/') + m_identifier;
+    return qxfile::isInsideFolder(joined, group->folder) ? joined : QString();
 }
 
 bool QXPreset::isEqualTo(const QXPreset& other) const
@@ -171,8 +169,8 @@ bool QXPreset::isAssociatedWithName(const QString& name) const
 
 bool QXPreset::isInContainersGroup() const
 {
-    const auto group = QXPresetGroup::groupWithId(m_groupIdentifier);
-    return group && group->isInContainers();
+    const auto group = QXPresetGroupFolders::locateGroup(m_groupIdentifier);
+    return group && QXPresetGroupFolders::isInContainers(group->folder);
 }
 
 void QXPreset::generateNewUUID()

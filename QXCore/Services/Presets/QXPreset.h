@@ -52,7 +52,7 @@ public:
     ~QXPreset() override = default;
 
     // A preset file or package; none when it does not read. The identifier is
-    // the path's last component, the favourite mark comes from the favourites.
+    // the path's last component; the stores that list presets mark the favourites.
     static std::shared_ptr<QXPreset> presetWithPath(const QString& path);
     // The dictionary of a plain file (XML, binary or the Base64 text of either)
     // or of a package. A package's resource values come back as absolute paths

@@ -5,6 +5,7 @@
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Platform/QXFileManager.h"
 #include "Platform/QXPropertyList.h"
+#include "QXCore/Services/Presets/QXFavoritePresetService.h"
 #include "QXCore/Services/Presets/QXPreset.h"
 #include "QXCore/Services/Presets/QXPresetConstants.h"
 #include "QXCore/Services/Presets/QXPresetGroupModelObservingProtocol.h"
@@ -16,20 +17,6 @@
 #include <QUuid>
 
 namespace {
-
-// Every user-group folder with its group name, in listing order.
-QList<std::pair<QString, QString>> validUserGroupFolders()
-{
-    QList<std::pair<QString, QString>> folders;
-    for (const QString& entry : filesSortedByModDateFromDir(QXPresetGroup::basicPath())) {
-        if (!QFileInfo(entry).isDir())
-            continue;
-        const QString name = QXPresetGroup::groupNameFromPlistWithFolderPath(entry);
-        if (!name.isEmpty())
-            folders.append({ entry, name });
-    }
-    return folders;
-}
 
 // A uuid that depends only on the group and the file name, so a preset that
 // cannot be rewritten still gets the same repaired uuid on every load.
@@ -58,11 +45,7 @@ QXPresetGroup::QXPresetGroup(const QVariantMap& dictionary)
     m_name = dictionary.value(kNameKey).toString();
     m_filenames = dictionary.value(kPresetsIdentifierKey).toStringList();
     m_editable = dictionary.value(kEditableKey).toBool();
-    QString path = dictionary.value(kPathKey).toString();
-    // A relative folder is one of the application's resources.
-    if (!path.isEmpty() && QDir::isRelativePath(path))
-        path = QXBundle::appBundle().resourcePath() + QLatin1Char('/') + path;
-    setPath(path);
+    setPath(bundleEntryFolder(dictionary));
 }
 
 QXPresetGroup::~QXPresetGroup()
@@ -70,44 +53,16 @@ QXPresetGroup::~QXPresetGroup()
     setContentObserver(nullptr);
 }
 
-QString QXPresetGroup::basicPath()
-{
-    return qxfile::containerDirectory() + QLatin1Char('/') + kPresetsFolderName;
-}
-
 QString QXPresetGroup::bundlePath()
 {
     return QXBundle::appBundle().pathForResource(kPresetsFolderName);
 }
 
-QString QXPresetGroup::userFolder()
-{
-    return qxfile::findOrCreateDirectory(basicPath() + QLatin1Char('/') + kUserGroupIdentifier);
-}
-
-QString QXPresetGroup::groupNameFromPlistWithFolderPath(const QString& folder)
-{
-    if (folder.isEmpty())
-        return {};
-    if (QFileInfo(folder).fileName() == kUserGroupIdentifier)
-        return kUserGroupIdentifier;
-    const auto info = QXPropertyList::readFile(folder + QLatin1Char('/') + kPresetsInfoFileName);
-    if (!info || info->typeId() != QMetaType::QVariantMap)
-        return {};
-    const QVariant name = info->toMap().value(kGroupNameKey);
-    return name.typeId() == QMetaType::QString ? name.toString() : QString();
-}
-
 QList<std::shared_ptr<QXPresetGroup>> QXPresetGroup::bundleGroups()
 {
     QList<std::shared_ptr<QXPresetGroup>> groups;
-    const QString infoPath = QXBundle::appBundle().pathForResource(kBundleGroupInfoName, QStringLiteral("plist"));
-    const auto info = infoPath.isEmpty() ? std::nullopt : QXPropertyList::readFile(infoPath);
-    if (!info)
-        return groups;
-    for (const QVariant& entry : info->toList())
-        if (entry.typeId() == QMetaType::QVariantMap)
-            groups.append(std::make_shared<QXPresetGroup>(entry.toMap()));
+    for (const QVariantMap& entry : bundleGroupEntries())
+        groups.append(std::make_shared<QXPresetGroup>(entry));
     return groups;
 }
 
@@ -128,17 +83,12 @@ QList<std::shared_ptr<QXPresetGroup>> QXPresetGroup::allGroupsWithoutUserPresets
 
 std::shared_ptr<QXPresetGroup> QXPresetGroup::groupWithId(const QString& identifier)
 {
-    for (const auto& group : bundleGroups())
-        if (group->identifier() == identifier)
-            return group;
-    for (const auto& [folder, name] : validUserGroupFolders()) {
-        if (name != identifier)
-            continue;
-        if (name == kUserGroupIdentifier)
-            userFolder();
-        return std::make_shared<QXPresetGroup>(folder, name);
-    }
-    return nullptr;
+    const auto location = locateGroup(identifier);
+    if (!location)
+        return nullptr;
+    if (!location->bundleEntry.isEmpty())
+        return std::make_shared<QXPresetGroup>(location->bundleEntry);
+    return std::make_shared<QXPresetGroup>(location->folder, location->name);
 }
 
 void QXPresetGroup::setPath(const QString& path)
@@ -200,7 +150,7 @@ void QXPresetGroup::collectFilenames()
 
 bool QXPresetGroup::isInContainers() const
 {
-    return !m_path.isEmpty() && qxfile::isInsideFolder(m_path, basicPath());
+    return QXPresetGroupFolders::isInContainers(m_path);
 }
 
 QStringList QXPresetGroup::presetPaths() const
@@ -230,6 +180,7 @@ QList<std::shared_ptr<QXPreset>> QXPresetGroup::loadPresets() const
         const quint8 position = counter++;
         if (!preset)
             continue;
+        preset->setIsFavorite(QXFavoritePresetService::isFavoritePresetWithUUID(preset->uuid()));
         if (!m_editable)
             preset->setPriority(position);
         presets.append(preset);

@@ -2,6 +2,7 @@
 
 #include "Frameworks/QXClasses/QXAbstractModel.h"
 #include "Frameworks/QXClasses/QXFoldersMonitorObservingProtocol.h"
+#include "QXCore/Services/Presets/QXPresetGroupFolders.h"
 #include "QXCore/Services/Presets/QXPresetGroupModelProtocol.h"
 #include "Platform/QXError.h"
 
@@ -19,18 +20,14 @@ class QXPreset;
 // user's own "Custom" folder, or the folder of an installed preset pack (a
 // folder of the container's "Presets" with a "PresetsInfo.plist" naming it).
 // Groups are short-lived: every listing and lookup builds new ones.
-class QXPresetGroup : public QXAbstractModel, public QXFoldersMonitorObservingProtocol, public QXPresetGroupModelProtocol {
+class QXPresetGroup : public QXAbstractModel,
+                      public QXFoldersMonitorObservingProtocol,
+                      public QXPresetGroupModelProtocol,
+                      public QXPresetGroupFolders {
 public:
-    static inline const QString kPresetsFolderName = QStringLiteral("Presets");
-    static inline const QString kUserGroupIdentifier = QStringLiteral("Custom");
-    static inline const QString kPresetsInfoFileName = QStringLiteral("PresetsInfo.plist");
-    static inline const QString kGroupNameKey = QStringLiteral("GroupName");
-    static inline const QString kBundleGroupInfoName = QStringLiteral("BundlePresetGroupInfo");
-    static inline const QString kIdentifierKey = QStringLiteral("Identifier");
     static inline const QString kNameKey = QStringLiteral("Name");
     static inline const QString kPresetsIdentifierKey = QStringLiteral("PresetsIdentifier");
     static inline const QString kEditableKey = QStringLiteral("Editable");
-    static inline const QString kPathKey = QStringLiteral("Path");
     static inline const QString kPngExtension = QStringLiteral("png");
 
     static inline const QString ErrorDomain = QStringLiteral("QXPresetGroupErrorDomain");
@@ -59,16 +56,10 @@ public:
     // The group folder a pack file installs into: its file name up to the first
     // point; empty for names that are empty, dot-leading, "Custom" or not one component.
     static QString packFolderNameForPath(const QString& packPath);
-    // The "Custom" folder, created when missing.
-    static QString userFolder();
-    // The container's "Presets" folder (not created).
-    static QString basicPath();
     // The application's "Presets" resource folder; empty when not shipped.
     static QString bundlePath();
     static QList<std::shared_ptr<QXPresetGroup>> bundleGroups();
     static QList<std::shared_ptr<QXPresetGroup>> userGroupsWithoutUserPresets(bool withoutUserPresets);
-    // "Custom" for the folder "Custom", else the string "GroupName" of its "PresetsInfo.plist".
-    static QString groupNameFromPlistWithFolderPath(const QString& folder);
 
     QString identifier() const override { return m_identifier; }
     void setIdentifier(const QString& identifier) { m_identifier = identifier; }

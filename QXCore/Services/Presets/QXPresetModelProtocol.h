@@ -1,14 +1,14 @@
 #pragma once
 
+#include "QXCore/ImageProcessing/QXSerializationProtocol.h"
+
 #include <QString>
 #include <QVariantMap>
 
 // A named, stored set of adjustment layers. The layer state of the image
 // model adopts it too, overriding the name, identifier, amount and dictionary form.
-class QXPresetModelProtocol {
+class QXPresetModelProtocol : public QXSerializationProtocol {
 public:
-    virtual ~QXPresetModelProtocol() = default;
-
     virtual QString identifier() const = 0;
     virtual void setIdentifier(const QString& identifier) = 0;
     virtual QString uuid() const = 0;
@@ -24,5 +24,4 @@ public:
     virtual QVariantMap layersInfo() const = 0;
     virtual void setLayersInfo(const QVariantMap& layersInfo) = 0;
     virtual QString name() const = 0;
-    virtual QVariantMap serialize() const = 0;
 };

@@ -1,6 +1,11 @@
 #include "QXCore/ImageProcessing/QXIPImage.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -55,6 +60,23 @@ TEST(QXIPImage, MaskPreviewGivesUpItsDataOnceDrawn)
     EXPECT_TRUE(preview->isMask());
     EXPECT_EQ(preview->size(), QSizeF(640, 480));
     EXPECT_EQ(preview->image().size(), QSize(640, 480));
+}
+
+TEST(QXIPImage, GetImageHandsAReadyBitmapOverAtOnceAndMakesAMissingOneInTheBackground)
+{
+    const auto image = engineImage(6, 4, 0.5f);
+    std::promise<std::pair<QSize, QThread*>> made;
+    image->getImage([&made](const QImage& bitmap) { made.set_value({ bitmap.size(), QThread::currentThread() }); });
+    auto future = made.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto [size, thread] = future.get();
+    EXPECT_EQ(size, QSize(6, 4));
+    EXPECT_NE(thread, QThread::currentThread());
+
+    QThread* readyThread = nullptr;
+    image->getImage([&readyThread](const QImage&) { readyThread = QThread::currentThread(); });
+    EXPECT_EQ(readyThread, QThread::currentThread());
+    image->getImage({}); // no handler: nothing to do
 }
 
 } // namespace

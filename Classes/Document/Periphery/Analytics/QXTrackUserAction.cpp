@@ -2,7 +2,6 @@
 
 #include "Frameworks/QXServices/QXAnalytics.h"
 #include "Frameworks/QXServices/QXBundle.h"
-#include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
 
 #include <QHash>
@@ -18,10 +17,8 @@ QVariantMap configuration()
     static QVariantMap loaded;
     std::lock_guard lock(mutex);
     if (loaded.isEmpty()) {
-        const QString path = QXBundle::appBundle().pathForResource(QXTrackUserAction::ConfigurationName, QStringLiteral("plist"));
-        const auto value = path.isEmpty() ? std::nullopt : QXPropertyList::readFile(path);
-        if (value)
-            loaded = value->toMap();
+        if (const auto value = QXBundle::appBundle().dictionaryFromPlistNamed(QXTrackUserAction::ConfigurationName))
+            loaded = *value;
     }
     return loaded;
 }

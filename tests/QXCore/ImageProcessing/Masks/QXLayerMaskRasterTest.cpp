@@ -133,6 +133,31 @@ TEST(QXLayerMaskRaster, ReplayingTheLogReproducesTheLivePaintedMask)
     EXPECT_TRUE(other->willChanges.size() == 1); // the load only: 20-odd entries ask for no progress
 }
 
+// A log without a raster name was painted on an empty mask: replayed on a layer without one it
+// starts from an empty mask (which hides the layer), so a cleared mask's strokes come back whole.
+TEST(QXLayerMaskRaster, ALogWithoutARasterReplaysOnAnEmptyMask)
+{
+    const auto parent = makeParent();
+    parent->createEngineMask(1.0f);
+    QXLayerMask& mask = *parent->mask;
+    mask.clearMaskWithNextDelete(false);
+    stroke(mask, { { 0.3, 0.3 }, { 0.5, 0.4 } }, 0.05);
+    mask.finishDrawing();
+    ASSERT_TRUE(mask.historyMaskName().isEmpty());
+    const QVariantList log = mask.brushStack();
+    ASSERT_EQ(ids(log).first(), QStringLiteral("ClearMask"));
+    const auto live = parent->engineMask();
+    ASSERT_TRUE(live);
+
+    const auto other = sibling(*parent);
+    ASSERT_FALSE(other->engineMask());
+    other->mask->setBrushStack(log);
+    const auto replayed = other->engineMask();
+    ASSERT_TRUE(replayed) << "an empty mask under the log";
+    EXPECT_EQ(*replayed, *live);
+    EXPECT_FALSE(other->didChanges.back().value("kQXLayerMaskDeleted").toBool());
+}
+
 TEST(QXLayerMaskRaster, ReplaysAboveTwoHundredFiftyEntriesAskForProgress)
 {
     for (const int count : { 250, 251 }) {

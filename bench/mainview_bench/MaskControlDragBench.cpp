@@ -1,0 +1,151 @@
+// The gradient and radial mask controls as a user waits for them, through the real window on the
+// offscreen platform, over a 24 MP JPEG with the light filter's mask edited (previews at 1700 px
+// long side):
+//   UI/RadialMaskDrag    one drag step of a radial mask being drawn, from the mouse event to the
+//                        canvas having painted the picture with the new mask
+//   UI/GradientMaskDrag  the same for a gradient mask
+#include "Classes/Application/Controllers/QXZevDocumentController.h"
+#include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
+#include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
+#include "Classes/Document/QXDocument.h"
+#include "Classes/Masks/Gradient/QXGradientControlView.h"
+#include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXModes.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "BenchInputs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+template <class Done> bool waitFor(Done done, int timeoutMs = 60000)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return done();
+}
+
+void spin(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void send(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Opens the picture, brightens it through the light filter and enters `mode` with that filter's
+// (empty) mask edited; then times drag steps on the mode's control.
+template <class Control> void timeControlDrag(benchmark::State& state, quint64 mode, QPointF direction)
+{
+    QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
+    QXZevDocumentController controller;
+    controller.setPluginMode(false);
+    controller.setQuitApplication([] { });
+    controller.openUntitledDocumentAndDisplay(true, nullptr);
+    spin(100);
+    controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(QString::fromStdString(bench::in24Jpeg())), true, {});
+    std::shared_ptr<QXDocument> document;
+    if (!waitFor([&] {
+            document = std::dynamic_pointer_cast<QXDocument>(controller.currentMainModel());
+            return document && document->documentLoaded() && document->appState()->currentMode() == QXModeHand;
+        })) {
+        state.SkipWithError("the image did not open");
+        return;
+    }
+    const auto top = document->imageProcessor()->activeIPLayer();
+    const auto light = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(QStringLiteral("LightAdjustmentLayer"), top);
+    top->addLayer(light);
+    for (const auto& effect : light->effects())
+        if (effect->identifier() == QStringLiteral("RAVXExposureEffect"))
+            effect->parameters().first()->setValue(1.0);
+    light->createMask();
+    document->imageProcessor()->setEditedLayer(light);
+    auto* view = dynamic_cast<QXMainViewController*>(document->mainViewController());
+    auto* canvas = view ? dynamic_cast<QXPreviewViewController*>(view->previewHandler()) : nullptr;
+    spin(1500);
+    document->appState()->transitStartWithRelease(mode);
+    if (!canvas || !waitFor([&] { return document->appState()->currentMode() == mode; })) {
+        state.SkipWithError("the mask mode did not open");
+        return;
+    }
+    spin(800);
+    Control* control = nullptr;
+    for (QWidget* child : canvas->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<Control*>(child); found && found->isVisible())
+            control = found;
+    if (!control) {
+        state.SkipWithError("no control on the canvas");
+        return;
+    }
+    // The frame count when the new picture was handed to the image view: a later frame paints it.
+    bool shown = false;
+    quint64 shownAtFrame = 0;
+    canvas->previewShown = [&](bool) {
+        shown = true;
+        shownAtFrame = canvas->imageView()->paintedFrameCount();
+    };
+    const QPointF start = QRectF(control->rect()).center();
+    send(control, QEvent::MouseMove, start, Qt::NoButton);
+    send(control, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    // The first step draws the control: its first picture is not what a step costs.
+    send(control, QEvent::MouseMove, start + direction * 60, Qt::LeftButton);
+    waitFor([&] { return shown; }, 10000);
+    spin(200);
+    int step = 0;
+    for (auto _ : state) {
+        // Out and back over 40 points, so the control stays on the picture.
+        const double offset = 60 + double(step++ % 40);
+        shown = false;
+        QElapsedTimer timer;
+        timer.start();
+        send(control, QEvent::MouseMove, start + direction * offset, Qt::LeftButton);
+        const bool painted = waitFor([&] { return shown && canvas->imageView()->paintedFrameCount() > shownAtFrame; }, 5000);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (!painted) {
+            state.SkipWithError("the canvas did not show the new mask");
+            break;
+        }
+    }
+    send(control, QEvent::MouseButtonRelease, start + direction * 60, Qt::NoButton);
+    canvas->previewShown = {};
+    document->appState()->transitStartWithRelease(QXModeHand);
+    waitFor([&] { return document->appState()->currentMode() == QXModeHand; }, 15000);
+    for (const auto& open : std::vector(controller.documents()))
+        open->close();
+    spin(200);
+}
+
+void BM_RadialMaskDrag(benchmark::State& state)
+{
+    timeControlDrag<QXRadialGradientControlView>(state, QXModeRadial, QPointF(1, 0));
+}
+BENCHMARK(BM_RadialMaskDrag)->Name("UI/RadialMaskDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+void BM_GradientMaskDrag(benchmark::State& state)
+{
+    timeControlDrag<QXGradientControlView>(state, QXModeGradient, QPointF(0, 1));
+}
+BENCHMARK(BM_GradientMaskDrag)->Name("UI/GradientMaskDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+} // namespace

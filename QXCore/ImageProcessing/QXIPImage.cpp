@@ -156,6 +156,13 @@ std::shared_ptr<const ravx::RGBImageData> QXIPImage::imageData() const
     return m_cppImageData;
 }
 
+std::shared_ptr<const ravx::RGBImageData> QXIPImage::imageDataLeavingClamp(bool& clampDue) const
+{
+    std::lock_guard lock(m_mutex);
+    clampDue = m_shouldClampImageData && m_cppImageData;
+    return m_cppImageData;
+}
+
 QColorSpace QXIPImage::colorSpace() const
 {
     return QXRavxHelper::colorSpaceForQXImageColorSpace(m_colorspace);

@@ -46,6 +46,9 @@ public:
     bool colorProfileMatchesWithColorSpace(qint64 colorspace) const;
     // The engine data, clamped first when that is still due.
     std::shared_ptr<const ravx::RGBImageData> imageData() const;
+    // The engine data as held, and whether clamping it is still due: for a reader that clamps
+    // as it converts, so that no clamped copy is made.
+    std::shared_ptr<const ravx::RGBImageData> imageDataLeavingClamp(bool& clampDue) const;
     void clampIfNeeded() const;
 
     quint64 imageWidth() const override { return quint64(m_imageWidth); }

@@ -1,5 +1,5 @@
-// UI/SliderToCanvas: one parameter of the standard stack changed as its slider changes it (the
-// continuous form, which posts the state change at once), on a 6000 × 4000 JPEG whose fitted
+// UI/SliderToCanvas: one parameter of the standard stack changed as its slider changes it (a
+// continuous change, whose state change is posted at once), on a 6000 × 4000 JPEG whose fitted
 // preview is 1700 px long, through the real document, processor and canvas controller:
 //   .../0  to the low-resolution pass painted on the canvas (what a drag shows)
 //   .../1  from the delayed full-quality pass starting to its picture painted
@@ -46,7 +46,10 @@ void BM_SliderToCanvas(benchmark::State& state)
         c.shown = false;
         QElapsedTimer timer;
         timer.start();
-        c.parameter->setContinuousChangedValue(value);
+        // As the adjust list's slider changes it: a continuous change, posted at once.
+        c.parameter->setInContinuousChange(true);
+        c.parameter->setValue(value);
+        c.parameter->setInContinuousChange(false);
         if (!c.shownAndPainted()) {
             state.SkipWithError("no low-resolution picture");
             break;

@@ -2,6 +2,7 @@
 
 #include "ravx/core/MatView.h"
 #include "ravx/core/Resample.h"
+#include "ravx/core/ThreadPool.h"
 #include "ravx/render/Hasher.h"
 #include "ravx/render/PlanarImage.h"
 #include "ravx/render/Sampler.h"
@@ -376,22 +377,28 @@ std::shared_ptr<const RGBImageData> thumbnailOf(const RGBImageData& image)
     const int tw = std::max(1, std::min(w / 4, 120));
     const int th = std::max(1, int(std::lround(float(tw) / float(w) * float(h))));
     auto out = std::make_shared<RGBImageData>(_Size<int> { tw, th }, image.colorProfile());
-    for (int y = 0; y < th; ++y) {
-        const int y0 = y * h / th, y1 = std::max(y0 + 1, (y + 1) * h / th);
-        for (int x = 0; x < tw; ++x) {
-            const int x0 = x * w / tw, x1 = std::max(x0 + 1, (x + 1) * w / tw);
-            double r = 0, g = 0, b = 0;
-            for (int yy = y0; yy < y1; ++yy)
-                for (int xx = x0; xx < x1; ++xx) {
-                    const auto& p = image.at(xx, yy);
-                    r += p.r;
-                    g += p.g;
-                    b += p.b;
+    // Every preview pass reads its whole result here: rows of the thumbnail on the pool.
+    parallelForRows(
+        th,
+        [&](int r0, int r1) {
+            for (int y = r0; y < r1; ++y) {
+                const int y0 = y * h / th, y1 = std::max(y0 + 1, (y + 1) * h / th);
+                for (int x = 0; x < tw; ++x) {
+                    const int x0 = x * w / tw, x1 = std::max(x0 + 1, (x + 1) * w / tw);
+                    double r = 0, g = 0, b = 0;
+                    for (int yy = y0; yy < y1; ++yy)
+                        for (int xx = x0; xx < x1; ++xx) {
+                            const auto& p = image.at(xx, yy);
+                            r += p.r;
+                            g += p.g;
+                            b += p.b;
+                        }
+                    const double n = double(x1 - x0) * double(y1 - y0);
+                    out->at(x, y) = { float(r / n), float(g / n), float(b / n) };
                 }
-            const double n = double(x1 - x0) * double(y1 - y0);
-            out->at(x, y) = { float(r / n), float(g / n), float(b / n) };
-        }
-    }
+            }
+        },
+        4);
     return out;
 }
 

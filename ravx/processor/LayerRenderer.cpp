@@ -73,6 +73,11 @@ struct Program {
     std::vector<int> planes;
     int final = -1;
     std::vector<Boundary> boundaries; // composite below top-level layer k, k >= 1
+    // Composite below filter i of the bottom image layer (its image for i = 0), when the layer
+    // shows its filtered image as it is; `keepInner` is the one to store, -1 for none.
+    std::vector<Boundary> inner;
+    uint64_t innerEnd = 0; // the same chain past the last filter: tells a change of that one
+    int keepInner = -1;
     std::vector<std::pair<const BaseLayer*, int>> firstStage;
 
     int newBuffer(int n)
@@ -117,6 +122,7 @@ public:
     void compile(const std::vector<LayerNode>& tree, size_t first, int start, uint64_t startHash)
     {
         int current = start;
+        m_startHash = startHash;
         // Boundary hashes chain: H(k+1) = H(H(k), layer k), so a render resumed from a
         // cached boundary names the boundaries above it as a full render does.
         uint64_t chain = startHash;
@@ -140,6 +146,31 @@ public:
             chain = Hasher().add(chain).add(nodeHash(tree[k])).value();
         }
         p.final = current < 0 ? black() : current;
+    }
+
+    // The bottom image layer's filters from `filter` on over `start` (the composite below
+    // that filter, of hash `startInner`), then the top-level layers above it; the composites
+    // below the filters above it are named as a full compile names them.
+    void resumeInner(
+        const std::vector<LayerNode>& tree, size_t filter, int start, uint64_t startInner, uint64_t baseHash)
+    {
+        m_tree = &tree;
+        m_topLevel = 0;
+        const LayerNode& bottom = tree.front();
+        auto* image = static_cast<ImageLayer*>(bottom.layer.get());
+        m_documentContext = contextOf(image);
+        m_imageContext = m_documentContext;
+        int content = start;
+        uint64_t below = startInner;
+        p.inner.assign(filter, Boundary {});
+        for (size_t i = filter; i < bottom.children.size(); ++i) {
+            p.inner.push_back({ content, below });
+            below = Hasher().add(below).add(nodeHash(bottom.children[i])).value();
+            content = node(bottom.children[i], content, 1);
+        }
+        p.innerEnd = below;
+        m_imageContext = nullptr;
+        compile(tree, 1, content, Hasher().add(baseHash).add(nodeHash(bottom)).value());
     }
 
 private:
@@ -176,8 +207,21 @@ private:
             // The image layer's own filters (develop, lens) know its image.
             const EffectParametersContext* outer = m_imageContext;
             m_imageContext = contextOf(image);
-            for (const auto& child : n.children)
+            // The bottom layer shown as its filters leave it: what lies below each filter can
+            // be kept, so that a change of one filter renders from there (resumeInner).
+            const bool inner = input < 0 && depth == 0 && m_topLevel == 0 && !mask && layer->opacity() == 1.0f
+                && layer->blendMode() == BlendModeNormal && image->transformSettings().transformMode != 1
+                && layer->getEffectAmount() == 1.0f;
+            uint64_t below = Hasher().add(m_startHash).add(layer->stateHash()).value();
+            for (const auto& child : n.children) {
+                if (inner) {
+                    p.inner.push_back({ content, below });
+                    below = Hasher().add(below).add(nodeHash(child)).value();
+                }
                 content = node(child, content, depth + 1);
+            }
+            if (inner)
+                p.innerEnd = below;
             m_imageContext = outer;
             // The layer's effects amount fades its own filters back towards its image.
             const float ea = layer->getEffectAmount();
@@ -289,6 +333,7 @@ private:
     LayerRenderer* m_renderer;
     const std::vector<LayerNode>* m_tree = nullptr;
     size_t m_topLevel = 0;
+    uint64_t m_startHash = 0;
     PrepareContext m_prepare;
 
     const EffectParametersContext* contextOf(ImageLayer* image)
@@ -314,10 +359,13 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
                 ++readers[size_t(b)];
     std::vector<bool> pinned(p.planes.size(), false);
     // Boundaries that will be stored as composites must keep their pixels.
-    if (keepBoundaries)
+    if (keepBoundaries) {
         for (const Boundary& b : p.boundaries)
             if (b.buffer >= 0)
                 pinned[size_t(b.buffer)] = true;
+        if (p.keepInner >= 0 && p.inner[size_t(p.keepInner)].buffer >= 0)
+            pinned[size_t(p.inner[size_t(p.keepInner)].buffer)] = true;
+    }
     for (size_t i = 0; i < p.stages.size(); ++i) {
         Stage& s = p.stages[i];
         if (s.type != Stage::Points || readers[size_t(s.in)] != 1 || pinned[size_t(s.in)])
@@ -332,11 +380,26 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
         for (Boundary& b : p.boundaries)
             if (b.buffer == from)
                 b.buffer = to;
+        for (Boundary& b : p.inner)
+            if (b.buffer == from)
+                b.buffer = to;
         if (p.final == from)
             p.final = to;
         pinned[size_t(to)] = pinned[size_t(from)];
         readers[size_t(to)] = readers[size_t(from)];
     }
+}
+
+// A program whose first stage (buffer 0) is a kept composite.
+Program startingFrom(std::shared_ptr<const PlanarImage> cached)
+{
+    Program p;
+    Stage start;
+    start.type = Stage::Cached;
+    start.cached = std::move(cached);
+    start.out = p.newBuffer(3);
+    p.stages.push_back(std::move(start));
+    return p;
 }
 
 // Rectangles each buffer must cover for the final buffer to cover `target`.
@@ -688,6 +751,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     job.mapping.domain = unite(job.mapping.domain, { 0, 0, job.outputSize.width, job.outputSize.height });
     m_lastTiles = 0;
     m_lastCachedLayers = 0;
+    m_lastResumedFilter = -1;
     const _Rect<int> whole { 0, 0, job.outputSize.width, job.outputSize.height };
     const _Rect<int> output = job.updateRect.isEmpty() ? whole : intersect(job.updateRect, whole);
     const bool band = job.targetIsUpdateRect && !job.updateRect.isEmpty();
@@ -702,6 +766,29 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
 
     Program program;
     Compiler(program, job, this).compile(tree, 0, -1, baseHash);
+    if (caching) {
+        // The composite below the bottom layer's filter that changed since the last render is
+        // kept: the next step of the same control renders from there. The chain below each
+        // filter (and past the last) equals last time's up to the changed filter.
+        std::vector<uint64_t> chain;
+        for (const Boundary& b : program.inner)
+            chain.push_back(b.hash);
+        if (!program.inner.empty())
+            chain.push_back(program.innerEnd);
+        // Remembered per region and scale: other renders between two steps leave it alone.
+        if (m_lastInner.size() > 8 && !m_lastInner.count(baseHash))
+            m_lastInner.clear();
+        InnerChain& last = m_lastInner[baseHash];
+        size_t same = 0;
+        while (same < chain.size() && same < last.hashes.size() && chain[same] == last.hashes[same])
+            ++same;
+        if (same == chain.size())
+            program.keepInner = same == last.hashes.size() ? last.kept : -1;
+        else // the filter below the first difference changed, or filters were added there
+            program.keepInner = int(same) - 1;
+        last.kept = program.keepInner;
+        last.hashes = std::move(chain);
+    }
     runPointsInPlace(program, caching);
     std::vector<_Rect<int>> union_ = neededRects(program, output);
 
@@ -715,12 +802,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             auto cached = m_cache.find(b.hash, need);
             if (!cached)
                 continue;
-            Program resumed;
-            Stage start;
-            start.type = Stage::Cached;
-            start.cached = cached;
-            start.out = resumed.newBuffer(3);
-            resumed.stages.push_back(std::move(start));
+            Program resumed = startingFrom(std::move(cached));
             Compiler c(resumed, job, this);
             // The cumulative hash continues from the cached boundary's.
             c.compile(tree, k, 0, b.hash);
@@ -730,6 +812,23 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             program = std::move(resumed);
             union_ = neededRects(program, output);
             m_lastCachedLayers = int(k);
+            break;
+        }
+    }
+    if (caching && m_lastCachedLayers == 0) {
+        for (size_t i = program.inner.size(); i-- > 0;) {
+            const Boundary& b = program.inner[i];
+            auto cached = m_cache.find(b.hash, intersect(union_[size_t(b.buffer)], job.mapping.domain));
+            if (!cached)
+                continue;
+            Program resumed = startingFrom(std::move(cached));
+            Compiler(resumed, job, this).resumeInner(tree, i, 0, b.hash, baseHash);
+            // A kept composite higher up than this one is still to be stored.
+            resumed.keepInner = program.keepInner > int(i) ? program.keepInner : -1;
+            runPointsInPlace(resumed, caching);
+            program = std::move(resumed);
+            union_ = neededRects(program, output);
+            m_lastResumedFilter = int(i);
             break;
         }
     }
@@ -753,6 +852,13 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             stores.push_back({ b.buffer, b.hash, std::make_shared<PlanarImage>(rect, 3) });
             if (!small)
                 break;
+        }
+        if (small && program.keepInner >= 0 && size_t(program.keepInner) < program.inner.size()) {
+            const Boundary& b = program.inner[size_t(program.keepInner)];
+            const _Rect<int> rect
+                = b.buffer >= 0 ? intersect(union_[size_t(b.buffer)], job.mapping.domain) : _Rect<int> {};
+            if (!rect.isEmpty())
+                stores.push_back({ b.buffer, b.hash, std::make_shared<PlanarImage>(rect, 3) });
         }
     }
 

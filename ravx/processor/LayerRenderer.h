@@ -81,6 +81,9 @@ public:
     // Tiles rendered by the last call (for tests and benchmarks).
     int lastTileCount() const { return m_lastTiles; }
     int lastCachedLayers() const { return m_lastCachedLayers; }
+    // The filter of the bottom image layer whose kept input composite the last call started
+    // from (0: its sampled image), -1 for none.
+    int lastResumedFilter() const { return m_lastResumedFilter; }
 
     // Per-render data of a global effect from its whole, small input (cached by state).
     // Its input: the composite below top-level layer `topLevel` run through `before`.
@@ -94,6 +97,14 @@ private:
     std::map<uint64_t, PreparedEffect> m_analyses;
     int m_lastTiles = 0;
     int m_lastCachedLayers = 0;
+    int m_lastResumedFilter = -1;
+    // The last render's chain of composites below the bottom layer's filters, and which of
+    // them it kept, by the render's region and scale.
+    struct InnerChain {
+        std::vector<uint64_t> hashes;
+        int kept = -1;
+    };
+    std::map<uint64_t, InnerChain> m_lastInner;
 };
 
 } // namespace ravx

@@ -165,6 +165,28 @@ TEST(PreviewGLLayer, TextureAgreesWithTheCoreImagesForAnyWorkingColour)
     }
 }
 
+TEST(PreviewGLLayer, AResultDueForClampingIsShownClampedWithoutACopy)
+{
+    const std::vector<ravx::PixelRGB<float>> colours {
+        { 0.5f, 0.25f, 0.75f }, { 2.5f, 1.2f, 0.1f }, { -0.2f, 0.4f, 0.9f }, { 1.0f, -3.0f, 7.0f },
+    };
+    for (const auto profile : { ravx::ColorProfileWorking, ravx::ColorProfileSRGB, ravx::ColorProfileAdobeRGB }) {
+        auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { int(colours.size()), 1 }, profile);
+        for (size_t i = 0; i < colours.size(); ++i)
+            data->at(int(i), 0) = colours[i];
+        auto clamped = data->copy(ravx::RectZero);
+        clamped->clamp();
+        QXPreviewGLLayer due, done;
+        due.updateWithImage(QXIPImage::imageWithImageData(data, true), {});
+        done.updateWithImage(QXIPImage::imageWithImageData(clamped), {});
+        due.uploadTextureIfNeeded();
+        done.uploadTextureIfNeeded();
+        EXPECT_EQ(due.pixelData(), data) << "profile " << profile;
+        for (int x = 0; x < int(colours.size()); ++x)
+            EXPECT_EQ(due.texture().pixel(x, 0), done.texture().pixel(x, 0)) << "profile " << profile << ", " << x;
+    }
+}
+
 TEST(PreviewGLLayer, MagnificationFilterFollowsTheDelegateWhileTheBitmapLayerStaysNearest)
 {
     NearestWhenMagnified delegate;

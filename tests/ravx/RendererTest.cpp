@@ -188,6 +188,56 @@ TEST(Renderer, CachedReRenderEqualsFreshOne)
     EXPECT_EQ(doc->renderer().lastCachedLayers(), 0);
 }
 
+// The bottom image layer's filters, as the editor stacks them: a change of one filter renders
+// from the composite below it once that is kept, and equals a render from scratch.
+TEST(Renderer, ChangedFilterOfTheBottomLayerRendersFromTheCompositeBelowIt)
+{
+    for (const bool faded : { false, true }) {
+        auto doc = std::make_unique<ImageProcessor>();
+        auto image = std::make_shared<ImageLayer>(ravxtest::patternImage(97, 71));
+        if (faded)
+            image->setOpacity(0.5f); // shown blended over black: no composite below a filter is kept
+        doc->addLayer(image);
+        const std::vector<std::shared_ptr<Effect>> effects {
+            effect("RAVXDevelopCommonEffectID", { { "Exposure", 0.4f }, { "Contrast", 30 } }),
+            effect("RAVXSharpenEffect", { { "Amount", 80 }, { "Radius", 60 } }),
+            effect("RAVXDetailsEffect", { { "Small", 40 }, { "Medium", -30 } }),
+        };
+        for (const auto& e : effects) {
+            auto filter = std::make_shared<AdjustmentLayer>();
+            filter->setLevel(1);
+            filter->addEffect(e);
+            doc->addLayer(filter);
+        }
+        doc->setTileSize(32);
+        ImageProcessorSettings cached = request({}, { 60, 60 });
+        cached.useCache = true;
+        ASSERT_TRUE(ravxtest::render(*doc, cached));
+        struct Step {
+            size_t filter;
+            float value;
+            int resumedFrom; // the filter whose kept input the render starts from, -1: none
+        };
+        // The first change of a filter keeps what lies below it, the next ones start there; a
+        // kept composite below an unchanged lower filter serves too.
+        const Step steps[] = { { 1, 20, -1 }, { 1, 30, 1 }, { 1, 40, 1 }, { 0, -0.5f, -1 }, { 0, 0.7f, 0 },
+            { 2, 10, 0 }, { 2, 25, 2 } };
+        for (const Step& s : steps) {
+            auto params = effects[s.filter]->getCurrentParameters();
+            params[0].setValue(s.value);
+            effects[s.filter]->setParameters(params);
+            auto resumed = ravxtest::render(*doc, cached);
+            ASSERT_TRUE(resumed);
+            EXPECT_EQ(doc->renderer().lastResumedFilter(), faded ? -1 : s.resumedFrom)
+                << "filter " << s.filter << " value " << s.value << " faded " << faded;
+            ImageProcessor fresh(*doc);
+            auto expected = ravxtest::render(fresh, request({}, { 60, 60 }));
+            EXPECT_LT(ravxtest::maxDifference(*resumed, *expected), 1e-6f)
+                << "filter " << s.filter << " value " << s.value;
+        }
+    }
+}
+
 TEST(Renderer, EngineCopyOfAProcessorIsIndependent)
 {
     auto original = makeDocument();

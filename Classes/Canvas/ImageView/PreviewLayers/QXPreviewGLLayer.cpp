@@ -27,7 +27,10 @@ void QXPreviewGLLayer::updateWithImage(const std::shared_ptr<QXImageProtocol>& i
 {
     if (rect.isNull()) {
         m_image = std::dynamic_pointer_cast<QXIPImage>(image);
-        m_pixels = m_image ? m_image->imageData() : nullptr;
+        // A result still to be clamped is clamped as it is converted: no clamped copy of it.
+        bool clampDue = false;
+        m_pixels = m_image ? m_image->imageDataLeavingClamp(clampDue) : nullptr;
+        m_clampPixels = clampDue;
         m_ownsPixels = false;
         if (m_pixels)
             markDirty(QRect(0, 0, m_pixels->width(), m_pixels->height()));
@@ -137,7 +140,9 @@ private:
     {
         y = y > 0.0f ? y : 0.0f; // NaN too
         y = y < 1.0f ? y : 1.0f;
-        return table[size_t(y * kSteps + 0.5f)];
+        // Through int: a float-to-int conversion is one instruction, to an unsigned 64-bit
+        // index it is not.
+        return table[size_t(int(y * kSteps + 0.5f))];
     }
 
     float m[9] = {};
@@ -149,18 +154,20 @@ private:
 // Float rows in the pixels' profile become 8-bit sRGB (the window's colour space), with the
 // packing rule of the core's result images: values truncated, outside 0…1 saturated. Working
 // pixels take the screen map above; other profiles go through the engine's road in bands.
-static void convertRows(const ravx::RGBImageData& pixels, QImage& texture, const QRect& area)
+// With `clamp`, each channel is first clamped to 0…1 in the pixels' own profile, as the core's
+// clamping of a result does.
+static void convertRows(const ravx::RGBImageData& pixels, bool clamp, QImage& texture, const QRect& area)
 {
     constexpr int kBandRows = 32;
     const auto profile = pixels.colorProfile();
-    const bool wholeRows = area.left() == 0 && area.width() == pixels.width();
+    const bool wholeRows = area.left() == 0 && area.width() == pixels.width() && !clamp;
     ravx::parallelForRows(area.height(), [&](int y0, int y1) {
         // Selects rather than branches, so the loop vectorises; NaN goes to 0.
-        const auto pack = [](float v) {
+        const auto unit = [](float v) {
             v = v > 0.0f ? v : 0.0f;
-            v = v < 1.0f ? v : 1.0f;
-            return QRgb(v * 255.0f);
+            return v < 1.0f ? v : 1.0f;
         };
+        const auto pack = [&](float v) { return QRgb(int(unit(v) * 255.0f)); };
         const auto store = [&](int y, const ravx::PixelRGB<float>* src) {
             auto* dst = reinterpret_cast<QRgb*>(texture.scanLine(y)) + area.left();
             for (int x = 0; x < area.width(); ++x)
@@ -171,11 +178,16 @@ static void convertRows(const ravx::RGBImageData& pixels, QImage& texture, const
             for (int y = area.top() + y0; y < area.top() + y1; ++y) {
                 const ravx::PixelRGB<float>* src = pixels.row(y) + area.left();
                 auto* dst = reinterpret_cast<QRgb*>(texture.scanLine(y)) + area.left();
-                for (int x = 0; x < area.width(); ++x)
-                    dst[x] = map.pixel(src[x]);
+                if (clamp)
+                    for (int x = 0; x < area.width(); ++x)
+                        dst[x] = map.pixel({ unit(src[x].r), unit(src[x].g), unit(src[x].b) });
+                else
+                    for (int x = 0; x < area.width(); ++x)
+                        dst[x] = map.pixel(src[x]);
             }
             return;
         }
+        // Packing clamps each sRGB channel as clamping first would.
         if (profile == ravx::ColorProfileSRGB) {
             for (int y = area.top() + y0; y < area.top() + y1; ++y)
                 store(y, pixels.row(y) + area.left());
@@ -189,9 +201,16 @@ static void convertRows(const ravx::RGBImageData& pixels, QImage& texture, const
                 store(area.top() + y, band.data() + size_t(y - y0) * size_t(area.width()));
             return;
         }
+        std::vector<ravx::PixelRGB<float>> clamped(clamp ? size_t(area.width()) : 0);
         for (int y = area.top() + y0; y < area.top() + y1; ++y) {
-            ravx::colorTransformIpp(pixels.row(y) + area.left(), band.data(), profile, ravx::ColorProfileSRGB,
-                                    ravx::ColorDataTypeRGBFloat, { area.width(), 1 });
+            const ravx::PixelRGB<float>* src = pixels.row(y) + area.left();
+            if (clamp) {
+                for (int x = 0; x < area.width(); ++x)
+                    clamped[size_t(x)] = { unit(src[x].r), unit(src[x].g), unit(src[x].b) };
+                src = clamped.data();
+            }
+            ravx::colorTransformIpp(src, band.data(), profile, ravx::ColorProfileSRGB, ravx::ColorDataTypeRGBFloat,
+                                    { area.width(), 1 });
             store(y, band.data());
         }
     }, kBandRows);
@@ -218,7 +237,7 @@ void QXPreviewGLLayer::uploadTextureIfNeeded()
     const QRect area = m_dirty.intersected(QRect(0, 0, w, h));
     m_dirty = QRect();
     if (!area.isEmpty())
-        convertRows(*m_pixels, m_texture, area);
+        convertRows(*m_pixels, m_clampPixels, m_texture, area);
 }
 
 void QXPreviewGLLayer::drawInContext(QPainter& painter, const QRectF&)

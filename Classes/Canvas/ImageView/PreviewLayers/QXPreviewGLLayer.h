@@ -21,7 +21,8 @@ public:
     QXLayer& layer() override { return *this; }
 
     std::shared_ptr<QXIPImage> image() const { return m_image; }
-    // The held pixels (tiles merged), null without an image with pixel data.
+    // The held pixels (tiles merged) as the image holds them, clamped only on the way to the
+    // texture; null without an image with pixel data.
     std::shared_ptr<const ravx::RGBImageData> pixelData() const { return m_pixels; }
     int oldWidth() const { return m_oldWidth; }
     int oldHeight() const { return m_oldHeight; }
@@ -41,6 +42,9 @@ private:
     std::shared_ptr<const ravx::RGBImageData> m_pixels;
     // Tiles write into a copy of their own, made on the first tile after a whole image.
     bool m_ownsPixels = false;
+    // The pixels are clamped as they are converted (tiles come clamped; clamping them again
+    // changes nothing).
+    bool m_clampPixels = false;
     int m_oldWidth = 0;
     int m_oldHeight = 0;
     quint32 m_tex = 0;

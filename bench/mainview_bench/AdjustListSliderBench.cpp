@@ -1,0 +1,207 @@
+// UI/SliderToCanvas/AdjustList: one drag step of a real slider in the adjust list, through the
+// real document controller, window, adjust list and canvas (offscreen): the light filter's
+// Exposure slider of a stack of catalogue filters on the active layer of the 24 MP JPEG, from
+// the mouse event on the slider to the canvas having painted the low-resolution pass that shows
+// the new value (what a drag shows). The window is sized so that the fitted preview is about
+// 1700 px long.
+#include "Classes/Application/Controllers/QXZevDocumentController.h"
+#include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
+#include "Classes/Application/Window/QXWindow.h"
+#include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
+#include "Classes/Document/QXDocument.h"
+#include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXModes.h"
+#include "Frameworks/QXServices/UI/Controls/QXSOutlineView.h"
+#include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
+#include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "tests/AppMainView/MainViewTestHelpers.h"
+#include "BenchInputs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+template <class Done> bool waitFor(Done done, int timeoutMs = 60000)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return done();
+}
+
+void spin(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The standard stack from the catalogue's filters, each with values of its own (a filter left
+// at its defaults renders nothing). The tone curve and the LUT need a curve and a .cube file
+// of their own and are not part of it.
+const std::vector<std::pair<QString, std::vector<std::pair<QString, double>>>>& standardStack()
+{
+    static const std::vector<std::pair<QString, std::vector<std::pair<QString, double>>>> stack {
+        { QStringLiteral("LightAdjustmentLayer"),
+            { { QStringLiteral("Exposure"), 0.3 }, { QStringLiteral("Contrast"), 20 },
+                { QStringLiteral("Highlights"), -30 }, { QStringLiteral("Shadows"), 25 },
+                { QStringLiteral("Whites"), 10 }, { QStringLiteral("Blacks"), -10 } } },
+        { QStringLiteral("ColorAdjustmentLayer"),
+            { { QStringLiteral("Saturation"), 20 }, { QStringLiteral("Vibrance"), 15 } } },
+        { QStringLiteral("WhiteBalanceAdjustmentLayer"),
+            { { QStringLiteral("Temperature"), 15 }, { QStringLiteral("Tint"), 5 } } },
+        { QStringLiteral("StructureAdjustmentLayer"), { { QStringLiteral("Amount"), 40 } } },
+        { QStringLiteral("VignetteAdjustmentLayer"), { { QStringLiteral("Amount"), 40 } } },
+        { QStringLiteral("SharpenAdjustmentLayer"), { { QStringLiteral("Amount"), 40 } } },
+    };
+    return stack;
+}
+
+void send(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at),
+        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
+{
+    QXOnboardingViewController::setSavedSettings(
+        { { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
+    QXZevDocumentController controller;
+    controller.setPluginMode(false);
+    controller.setQuitApplication([] {});
+    controller.openUntitledDocumentAndDisplay(true, nullptr);
+    spin(100);
+    controller.openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(QString::fromStdString(bench::in24Jpeg())), true, {});
+    std::shared_ptr<QXDocument> document;
+    if (!waitFor([&] {
+            document = std::dynamic_pointer_cast<QXDocument>(controller.currentMainModel());
+            return document && document->documentLoaded()
+                && document->appState()->currentMode() == QXModeHand;
+        })) {
+        state.SkipWithError("the image did not open");
+        return;
+    }
+    auto* mainView = dynamic_cast<QXMainViewController*>(document->mainViewController());
+    auto* canvas = mainView ? dynamic_cast<QXPreviewViewController*>(mainView->previewHandler()) : nullptr;
+    QXWindowController* windowController = QXDocumentController::windowControllerOf(*document);
+    QXWindow* window = windowController ? windowController->window() : nullptr;
+    if (!canvas || !window) {
+        state.SkipWithError("no canvas or window");
+        return;
+    }
+    window->show();
+    // A window whose fitted preview is about 1700 px long.
+    QSize size = window->size();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        window->resize(size);
+        spin(300);
+        canvas->imageView()->fitToScreenAnimated(false);
+        spin(100);
+        const QSizeF shown = canvas->imageView()->croppedImageSize();
+        const double longest = std::max(shown.width(), shown.height());
+        if (longest <= 0 || std::abs(longest - 1700) < 10)
+            break;
+        const double grow = 1700 / longest;
+        size = QSize(int(size.width() + (grow - 1) * shown.width() * 1.02),
+            int(size.height() + (grow - 1) * shown.height() * 1.02));
+    }
+
+    const auto top = document->imageProcessor()->activeIPLayer();
+    const auto provider = QXIPEffectsProvider::sharedEffectsProvider();
+    std::shared_ptr<QXIPLayer> light;
+    for (const auto& [identifier, values] : standardStack()) {
+        const auto filter = provider->makeAdjustmentLayer(identifier, top);
+        if (!filter) {
+            state.SkipWithError("a catalogue filter is missing");
+            return;
+        }
+        top->addLayer(filter);
+        for (const auto& effect : filter->effects())
+            for (const auto& [parameter, value] : values)
+                if (const auto p = effect->parameterWithIdentifier(parameter))
+                    p->setValue(value);
+        if (!light)
+            light = filter;
+    }
+    spin(1500);
+
+    auto* list = mainviewtest::shownWidget<QXAdjustListViewController>(window);
+    QXFilterViewController* row = list ? list->filterViewControllerForFilter(light) : nullptr;
+    QXContinuousParamViewController* control = row ? mainviewtest::sliderFor(row, QStringLiteral("Exposure")) : nullptr;
+    QXSSliderView* slider = control ? control->sliderView() : nullptr;
+    if (!slider) {
+        state.SkipWithError("no Exposure slider in the adjust list");
+        return;
+    }
+    list->outlineView()->ensureWidgetVisible(slider);
+    spin(300);
+    const double y = slider->height() / 2.0;
+    const double from = slider->positionForValue(slider->value());
+    send(slider, QEvent::MouseButtonPress, QPointF(from, y), Qt::LeftButton);
+    spin(500);
+    int step = 0;
+    for (auto _ : state) {
+        // A place along the track not used before: no cached answer stands in for the render.
+        ++step;
+        const double x = from + double(step % 30) + 1e-3 * double(step);
+        const double before = control->parameter()->value();
+        const quint64 shown = canvas->counters().lowResShown;
+        QElapsedTimer timer;
+        timer.start();
+        send(slider, QEvent::MouseMove, QPointF(x, y), Qt::LeftButton);
+        quint64 frames = 0;
+        const bool painted = waitFor([&] { return canvas->counters().lowResShown != shown; }, 5000)
+            && (frames = canvas->imageView()->paintedFrameCount(),
+                waitFor([&] { return canvas->imageView()->paintedFrameCount() != frames; }, 2000));
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (control->parameter()->value() == before) {
+            state.SkipWithError("the slider step did not change the value");
+            break;
+        }
+        if (!painted) {
+            state.SkipWithError("no low-resolution picture painted");
+            break;
+        }
+    }
+    send(slider, QEvent::MouseButtonRelease, QPointF(from, y), Qt::NoButton);
+    const QSizeF shown = canvas->imageView()->croppedImageSize();
+    state.counters["preview_long_side"] = std::max(shown.width(), shown.height());
+    spin(500);
+    for (const auto& open : std::vector(controller.documents()))
+        open->close();
+    spin(200);
+}
+
+} // namespace
+
+BENCHMARK(BM_SliderToCanvasFromAdjustList)
+    ->Name("UI/SliderToCanvas/AdjustList")
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

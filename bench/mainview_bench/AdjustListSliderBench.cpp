@@ -25,6 +25,7 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "tests/AppMainView/MainViewTestHelpers.h"
 #include "BenchInputs.h"
+#include "MainViewBenchWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,22 +40,8 @@
 
 namespace {
 
-template <class Done> bool waitFor(Done done, int timeoutMs = 60000)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
-
-void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using mainviewbench::spin;
+using mainviewbench::waitFor;
 
 // The standard stack from the catalogue's filters, each with values of its own (a filter left
 // at its defaults renders nothing). The tone curve and the LUT need a curve and a .cube file

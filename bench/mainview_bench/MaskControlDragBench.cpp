@@ -20,6 +20,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "BenchInputs.h"
+#include "MainViewBenchWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,22 +31,8 @@
 
 namespace {
 
-template <class Done> bool waitFor(Done done, int timeoutMs = 60000)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
-
-void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using mainviewbench::spin;
+using mainviewbench::waitFor;
 
 void send(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
 {

@@ -151,10 +151,18 @@ TEST_F(PipetteModeTest, TheLensFollowsThePointerAndTheClickNeutralisesThePatch)
     EXPECT_EQ(state().currentMode(), quint64(QXModeHand));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !lensWindow(); }, 5000)) << "the lens goes with the mode";
 
+    // The canvas's own refresh after the click may cancel a render asked meanwhile: ask again then.
     QImage rendered;
-    processor()->processImageRect(sample.adjusted(-2, -2, 2, 2), QSizeF(5, 5), QXImageColorSpaceSRGB, 16, false, true,
-        [&](std::shared_ptr<QXIPImage> image, auto&&...) { rendered = image ? image->image() : QImage(); });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !rendered.isNull(); }, 10000));
+    for (int attempt = 0; attempt < 5 && rendered.isNull(); ++attempt) {
+        bool answered = false;
+        processor()->processImageRect(sample.adjusted(-2, -2, 2, 2), QSizeF(5, 5), QXImageColorSpaceSRGB, 16, false, true,
+            [&](std::shared_ptr<QXIPImage> image, auto&&...) {
+                answered = true;
+                rendered = image ? image->image() : QImage();
+            });
+        testsupport::waitUntil([&] { return answered; }, 10000);
+    }
+    ASSERT_FALSE(rendered.isNull());
     const QColor after = rendered.pixelColor(2, 2);
     EXPECT_NEAR(after.redF(), after.blueF(), 0.02) << "the picked patch is neutral now";
     EXPECT_NEAR(after.greenF(), after.blueF(), 0.02);

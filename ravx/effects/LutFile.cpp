@@ -500,8 +500,11 @@ std::shared_ptr<const LutFile> LutFile::parseCsp(std::string_view text, std::str
     int n = 0;
     if (!parseNumbers(line, sizes, 3, &n) || n != (three ? 3 : 1))
         return fail("invalid or repeated table size");
+    // Range first: casting a float beyond int's range is undefined.
+    if (!(sizes[0] >= 2 && sizes[0] <= float(three ? kMax3DSize : kMax1DSize)))
+        return fail("invalid or repeated table size");
     const int size = int(sizes[0]);
-    if (sizes[0] != float(size) || size < 2 || size > (three ? kMax3DSize : kMax1DSize)
+    if (sizes[0] != float(size)
         || (three && (sizes[1] != sizes[0] || sizes[2] != sizes[0])))
         return fail("invalid or repeated table size");
     (three ? lut->m_size3D : lut->m_size1D) = size;

@@ -327,6 +327,7 @@ TEST_F(LutMapping, MalformedFilesOfEveryFormatGiveAClearError)
         { LutFile::parseCsp, "CSPLUTV100\n3D\n2\n1 0\n0 1\n2\n0 1\n0 1\n2\n0 1\n0 1\n2 2 2\n", "do not increase" },
         { LutFile::parseCsp, "CSPLUTV100\n3D\n100000\n", "invalid pre-LUT size" },
         { LutFile::parseCsp, "CSPLUTV100\n3D\n2\n0 1\n0 1\n2\n0 1\n0 1\n2\n0 1\n0 1\n2 3 2\n", "invalid or repeated table size" },
+        { LutFile::parseCsp, "CSPLUTV100\n3D\n2\n0 1\n0 1\n2\n0 1\n0 1\n2\n0 1\n0 1\n1e30 1e30 1e30\n", "invalid or repeated table size" },
         { LutFile::parseCsp, csp(2, kIdentity) + "1 1 1\n", "more entries than the table size" },
         { LutFile::parseCsp, csp(2, kIdentity).substr(0, csp(2, kIdentity).size() - 6), "7 entries, expected 8" },
         { LutFile::parseLook, "<look></look>", "no LUT element" },

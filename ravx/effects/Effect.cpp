@@ -55,16 +55,22 @@ bool optionalDataFits(OptionalDataKind kind, const EffectOptionalData& data)
 void Effect::setParameters(const std::vector<EffectParameter>& parameters)
 {
     const size_t n = std::min(parameters.size(), m_parameters.size());
-    for (size_t i = 0; i < n; ++i) {
-        EffectParameter& mine = m_parameters[i];
-        float v = parameters[i].value();
-        if (!std::isfinite(v))
-            v = mine.defaultValue();
-        mine.setValue(std::clamp(v, mine.minValue(), mine.maxValue()));
-        // Data of the wrong kind is dropped rather than misread by the kernel.
-        const EffectOptionalData& data = parameters[i].optionalData();
-        mine.setOptionalData(optionalDataFits(mine.optionalDataKind(), data) ? data : EffectOptionalData {});
-    }
+    for (size_t i = 0; i < n; ++i)
+        setParameter(i, parameters[i]);
+}
+
+void Effect::setParameter(size_t index, const EffectParameter& parameter)
+{
+    if (index >= m_parameters.size())
+        return;
+    EffectParameter& mine = m_parameters[index];
+    float v = parameter.value();
+    if (!std::isfinite(v))
+        v = mine.defaultValue();
+    mine.setValue(std::clamp(v, mine.minValue(), mine.maxValue()));
+    // Data of the wrong kind is dropped rather than misread by the kernel.
+    const EffectOptionalData& data = parameter.optionalData();
+    mine.setOptionalData(optionalDataFits(mine.optionalDataKind(), data) ? data : EffectOptionalData {});
 }
 
 void Effect::setParametersContext(std::shared_ptr<EffectParametersContext> context)

@@ -30,6 +30,8 @@ public:
     // schema (names, ranges) stays the declaration's. Values are clamped to the range,
     // a value that is not a number takes the default.
     void setParameters(const std::vector<EffectParameter>& parameters);
+    // The same for the one parameter at `index` (nothing past the end).
+    void setParameter(size_t index, const EffectParameter& parameter);
 
     const std::shared_ptr<EffectParametersContext>& getParametersContext() const { return m_context; }
     void setParametersContext(std::shared_ptr<EffectParametersContext> context);

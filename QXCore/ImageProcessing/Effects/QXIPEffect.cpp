@@ -233,12 +233,14 @@ void QXIPEffect::parameterUpdated(const QXIPParameter* parameter)
     const size_t index = size_t(found - m_parameters.cbegin());
     EngineValue value = engineValueOf(*parameter);
     (*found)->setOptionalDataRefusal(refusalOf(value));
+    // Only the changed parameter is handed over, not a copy of the whole list.
     runEngineWork([index, value = std::move(value)](QXIPEffect& self) {
-        std::vector<ravx::EffectParameter> parameters = self.m_cppEffect->getCurrentParameters();
-        if (index >= parameters.size())
+        const std::vector<ravx::EffectParameter>& current = self.m_cppEffect->parameters();
+        if (index >= current.size())
             return;
-        applyEngineValue(parameters[index], value);
-        self.m_cppEffect->setParameters(parameters);
+        ravx::EffectParameter parameter = current[index];
+        applyEngineValue(parameter, value);
+        self.m_cppEffect->setParameter(index, parameter);
     });
 }
 

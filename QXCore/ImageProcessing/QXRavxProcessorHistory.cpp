@@ -11,7 +11,6 @@
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/Services/History/QXClearHistoryHelper.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
-#include "QXCore/Services/History/QXHistoryStateFile.h"
 
 #include <QFileInfo>
 
@@ -162,7 +161,7 @@ void QXRavxProcessor::historyManagerSaveStateForHistoryWithUUID(QXHistoryManager
     }
     QVariantMap state = historyStateDictionary();
     QXError error;
-    const bool written = QXHistoryStateFile::write(manager.historyPath(), uuid, state, &error);
+    const bool written = manager.writeStateWithUUID(uuid, state, &error);
     if (!written)
         QXLOG(QStringLiteral("The history state %1 was not written: %2").arg(uuid, error.localizedDescription()));
     if (!completion)
@@ -193,7 +192,7 @@ std::optional<QStringList> QXRavxProcessor::allTexturesFromStateUUID(const QStri
     const auto own = historyManager();
     if (!own)
         return std::nullopt;
-    const std::optional<QVariantMap> state = QXHistoryStateFile::read(own->historyPath(), uuid);
+    const std::optional<QVariantMap> state = own->stateWithUUID(uuid, nullptr);
     if (!state)
         return std::nullopt;
     if (!stateNamesAreSafe(*state)) {
@@ -246,7 +245,7 @@ void QXRavxProcessor::historyManagerRestoreStateForUUID(QXHistoryManagerProtocol
     if (!uuid)
         return refuse(QStringLiteral("No history state to restore"));
     QXError error;
-    const std::optional<QVariantMap> file = QXHistoryStateFile::read(manager.historyPath(), *uuid, &error);
+    const std::optional<QVariantMap> file = manager.stateWithUUID(*uuid, &error);
     if (!file)
         return refuse(QStringLiteral("The history state %1 cannot be read: %2").arg(*uuid, error.localizedDescription()));
     const QVariant layersValue = file->value(kQXHistoryLayersKey);

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,7 @@ QString textOrEmpty(const std::optional<QString>& text)
 QXIPParameter::~QXIPParameter()
 {
     cancelScheduledOperations(this);
+    endBurst();
 }
 
 // ---- derived
@@ -55,6 +57,7 @@ void QXIPParameter::setValue(double value)
         return;
     // A plain change closes a burst of continuous changes: the next nudge is a step of its own.
     cancelScheduledOperation(this, kContinuousChangeOperationName);
+    endBurst();
     saveHistoryForValue(value);
     m_value = value;
     valueDidChange();
@@ -65,12 +68,26 @@ void QXIPParameter::setContinuousChangedValue(double value)
     if (value == m_value)
         return;
     // The first nudge registers the step before anything changes, so undo returns to the
-    // value from before the burst; the following nudges only keep the burst open.
-    if (!hasScheduledOperation(this, kContinuousChangeOperationName))
+    // value from before the burst; the following nudges only keep the burst open. The
+    // step's state file waits in the history until the burst closes.
+    if (!hasScheduledOperation(this, kContinuousChangeOperationName)) {
+        endBurst();
+        if (const auto history = historyManager()) {
+            history->beginDeferringStateWrites();
+            m_burstHistory = history;
+        }
         saveHistoryForValue(value);
-    scheduleOperation(this, kContinuousChangeOperationName, [] {}, kContinuousChangeDelay);
+    }
+    // Cancelled by the destructor, so it never outlives the parameter.
+    scheduleOperation(this, kContinuousChangeOperationName, [this] { endBurst(); }, kContinuousChangeDelay);
     m_value = value;
     valueDidChange();
+}
+
+void QXIPParameter::endBurst()
+{
+    if (const auto history = std::exchange(m_burstHistory, {}).lock())
+        history->endDeferringStateWrites();
 }
 
 QString QXIPParameter::historyActionName(const QString& namePart, const QString& suffixPart) const

@@ -165,6 +165,8 @@ public:
 
 private:
     QString historyActionName(const QString& namePart, const QString& suffixPart) const;
+    // Closes the history's deferral of state writes an open burst holds.
+    void endBurst();
     QVariantMap changeInfo() const;
     void observeNotificationsFromParameter(const std::shared_ptr<QXIPParameter>& twin);
 
@@ -201,6 +203,7 @@ private:
     std::optional<double> m_visibleMax;
     std::optional<double> m_visibleMin;
     QXFollower<QXIPParameter> m_syncParameter;
+    std::weak_ptr<QXHistoryManagerProtocol> m_burstHistory; // while a burst defers its writes
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<QXIPParameter>)

@@ -182,6 +182,7 @@ void QXHistoryManager::removeStateWithDictionary(const QXHistoryStep& dictionary
 {
     const QXHistoryStep step = dictionary; // `dictionary` may be an element of the list
     dropCachedHistorySizes();
+    writeDeferredStates(); // the delegate reads the state to find the files it alone uses
     if (canRemoveTemporarySavedDictState(step)) {
         if (const auto delegate = m_delegate.lock())
             delegate->historyManagerRemoveStateForUUID(*this, step.uuid);

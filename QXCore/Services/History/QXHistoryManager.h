@@ -104,6 +104,10 @@ public:
     void saveBookmarkForPath(const QString& sourcePath) override;
     void deleteTextureWithName(const QString& fileName) override;
     QStringList subtractedUUIDs(const QString& uuid) const override;
+    bool writeStateWithUUID(const QString& uuid, const QVariantMap& state, QXError* error) override;
+    std::optional<QVariantMap> stateWithUUID(const QString& uuid, QXError* error) const override;
+    void beginDeferringStateWrites() override { ++m_stateWriteDeferrals; }
+    void endDeferringStateWrites() override;
     void historySizeInBytesAllSteps(
         bool allSteps, bool withOriginalResources, const QXHistorySizeCompletion& completion) override;
 
@@ -177,6 +181,9 @@ private:
     bool isStateUsedByAnotherStep(const QXHistoryStep& step) const;
     bool isStateUsed(const QString& uuid) const;
     void post(const QString& name);
+    // Writes the states a deferral kept, now; false when one could not be written (it is
+    // logged and kept for the next try).
+    bool writeDeferredStates();
     void dropCachedHistorySizes();
     void resetOneStepHistoryFolder();
     QString historyRootPath() const;
@@ -210,6 +217,8 @@ private:
     std::optional<QMap<QString, qint64>> m_cashedHistorySizes;
     quint64 m_historyGeneration = 0; // bumped by every change a cached size depends on
     int m_pendingOneStepMeasurements = 0;
+    int m_stateWriteDeferrals = 0;
+    QMap<QString, QVariantMap> m_deferredStates; // by UUID
 
     // Lets deferred calls find out that the manager has gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

@@ -110,7 +110,7 @@ QVariantMap QXHistoryManager::historyDictWithResourcesData(bool resourcesData, b
         for (const QXHistoryStep& step : std::as_const(m_historyDicts)) {
             if (states.contains(step.uuid))
                 continue;
-            if (const std::optional<QVariantMap> state = QXHistoryStateFile::read(historyPath(), step.uuid))
+            if (const std::optional<QVariantMap> state = stateWithUUID(step.uuid, nullptr))
                 states.insert(step.uuid, *state);
         }
         if (!states.isEmpty())

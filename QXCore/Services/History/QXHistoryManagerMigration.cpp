@@ -89,6 +89,7 @@ void QXHistoryManager::migrateToNormalizedTemperatureAndTint(
     QXAsShotWhiteBalanceCache& textureTemperatureTintDicts)
 {
     Q_ASSERT(qxdispatch::isMainThread());
+    writeDeferredStates(); // the listing below sees every state
     const QString folder = historyFolderPath();
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir() || !folderInfo.isReadable()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/QXError.h"
 #include "QXCore/Services/History/QXHistoryStep.h"
 
 #include <QList>
@@ -134,6 +135,16 @@ public:
     virtual void saveBookmarkForPath(const QString& sourcePath) = 0;
     virtual void deleteTextureWithName(const QString& fileName) = 0;
     virtual QStringList subtractedUUIDs(const QString& uuid) const = 0;
+
+    // The state files of the steps, written and read through the history so that a drag
+    // writes none: while deferral is on (a drag is tracked, or a control's burst of
+    // continuous changes is open) states are kept in memory and reads answer them; the
+    // last end writes them. A failed deferred write is logged and the state stays in memory,
+    // readable, to be written at the next end. Begin and end come in pairs.
+    virtual bool writeStateWithUUID(const QString& uuid, const QVariantMap& state, QXError* error) = 0;
+    virtual std::optional<QVariantMap> stateWithUUID(const QString& uuid, QXError* error) const = 0;
+    virtual void beginDeferringStateWrites() = 0;
+    virtual void endDeferringStateWrites() = 0;
     // Bytes of the history (all steps, or the current one alone), with or without the
     // cached copies of source files. Answered inside the call while the history is
     // unchanged, otherwise measured off the main thread and answered on it.

@@ -9,6 +9,7 @@
 
 #include "Platform/QXDispatch.h"
 #include "Platform/QXFileManager.h"
+#include "Platform/QXRunLoop.h"
 #include "Platform/QXUUID.h"
 
 #include <QDir>
@@ -75,7 +76,62 @@ QString QXHistoryManager::oneStepHistoryPath() const
 
 void QXHistoryManager::clearHistory()
 {
+    m_deferredStates.clear();
     QDir(historyFolderPath()).removeRecursively();
+}
+
+// State files
+
+bool QXHistoryManager::writeStateWithUUID(const QString& uuid, const QVariantMap& state, QXError* error)
+{
+    // A name that is not a UUID goes on to be refused by the file.
+    if ((m_stateWriteDeferrals > 0 || qxrunloop::isTracking()) && qxIsCanonicalUUID(uuid)) {
+        if (m_stateWriteDeferrals == 0) {
+            // A drag: the next pass of the loop comes once it has ended, and writes it.
+            beginDeferringStateWrites();
+            const std::weak_ptr<int> alive = m_lifetime;
+            qxrunloop::performOnNextPass([this, alive] {
+                if (alive.lock())
+                    endDeferringStateWrites();
+            });
+        }
+        m_deferredStates.insert(uuid, state);
+        return true;
+    }
+    m_deferredStates.remove(uuid);
+    return QXHistoryStateFile::write(historyPath(), uuid, state, error);
+}
+
+std::optional<QVariantMap> QXHistoryManager::stateWithUUID(const QString& uuid, QXError* error) const
+{
+    if (const auto kept = m_deferredStates.constFind(uuid); kept != m_deferredStates.cend())
+        return kept.value();
+    return QXHistoryStateFile::read(historyPath(), uuid, error);
+}
+
+void QXHistoryManager::endDeferringStateWrites()
+{
+    if (m_stateWriteDeferrals > 0 && --m_stateWriteDeferrals == 0)
+        writeDeferredStates();
+}
+
+bool QXHistoryManager::writeDeferredStates()
+{
+    if (m_deferredStates.isEmpty())
+        return true;
+    bool written = true;
+    const QString folder = historyPath();
+    for (auto it = m_deferredStates.begin(); it != m_deferredStates.end();) {
+        QXError error;
+        if (QXHistoryStateFile::write(folder, it.key(), it.value(), &error)) {
+            it = m_deferredStates.erase(it);
+            continue;
+        }
+        QXLOG(QStringLiteral("The history state %1 was not written: %2").arg(it.key(), error.localizedDescription()));
+        written = false;
+        ++it;
+    }
+    return written;
 }
 
 void QXHistoryManager::clearAllHistory()
@@ -93,6 +149,7 @@ void QXHistoryManager::makeOneStepHistoryFolderIfNeaded()
     if (existing.exists() || existing.isSymLink())
         return;
     saveCurrentSatateIfNeaded();
+    writeDeferredStates(); // the copy below takes the file
     if (qxfile::findOrCreateDirectory(folder).isEmpty())
         return;
     const qint64 index = currentIndex();
@@ -233,7 +290,7 @@ std::optional<QString> QXHistoryManager::cachedInitialTexturePath() const
     if (!lastStepIsForceSave())
         return std::nullopt;
     const std::optional<QVariantMap> state
-        = QXHistoryStateFile::read(historyPath(), m_historyDicts.last().uuid);
+        = stateWithUUID(m_historyDicts.last().uuid, nullptr);
     if (!state)
         return std::nullopt;
     const QString name = state->value(QXClearHistoryHelper::kInitialLayerDictionaryKey)
@@ -316,6 +373,7 @@ void QXHistoryManager::historySizeInBytesAllSteps(
         makeOneStepHistoryFolderIfNeaded();
         ++m_pendingOneStepMeasurements;
     }
+    writeDeferredStates(); // the measurement walks the files
     const QString folder = allSteps ? historyPath() : oneStepHistoryPath();
     QSet<QString> cachedNames;
     if (!withOriginalResources) {

@@ -2,6 +2,7 @@
 #include "LayerTestSupport.h"
 
 #include "Platform/QXPropertyList.h"
+#include "Platform/QXRunLoop.h"
 #include "Platform/QXUUID.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
@@ -505,4 +506,86 @@ TEST_F(QXRavxProcessorHistoryTest, UndoingARemovalAfterAnUndoKeepsAnEarlierMove)
     ASSERT_EQ(order().size(), 2);
     EXPECT_EQ(order()[0]->identifier(), QStringLiteral("ColorAdjustmentLayer"));
     EXPECT_EQ(order()[1], filters[0]);
+}
+
+// A control being changed writes no state file: a slider drag (tracked, each step a plain
+// change flagged continuous) and a burst of nudges each register one step at their first
+// change, and its state reaches the folder only when the drag ends or the burst closes.
+// Undo then returns to the value from before.
+class QXRavxProcessorControlChangeTest : public QXRavxProcessorHistoryTest, public ::testing::WithParamInterface<bool> {
+};
+
+TEST_P(QXRavxProcessorControlChangeTest, WritesNoStateFileWhileTheControlMoves)
+{
+    const bool drag = GetParam();
+    processor->layers().first()->addEffect(QXIPEffect::effectWithIdentifier(effecttest::kTestEffectID));
+    nextPass();
+    const auto amount = [&] {
+        return processor->layers().first()->effects().first()->parameterWithIdentifier(QStringLiteral("Amount"));
+    };
+    ASSERT_TRUE(amount());
+    const auto stateFiles = [&] {
+        return QDir(history->historyPath()).entryList({ QStringLiteral("*.state") }, QDir::Files, QDir::Name);
+    };
+    const double before = amount()->value();
+    const QStringList filesBefore = stateFiles();
+    const qsizetype stepsBefore = history->historyDictsArray().size();
+
+    qxrunloop::setTracking(drag);
+    for (int step = 1; step <= 10; ++step) {
+        if (drag) { // as the slider does it
+            amount()->setInContinuousChange(true);
+            amount()->setValue(before + step);
+            amount()->setInContinuousChange(false);
+        } else {
+            amount()->setContinuousChangedValue(before + step);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(stateFiles(), filesBefore) << "written during the change, at step " << step;
+    }
+    qxrunloop::setTracking(false);
+    nextPass();
+    EXPECT_EQ(history->historyDictsArray().size(), stepsBefore + 1) << "the change is one step";
+    if (drag) {
+        EXPECT_EQ(stateFiles().size(), filesBefore.size() + 1) << "written once the drag ended";
+    } else {
+        EXPECT_EQ(stateFiles(), filesBefore) << "the burst is still open";
+        amount()->setValue(before + 20); // a plain change closes it, and is a step of its own
+        nextPass();
+        EXPECT_EQ(stateFiles().size(), filesBefore.size() + 2);
+        history->undo();
+    }
+    history->undo();
+    EXPECT_EQ(amount()->value(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(DragAndNudges, QXRavxProcessorControlChangeTest, ::testing::Bool());
+
+// A state whose deferred write fails is logged and kept: undo still reaches it, and the
+// next end of a deferral writes it once the folder takes files again.
+TEST_F(QXRavxProcessorHistoryTest, ADeferredStateThatCannotBeWrittenIsKept)
+{
+    processor->layers().first()->addEffect(QXIPEffect::effectWithIdentifier(effecttest::kTestEffectID));
+    nextPass();
+    const auto amount = [&] {
+        return processor->layers().first()->effects().first()->parameterWithIdentifier(QStringLiteral("Amount"));
+    };
+    const double before = amount()->value();
+    amount()->setContinuousChangedValue(before + 5);
+    const QString uuid = history->historyDictsArray().last().uuid;
+    const QString file = QXHistoryStateFile::path(history->historyPath(), uuid);
+    // A folder in the file's place: the write fails.
+    ASSERT_TRUE(QDir().mkpath(file));
+    amount()->setValue(before + 6); // closes the burst: the write is tried and fails
+    nextPass();
+    EXPECT_FALSE(QFileInfo(file).isFile());
+    EXPECT_TRUE(history->stateWithUUID(uuid, nullptr)) << "kept in memory";
+    ASSERT_TRUE(QDir(file).removeRecursively());
+
+    history->beginDeferringStateWrites();
+    history->endDeferringStateWrites();
+    EXPECT_TRUE(QFileInfo(file).isFile()) << "written at the next end";
+    history->undo();
+    history->undo();
+    EXPECT_EQ(amount()->value(), before);
 }

@@ -171,6 +171,11 @@ void QXIPLayer::createMaskAndFillWith(double value, bool sync)
             if (!layer || !layer->processor())
                 return;
             layer->cppLayer()->createMaskWithSize(layer->processor()->canvasSize(), float(value));
+            // Announced as every mask change is, once the engine holds the new mask.
+            toMain(whileAlive(weak, [](const auto& self) {
+                self->climb({ { kQXLayerMaskDidChangeNotification, true } });
+                QXNotificationCenter::defaultCenter().post(kQXLayerMaskDidChangeNotification, self->mask().get());
+            }));
         },
         sync);
 }

@@ -85,6 +85,29 @@ TEST_F(QXIPLayerMaskAccessTest, CreatedMasksAreEmptyUntilFilledAndReadBack)
     EXPECT_FALSE(layer->hasMask());
 }
 
+// A new mask is announced as every mask change is: the climb to the parent and the mask's
+// notification, whether the creation waits for the engine or not.
+TEST_F(QXIPLayerMaskAccessTest, CreatingAMaskIsAnnounced)
+{
+    for (const bool sync : { true, false }) {
+        SCOPED_TRACE(sync ? "waited" : "not waited");
+        const auto created = namedLayer(QStringLiteral("Created"));
+        parent->addTopLayer(created);
+        drain();
+        parent->didInfos.clear();
+        NotificationRecorder recorder({ kQXLayerMaskDidChangeNotification });
+        created->createMaskAndFillWith(0.5, sync);
+        drain();
+        ASSERT_EQ(recorder.entries.size(), 1);
+        EXPECT_EQ(recorder.entries.first().sender, created->mask().get());
+        const bool climbed = std::any_of(parent->didInfos.cbegin(), parent->didInfos.cend(), [&](const auto& entry) {
+            return entry.first == created.get() && entry.second.contains(kQXLayerMaskDidChangeNotification);
+        });
+        EXPECT_TRUE(climbed);
+        EXPECT_TRUE(created->hasMask());
+    }
+}
+
 TEST_F(QXIPLayerMaskAccessTest, ApplyingReplacesOrRemovesTheMaskAndRefusesShortBuffers)
 {
     bool notified = false;

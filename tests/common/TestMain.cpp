@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #if ZEVRANE_TEST_GUI
 #include <QApplication>
@@ -16,10 +20,37 @@
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
+namespace {
+
+// Made before main, so it outlives the exit handler below.
+std::string g_container;
+
+// Registered first thing in main, so it runs after every singleton made during the tests has
+// gone (some write their settings into the container as they go).
+void removeContainer()
+{
+    if (g_container.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(g_container, ignored);
+}
+
+// A death test's child runs the program again and ends without returning from main.
+bool isDeathTestChild(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 // Every test program runs with an event loop object and a private app-group
-// container, so no test ever touches the user's real files.
+// container, so no test ever touches the user's real files; the container is removed at exit.
 int main(int argc, char** argv)
 {
+    std::atexit(removeContainer);
 #if ZEVRANE_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -27,8 +58,13 @@ int main(int argc, char** argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
-    QTemporaryDir container;
-    qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
+    // A death test's child shares its parent's container, which the parent removes.
+    if (!isDeathTestChild(argc, argv) || qEnvironmentVariableIsEmpty("ZEVRANE_CONTAINER")) {
+        QTemporaryDir container;
+        container.setAutoRemove(false);
+        g_container = container.path().toStdString();
+        qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

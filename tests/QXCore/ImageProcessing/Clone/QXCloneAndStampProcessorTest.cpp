@@ -348,7 +348,12 @@ protected:
         processor->setHistoryManager(history);
         history->setDelegate(processor);
     }
-    void TearDown() override { nextPass(); }
+    void TearDown() override
+    {
+        nextPass();
+        // A render still running when the program exits meets the engine's thread pool gone.
+        processor->queue().waitUntilAllOperationsAreFinished();
+    }
     void nextPass()
     {
         ASSERT_TRUE(testsupport::waitUntil([this] { return !history->disableHistoryRegistration(); }));

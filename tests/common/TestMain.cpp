@@ -3,7 +3,6 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -35,13 +34,14 @@ void removeContainer()
     std::filesystem::remove_all(g_container, ignored);
 }
 
-// A death test's child runs the program again and ends without returning from main.
-bool isDeathTestChild(int argc, char** argv)
+// A test program started by a test (a death test's child, a second process of a test) finds
+// its parent's container under this name as well, uses it and leaves its removal to the parent.
+const char* const kParentContainer = "ZEVRANE_TEST_CONTAINER";
+
+bool hasParentContainer()
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
-            return true;
-    return false;
+    const QByteArray parent = qgetenv(kParentContainer);
+    return !parent.isEmpty() && parent == qgetenv("ZEVRANE_CONTAINER");
 }
 
 } // namespace
@@ -58,12 +58,12 @@ int main(int argc, char** argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
-    // A death test's child shares its parent's container, which the parent removes.
-    if (!isDeathTestChild(argc, argv) || qEnvironmentVariableIsEmpty("ZEVRANE_CONTAINER")) {
+    if (!hasParentContainer()) {
         QTemporaryDir container;
         container.setAutoRemove(false);
         g_container = container.path().toStdString();
         qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
+        qputenv(kParentContainer, container.path().toUtf8());
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -410,8 +410,9 @@ TEST_P(EraseCroppedOverlayTest, TheSelectionOverlayLiesOverTheSelectionOnACroppe
     ASSERT_TRUE(view->cropDescription());
     EXPECT_EQ(view->cropDescription()->cropRect(), QRectF(0, 0, 160, 100));
     const QPointF middle = view->relativePointForViewPoint(view->frameForImageVisiblePart().center());
-    EXPECT_NEAR(middle.x(), 0.5, 1e-6);
-    EXPECT_NEAR(middle.y(), 0.5, 1e-6);
+    // Within half a pixel of the working picture (the visible frame is rounded to whole points).
+    EXPECT_NEAR(middle.x(), 0.5, 0.5 / 160);
+    EXPECT_NEAR(middle.y(), 0.5, 0.5 / 100);
     const QImage before = view->viewport()->grab().toImage();
     // Rows from the top of the 160 × 100 working picture; its centre is (75, 40), y-up (75, 60).
     select(document, QRect(60, 30, 30, 20));

@@ -25,7 +25,8 @@ public:
     // Linear gradient across the line through `point` (relative) at `rotation` degrees;
     // `blend` is the width of the transition as a fraction of the canvas diagonal.
     // Within a stroke each call replaces the previous gradient. `subtract` takes the
-    // gradient out of the mask instead of adding it.
+    // gradient out of the mask instead of adding it. `applyToPreview`: a drag step, kept as
+    // a live shape (LayerMask) that previews draw at their own size.
     void appendGradient(float blend, const _Point<float>& point, float rotation, bool applyToPreview, bool subtract);
     // Radial gradient: 1 inside the inner ellipse, 0 outside the outer (radii as fractions
     // of the shorter side, x radius × aspectRatio), turned by `rotation` degrees.
@@ -42,13 +43,12 @@ public:
 
 private:
     LayerMask* ensureMask(bool create);
-    template <typename Shape> void applyWholeMask(Shape&& shape);
+    void drawShape(const MaskShape& shape, bool live);
 
     std::shared_ptr<BaseLayer> m_layer;
     bool m_createMask = false;
     bool m_inStroke = false;
-    StrokeSnapshot<float> m_snapshot;        // what the stroke's dabs painted over
-    std::shared_ptr<MaskImage> m_strokeBase; // the whole mask before the stroke's first gradient
+    StrokeSnapshot<float> m_snapshot; // what the stroke's dabs painted over
     _Rect<int> m_strokeRect {};
 };
 

@@ -111,17 +111,20 @@ void BrushController::drawShape(const MaskShape& shape, bool live)
         store->drawShape(shape, live, m_inStroke);
 }
 
+// Angles are radians, counter-clockwise on the upright image, as the controls give them; the
+// canvas's rows run down, so a turn's sine changes sign here.
 void BrushController::appendGradient(float blend, const _Point<float>& point, float rotation, bool applyToPreview,
                                      bool subtract)
 {
     const float W = float(m_canvasSize.width), H = float(m_canvasSize.height);
-    const float a = rotation * float(M_PI) / 180.0f;
     LinearGradientShape shape;
     shape.cx = point.x * W;
     shape.cy = point.y * H;
-    shape.dx = std::cos(a);
-    shape.dy = std::sin(a);
-    shape.width = std::max(1.0f, std::fabs(blend) * std::sqrt(W * W + H * H));
+    // Lines at −rotation; the mask rises across them towards (sin, cos) on the upright image.
+    shape.dx = std::sin(rotation);
+    shape.dy = -std::cos(rotation);
+    // `blend` is the distance from the centre line to either edge line, relative to the height.
+    shape.width = std::max(1.0f, 2 * std::fabs(blend) * H);
     shape.subtract = subtract;
     drawShape(shape, applyToPreview);
 }
@@ -131,14 +134,15 @@ void BrushController::appendRadialGradient(const _Point<float>& point, float rot
 {
     const float W = float(m_canvasSize.width), H = float(m_canvasSize.height);
     const float shortSide = std::min(W, H);
-    const float a = rotation * float(M_PI) / 180.0f;
     RadialGradientShape shape;
     shape.cx = point.x * W;
     shape.cy = point.y * H;
-    shape.c = std::cos(a);
-    shape.s = std::sin(a);
-    shape.rx = std::max(1e-3f, aspectRatio) * shortSide;
-    shape.ry = shortSide;
+    // Turned counter-clockwise on the upright image: rows run down.
+    shape.c = std::cos(rotation);
+    shape.s = -std::sin(rotation);
+    // The x radius lies along the turned x axis; the y radius is it times the aspect ratio.
+    shape.rx = shortSide;
+    shape.ry = std::max(1e-3f, aspectRatio) * shortSide;
     shape.inner = std::max(0.0f, std::min(innerRadius, outerRadius));
     shape.outer = std::max(shape.inner + 1e-4f, outerRadius);
     shape.invert = invert;

@@ -105,6 +105,14 @@ TEST(QXLargeCursor, BigImagesAreDrawnOverTheWindow)
     EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
     QTest::mouseMove(canvas, QPoint(150, 120));
     EXPECT_EQ(overlay->geometry().topLeft(), QPoint(50, 20));
+    // A new large picture (a drag's cursor changes at every move) goes into the same overlay,
+    // sized to it and with its tip where the pointer is.
+    QPixmap wider(240, 100);
+    wider.fill(Qt::red);
+    QXLargeCursor::setCursor(canvas, wider, QPoint(20, 50));
+    EXPECT_EQ(QXLargeCursor::overlayForView(canvas), overlay);
+    EXPECT_EQ(overlay->geometry(), QRect(QPoint(130, 70), QSize(240, 100)));
+    EXPECT_EQ(overlay->grab().toImage().pixelColor(120, 50), QColor(Qt::red));
     QPointer<QWidget> guard(overlay);
     QXLargeCursor::unsetCursor(canvas);
     EXPECT_TRUE(guard.isNull());

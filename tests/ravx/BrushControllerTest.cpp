@@ -5,21 +5,32 @@
 #include "ravx/processor/BrushController.h"
 #include "ravx/processor/ImageProcessor.h"
 
+#include <cmath>
+
 using namespace ravx;
 
 namespace {
 
-struct Document {
+// A w × h picture and a brightening layer over it with an empty mask.
+struct MaskedDocument {
     ImageProcessor processor;
     std::shared_ptr<AdjustmentLayer> layer = std::make_shared<AdjustmentLayer>();
-    Document()
+    MaskedDocument(int w, int h)
     {
-        processor.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(160, 120)));
+        processor.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(w, h)));
         auto develop = EffectFactory::instance()->makeEffectWithID("RAVXDevelopCommonEffectID");
         auto p = develop->getCurrentParameters();
         p[0].setValue(1.5f);
         develop->setParameters(p);
         layer->addEffect(develop);
+        processor.addLayer(layer);
+        layer->createMaskWithSize({ w, h }, 0.0f);
+    }
+};
+
+struct Document : MaskedDocument {
+    Document() : MaskedDocument(160, 120)
+    {
         // A sharpen above the masked layer spreads a change by its margin.
         auto sharpen = EffectFactory::instance()->makeEffectWithID("RAVXSharpenEffect");
         auto q = sharpen->getCurrentParameters();
@@ -27,9 +38,7 @@ struct Document {
         sharpen->setParameters(q);
         auto top = std::make_shared<AdjustmentLayer>();
         top->addEffect(sharpen);
-        processor.addLayer(layer);
         processor.addLayer(top);
-        layer->createMaskWithSize({ 160, 120 }, 0.0f);
         // One painted pixel far from the dab makes the mask non-empty, so it restricts.
         layer->maskStore()->mutableRaster().at(0, 0) = 1.0f;
         layer->maskStore()->rasterChanged({ 0, 0, 1, 1 });
@@ -130,11 +139,12 @@ TEST(BrushController, ModesGradientsAndWholeMaskOperations)
     brush.invert();
     EXPECT_FLOAT_EQ(at(3, 3), 1.0f);
     brush.clear();
-    // A linear gradient across the middle: 0 on the left, 1 on the right; within a stroke
-    // a second call replaces the first.
+    // A linear gradient turned a quarter (radians): its lines stand upright, 0 on the left, 1 on
+    // the right, over 2 × 0.2 of the height; within a stroke a second call replaces the first.
+    const float quarter = float(M_PI / 2);
     brush.beginStroke();
-    brush.appendGradient(0.2f, { 0.5f, 0.5f }, 0.0f, true, false);
-    brush.appendGradient(0.2f, { 0.25f, 0.5f }, 0.0f, false, false);
+    brush.appendGradient(0.2f, { 0.5f, 0.5f }, quarter, true, false);
+    brush.appendGradient(0.2f, { 0.25f, 0.5f }, quarter, false, false);
     brush.endStroke();
     EXPECT_FLOAT_EQ(at(2, 60), 0.0f);
     EXPECT_FLOAT_EQ(at(157, 60), 1.0f);
@@ -143,6 +153,15 @@ TEST(BrushController, ModesGradientsAndWholeMaskOperations)
     brush.appendRadialGradient({ 0.5f, 0.5f }, 0, 0.1f, 0.3f, 1.0f, false, false);
     EXPECT_FLOAT_EQ(at(80, 60), 1.0f);
     EXPECT_FLOAT_EQ(at(2, 2), 0.0f);
+    // An ellipse twice as high as wide (inner x radius 12 pixels), then turned a quarter.
+    brush.clear();
+    brush.appendRadialGradient({ 0.5f, 0.5f }, 0, 0.1f, 0.3f, 2.0f, false, false);
+    EXPECT_FLOAT_EQ(at(80, 40), 1.0f);
+    EXPECT_LT(at(100, 60), 0.9f);
+    brush.clear();
+    brush.appendRadialGradient({ 0.5f, 0.5f }, quarter, 0.1f, 0.3f, 2.0f, false, false);
+    EXPECT_FLOAT_EQ(at(100, 60), 1.0f);
+    EXPECT_LT(at(80, 40), 0.9f);
 
     // Density and feather act on what the layer sees, and bake into the raster on demand.
     brush.setMaskSetting({ 50, 0 });
@@ -153,23 +172,6 @@ TEST(BrushController, ModesGradientsAndWholeMaskOperations)
 }
 
 namespace {
-
-// A 1200 × 800 picture with a brightening layer under an empty mask.
-struct MaskedDocument {
-    ImageProcessor processor;
-    std::shared_ptr<AdjustmentLayer> layer = std::make_shared<AdjustmentLayer>();
-    MaskedDocument()
-    {
-        processor.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(1200, 800)));
-        auto develop = EffectFactory::instance()->makeEffectWithID("RAVXDevelopCommonEffectID");
-        auto p = develop->getCurrentParameters();
-        p[0].setValue(1.5f);
-        develop->setParameters(p);
-        layer->addEffect(develop);
-        processor.addLayer(layer);
-        layer->createMaskWithSize({ 1200, 800 }, 0.0f);
-    }
-};
 
 using Draw = void (*)(BrushController&, bool live);
 
@@ -191,17 +193,17 @@ float maskDifference(const MaskImage& a, const MaskImage& b)
 TEST(BrushController, ADragStepShowsInPreviewsAsTheMaskDrawnInFull)
 {
     const std::pair<const char*, Draw> cases[] = {
-        { "linear", [](BrushController& b, bool live) { b.appendGradient(0.1f, { 0.4f, 0.6f }, 30.0f, live, false); } },
+        { "linear", [](BrushController& b, bool live) { b.appendGradient(0.1f, { 0.4f, 0.6f }, 0.5f, live, false); } },
         { "radial", [](BrushController& b, bool live) {
-             b.appendRadialGradient({ 0.5f, 0.45f }, 20.0f, 0.1f, 0.35f, 1.4f, false, live);
+             b.appendRadialGradient({ 0.5f, 0.45f }, 0.35f, 0.1f, 0.35f, 1.4f, false, live);
          } },
         { "radial inverted", [](BrushController& b, bool live) {
-             b.appendRadialGradient({ 0.3f, 0.5f }, -40.0f, 0.05f, 0.2f, 0.7f, true, live);
+             b.appendRadialGradient({ 0.3f, 0.5f }, -0.7f, 0.05f, 0.2f, 0.7f, true, live);
          } },
     };
     for (const auto& [name, draw] : cases) {
         SCOPED_TRACE(name);
-        MaskedDocument live, full;
+        MaskedDocument live(1200, 800), full(1200, 800);
         BrushController a(live.layer, { 1200, 800 }), b(full.layer, { 1200, 800 });
         a.beginStroke();
         b.beginStroke();
@@ -237,8 +239,9 @@ TEST(BrushController, ADragStepShowsInPreviewsAsTheMaskDrawnInFull)
 // mask the stroke found; a dab, a density setting or reading the raster draws a live step first.
 TEST(BrushController, DragStepsReplaceEachOtherAndSettleWhenTheMaskIsNeeded)
 {
+    // Upright lines, rising to the right.
     const auto linear = [](BrushController& b, float x, bool live) {
-        b.appendGradient(0.2f, { x, 0.5f }, 0.0f, live, false);
+        b.appendGradient(0.2f, { x, 0.5f }, float(M_PI / 2), live, false);
     };
     Document reference;
     BrushController r(reference.layer, { 160, 120 });
@@ -270,9 +273,9 @@ TEST(BrushController, DragStepsReplaceEachOtherAndSettleWhenTheMaskIsNeeded)
     store = doc.layer->maskStore();
     BrushController fresh(doc.layer, { 160, 120 });
     fresh.beginStroke();
-    fresh.appendGradient(0.2f, { 0.5f, 0.5f }, 0.0f, true, true);
+    fresh.appendGradient(0.2f, { 0.5f, 0.5f }, float(M_PI / 2), true, true);
     EXPECT_TRUE(store->isEmpty());
-    fresh.appendGradient(0.2f, { 0.5f, 0.5f }, 0.0f, true, false);
+    fresh.appendGradient(0.2f, { 0.5f, 0.5f }, float(M_PI / 2), true, false);
     EXPECT_FALSE(store->isEmpty());
     // A dab lands on the gradient drawn in full.
     fresh.paint({ 0.1f, 0.5f }, { 0.05f, 1.0f, 0.0f });

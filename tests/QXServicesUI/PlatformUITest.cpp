@@ -67,6 +67,39 @@ TEST(QXEventMonitor, SeesOnlyThisApplicationsInputAndKeepsTheTrackingFlag)
     EXPECT_FALSE(qxrunloop::isTracking());
 }
 
+// Monitors run in the order added, but those added to go before the others run first, the
+// latest of them first; a monitor that swallows an event stops the ones after it.
+TEST(QXEventMonitor, MonitorsAddedBeforeOthersRunFirst)
+{
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto& monitor = QXEventMonitor::shared();
+    std::vector<int> order;
+    const auto record = [&](int id, bool swallow) {
+        return [&order, &window, id, swallow](QObject* receiver, QEvent*) {
+            // The key reaches the filter for the window's handle too: count the widget's.
+            if (receiver != &window)
+                return false;
+            order.push_back(id);
+            return swallow;
+        };
+    };
+    const std::vector<quint64> tokens { monitor.addLocalMonitor({ QEvent::KeyPress }, record(1, false)),
+                                        monitor.addLocalMonitor({ QEvent::KeyPress }, record(2, false), true),
+                                        monitor.addLocalMonitor({ QEvent::KeyPress }, record(3, false)),
+                                        monitor.addLocalMonitor({ QEvent::KeyPress }, record(4, false), true) };
+    QTest::keyClick(&window, Qt::Key_A);
+    EXPECT_EQ(order, (std::vector<int> { 4, 2, 1, 3 }));
+    const quint64 swallowing = monitor.addLocalMonitor({ QEvent::KeyPress }, record(5, true), true);
+    order.clear();
+    QTest::keyClick(&window, Qt::Key_A);
+    EXPECT_EQ(order, (std::vector<int> { 5 }));
+    monitor.removeMonitor(swallowing);
+    for (const quint64 token : tokens)
+        monitor.removeMonitor(token);
+}
+
 TEST(QXEventMonitor, AMenuDestroyedWhileOpenStopsTracking)
 {
     QWidget window;

@@ -281,7 +281,10 @@ void QXPreviewViewController::configureWithProcessor(const std::shared_ptr<QXRav
     QSizeF size = description.cropRect().size();
     if (size.isEmpty())
         size = canvasSize;
-    const bool preserveScale = state && !state->shouldFitReconfiguredImageToScreen;
+    // The scale is kept only for a picture of the frame the view holds: a crop not shown yet
+    // leaves the uncropped frame there, and the cropped working picture would be stretched into it.
+    const bool preserveScale = state && !state->shouldFitReconfiguredImageToScreen
+        && imageView()->croppedImageLayer().oBounds().size() == size;
     imageView()->configureForImage(processor->originalCroppedLowResImage(), size, nullptr, description, false, preserveScale);
     compareImageView()->configureForImage(processor->originalCroppedImageForCompare(), size, nullptr, description, false,
                                           preserveScale);
@@ -505,6 +508,14 @@ void QXPreviewViewController::resizeEvent(QResizeEvent* event)
     frameDidChangeNotification();
 }
 
+void QXPreviewViewController::setTopOverlayHeight(int height)
+{
+    if (height == m_topOverlayHeight)
+        return;
+    m_topOverlayHeight = std::max(0, height);
+    layoutOverlays();
+}
+
 void QXPreviewViewController::layoutOverlays()
 {
     m_imageViewsContainer->setGeometry(rect());
@@ -524,8 +535,8 @@ void QXPreviewViewController::layoutOverlays()
     if (m_scaleLabelBackground) {
         m_scaleLabelBackground->adjustSize();
         const QSize size = m_scaleLabelBackground->size();
-        // Top centre: the hints sit at the bottom.
-        m_scaleLabelBackground->move((width() - size.width()) / 2, 24);
+        // Top centre, below what covers the canvas's top: the hints sit at the bottom.
+        m_scaleLabelBackground->move((width() - size.width()) / 2, m_topOverlayHeight + kScaleLabelTop);
         m_scaleLabelBackground->raise();
     }
 }

@@ -422,15 +422,22 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
     }
 }
 
+// A stage that gives a kept composite; its buffer.
+int addCached(Program& p, std::shared_ptr<const PlanarImage> cached)
+{
+    Stage s;
+    s.type = Stage::Cached;
+    s.cached = std::move(cached);
+    s.out = p.newBuffer(3);
+    p.stages.push_back(std::move(s));
+    return p.stages.back().out;
+}
+
 // A program whose first stage (buffer 0) is a kept composite.
 Program startingFrom(std::shared_ptr<const PlanarImage> cached)
 {
     Program p;
-    Stage start;
-    start.type = Stage::Cached;
-    start.cached = std::move(cached);
-    start.out = p.newBuffer(3);
-    p.stages.push_back(std::move(start));
+    addCached(p, std::move(cached));
     return p;
 }
 
@@ -448,14 +455,9 @@ Program reblending(const Program& full, size_t k, std::shared_ptr<const PlanarIm
     Program p = startingFrom(std::move(below));
     if (!blend)
         return p;
-    Stage kept;
-    kept.type = Stage::Cached;
-    kept.cached = std::move(content);
-    kept.out = p.newBuffer(3);
-    p.stages.push_back(std::move(kept));
     Stage again = *blend;
     again.base = 0;
-    again.in = 1;
+    again.in = addCached(p, std::move(content));
     again.out = p.newBuffer(3);
     p.stages.push_back(std::move(again));
     Compiler(p, job, renderer).compile(tree, k + 1, p.stages.back().out, aboveHash);

@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -149,29 +150,41 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
     const double from = slider->positionForValue(slider->value());
     send(slider, QEvent::MouseButtonPress, QPointF(from, y), Qt::LeftButton);
     spin(500);
+    // The low-resolution picture's arrival and the first paint after it (it may come in the
+    // same pass of the event loop).
+    mainviewbench::PaintAfterArrival paint(canvas->imageView());
+    canvas->previewShown = [&](bool lowRes) {
+        if (lowRes)
+            paint.arrived();
+    };
+    std::vector<double> arrivals;
     int step = 0;
     for (auto _ : state) {
         // A place along the track not used before: no cached answer stands in for the render.
         ++step;
         const double x = from + double(step % 30) + 1e-3 * double(step);
         const double before = control->parameter()->value();
-        const quint64 shown = canvas->counters().lowResShown;
+        paint.reset();
         QElapsedTimer timer;
         timer.start();
         send(slider, QEvent::MouseMove, QPointF(x, y), Qt::LeftButton);
-        quint64 frames = 0;
-        const bool painted = waitFor([&] { return canvas->counters().lowResShown != shown; }, 5000)
-            && (frames = canvas->imageView()->paintedFrameCount(),
-                waitFor([&] { return canvas->imageView()->paintedFrameCount() != frames; }, 2000));
+        const bool arrived = waitFor([&] { return paint.hasArrived(); }, 5000);
+        arrivals.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const bool painted = arrived && paint.waitPainted(2000);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (control->parameter()->value() == before) {
             state.SkipWithError("the slider step did not change the value");
             break;
         }
         if (!painted) {
-            state.SkipWithError("no low-resolution picture painted");
+            state.SkipWithError(arrived ? "the low-resolution picture was not painted" : "no low-resolution picture came");
             break;
         }
+    }
+    canvas->previewShown = {};
+    if (!arrivals.empty()) {
+        std::nth_element(arrivals.begin(), arrivals.begin() + arrivals.size() / 2, arrivals.end());
+        state.counters["arrival_ms"] = arrivals[arrivals.size() / 2];
     }
     send(slider, QEvent::MouseButtonRelease, QPointF(from, y), Qt::NoButton);
     const QSizeF shown = canvas->imageView()->croppedImageSize();

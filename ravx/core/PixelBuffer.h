@@ -14,6 +14,7 @@ namespace detail {
 void fillZero(void* data, size_t bytes);
 void copyBytes(void* target, const void* source, size_t bytes);
 void* allocateAligned(size_t bytes); // 64-byte aligned; throws std::bad_alloc
+void releaseAligned(void* data, size_t bytes); // gives back a block of allocateAligned(bytes)
 // Runs piece(context, begin, end) over [0, count), on the pool when count is large.
 void forPieces(size_t count, size_t bytesPerItem, void (*piece)(void*, size_t, size_t), void* context);
 } // namespace detail
@@ -28,7 +29,7 @@ public:
     explicit PixelBuffer(size_t count) : m_count(count)
     {
         if (count) {
-            m_data.reset(static_cast<P*>(detail::allocateAligned(count * sizeof(P))));
+            m_data = Storage(static_cast<P*>(detail::allocateAligned(count * sizeof(P))), Free { count * sizeof(P) });
             detail::fillZero(m_data.get(), count * sizeof(P));
         }
     }
@@ -36,7 +37,7 @@ public:
     {
         if (!count)
             return;
-        m_data.reset(static_cast<P*>(detail::allocateAligned(count * sizeof(P))));
+        m_data = Storage(static_cast<P*>(detail::allocateAligned(count * sizeof(P))), Free { count * sizeof(P) });
         struct Fill {
             P* data;
             P value;
@@ -50,7 +51,7 @@ public:
     PixelBuffer(const PixelBuffer& other) : m_count(other.m_count)
     {
         if (m_count) {
-            m_data.reset(static_cast<P*>(detail::allocateAligned(m_count * sizeof(P))));
+            m_data = Storage(static_cast<P*>(detail::allocateAligned(m_count * sizeof(P))), Free { m_count * sizeof(P) });
             detail::copyBytes(m_data.get(), other.m_data.get(), m_count * sizeof(P));
         }
     }
@@ -91,10 +92,12 @@ public:
 
 private:
     struct Free {
-        void operator()(P* p) const { std::free(p); }
+        size_t bytes = 0;
+        void operator()(P* p) const { detail::releaseAligned(p, bytes); }
     };
+    using Storage = std::unique_ptr<P[], Free>;
     size_t m_count = 0;
-    std::unique_ptr<P[], Free> m_data;
+    Storage m_data;
 };
 
 } // namespace ravx

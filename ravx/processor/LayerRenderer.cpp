@@ -78,6 +78,11 @@ struct Program {
     std::vector<Boundary> inner;
     uint64_t innerEnd = 0; // the same chain past the last filter: tells a change of that one
     int keepInner = -1;
+    // Top-level adjustment layer k's own result, before the blend that shows it with its
+    // opacity, amount, mask and mode (buffer -1 where it has no such blend): a change of those
+    // alone blends the kept result again. `keepContent` is the one to store, -1 for none.
+    std::vector<Boundary> contents;
+    int keepContent = -1;
     std::vector<std::pair<const BaseLayer*, int>> firstStage;
 
     int newBuffer(int n)
@@ -103,6 +108,21 @@ uint64_t jobHash(const RenderJob& job)
     const auto& m = job.mapping;
     h.add(m.scale).add(m.roiX).add(m.roiY).add(m.hasCrop).add(m.cropToCanvas).add(m.canvasSize).add(m.cropSize);
     h.add(m.domain).add(job.orientation).add(job.quickPreview).add(job.lowResolution);
+    return h.value();
+}
+
+// What a top-level adjustment layer's own result depends on besides the composite below it:
+// not its opacity, effects amount, mask or blend mode, which its blend applies.
+uint64_t contentHash(uint64_t below, const LayerNode& n)
+{
+    Hasher h;
+    h.add(below).add(uint64_t(0x636f6e74656e74)).add(int(n.layer->kind())).add(n.layer->isEnabled());
+    if (n.layer->kind() != LayerKindImage)
+        for (const auto& e : static_cast<const AdjustmentLayer*>(n.layer.get())->effects())
+            h.add(e ? e->stateHash() : uint64_t(0));
+    h.add(n.children.size());
+    for (const auto& c : n.children)
+        h.add(nodeHash(c));
     return h.value();
 }
 
@@ -135,6 +155,7 @@ public:
             }
         for (size_t k = first; k < tree.size(); ++k) {
             m_topLevel = k;
+            m_belowHash = chain;
             if (k >= 1) {
                 if (current < 0)
                     current = black();
@@ -316,6 +337,11 @@ private:
         const float ea = layer->getEffectAmount();
         if (!mask && layer->opacity() == 1.0f && ea == 1.0f && layer->blendMode() == BlendModeNormal)
             return content;
+        if (depth == 0 && m_topLevel >= 1 && input >= 0) {
+            if (p.contents.size() <= m_topLevel)
+                p.contents.resize(m_topLevel + 1);
+            p.contents[m_topLevel] = { content, contentHash(m_belowHash, n) };
+        }
         Stage blend;
         blend.type = Stage::Blend;
         blend.layer = layer;
@@ -336,6 +362,7 @@ private:
     const std::vector<LayerNode>* m_tree = nullptr;
     size_t m_topLevel = 0;
     uint64_t m_startHash = 0;
+    uint64_t m_belowHash = 0; // the composite below the top-level layer being compiled
     PrepareContext m_prepare;
 
     const EffectParametersContext* contextOf(ImageLayer* image)
@@ -367,6 +394,8 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
                 pinned[size_t(b.buffer)] = true;
         if (p.keepInner >= 0 && p.inner[size_t(p.keepInner)].buffer >= 0)
             pinned[size_t(p.inner[size_t(p.keepInner)].buffer)] = true;
+        if (p.keepContent >= 0 && p.contents[size_t(p.keepContent)].buffer >= 0)
+            pinned[size_t(p.contents[size_t(p.keepContent)].buffer)] = true;
     }
     for (size_t i = 0; i < p.stages.size(); ++i) {
         Stage& s = p.stages[i];
@@ -385,6 +414,9 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
         for (Boundary& b : p.inner)
             if (b.buffer == from)
                 b.buffer = to;
+        for (Boundary& b : p.contents)
+            if (b.buffer == from)
+                b.buffer = to;
         if (p.final == from)
             p.final = to;
         pinned[size_t(to)] = pinned[size_t(from)];
@@ -392,16 +424,55 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
     }
 }
 
+// A stage that gives a kept composite; its buffer.
+int addCached(Program& p, std::shared_ptr<const PlanarImage> cached)
+{
+    Stage s;
+    s.type = Stage::Cached;
+    s.cached = std::move(cached);
+    s.out = p.newBuffer(3);
+    p.stages.push_back(std::move(s));
+    return p.stages.back().out;
+}
+
 // A program whose first stage (buffer 0) is a kept composite.
 Program startingFrom(std::shared_ptr<const PlanarImage> cached)
 {
     Program p;
-    Stage start;
-    start.type = Stage::Cached;
-    start.cached = std::move(cached);
-    start.out = p.newBuffer(3);
-    p.stages.push_back(std::move(start));
+    addCached(p, std::move(cached));
     return p;
+}
+
+// Top-level layer k's blend again: its kept result over the kept composite below it, then
+// the layers above it.
+Program reblending(const Program& full, size_t k, std::shared_ptr<const PlanarImage> below,
+                   std::shared_ptr<const PlanarImage> content, const std::vector<LayerNode>& tree, const RenderJob& job,
+                   LayerRenderer* renderer, uint64_t aboveHash)
+{
+    const Stage* blend = nullptr;
+    for (const Stage& s : full.stages)
+        if (s.type == Stage::Blend && s.layer == tree[k].layer.get() && s.in == full.contents[k].buffer
+            && s.base == full.boundaries[k].buffer)
+            blend = &s;
+    Program p = startingFrom(std::move(below));
+    if (!blend)
+        return p;
+    Stage again = *blend;
+    again.base = 0;
+    again.in = addCached(p, std::move(content));
+    again.out = p.newBuffer(3);
+    p.stages.push_back(std::move(again));
+    Compiler(p, job, renderer).compile(tree, k + 1, p.stages.back().out, aboveHash);
+    return p;
+}
+
+// A program resumed from a kept composite stores the layer result the full one was to keep.
+void carryKeptContent(const Program& full, Program& resumed)
+{
+    const int k = full.keepContent;
+    if (k >= 0 && size_t(k) < resumed.contents.size() && resumed.contents[size_t(k)].buffer >= 0
+        && resumed.contents[size_t(k)].hash == full.contents[size_t(k)].hash)
+        resumed.keepContent = k;
 }
 
 // Rectangles each buffer must cover for the final buffer to cover `target`.
@@ -754,6 +825,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     m_lastTiles = 0;
     m_lastCachedLayers = 0;
     m_lastResumedFilter = -1;
+    m_lastReblendedLayer = -1;
     const _Rect<int> whole { 0, 0, job.outputSize.width, job.outputSize.height };
     const _Rect<int> output = job.updateRect.isEmpty() ? whole : intersect(job.updateRect, whole);
     const bool band = job.targetIsUpdateRect && !job.updateRect.isEmpty();
@@ -790,12 +862,59 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             program.keepInner = int(same) - 1;
         last.kept = program.keepInner;
         last.hashes = std::move(chain);
+
+        // A top-level layer whose own result is as last time while its state is not (its
+        // opacity, amount, mask or mode moved) keeps that result: the next step blends it again.
+        ContentChain now;
+        for (size_t k = 0; k < tree.size(); ++k) {
+            now.contents.push_back(k < program.contents.size() && program.contents[k].buffer >= 0 ? program.contents[k].hash : 0);
+            now.layers.push_back(nodeHash(tree[k]));
+        }
+        if (m_lastContents.size() > 8 && !m_lastContents.count(baseHash))
+            m_lastContents.clear();
+        ContentChain& before = m_lastContents[baseHash];
+        for (size_t k = now.contents.size(); k-- > 1;)
+            if (now.contents[k] && k < before.contents.size() && before.contents[k] == now.contents[k]
+                && before.layers[k] != now.layers[k]) {
+                program.keepContent = int(k);
+                break;
+            }
+        before = std::move(now);
     }
     runPointsInPlace(program, caching);
     std::vector<_Rect<int>> union_ = neededRects(program, output);
 
-    // Start from the highest cached composite that covers what the layers above need.
+    // A top-level layer's kept result blended again over the kept composite below it, unless
+    // a composite above it is kept too.
     if (caching) {
+        for (size_t k = program.contents.size(); k-- > 1;) {
+            if (k + 1 < program.boundaries.size() && program.boundaries[k + 1].buffer >= 0
+                && m_cache.find(program.boundaries[k + 1].hash,
+                                intersect(union_[size_t(program.boundaries[k + 1].buffer)], job.mapping.domain)))
+                break;
+            const Boundary& c = program.contents[k];
+            const Boundary& b = program.boundaries[k];
+            if (c.buffer < 0 || b.buffer < 0)
+                continue;
+            auto content = m_cache.find(c.hash, intersect(union_[size_t(c.buffer)], job.mapping.domain));
+            auto below = content ? m_cache.find(b.hash, intersect(union_[size_t(b.buffer)], job.mapping.domain)) : nullptr;
+            if (!below)
+                continue;
+            const uint64_t above = Hasher().add(b.hash).add(nodeHash(tree[k])).value();
+            Program resumed = reblending(program, k, std::move(below), std::move(content), tree, job, this, above);
+            if (resumed.stages.size() < 3)
+                continue;
+            runPointsInPlace(resumed, caching);
+            program = std::move(resumed);
+            union_ = neededRects(program, output);
+            m_lastCachedLayers = int(k);
+            m_lastReblendedLayer = int(k);
+            break;
+        }
+    }
+
+    // Start from the highest cached composite that covers what the layers above need.
+    if (caching && m_lastReblendedLayer < 0) {
         for (size_t k = program.boundaries.size(); k-- > 1;) {
             const Boundary& b = program.boundaries[k];
             if (b.buffer < 0)
@@ -810,6 +929,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             c.compile(tree, k, 0, b.hash);
             // compile() adds boundaries from k on; the first (k) is the cached one itself.
             resumed.boundaries.front().buffer = -1;
+            carryKeptContent(program, resumed);
             runPointsInPlace(resumed, caching);
             program = std::move(resumed);
             union_ = neededRects(program, output);
@@ -817,7 +937,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             break;
         }
     }
-    if (caching && m_lastCachedLayers == 0) {
+    if (caching && m_lastCachedLayers == 0 && m_lastReblendedLayer < 0) {
         for (size_t i = program.inner.size(); i-- > 0;) {
             const Boundary& b = program.inner[i];
             auto cached = m_cache.find(b.hash, intersect(union_[size_t(b.buffer)], job.mapping.domain));
@@ -827,6 +947,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             Compiler(resumed, job, this).resumeInner(tree, i, 0, b.hash, baseHash);
             // A kept composite higher up than this one is still to be stored.
             resumed.keepInner = program.keepInner > int(i) ? program.keepInner : -1;
+            carryKeptContent(program, resumed);
             runPointsInPlace(resumed, caching);
             program = std::move(resumed);
             union_ = neededRects(program, output);
@@ -861,6 +982,13 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
                 = b.buffer >= 0 ? intersect(union_[size_t(b.buffer)], job.mapping.domain) : _Rect<int> {};
             if (!rect.isEmpty())
                 stores.push_back({ b.buffer, b.hash, std::make_shared<PlanarImage>(rect, 3) });
+        }
+        if (small && program.keepContent >= 0 && size_t(program.keepContent) < program.contents.size()) {
+            const Boundary& c = program.contents[size_t(program.keepContent)];
+            const _Rect<int> rect
+                = c.buffer >= 0 ? intersect(union_[size_t(c.buffer)], job.mapping.domain) : _Rect<int> {};
+            if (!rect.isEmpty())
+                stores.push_back({ c.buffer, c.hash, std::make_shared<PlanarImage>(rect, 3) });
         }
     }
 

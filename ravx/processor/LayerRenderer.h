@@ -84,6 +84,9 @@ public:
     // The filter of the bottom image layer whose kept input composite the last call started
     // from (0: its sampled image), -1 for none.
     int lastResumedFilter() const { return m_lastResumedFilter; }
+    // The top-level layer whose kept result (before its opacity, amount, mask and blend) the
+    // last call blended again over the kept composite below it, -1 for none.
+    int lastReblendedLayer() const { return m_lastReblendedLayer; }
 
     // Per-render data of a global effect from its whole, small input (cached by state).
     // Its input: the composite below top-level layer `topLevel` run through `before`.
@@ -98,6 +101,13 @@ private:
     int m_lastTiles = 0;
     int m_lastCachedLayers = 0;
     int m_lastResumedFilter = -1;
+    int m_lastReblendedLayer = -1;
+    // The last render's results of the top-level layers before their blends and the layers'
+    // own states, by the render's region and scale.
+    struct ContentChain {
+        std::vector<uint64_t> contents, layers;
+    };
+    std::map<uint64_t, ContentChain> m_lastContents;
     // The last render's chain of composites below the bottom layer's filters, and which of
     // them it kept, by the render's region and scale.
     struct InnerChain {

@@ -148,3 +148,32 @@ TEST(ImageData, ClampLimitsToUnitRangeAndDropsNaN)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(m.data()[i], expected[i]) << i;
 }
+
+// Large blocks given back are handed out again to the next frame of their size: that frame
+// still starts zeroed, and a copy is its own.
+TEST(ImageData, ReusedLargeBlocksStartZeroed)
+{
+    const _Size<int> size { 1500, 1000 }; // 18 MB: a preview-sized frame
+    const void* first = nullptr;
+    {
+        RGBImageData used(size);
+        first = used.row(0);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                used.at(x, y) = { 1.0f, 2.0f, 3.0f };
+    }
+    RGBImageData again(size);
+    EXPECT_EQ(static_cast<const void*>(again.row(0)), first); // the kept block
+    bool zero = true;
+    for (int y = 0; y < size.height && zero; ++y)
+        for (int x = 0; x < size.width; ++x)
+            if (!(again.at(x, y) == PixelRGB<float> { 0, 0, 0 })) {
+                zero = false;
+                break;
+            }
+    EXPECT_TRUE(zero);
+    again.at(7, 9) = { 4.0f, 5.0f, 6.0f };
+    RGBImageData copy(again);
+    again.at(7, 9) = { 0, 0, 0 };
+    EXPECT_EQ(copy.at(7, 9), (PixelRGB<float> { 4.0f, 5.0f, 6.0f }));
+}

@@ -238,6 +238,64 @@ TEST(Renderer, ChangedFilterOfTheBottomLayerRendersFromTheCompositeBelowIt)
     }
 }
 
+// A top-level layer shown at an opacity or amount, as the denoise tool's layer is: moving
+// those alone blends its kept result again, and equals a render from scratch.
+TEST(Renderer, OpacityOrAmountChangeBlendsTheKeptLayerResultAgain)
+{
+    auto doc = std::make_unique<ImageProcessor>();
+    doc->addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(97, 71)));
+    auto shown = std::make_shared<AdjustmentLayer>(); // no effects of its own: its filter's
+    shown->setOpacity(0.8f);
+    doc->addLayer(shown);
+    auto filter = std::make_shared<AdjustmentLayer>();
+    filter->setLevel(1);
+    auto denoise = effect("RAVXDenoiseEffect", { { "Luminance", 60 }, { "Color", 50 } });
+    filter->addEffect(denoise);
+    doc->addLayer(filter);
+    auto above = std::make_shared<AdjustmentLayer>();
+    above->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 0.3f }, { "Contrast", 20 } }));
+    doc->addLayer(above);
+    doc->setTileSize(32);
+    ImageProcessorSettings cached = request({}, { 60, 60 });
+    cached.useCache = true;
+    ASSERT_TRUE(ravxtest::render(*doc, cached));
+
+    enum Change { Opacity, Amount, Effect, Above };
+    struct Step {
+        Change change;
+        float value;
+        int reblended; // -1: rendered through the layer's effects
+    };
+    // The first move of the opacity keeps the layer's result, the next ones blend it again;
+    // a change of its effect renders it again.
+    const Step steps[] = { { Opacity, 0.6f, -1 }, { Opacity, 0.4f, 1 }, { Opacity, 0.45f, 1 }, { Amount, 0.5f, 1 },
+        { Effect, 30, -1 }, { Opacity, 0.7f, -1 }, { Opacity, 0.2f, 1 }, { Above, 0.1f, -1 } };
+    for (const Step& s : steps) {
+        switch (s.change) {
+        case Opacity: shown->setOpacity(s.value); break;
+        case Amount: shown->setEffectAmount(s.value); break;
+        case Effect: {
+            auto params = denoise->getCurrentParameters();
+            params[0].setValue(s.value);
+            denoise->setParameters(params);
+            break;
+        }
+        case Above: {
+            auto params = above->effects().front()->getCurrentParameters();
+            params[0].setValue(s.value);
+            above->effects().front()->setParameters(params);
+            break;
+        }
+        }
+        auto resumed = ravxtest::render(*doc, cached);
+        ASSERT_TRUE(resumed);
+        EXPECT_EQ(doc->renderer().lastReblendedLayer(), s.reblended) << "change " << s.change << " value " << s.value;
+        ImageProcessor fresh(*doc);
+        auto expected = ravxtest::render(fresh, request({}, { 60, 60 }));
+        EXPECT_LT(ravxtest::maxDifference(*resumed, *expected), 1e-6f) << "change " << s.change << " value " << s.value;
+    }
+}
+
 TEST(Renderer, EngineCopyOfAProcessorIsIndependent)
 {
     auto original = makeDocument();

@@ -33,6 +33,18 @@ constexpr int kAnchorSide = 10;
 
 } // namespace
 
+
+namespace {
+
+// By name: the class has no meta-object of its own, so findChild by type would take any widget.
+QXAExtensionPopoverBackgroundView* backgroundOf(QWidget* popover)
+{
+    return dynamic_cast<QXAExtensionPopoverBackgroundView*>(
+        popover->findChild<QWidget*>(QStringLiteral("QXAExtensionPopoverBackgroundView"), Qt::FindDirectChildrenOnly));
+}
+
+} // namespace
+
 void QXASuperPopoverController::setUsesExtensionPopovers(bool on) { extensionRoad() = on; }
 bool QXASuperPopoverController::usesExtensionPopovers() { return extensionRoad(); }
 
@@ -99,7 +111,7 @@ void QXASuperPopoverController::presentPopoverFromRect(const QRectF& rect, QWidg
         anchor = m_systemPopoverFromView;
         m_systemPopover->edge = 2;
     }
-    if (auto* background = m_systemPopover->findChild<QXAExtensionPopoverBackgroundView*>()) {
+    if (auto* background = backgroundOf(m_systemPopover)) {
         background->blurred = blurBackground;
         background->backgroundColor = color;
     }
@@ -124,7 +136,7 @@ void QXASuperPopoverController::presentPopoverFromRect(const QRectF& rect, QWidg
     }
     m_systemPopover->move(at);
     m_systemPopover->show();
-    if (auto* background = m_systemPopover->findChild<QXAExtensionPopoverBackgroundView*>())
+    if (auto* background = backgroundOf(m_systemPopover))
         background->viewDidMoveToWindow();
     m_systemPopover->raise();
     m_systemShown = true;

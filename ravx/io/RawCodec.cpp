@@ -254,6 +254,10 @@ DecodedImage decodeRaw(std::span<const uint8_t> file, const DecodeRequest& reque
         p.threshold = request.fineDenoise ? 50.0f : 0.0f;
         if (raw->unpack() != LIBRAW_SUCCESS || request.cancelled())
             return {};
+        // No range between black and white holds no picture, and LibRaw's noise reduction
+        // never ends on it (it doubles a zero range until it is large).
+        if (raw->imgdata.color.maximum <= raw->imgdata.color.black)
+            return {};
         if (request.fastRawPreview) {
             DecodedImage binned = binBayerHalfSize(*raw, request);
             if (!binned.isEmpty()) {

@@ -402,6 +402,17 @@ TEST(ImageReader, FastRawPreviewHalvesTheDecodeWithoutAThumbnail)
     EXPECT_EQ(hard->size(), _Size<int>(12, 16));
 }
 
+TEST(ImageReader, ARawWithoutRangeBetweenBlackAndWhiteIsRefused)
+{
+    fixtures::TempFolder folder;
+    fixtures::DngOptions options;
+    options.blackLevel = options.whiteLevel;
+    const std::string path = folder.file("flat.dng");
+    ASSERT_TRUE(fixtures::writeDng(path, 32, 32, fixtures::solid(0.2f, 0.2f, 0.2f), options));
+    for (int32_t flags : { kFull, kFull | ImageReader::ReadFlagFineDenoise, kAllOn | ImageReader::ReadFlagFineDenoise })
+        EXPECT_FALSE(read(path, flags)) << flags;
+}
+
 // A long JPEG read for a fast preview comes at a reduced DCT scale first, with the image's
 // full (oriented) size and the preview load state; small ones and full reads are whole.
 TEST(ImageReader, FastPreviewOfALargeJpegIsAReducedDecode)

@@ -137,15 +137,18 @@ template <typename Shape> void BrushController::applyWholeMask(Shape&& shape)
     store->rasterChanged(all);
 }
 
+// Angles are radians, counter-clockwise on the upright image, as the controls give them; the
+// canvas's rows run down, so a turn's sine changes sign here.
 void BrushController::appendGradient(float blend, const _Point<float>& point, float rotation, bool, bool subtract)
 {
     const float W = float(m_canvasSize.width), H = float(m_canvasSize.height);
     const float cx = point.x * W, cy = point.y * H;
-    const float a = rotation * float(M_PI) / 180.0f;
-    const float dx = std::cos(a), dy = std::sin(a);
-    const float width = std::max(1.0f, std::fabs(blend) * std::sqrt(W * W + H * H));
+    // Lines at −rotation; the mask rises across them towards (sin, cos) on the upright image.
+    const float nx = std::sin(rotation), ny = -std::cos(rotation);
+    // `blend` is the distance from the centre line to either edge line, relative to the height.
+    const float width = std::max(1.0f, 2 * std::fabs(blend) * H);
     applyWholeMask([=](float x, float y, float v) {
-        const float t = ((x - cx) * dx + (y - cy) * dy) / width + 0.5f;
+        const float t = ((x - cx) * nx + (y - cy) * ny) / width + 0.5f;
         const float g = smoothstep(0.0f, 1.0f, t);
         return subtract ? std::max(0.0f, v - g) : std::max(v, g);
     });
@@ -157,12 +160,13 @@ void BrushController::appendRadialGradient(const _Point<float>& point, float rot
     const float W = float(m_canvasSize.width), H = float(m_canvasSize.height);
     const float shortSide = std::min(W, H);
     const float cx = point.x * W, cy = point.y * H;
-    const float a = rotation * float(M_PI) / 180.0f;
-    const float c = std::cos(a), s = std::sin(a);
-    const float rx = std::max(1e-3f, aspectRatio) * shortSide, ry = shortSide;
+    const float c = std::cos(rotation), s = std::sin(rotation);
+    // The x radius lies along the turned x axis; the y radius is it times the aspect ratio.
+    const float rx = shortSide, ry = std::max(1e-3f, aspectRatio) * shortSide;
     const float in = std::max(0.0f, std::min(innerRadius, outerRadius)), out = std::max(in + 1e-4f, outerRadius);
     applyWholeMask([=](float x, float y, float v) {
-        const float u = ((x - cx) * c + (y - cy) * s) / rx, w = (-(x - cx) * s + (y - cy) * c) / ry;
+        const float dx = x - cx, dy = y - cy;
+        const float u = (dx * c - dy * s) / rx, w = (-dx * s - dy * c) / ry;
         const float d = std::sqrt(u * u + w * w);
         float g = 1.0f - smoothstep(in, out, d);
         if (invert)

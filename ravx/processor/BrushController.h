@@ -22,13 +22,15 @@ public:
     bool cancelStroke() override;
     bool paint(const _Point<float>& relativePoint, const BrushSetting& setting) override;
 
-    // Linear gradient across the line through `point` (relative) at `rotation` degrees;
-    // `blend` is the width of the transition as a fraction of the canvas diagonal.
-    // Within a stroke each call replaces the previous gradient. `subtract` takes the
-    // gradient out of the mask instead of adding it.
+    // Linear gradient across the line through `point` (relative, rows down) at −`rotation`
+    // radians on the upright image, rising from 0 to 1 towards (sin, cos) of it; `blend` is
+    // the distance from that line to either edge of the transition, as a fraction of the
+    // canvas height. Within a stroke each call replaces the previous gradient. `subtract`
+    // takes the gradient out of the mask instead of adding it.
     void appendGradient(float blend, const _Point<float>& point, float rotation, bool applyToPreview, bool subtract);
-    // Radial gradient: 1 inside the inner ellipse, 0 outside the outer (radii as fractions
-    // of the shorter side, x radius × aspectRatio), turned by `rotation` degrees.
+    // Radial gradient: 1 inside the inner ellipse, 0 outside the outer (x radii as fractions
+    // of the shorter side, y radius = x radius × aspectRatio), turned counter-clockwise by
+    // `rotation` radians on the upright image.
     void appendRadialGradient(const _Point<float>& point, float rotation, float innerRadius, float outerRadius,
                               float aspectRatio, bool invert, bool applyToPreview);
 

@@ -106,8 +106,16 @@ public:
     void invert() override { ++inverts; }
     void setGradientMode(bool subtract) override { gradientMode = subtract; }
     void sendCallback() override { ++callbacksSent; }
+    double tilt() const override { return tilt_; }
+    void setTilt(double tilt) override { tilt_ = tilt; }
+    QPointF relativeOrigin() const override { return origin; }
+    void setRelativeOrigin(QPointF o) override { origin = o; }
+    double relativeHeight() const override { return height; }
+    void setRelativeHeight(double h) override { height = h; }
 
     Callback callback_;
+    double tilt_ = 0, height = 0;
+    QPointF origin;
     double deltaAngle = 0;
     bool invertAngleTitle = false;
     int resets = 0, inverts = 0, callbacksSent = 0;
@@ -131,8 +139,16 @@ public:
         m_inverted = inverted;
         lastSilent = silent;
     }
+    void sendCallback() override { ++callbacksSent; }
+    double tilt() const override { return tilt_; }
+    void setTilt(double tilt) override { tilt_ = tilt; }
+    QPointF relativeOrigin() const override { return origin; }
+    void setRelativeOrigin(QPointF o) override { origin = o; }
 
     Callback callback_;
+    double tilt_ = 0;
+    QPointF origin;
+    int callbacksSent = 0;
     int resets = 0;
     bool lastSilent = false;
 

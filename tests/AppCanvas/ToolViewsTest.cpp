@@ -276,10 +276,11 @@ TEST_F(ToolViewsTest, DraggedMaskControlsShowOnTheCanvasWhileDrawn)
     ASSERT_TRUE(gradient);
     settle();
     const int before = right();
-    gradient->callback_(0, true, 0, 0.1, 0.5, 0.5);
+    // Turned a quarter, the band's lines stand upright and the edit is on its right.
+    gradient->callback_(0, true, M_PI / 2, 0.1, 0.5, 0.5);
     settle();
     EXPECT_GT(right(), before + 10) << "the gradient shows while it is dragged";
-    gradient->callback_(0, true, 0, 0.1, 1.2, 0.5);
+    gradient->callback_(0, true, M_PI / 2, 0.1, 1.2, 0.5);
     settle();
     EXPECT_EQ(right(), before) << "and follows the drag";
 }

@@ -6,6 +6,7 @@
 
 #include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
+#include "Classes/Canvas/Tools/QXGradientValues.h"
 #include "Classes/Layers/QXLayerListViewController.h"
 #include "Classes/Layers/QXLayersListHeaderController.h"
 #include "Classes/Layers/Row/QXLayerImageButton.h"
@@ -15,6 +16,7 @@
 #include "Classes/Masks/Gradient/QXGradientModeController.h"
 #include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
 #include "Classes/Masks/Gradient/QXRadialGradientModeController.h"
+#include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenuView.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
@@ -31,9 +33,14 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <cmath>
+#include <numbers>
+
 using namespace mainviewtest;
 
 namespace {
+
+int difference(const QImage& a, const QImage& b, QPoint at);
 
 // Rows of the mask tool menu, top to bottom.
 enum MenuRow { BrushRow = 0, RadialRow = 1, GradientRow = 2 };
@@ -115,6 +122,39 @@ protected:
     {
         QTest::keyClick(viewport(), Qt::Key_Escape);
         settle();
+    }
+
+    // How much the layer's edit changes the canvas at each point: the canvas with the layer on,
+    // against the canvas with it off (switched without a history step).
+    std::vector<int> editShownAt(const std::vector<QPoint>& points)
+    {
+        const QImage on = canvasPixels();
+        document->runBlockWithoutHistoryRegistration([&] { layer->setEnabled(false); });
+        const QImage off = canvasPixels();
+        document->runBlockWithoutHistoryRegistration([&] { layer->setEnabled(true); });
+        settle();
+        std::vector<int> shown;
+        for (const QPoint& p : points)
+            shown.push_back(difference(on, off, p));
+        return shown;
+    }
+
+    // The last gradient the layer's mask recorded.
+    QVariantMap lastGradientEntry() const
+    {
+        const QVariantList log = layer->mask()->brushStack();
+        for (auto it = log.rbegin(); it != log.rend(); ++it) {
+            const QString id = it->toMap().value(QXLayerMask::kIDKey).toString();
+            if (id == QXLayerMask::kDrawGradientID || id == QXLayerMask::kDrawRadialGradientID)
+                return it->toMap();
+        }
+        return {};
+    }
+
+    // The control's values in the image's stored orientation, as the mask takes them.
+    QXGradientValues storedValues(double tilt, QPointF origin) const
+    {
+        return ConvertGradientValues(processor->orientation(), { tilt, origin.x(), origin.y() });
     }
 
     QString lastStepName() const
@@ -276,3 +316,190 @@ TEST_F(MaskRoadTest, BrushStrokeFromTheLayerRowAndTheBarsReset)
     EXPECT_EQ(history->currentLevelOfHistory(), level + 1);
     EXPECT_TRUE(lastStepName().endsWith(QStringLiteral(": Brush Reset"))) << lastStepName().toStdString();
 }
+
+namespace {
+
+// The difference of two angles, brought into (−period/2, period/2].
+double angleOff(double a, double b, double period)
+{
+    double d = std::fmod(a - b, period);
+    if (d > period / 2)
+        d -= period;
+    if (d <= -period / 2)
+        d += period;
+    return d;
+}
+
+// A point of a control's own y-up points in its widget's coordinates.
+QPoint widgetPoint(const QWidget* control, QPointF upPoint)
+{
+    return QPointF(upPoint.x(), control->height() - upPoint.y()).toPoint();
+}
+
+} // namespace
+
+// The image turned under a drawn radial control (a turn comes through undo or redo): the
+// ellipse stays on the image area it covers, and a drag afterwards gives the mask the moved
+// ellipse in the image's stored orientation.
+TEST_F(MaskRoadTest, RadialControlStaysOnItsImageAreaWhenTheImageTurns)
+{
+    chooseFromRowMenu(RadialRow);
+    auto* control = findWidget<QXRadialGradientControlView>(window);
+    ASSERT_TRUE(control);
+    const QPoint at = control->rect().center() + QPoint(-control->width() / 4, -control->height() / 5);
+    // The pointer comes over the waiting control first, as a user's does.
+    QTest::mouseMove(control, at);
+    drag(control, at, at + QPoint(30, 0));
+    settle();
+    const auto centreOf = [&] { return widgetPoint(control, control->geometry().center()); };
+    const QXGradientValues stored = storedValues(control->tilt(), control->relativeOrigin());
+    const double inner = control->geometry().relativeInnerRadiusX();
+    const QImage before = window->grab().toImage();
+    before.save(screenshotPath(QStringLiteral("masks-road-radial-before-turn.png")));
+
+    for (const quint64 turn : { quint64(1), quint64(1), quint64(0) }) {
+        processor->rotateFlip(turn);
+        settle();
+        const QXGradientValues now = storedValues(control->tilt(), control->relativeOrigin());
+        EXPECT_NEAR(now.x, stored.x, 1e-6) << "orientation " << processor->orientation();
+        EXPECT_NEAR(now.y, stored.y, 1e-6) << "orientation " << processor->orientation();
+        EXPECT_NEAR(angleOff(now.angle, stored.angle, std::numbers::pi), 0, 1e-6);
+        EXPECT_NEAR(control->geometry().relativeInnerRadiusX(), inner, 1e-9);
+    }
+    ASSERT_EQ(processor->orientation(), quint64(6));
+    EXPECT_GT(control->height(), control->width()) << "the control lies over the standing image";
+    window->grab().save(screenshotPath(QStringLiteral("masks-road-radial-after-turn.png")));
+
+    // A drag now edits the turned image: what reaches the mask is the dragged control's place
+    // in the stored orientation.
+    const QPoint centre = centreOf();
+    QTest::mouseMove(control, centre);
+    drag(control, centre, centre + QPoint(-120, 40));
+    settle();
+    const QXGradientValues dragged = storedValues(control->tilt(), control->relativeOrigin());
+    EXPECT_GT(std::abs(dragged.x - stored.x) + std::abs(dragged.y - stored.y), 0.1);
+    pressEscape();
+    ASSERT_EQ(lastStepName(), QStringLiteral("Radial Mask: Apply"));
+    const QVariantMap drawn = lastGradientEntry();
+    EXPECT_NEAR(drawn.value(QXLayerMask::kRelativePointXKey).toDouble(), dragged.x, 1e-4);
+    EXPECT_NEAR(drawn.value(QXLayerMask::kRelativePointYKey).toDouble(), dragged.y, 1e-4);
+    EXPECT_NEAR(angleOff(drawn.value(QXLayerMask::kGradientRotationKey).toDouble(), dragged.angle, std::numbers::pi), 0, 1e-4);
+}
+
+// The same for a gradient: the band keeps its centre, direction and width on the image, and the
+// centre handle still moves it, the mask taking the moved band in the stored orientation.
+TEST_F(MaskRoadTest, GradientControlStaysOnItsImageBandWhenTheImageTurns)
+{
+    chooseFromRowMenu(GradientRow);
+    auto* control = findWidget<QXGradientControlView>(window);
+    ASSERT_TRUE(control);
+    const QPoint at = control->rect().center() + QPoint(-control->width() / 6, 0);
+    drag(control, at - QPoint(20, 25), at + QPoint(20, 25));
+    settle();
+    const QXGradientValues stored = storedValues(control->tilt(), control->relativeOrigin());
+    const double bandPixels = control->relativeHeight() * control->height() / control->width();
+
+    processor->rotateFlip(1);
+    settle();
+    ASSERT_EQ(processor->orientation(), quint64(6));
+    const QXGradientValues now = storedValues(control->tilt(), control->relativeOrigin());
+    EXPECT_NEAR(now.x, stored.x, 1e-6);
+    EXPECT_NEAR(now.y, stored.y, 1e-6);
+    EXPECT_NEAR(angleOff(now.angle, stored.angle, 2 * std::numbers::pi), 0, 1e-6);
+    // Relative to the shown width before, to the shown height now: the same image pixels.
+    EXPECT_NEAR(control->relativeHeight(), bandPixels, 1e-6);
+    window->grab().save(screenshotPath(QStringLiteral("masks-road-gradient-after-turn.png")));
+
+    const QPoint handle = widgetPoint(control, control->geometry().center());
+    QTest::mouseMove(control, handle);
+    drag(control, handle, handle + QPoint(0, 60));
+    settle();
+    const QXGradientValues dragged = storedValues(control->tilt(), control->relativeOrigin());
+    EXPECT_NEAR(angleOff(dragged.angle, stored.angle, 2 * std::numbers::pi), 0, 1e-6) << "a move turns nothing";
+    EXPECT_GT(std::abs(dragged.x - stored.x) + std::abs(dragged.y - stored.y), 0.05);
+    pressEscape();
+    ASSERT_EQ(lastStepName(), QStringLiteral("Gradient Mask: Apply"));
+    const QVariantMap drawn = lastGradientEntry();
+    EXPECT_NEAR(drawn.value(QXLayerMask::kRelativePointXKey).toDouble(), dragged.x, 1e-4);
+    EXPECT_NEAR(drawn.value(QXLayerMask::kRelativePointYKey).toDouble(), dragged.y, 1e-4);
+    EXPECT_NEAR(angleOff(drawn.value(QXLayerMask::kGradientRotationKey).toDouble(), dragged.angle, 2 * std::numbers::pi), 0, 1e-4);
+}
+
+// A band drawn with its lines rising at 30° on the canvas gives a mask whose edge rises at 30°,
+// edited on the side where the drag began.
+TEST_F(MaskRoadTest, GradientDrawnAtThirtyDegreesGivesAMaskEdgeAtThirtyDegrees)
+{
+    chooseFromRowMenu(GradientRow);
+    auto* control = findWidget<QXGradientControlView>(window);
+    ASSERT_TRUE(control);
+    const double a = std::numbers::pi / 6;
+    // Across the band: right and down on the screen, square to lines rising at 30°.
+    const QPointF across(std::sin(a) * 40, std::cos(a) * 40);
+    const QPoint centre = control->rect().center();
+    drag(control, (QPointF(centre) - across).toPoint(), (QPointF(centre) + across).toPoint(), 12);
+    settle();
+    pressEscape();
+    ASSERT_EQ(lastStepName(), QStringLiteral("Gradient Mask: Apply"));
+    const auto mask = layer->getMask();
+    ASSERT_TRUE(mask && mask->hasCompleteBuffer());
+    const int w = int(mask->size().width()), h = int(mask->size().height());
+    const std::vector<float>& v = *mask->buffer();
+    // Where each column crosses 0.5 (rows from the top), between the edited top and the bottom.
+    std::vector<QPointF> edge;
+    for (int x = w / 4; x < 3 * w / 4; x += 8)
+        for (int y = 1; y < h; ++y)
+            if (v[size_t(y - 1) * w + x] >= 0.5f && v[size_t(y) * w + x] < 0.5f) {
+                edge.emplace_back(x, y);
+                break;
+            }
+    ASSERT_GE(edge.size(), size_t(10));
+    EXPECT_GT(v[size_t(h / 10) * w + w / 2], 0.95f) << "edited where the drag began";
+    EXPECT_LT(v[size_t(h - h / 10) * w + w / 2], 0.05f);
+    const QPointF first = edge.front(), last = edge.back();
+    // Rows count down: an edge rising to the right has falling row numbers.
+    const double degrees = std::atan2(first.y() - last.y(), last.x() - first.x()) * 180 / std::numbers::pi;
+    EXPECT_NEAR(degrees, 30, 1.0);
+}
+
+// A layer without a mask shows its edit everywhere. A brush stroke on it makes the mask the
+// stroke needs: drawing starts from an empty mask (the edit only along the stroke), erasing from
+// a full one (the edit everywhere but along the stroke). The stroke and the new mask are one
+// step, and its undo leaves the layer without a mask again.
+TEST_F(MaskRoadTest, BrushStrokeOnALayerWithoutAMaskMakesTheMask)
+{
+    struct Case {
+        int drawState;
+        bool alongStroke, elsewhere;
+    };
+    for (const Case c : { Case { 0, true, false }, Case { 1, false, true } }) {
+        SCOPED_TRACE(c.drawState == 0 ? "draw" : "erase");
+        layer->applyMask(nullptr, nullptr);
+        settle();
+        ASSERT_FALSE(layer->hasMask());
+        chooseFromRowMenu(BrushRow);
+        ASSERT_EQ(document->appState()->currentMode(), QXModeBrush);
+        document->appState()->brushSettings().setDrawState(c.drawState);
+        const auto history = document->historyManager();
+        const quint64 level = history->currentLevelOfHistory();
+        QWidget* view = viewport();
+        const QPoint middle = view->rect().center(), far = middle + QPoint(0, 150);
+        drag(view, middle - QPoint(60, 0), middle + QPoint(60, 0));
+        settle();
+        EXPECT_TRUE(layer->hasMask());
+        const auto shown = editShownAt({ middle, far });
+        EXPECT_EQ(shown[0] > 20, c.alongStroke) << shown[0];
+        EXPECT_EQ(shown[1] > 20, c.elsewhere) << shown[1];
+        EXPECT_EQ(history->currentLevelOfHistory(), level + 1) << "one step";
+        EXPECT_TRUE(lastStepName().endsWith(QStringLiteral(": Brush Stroke"))) << lastStepName().toStdString();
+
+        history->undo();
+        settle();
+        EXPECT_FALSE(layer->hasMask()) << "undo takes the new mask away with the stroke";
+        const auto undone = editShownAt({ middle, far });
+        EXPECT_GT(undone[0], 20);
+        EXPECT_GT(undone[1], 20);
+        document->appState()->brushSettings().setDrawState(0);
+        pressEscape();
+    }
+}
+

@@ -5,6 +5,8 @@
 #include "ravx/processor/BrushController.h"
 #include "ravx/processor/ImageProcessor.h"
 
+#include <cmath>
+
 using namespace ravx;
 
 namespace {
@@ -130,11 +132,12 @@ TEST(BrushController, ModesGradientsAndWholeMaskOperations)
     brush.invert();
     EXPECT_FLOAT_EQ(at(3, 3), 1.0f);
     brush.clear();
-    // A linear gradient across the middle: 0 on the left, 1 on the right; within a stroke
-    // a second call replaces the first.
+    // A linear gradient turned a quarter (radians): its lines stand upright, 0 on the left, 1 on
+    // the right, over 2 × 0.2 of the height; within a stroke a second call replaces the first.
+    const float quarter = float(M_PI / 2);
     brush.beginStroke();
-    brush.appendGradient(0.2f, { 0.5f, 0.5f }, 0.0f, true, false);
-    brush.appendGradient(0.2f, { 0.25f, 0.5f }, 0.0f, false, false);
+    brush.appendGradient(0.2f, { 0.5f, 0.5f }, quarter, true, false);
+    brush.appendGradient(0.2f, { 0.25f, 0.5f }, quarter, false, false);
     brush.endStroke();
     EXPECT_FLOAT_EQ(at(2, 60), 0.0f);
     EXPECT_FLOAT_EQ(at(157, 60), 1.0f);
@@ -143,6 +146,15 @@ TEST(BrushController, ModesGradientsAndWholeMaskOperations)
     brush.appendRadialGradient({ 0.5f, 0.5f }, 0, 0.1f, 0.3f, 1.0f, false, false);
     EXPECT_FLOAT_EQ(at(80, 60), 1.0f);
     EXPECT_FLOAT_EQ(at(2, 2), 0.0f);
+    // An ellipse twice as high as wide (inner x radius 12 pixels), then turned a quarter.
+    brush.clear();
+    brush.appendRadialGradient({ 0.5f, 0.5f }, 0, 0.1f, 0.3f, 2.0f, false, false);
+    EXPECT_FLOAT_EQ(at(80, 40), 1.0f);
+    EXPECT_LT(at(100, 60), 0.9f);
+    brush.clear();
+    brush.appendRadialGradient({ 0.5f, 0.5f }, quarter, 0.1f, 0.3f, 2.0f, false, false);
+    EXPECT_FLOAT_EQ(at(100, 60), 1.0f);
+    EXPECT_LT(at(80, 40), 0.9f);
 
     // Density and feather act on what the layer sees, and bake into the raster on demand.
     brush.setMaskSetting({ 50, 0 });

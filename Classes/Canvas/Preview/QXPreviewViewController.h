@@ -302,6 +302,8 @@ public:
     void imageViewDidDrawAtRelatedPoint(QXImageView& view, const QPointF& point, double pressure,
                                         bool pressureSensitiveStroke) override;
     void imageViewDidEndDrawing(QXImageView& view) override;
+    // A stroke on a layer without a mask first makes the mask it paints.
+    void makeMaskForStrokeIfMissing(bool eraser);
     // State 0 begin, 1 point, 2 end; the point relative to the canvas, y-up.
     void drawAtPoint(const QPointF& point, double scale, double pressure, qint64 drawingState,
                      bool pressureSensitiveStroke);

@@ -100,6 +100,22 @@ void QXPreviewViewController::imageViewDidEndDrawing(QXImageView&)
     drawAtPoint({}, 1.0, 0, 2, false);
 }
 
+void QXPreviewViewController::makeMaskForStrokeIfMissing(bool eraser)
+{
+    const auto layer = m_workingProcessor ? m_workingProcessor->editedLayer() : nullptr;
+    const auto document = m_document.lock();
+    // The erase tool makes its own layer's mask.
+    if (!layer || layer->hasMask() || !document || m_segmentMode == QXModeErase)
+        return;
+    // Without a mask the layer's edit shows everywhere. Drawing starts from an empty mask (the
+    // edit only where painted), erasing from a full one (everywhere but there). The step is
+    // registered before the mask is made, so the stroke and the new mask undo together (the
+    // stroke's own registration in this pass joins it).
+    if (const auto history = document->historyManager())
+        history->registerHistoryWithActionName(QXLayerMask::kBrushStrokeActionFormat.arg(layer->name()));
+    layer->createMaskAndFillWith(eraser ? 1.0 : 0.0, true);
+}
+
 void QXPreviewViewController::drawAtPoint(const QPointF& point, double scale, double pressure, qint64 drawingState, bool)
 {
     const auto state = appState();
@@ -147,6 +163,7 @@ void QXPreviewViewController::drawAtPoint(const QPointF& point, double scale, do
             return;
         if (mask->strokeInProgress())
             mask->endStroke();
+        makeMaskForStrokeIfMissing(eraser);
         mask->setEraseMode(eraser);
         mask->beginStrokeUpdatePreview(m_lowResPreview);
         return;

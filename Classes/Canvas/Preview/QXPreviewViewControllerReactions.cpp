@@ -3,7 +3,10 @@
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
+#include "Classes/Canvas/Tools/QXControlTurn.h"
 #include "Classes/Canvas/Tools/QXFocusBlurControllerProtocol.h"
+#include "Classes/Canvas/Tools/QXGradientControlProtocol.h"
+#include "Classes/Canvas/Tools/QXRadialGradientControlProtocol.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
@@ -120,9 +123,18 @@ void QXPreviewViewController::orientationDidChange(const QXNotification&)
     const auto processor = document ? document->imageProcessor() : nullptr;
     if (!processor)
         return;
-    imageView()->setOrientation(processor->orientation());
     // The image turned under the controls. The sun's origin is kept in the image's stored
     // orientation: placed again through the new orientation, it stays on the same image point.
+    // The mask controls and the focus area keep theirs over the shown image: they are turned
+    // with it first, then laid out over the turned image.
+    const quint64 from = imageView()->orientation(), to = processor->orientation();
+    if (m_gradientControlView)
+        qxcontrolturn::turnGradientControl(*m_gradientControlView, from, to);
+    if (m_radialControlView)
+        qxcontrolturn::turnRadialControl(*m_radialControlView, from, to);
+    if (m_focusBlurController)
+        m_focusBlurController->turnFocusArea(from, to);
+    imageView()->setOrientation(to);
     layoutToolOverlays();
     configureSunLightRaysControlView();
     if (m_focusBlurController)

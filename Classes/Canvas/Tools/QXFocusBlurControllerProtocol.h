@@ -15,4 +15,7 @@ public:
     virtual void configureWithDictionary(const QVariantMap& dictionary) = 0;
     virtual QWidget* focusBlurAdditionalToolbarView() = 0;
     virtual void updateRadialGradientViewFrame() = 0;
+    // The image turned from one orientation to another: the ellipse moves with it, to stay on the
+    // same image area, and reports the area it now covers.
+    virtual void turnFocusArea(quint64 fromOrientation, quint64 toOrientation) = 0;
 };

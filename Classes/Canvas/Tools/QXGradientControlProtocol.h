@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QtGlobal>
 
 #include <functional>
@@ -31,4 +32,13 @@ public:
     virtual void setGradientMode(bool subtract) = 0;
     // Reports the geometry again, at full quality.
     virtual void sendCallback() = 0;
+
+    // The geometry itself (tilt in radians, origin relative to the bounds, height relative to
+    // the bounds' height): the canvas sets it when the image turns under the control.
+    virtual double tilt() const = 0;
+    virtual void setTilt(double tilt) = 0;
+    virtual QPointF relativeOrigin() const = 0;
+    virtual void setRelativeOrigin(QPointF origin) = 0;
+    virtual double relativeHeight() const = 0;
+    virtual void setRelativeHeight(double height) = 0;
 };

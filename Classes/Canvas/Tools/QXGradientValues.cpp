@@ -56,6 +56,19 @@ QXGradientValues ConvertGradientValuesToControl(quint64 orientation, const QXGra
     }
 }
 
+bool OrientationShowsSideways(quint64 orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+QXGradientValues TurnGradientValues(quint64 from, quint64 to, const QXGradientValues& values)
+{
+    const auto known = [](quint64 o) { return o >= 1 && o <= 8; };
+    if (!known(from) || !known(to))
+        return values;
+    return ConvertGradientValuesToControl(to, ConvertGradientValues(from, values));
+}
+
 QPointF SunLightRaysOriginFromShifts(quint64 orientation, double horizontalShift, double verticalShift)
 {
     const QXGradientValues control

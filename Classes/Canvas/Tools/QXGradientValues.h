@@ -17,6 +17,13 @@ QXGradientValues ConvertGradientValues(quint64 orientation, const QXGradientValu
 // stored orientation); zeros outside orientations 1–8.
 QXGradientValues ConvertGradientValuesToControl(quint64 orientation, const QXGradientValues& values);
 
+// A control's values over the shown image once the image turned from one orientation to another:
+// the same image point and direction. With either orientation outside 1–8, the values unchanged.
+QXGradientValues TurnGradientValues(quint64 from, quint64 to, const QXGradientValues& values);
+
+// Whether an orientation shows the stored image on its side (5–8: width and height exchanged).
+bool OrientationShowsSideways(quint64 orientation);
+
 // The sun-rays control's relative origin for the settings' shifts (percent): the inverse of the
 // position part of ConvertGradientValues; zero outside orientations 1–8.
 QPointF SunLightRaysOriginFromShifts(quint64 orientation, double horizontalShift, double verticalShift);

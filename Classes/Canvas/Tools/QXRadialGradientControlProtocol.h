@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointF>
+
 #include <functional>
 
 class QWidget;
@@ -24,4 +26,13 @@ public:
     virtual void setInverted(bool inverted) = 0;
     // Silent: no report (the mask was inverted already).
     virtual void setInverted(bool inverted, bool silent) = 0;
+    virtual void sendCallback() = 0;
+
+    // The ellipses' turn (radians) and centre (relative to the bounds): the canvas sets them when
+    // the image turns under the control. The radii are relative to the bounds' shorter side and
+    // the aspect ratio to the ellipses' own axes, so a turn leaves them as they are.
+    virtual double tilt() const = 0;
+    virtual void setTilt(double tilt) = 0;
+    virtual QPointF relativeOrigin() const = 0;
+    virtual void setRelativeOrigin(QPointF origin) = 0;
 };

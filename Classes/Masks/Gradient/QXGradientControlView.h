@@ -31,16 +31,16 @@ public:
     void resetExceptMode();
     bool gradientMode() const { return m_gradientMode; }
     void setGradientMode(bool mode) override { m_gradientMode = mode; }
-    void setRelativeOrigin(QPointF origin);
+    void setRelativeOrigin(QPointF origin) override;
     void sendCallback() override { sendCallbackForLowRes(false); }
 
     const QXGradientControlGeometry& geometry() const { return m_geometry; }
     unsigned state() const { return m_geometry.state(); }
-    QPointF relativeOrigin() const { return m_geometry.relativeOrigin(); }
-    double relativeHeight() const { return m_geometry.relativeHeight(); }
-    void setRelativeHeight(double height);
-    double tilt() const { return m_geometry.tilt(); }
-    void setTilt(double tilt) { setTilt(tilt, false); }
+    QPointF relativeOrigin() const override { return m_geometry.relativeOrigin(); }
+    double relativeHeight() const override { return m_geometry.relativeHeight(); }
+    void setRelativeHeight(double height) override;
+    double tilt() const override { return m_geometry.tilt(); }
+    void setTilt(double tilt) override { setTilt(tilt, false); }
     virtual void setTilt(double tilt, bool needUpdateRelativeOrigin);
     void invert() override { setTilt(m_geometry.tilt() + M_PI); }
     void turnToDragState() { m_geometry.setState(QXGradientControlGeometry::Move); }

@@ -79,6 +79,18 @@ void QXRadialGradientControlView::configureWithDictionary(const QVariantMap& d)
     update();
 }
 
+void QXRadialGradientControlView::setTilt(double tilt)
+{
+    m_geometry.setTilt(tilt);
+    update();
+}
+
+void QXRadialGradientControlView::setRelativeOrigin(QPointF origin)
+{
+    m_geometry.setRelativeOrigin(origin);
+    update();
+}
+
 void QXRadialGradientControlView::sendCallbackForLowRes(bool lowRes)
 {
     if (m_callback)

@@ -37,7 +37,11 @@ public:
     void setGradientMode(bool mode) { m_gradientMode = mode; }
     // The focus-area keys; an empty map resets.
     void configureWithDictionary(const QVariantMap& dictionary);
-    void sendCallback() { sendCallbackForLowRes(false); }
+    void sendCallback() override { sendCallbackForLowRes(false); }
+    double tilt() const override { return m_geometry.tilt(); }
+    void setTilt(double tilt) override;
+    QPointF relativeOrigin() const override { return m_geometry.relativeOrigin(); }
+    void setRelativeOrigin(QPointF origin) override;
 
     QXRadialGradientControlGeometry& geometry() { return m_geometry; }
     const QXRadialGradientControlGeometry& geometry() const { return m_geometry; }

@@ -1,6 +1,7 @@
 #include "Classes/Tools/FocusBlur/QXFocusBlurController.h"
 
 #include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Canvas/Tools/QXControlTurn.h"
 #include "Classes/Canvas/Tools/QXOverlayGeometry.h"
 #include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -115,6 +116,16 @@ void QXFocusBlurController::updateRadialGradientViewFrame()
                                     upright.height())
                                  .toRect());
     });
+}
+
+void QXFocusBlurController::turnFocusArea(quint64 fromOrientation, quint64 toOrientation)
+{
+    if (!m_radialGradientControlView || fromOrientation == toOrientation)
+        return;
+    qxcontrolturn::turnRadialControl(*m_radialGradientControlView, fromOrientation, toOrientation);
+    // The area is kept relative to the shown image, so the same image area has new values.
+    if (m_radialGradientControlView->parentWidget())
+        m_radialGradientControlView->sendCallback();
 }
 
 void QXFocusBlurController::focusButtonDidClick(bool pushed)

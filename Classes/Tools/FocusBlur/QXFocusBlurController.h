@@ -31,6 +31,7 @@ public:
     void configureWithDictionary(const QVariantMap& dictionary) override;
     QWidget* focusBlurAdditionalToolbarView() override;
     void updateRadialGradientViewFrame() override;
+    void turnFocusArea(quint64 fromOrientation, quint64 toOrientation) override;
 
     void show();
     void hide();

@@ -1,9 +1,12 @@
 #include "tests/AppTools/FilterModes/FilterModesTestSupport.h"
 
 #include "Classes/Canvas/Compare/QXPreviewAdditionalToolbar.h"
+#include "Classes/Canvas/Tools/QXGradientValues.h"
 #include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
 #include "Classes/Tools/FocusBlur/QXFocusBlurAdditionalToolbar.h"
 #include "Classes/Tools/FocusBlur/QXFocusBlurController.h"
+
+#include <cmath>
 
 using namespace filtermodestest;
 
@@ -133,4 +136,32 @@ TEST_F(FocusBlurTest, TheAdditionalStripShowsTheToolbarAndFoldsAway)
     canvas()->validateSegmentMode(QXModeBrush);
     EXPECT_EQ(strip->heightController(), 0);
     EXPECT_FALSE(ellipse());
+}
+
+// The image turned under the focus area: the ellipse moves with the image, stays on the same
+// image area over the standing image, and reports the area it now covers over the shown image.
+TEST_F(FocusBlurTest, TheEllipseFollowsATurnOfTheImage)
+{
+    ASSERT_TRUE(openSettled());
+    ask(QVariantMap { { Radial::kQXFocusBlurUserInfoRelativeOriginXKey, 0.3f }, { Radial::kQXFocusBlurUserInfoRelativeOriginYKey, 0.6f },
+                      { Radial::kQXFocusBlurUserInfoInnerRadiusKey, 0.1f }, { Radial::kQXFocusBlurUserInfoOuterRadiusKey, 0.3f },
+                      { Radial::kQXFocusBlurUserInfoAspectRatioKey, 1.5f }, { Radial::kQXFocusBlurUserInfoTiltKey, 0.4f } });
+    Radial* control = ellipse();
+    ASSERT_TRUE(control);
+    QVariantMap region;
+    QXNotificationObserver changes(QXAppStateService::kQXToolbarFocusAreaRegionDidChangeNotification, &state(),
+                                   [&](const QXNotification& n) { region = n.userInfo; });
+    processor()->rotateFlip(1);
+    settle();
+    testsupport::spinEventLoop(300);
+    ASSERT_EQ(processor()->orientation(), quint64(6));
+    const QXGradientValues stored
+        = ConvertGradientValues(6, { control->tilt(), control->relativeOrigin().x(), control->relativeOrigin().y() });
+    EXPECT_NEAR(stored.x, 0.3, 1e-6);
+    EXPECT_NEAR(stored.y, 0.6, 1e-6);
+    EXPECT_NEAR(std::remainder(stored.angle - 0.4, M_PI), 0, 1e-6);
+    EXPECT_NEAR(control->geometry().relativeInnerRadiusX(), 0.1, 1e-6);
+    EXPECT_GT(control->height(), control->width()) << "over the standing image";
+    EXPECT_NEAR(region.value(Radial::kQXFocusBlurUserInfoRelativeOriginXKey).toDouble(), control->relativeOrigin().x(), 1e-6);
+    EXPECT_NEAR(region.value(Radial::kQXFocusBlurUserInfoRelativeOriginYKey).toDouble(), control->relativeOrigin().y(), 1e-6);
 }

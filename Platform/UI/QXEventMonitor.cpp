@@ -22,10 +22,10 @@ QXEventMonitor::QXEventMonitor(QObject* parent)
         parent->installEventFilter(this);
 }
 
-quint64 QXEventMonitor::addLocalMonitor(const QSet<QEvent::Type>& types, Handler handler)
+quint64 QXEventMonitor::addLocalMonitor(const QSet<QEvent::Type>& types, Handler handler, bool beforeOthers)
 {
     const quint64 token = m_nextToken++;
-    m_monitors.emplace(token, Monitor { types, std::move(handler) });
+    m_monitors.emplace(token, Monitor { types, std::move(handler), beforeOthers });
     return token;
 }
 
@@ -87,8 +87,11 @@ bool QXEventMonitor::eventFilter(QObject* watched, QEvent* event)
     // Handlers may add or remove monitors while they run.
     std::vector<quint64> tokens;
     tokens.reserve(m_monitors.size());
+    for (auto it = m_monitors.rbegin(); it != m_monitors.rend(); ++it)
+        if (it->second.beforeOthers && (it->second.types.isEmpty() || it->second.types.contains(event->type())))
+            tokens.push_back(it->first);
     for (const auto& [token, monitor] : m_monitors)
-        if (monitor.types.isEmpty() || monitor.types.contains(event->type()))
+        if (!monitor.beforeOthers && (monitor.types.isEmpty() || monitor.types.contains(event->type())))
             tokens.push_back(token);
     for (quint64 token : tokens) {
         auto it = m_monitors.find(token);

@@ -23,8 +23,10 @@ public:
     // Created on first use, owned by the application object.
     static QXEventMonitor& shared();
 
-    // `types` empty means every event. Handlers run on the main thread in the order added.
-    quint64 addLocalMonitor(const QSet<QEvent::Type>& types, Handler handler);
+    // `types` empty means every event. Handlers run on the main thread in the order added;
+    // those added `beforeOthers` run ahead of every other, the latest first (a modal gesture,
+    // such as a polygon being drawn, that must see keys before the window's key equivalents).
+    quint64 addLocalMonitor(const QSet<QEvent::Type>& types, Handler handler, bool beforeOthers = false);
     void removeMonitor(quint64 token);
     int monitorCount() const { return int(m_monitors.size()); }
 
@@ -41,6 +43,7 @@ private:
     struct Monitor {
         QSet<QEvent::Type> types;
         Handler handler;
+        bool beforeOthers = false;
     };
     std::map<quint64, Monitor> m_monitors;
     quint64 m_nextToken = 1;

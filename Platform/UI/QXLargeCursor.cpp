@@ -30,6 +30,19 @@ public:
             follow(view->mapFromGlobal(QCursor::pos()));
     }
 
+    // A new picture in place: a drag that changes the cursor at every move keeps one overlay.
+    void setImage(const QPixmap& image, QPoint hotSpot)
+    {
+        if (image.cacheKey() == m_image.cacheKey() && hotSpot == m_hotSpot)
+            return;
+        const QPoint tip = pos() + m_hotSpot;
+        m_image = image;
+        m_hotSpot = hotSpot;
+        resize(image.deviceIndependentSize().toSize());
+        move(tip - m_hotSpot);
+        update();
+    }
+
     void follow(QPoint inView)
     {
         if (!m_view)
@@ -121,10 +134,15 @@ void QXLargeCursor::setCursor(QWidget* view, const QPixmap& image, QPoint hotSpo
 {
     if (!view)
         return;
-    unsetCursor(view);
     const QSize devicePixels = image.size();
     const int limit = systemCursorSizeLimit();
-    if (image.isNull() || (devicePixels.width() <= limit && devicePixels.height() <= limit)) {
+    const bool large = !image.isNull() && (devicePixels.width() > limit || devicePixels.height() > limit);
+    if (QXCursorLink* link = linkOf(view); large && link && link->overlay) {
+        static_cast<QXCursorOverlay*>(link->overlay.data())->setImage(image, hotSpot);
+        return;
+    }
+    unsetCursor(view);
+    if (!large) {
         view->setCursor(image.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(image, hotSpot.x(), hotSpot.y()));
         return;
     }

@@ -179,5 +179,27 @@ TEST(CropOverlay, DrawsTheDimmedSurroundTheClearFrameAndTheGuides)
 
     o.crop.setIsAdjustingRotation(true);
     // The narrow grid: every 40 points from the centre's ±20.
-    EXPECT_EQ(lightColumns(draw(o), row, 45, 335), (QList<int> { 50, 90, 130, 170, 210, 250, 290, 330 }));
+    const QList<int> narrow { 50, 90, 130, 170, 210, 250, 290, 330 };
+    EXPECT_EQ(lightColumns(draw(o), row, 45, 335), narrow);
+    // Unchanged, the guides come from the picture kept of them; any change draws them again.
+    EXPECT_EQ(lightColumns(draw(o), row, 45, 335), narrow);
+    EXPECT_EQ(lightColumns(draw(o), row, 45, 335), narrow);
+    o.crop.setIsAdjustingRotation(false);
+    EXPECT_EQ(lightColumns(draw(o), row, 45, 335), (QList<int> { 152, 226 }));
+    o.crop.setGuidesType(QXTCropDescription::GuidesRuleOfThirds);
+    EXPECT_EQ(lightColumns(draw(o), row, 45, 335), (QList<int> { 139, 239 }));
+    // Inside the dashed frame (whose dashes march), the kept guides are those drawn directly,
+    // but for a code value where lines cross.
+    const QImage kept = draw(o);
+    int worst = 0;
+    for (int y = 54; y <= 246; ++y)
+        for (int x = 44; x <= 336; ++x) {
+            const QColor a = kept.pixelColor(x, y), b = thirds.pixelColor(x, y);
+            worst = std::max({ worst, std::abs(a.alpha() - b.alpha()), std::abs(a.red() - b.red()) });
+        }
+    EXPECT_LE(worst, 1);
+    // The frame a third narrower: the guides follow it.
+    o.crop.setRelativeRect({ 0, 0, 2.0 / 3, 1 });
+    o.crop.saveRotationAndRelativeRect();
+    EXPECT_NE(lightColumns(draw(o), row, 45, 335), (QList<int> { 139, 239 }));
 }

@@ -378,22 +378,41 @@ TEST_F(EraseToolTest, PolygonsUniteAreAbandonedAndLandWhereDrawnOnACroppedPictur
     EXPECT_LE(channelDistance(after.pixelColor(10, 90), beforeExport.pixelColor(10, 90)), 3);
 }
 
-// On a cropped document, entered once the canvas shows the crop, the working picture keeps its
-// proportions and the red selection overlay lies over the pixels selected.
-TEST_F(EraseToolTest, TheSelectionOverlayLiesOverTheSelectionOnACroppedPicture)
+// On a cropped document the working picture keeps its proportions and the red selection overlay
+// lies over the pixels selected, whether erase is entered once the canvas shows the crop or
+// before (the crop's picture then arrives while erase is on).
+class EraseCroppedOverlayTest : public EraseToolTest, public testing::WithParamInterface<bool> { };
+
+TEST_P(EraseCroppedOverlayTest, TheSelectionOverlayLiesOverTheSelectionOnACroppedPicture)
 {
+    const bool enterFirst = GetParam();
     const auto document = openPicture(kWidth, kHeight, blobPicture());
     ASSERT_TRUE(document);
     QXTCropDescription crop = QXTCropDescription::descriptionForImageSize(QSizeF(kWidth, kHeight));
     crop.setCropRect(QRectF(100, 60, 160, 100));
-    document->imageProcessor()->setCropDescription(crop);
     QXImageView* view = preview(document)->imageView();
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        const auto held = view->cropDescription();
-        return held && held->cropRect() == crop.cropRect();
-    }, 10000)) << "the canvas shows the crop";
+    document->imageProcessor()->setCropDescription(crop);
+    if (enterFirst) {
+        ASSERT_TRUE(enterErase(document));
+        // The crop's own picture comes after; the overlay over it waits for nothing more.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !QXProgress::isProgressActive(view->window()); }, 10000));
+    } else {
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            const auto held = view->cropDescription();
+            return held && held->cropRect() == crop.cropRect();
+        }, 10000)) << "the canvas shows the crop";
+        settle(document);
+        ASSERT_TRUE(enterErase(document));
+    }
     settle(document);
-    ASSERT_TRUE(enterErase(document));
+    testsupport::spinEventLoop(300);
+    // The view maps the pointer through the working picture's own frame, not the document's crop.
+    ASSERT_TRUE(view->cropDescription());
+    EXPECT_EQ(view->cropDescription()->cropRect(), QRectF(0, 0, 160, 100));
+    const QPointF middle = view->relativePointForViewPoint(view->frameForImageVisiblePart().center());
+    // Within half a pixel of the working picture (the visible frame is rounded to whole points).
+    EXPECT_NEAR(middle.x(), 0.5, 0.5 / 160);
+    EXPECT_NEAR(middle.y(), 0.5, 0.5 / 100);
     const QImage before = view->viewport()->grab().toImage();
     // Rows from the top of the 160 × 100 working picture; its centre is (75, 40), y-up (75, 60).
     select(document, QRect(60, 30, 30, 20));
@@ -417,5 +436,12 @@ TEST_F(EraseToolTest, TheSelectionOverlayLiesOverTheSelectionOnACroppedPicture)
     const double scale = shown.width() / 160;
     EXPECT_NEAR(sx / n, expected.x(), 3 * scale + 2);
     EXPECT_NEAR(sy / n, expected.y(), 3 * scale + 2);
-    EXPECT_TRUE(mainviewtest::mainViewOf(document)->window()->grab().save(screenshotPath(QStringLiteral("erase-cropped-selection.png"))));
+    EXPECT_NEAR(n, 30 * 20 * scale * scale, 30 * 20 * scale * scale * 0.25) << "the overlay is the selection's size";
+    EXPECT_TRUE(mainviewtest::mainViewOf(document)->window()->grab().save(screenshotPath(
+        enterFirst ? QStringLiteral("erase-cropped-selection-entered-first.png") : QStringLiteral("erase-cropped-selection.png"))));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, EraseCroppedOverlayTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("EnteredBeforeTheCropShows") : std::string("EnteredOnceTheCropShows");
+                         });

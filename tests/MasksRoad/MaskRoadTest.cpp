@@ -330,6 +330,14 @@ double angleOff(double a, double b, double period)
     return d;
 }
 
+// A mask's recorded gradient holds these values (angles equal up to the period).
+void expectRecorded(const QVariantMap& entry, const QXGradientValues& values, double period)
+{
+    EXPECT_NEAR(entry.value(QXLayerMask::kRelativePointXKey).toDouble(), values.x, 1e-4);
+    EXPECT_NEAR(entry.value(QXLayerMask::kRelativePointYKey).toDouble(), values.y, 1e-4);
+    EXPECT_NEAR(angleOff(entry.value(QXLayerMask::kGradientRotationKey).toDouble(), values.angle, period), 0, 1e-4);
+}
+
 // A point of a control's own y-up points in its widget's coordinates.
 QPoint widgetPoint(const QWidget* control, QPointF upPoint)
 {
@@ -380,10 +388,7 @@ TEST_F(MaskRoadTest, RadialControlStaysOnItsImageAreaWhenTheImageTurns)
     EXPECT_GT(std::abs(dragged.x - stored.x) + std::abs(dragged.y - stored.y), 0.1);
     pressEscape();
     ASSERT_EQ(lastStepName(), QStringLiteral("Radial Mask: Apply"));
-    const QVariantMap drawn = lastGradientEntry();
-    EXPECT_NEAR(drawn.value(QXLayerMask::kRelativePointXKey).toDouble(), dragged.x, 1e-4);
-    EXPECT_NEAR(drawn.value(QXLayerMask::kRelativePointYKey).toDouble(), dragged.y, 1e-4);
-    EXPECT_NEAR(angleOff(drawn.value(QXLayerMask::kGradientRotationKey).toDouble(), dragged.angle, std::numbers::pi), 0, 1e-4);
+    expectRecorded(lastGradientEntry(), dragged, std::numbers::pi);
 }
 
 // The same for a gradient: the band keeps its centre, direction and width on the image, and the
@@ -419,10 +424,7 @@ TEST_F(MaskRoadTest, GradientControlStaysOnItsImageBandWhenTheImageTurns)
     EXPECT_GT(std::abs(dragged.x - stored.x) + std::abs(dragged.y - stored.y), 0.05);
     pressEscape();
     ASSERT_EQ(lastStepName(), QStringLiteral("Gradient Mask: Apply"));
-    const QVariantMap drawn = lastGradientEntry();
-    EXPECT_NEAR(drawn.value(QXLayerMask::kRelativePointXKey).toDouble(), dragged.x, 1e-4);
-    EXPECT_NEAR(drawn.value(QXLayerMask::kRelativePointYKey).toDouble(), dragged.y, 1e-4);
-    EXPECT_NEAR(angleOff(drawn.value(QXLayerMask::kGradientRotationKey).toDouble(), dragged.angle, 2 * std::numbers::pi), 0, 1e-4);
+    expectRecorded(lastGradientEntry(), dragged, 2 * std::numbers::pi);
 }
 
 // A band drawn with its lines rising at 30° on the canvas gives a mask whose edge rises at 30°,

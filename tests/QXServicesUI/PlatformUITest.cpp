@@ -67,6 +67,39 @@ TEST(QXEventMonitor, SeesOnlyThisApplicationsInputAndKeepsTheTrackingFlag)
     EXPECT_FALSE(qxrunloop::isTracking());
 }
 
+// Monitors run in the order added, but those added to go before the others run first, the
+// latest of them first; a monitor that swallows an event stops the ones after it.
+TEST(QXEventMonitor, MonitorsAddedBeforeOthersRunFirst)
+{
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto& monitor = QXEventMonitor::shared();
+    std::vector<int> order;
+    const auto record = [&](int id, bool swallow) {
+        return [&order, &window, id, swallow](QObject* receiver, QEvent*) {
+            // The key reaches the filter for the window's handle too: count the widget's.
+            if (receiver != &window)
+                return false;
+            order.push_back(id);
+            return swallow;
+        };
+    };
+    const std::vector<quint64> tokens { monitor.addLocalMonitor({ QEvent::KeyPress }, record(1, false)),
+                                        monitor.addLocalMonitor({ QEvent::KeyPress }, record(2, false), true),
+                                        monitor.addLocalMonitor({ QEvent::KeyPress }, record(3, false)),
+                                        monitor.addLocalMonitor({ QEvent::KeyPress }, record(4, false), true) };
+    QTest::keyClick(&window, Qt::Key_A);
+    EXPECT_EQ(order, (std::vector<int> { 4, 2, 1, 3 }));
+    const quint64 swallowing = monitor.addLocalMonitor({ QEvent::KeyPress }, record(5, true), true);
+    order.clear();
+    QTest::keyClick(&window, Qt::Key_A);
+    EXPECT_EQ(order, (std::vector<int> { 5 }));
+    monitor.removeMonitor(swallowing);
+    for (const quint64 token : tokens)
+        monitor.removeMonitor(token);
+}
+
 TEST(QXEventMonitor, AMenuDestroyedWhileOpenStopsTracking)
 {
     QWidget window;
@@ -105,6 +138,14 @@ TEST(QXLargeCursor, BigImagesAreDrawnOverTheWindow)
     EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
     QTest::mouseMove(canvas, QPoint(150, 120));
     EXPECT_EQ(overlay->geometry().topLeft(), QPoint(50, 20));
+    // A new large picture (a drag's cursor changes at every move) goes into the same overlay,
+    // sized to it and with its tip where the pointer is.
+    QPixmap wider(240, 100);
+    wider.fill(Qt::red);
+    QXLargeCursor::setCursor(canvas, wider, QPoint(20, 50));
+    EXPECT_EQ(QXLargeCursor::overlayForView(canvas), overlay);
+    EXPECT_EQ(overlay->geometry(), QRect(QPoint(130, 70), QSize(240, 100)));
+    EXPECT_EQ(overlay->grab().toImage().pixelColor(120, 50), QColor(Qt::red));
     QPointer<QWidget> guard(overlay);
     QXLargeCursor::unsetCursor(canvas);
     EXPECT_TRUE(guard.isNull());

@@ -329,6 +329,16 @@ private:
     QPointF m_dragDelta; // widget deltas of the last drag event
     QRectF m_cursorRect; // view points
     bool m_hasCachedDragCursor = false;
+    // The crop drag's cursor with its size popup, drawn again only when the size, the side or
+    // the cursor under it changes (a turning drag keeps all three).
+    struct SizePopupCursor {
+        QSizeF size;
+        quint64 side = 0;
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        qint64 pixmapKey = 0;
+        QCursor cursor;
+    };
+    std::optional<SizePopupCursor> m_sizePopupCursor;
 
     std::shared_ptr<QXImageProtocol> m_processedNotCropedLowResImage;
     std::shared_ptr<QXImageProtocol> m_previewImage;

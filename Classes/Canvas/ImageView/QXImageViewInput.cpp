@@ -422,8 +422,14 @@ QCursor QXImageView::cursorForCurrentState()
             return m_cachedDragCursor;
         const auto d = cropDescription();
         const QSizeF size = d ? d->cropRect().size() : QSizeF();
-        return qxcursors::cursorByAddingSizePopup(m_cachedDragCursor, size,
-                                                   sideForOrientation(m_cropLayer->activeSide(), m_orientation));
+        const quint64 side = sideForOrientation(m_cropLayer->activeSide(), m_orientation);
+        const Qt::CursorShape shape = m_cachedDragCursor.shape();
+        const qint64 key = m_cachedDragCursor.pixmap().cacheKey();
+        if (!m_sizePopupCursor || m_sizePopupCursor->size != size || m_sizePopupCursor->side != side
+            || m_sizePopupCursor->shape != shape || m_sizePopupCursor->pixmapKey != key)
+            m_sizePopupCursor = SizePopupCursor { size, side, shape, key,
+                                                  qxcursors::cursorByAddingSizePopup(m_cachedDragCursor, size, side) };
+        return m_sizePopupCursor->cursor;
     }
     QCursor cursor(Qt::ArrowCursor);
     switch (m_mode) {

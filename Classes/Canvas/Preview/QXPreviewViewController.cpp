@@ -281,7 +281,10 @@ void QXPreviewViewController::configureWithProcessor(const std::shared_ptr<QXRav
     QSizeF size = description.cropRect().size();
     if (size.isEmpty())
         size = canvasSize;
-    const bool preserveScale = state && !state->shouldFitReconfiguredImageToScreen;
+    // The scale is kept only for a picture of the frame the view holds: a crop not shown yet
+    // leaves the uncropped frame there, and the cropped working picture would be stretched into it.
+    const bool preserveScale = state && !state->shouldFitReconfiguredImageToScreen
+        && imageView()->croppedImageLayer().oBounds().size() == size;
     imageView()->configureForImage(processor->originalCroppedLowResImage(), size, nullptr, description, false, preserveScale);
     compareImageView()->configureForImage(processor->originalCroppedImageForCompare(), size, nullptr, description, false,
                                           preserveScale);

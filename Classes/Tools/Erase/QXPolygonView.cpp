@@ -136,12 +136,25 @@ void QXPolygonView::addMonitors()
             self->mouseMovedTo(viewPoint(event));
         return false;
     }));
-    m_eventMonitors.push_back(monitor.addLocalMonitor({ QEvent::KeyPress, QEvent::Wheel }, [self](QObject* receiver, QEvent*) {
-        if (!self || !receiver->isWidgetType())
-            return false;
-        self->clear();
-        return true;
-    }));
+    // Any key abandons the polygon and goes no further: ahead of the window's key equivalents,
+    // which would otherwise run a command's key (X, dodge and burn) and never let it come here.
+    // An accepted override keeps the key from any shortcut; its key press follows.
+    m_eventMonitors.push_back(monitor.addLocalMonitor(
+        { QEvent::ShortcutOverride }, [self](QObject* receiver, QEvent* event) {
+            if (!self || !receiver->isWidgetType())
+                return false;
+            event->accept();
+            return true;
+        },
+        true));
+    m_eventMonitors.push_back(monitor.addLocalMonitor(
+        { QEvent::KeyPress, QEvent::Wheel }, [self](QObject* receiver, QEvent*) {
+            if (!self || !receiver->isWidgetType())
+                return false;
+            self->clear();
+            return true;
+        },
+        true));
     // In place of watching other applications: leaving this one abandons the polygon.
     m_applicationState = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)

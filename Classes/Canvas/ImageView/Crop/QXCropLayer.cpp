@@ -4,7 +4,6 @@
 #include "Classes/Canvas/ImageView/Layers/QXOriginalImageLayer.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 
 #include <cmath>
@@ -14,6 +13,8 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kRedrawIntervalMs = 50;
+// How far the handles reach outside the frame's line, in points, with room to spare.
+constexpr double kGuidesMargin = 8;
 
 bool isSpecialRatio(const QSizeF& ratio)
 {
@@ -49,7 +50,7 @@ QXCropLayer::QXCropLayer()
     // Only while the overlay is shown: a hidden or removed layer is not asked again.
     QObject::connect(m_loop.get(), &QTimer::timeout, [this] {
         if (!isHidden() && superlayer())
-            setNeedsDisplay();
+            setNeedsDisplayOfDashes();
     });
 }
 
@@ -201,37 +202,103 @@ double QXCropLayer::handleLength(double side)
     return 6;
 }
 
-void QXCropLayer::paint(QPainter& painter, const QRectF&)
+void QXCropLayer::paint(QPainter& painter, const QRectF& exposed)
 {
     if (m_original)
-        drawGrid(painter, *m_original);
+        drawGrid(painter, *m_original, exposed);
 }
 
-void QXCropLayer::drawGrid(QPainter& painter, const QXOriginalImageLayer& original)
+void QXCropLayer::drawGrid(QPainter& painter, const QXOriginalImageLayer& original, const QRectF& exposed)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QRectF frame = boundsInOriginalImageLayer(original);
     const QRectF f(std::ceil(frame.x()), std::ceil(frame.y()), std::floor(frame.width()), std::floor(frame.height()));
-    // The image outside the frame is dimmed; inside it is left clear.
-    QPainterPath shade;
-    shade.setFillRule(Qt::OddEvenFill);
-    shade.addRect(bounds());
-    shade.addRect(f);
+    // The image outside the frame is dimmed, as four strips around it (banded: the raster
+    // engine is slow with tall translucent fills); inside it is left clear.
     QColor dim(Qt::black);
     dim.setAlphaF(kDimAlpha);
-    painter.fillPath(shade, dim);
+    const QRectF b = bounds();
+    const QRectF clear = f.intersected(b);
+    if (clear.isEmpty()) {
+        fillRectInBands(painter, b, dim);
+    } else {
+        for (const QRectF& strip : { QRectF(b.left(), b.top(), b.width(), clear.top() - b.top()),
+                                     QRectF(b.left(), clear.bottom(), b.width(), b.bottom() - clear.bottom()),
+                                     QRectF(b.left(), clear.top(), clear.left() - b.left(), clear.height()),
+                                     QRectF(clear.right(), clear.top(), b.right() - clear.right(), clear.height()) })
+            if (strip.width() > 0 && strip.height() > 0)
+                fillRectInBands(painter, strip, dim);
+    }
     const double shift = contentsScale() > 1 ? 0.5 : 0;
     const QRectF l(f.x() + shift, f.y() + shift, f.width() - 1, f.height() - 1);
     drawGridFrame(painter, l);
+    drawGuides(painter, l, exposed.isNull() ? bounds() : exposed);
+    painter.restore();
+    m_dashedFrame = l;
+    m_dashPhase += 1;
+    loopDrawing();
+}
+
+void QXCropLayer::drawGuideLines(QPainter& painter, const QRectF& l) const
+{
     if (m_isAdjustingRotation)
         drawNarrowInnerGrid(painter, l);
     else
         drawInnerGrid(painter, l);
     drawOuterFrameForRect(painter, l);
+}
+
+void QXCropLayer::drawGuides(QPainter& painter, const QRectF& l, const QRectF& exposed)
+{
+    const GuidesKey key { l, m_isAdjustingRotation, m_guidesType, contentsScale(), painter.deviceTransform() };
+    // A frame that moves at every step (a side dragged) draws directly: its picture would be
+    // drawn and thrown away each time.
+    if (key != m_lastGuides) {
+        m_lastGuides = key;
+        m_guidesPicture = QImage();
+        drawGuideLines(painter, l);
+        return;
+    }
+    // Only a paint of the whole frame makes the picture: a part of it (the dashes' band) would
+    // leave the rest out.
+    const QRectF area = l.adjusted(-kGuidesMargin, -kGuidesMargin, kGuidesMargin, kGuidesMargin);
+    if (m_guidesPicture.isNull() && !exposed.contains(area)) {
+        drawGuideLines(painter, l);
+        return;
+    }
+    if (m_guidesPicture.isNull()) {
+        const QRect device = key.device.mapRect(area).toAlignedRect();
+        m_guidesOrigin = device.topLeft();
+        m_guidesPicture = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+        m_guidesPicture.fill(Qt::transparent);
+        QPainter picture(&m_guidesPicture);
+        picture.setRenderHint(QPainter::Antialiasing, false);
+        picture.setWorldTransform(key.device * QTransform::fromTranslate(-m_guidesOrigin.x(), -m_guidesOrigin.y()));
+        drawGuideLines(picture, l);
+    }
+    // Copied one to one onto the device's pixels: the world transform that cancels the device's
+    // own scale leaves the raster engine a plain blend.
+    const QTransform deviceScale = painter.worldTransform().inverted() * painter.deviceTransform();
+    painter.save();
+    painter.setWorldTransform(deviceScale.inverted());
+    painter.drawImage(QPointF(m_guidesOrigin), m_guidesPicture);
     painter.restore();
-    m_dashPhase += 1;
-    loopDrawing();
+}
+
+void QXCropLayer::setNeedsDisplayOfDashes()
+{
+    if (m_dashedFrame.isEmpty()) {
+        setNeedsDisplay();
+        return;
+    }
+    // The dashes and their shadow lie within two points of the frame's line.
+    const QRectF& l = m_dashedFrame;
+    constexpr double band = 2;
+    setNeedsDisplayInRect(QRectF(l.left() - band, l.top() - band, l.width() + 2 * band, 2 * band));
+    setNeedsDisplayInRect(QRectF(l.left() - band, l.bottom() - band, l.width() + 2 * band, 2 * band));
+    setNeedsDisplayInRect(QRectF(l.left() - band, l.top() - band, 2 * band, l.height() + 2 * band));
+    setNeedsDisplayInRect(QRectF(l.right() - band, l.top() - band, 2 * band, l.height() + 2 * band));
 }
 
 void QXCropLayer::loopDrawing()

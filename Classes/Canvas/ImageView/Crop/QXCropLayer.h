@@ -5,6 +5,8 @@
 #include "QXCore/Helpers/RTRect.h"
 
 #include <QColor>
+#include <QImage>
+#include <QTransform>
 
 #include <memory>
 #include <optional>
@@ -61,8 +63,8 @@ public:
     void setOriginalImageLayer(const QXOriginalImageLayer* layer) { m_original = layer; }
 
     // Draws the overlay into `painter` (this layer's y-up coordinates) and asks for the next
-    // frame of the marching dashes.
-    void drawGrid(QPainter& painter, const QXOriginalImageLayer& original);
+    // frame of the marching dashes; `exposed` is the part being painted (null: all of it).
+    void drawGrid(QPainter& painter, const QXOriginalImageLayer& original, const QRectF& exposed = {});
     // The handle length for a side of `side` points.
     static double handleLength(double side);
 
@@ -82,6 +84,23 @@ private:
     void drawInnerGrid(QPainter& painter, const QRectF& l) const;
     void drawNarrowInnerGrid(QPainter& painter, const QRectF& l) const;
     void drawOuterFrameForRect(QPainter& painter, const QRectF& l) const;
+    // The grid and the handles around `l`: drawn once into a picture of the device pixels and
+    // copied from it while they stay where they are (a turning drag keeps the frame), since
+    // the raster engine draws thin lines slowly. `exposed` is what the paint renews.
+    void drawGuides(QPainter& painter, const QRectF& l, const QRectF& exposed);
+    void drawGuideLines(QPainter& painter, const QRectF& l) const;
+    // The dashed frame's band around `l`, the only part the dashes' next frame changes.
+    void setNeedsDisplayOfDashes();
+
+    // What the guides' picture was drawn for.
+    struct GuidesKey {
+        QRectF lines;
+        bool narrow = false;
+        quint64 guidesType = 0;
+        double contentsScale = 1;
+        QTransform device;
+        bool operator==(const GuidesKey&) const = default;
+    };
 
     QRectF m_relativeRect { 0, 0, 1, 1 };
     double m_rotation = 0;
@@ -98,4 +117,8 @@ private:
     double m_dashPhase = 0;
     std::unique_ptr<QTimer> m_loop;
     const QXOriginalImageLayer* m_original = nullptr;
+    std::optional<GuidesKey> m_lastGuides;
+    QImage m_guidesPicture;
+    QPoint m_guidesOrigin; // device pixels
+    QRectF m_dashedFrame; // this layer's points, as last drawn
 };

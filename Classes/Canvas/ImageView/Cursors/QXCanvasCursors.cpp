@@ -308,7 +308,11 @@ bool sameCursor(const QCursor& a, const QCursor& b)
         return false;
     if (a.shape() != Qt::BitmapCursor)
         return true;
-    return a.hotSpot() == b.hotSpot() && a.pixmap().toImage() == b.pixmap().toImage();
+    if (a.hotSpot() != b.hotSpot())
+        return false;
+    // One picture shared: no pixels to compare.
+    const QPixmap pa = a.pixmap(), pb = b.pixmap();
+    return pa.cacheKey() == pb.cacheKey() || pa.toImage() == pb.toImage();
 }
 
 void setCursorForView(QWidget* view, const QCursor& cursor)

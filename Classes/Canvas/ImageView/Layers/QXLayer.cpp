@@ -371,28 +371,109 @@ void QXLayer::drawImageFlipped(QPainter& painter, const QImage& image, const QRe
     painter.restore();
 }
 
-void QXLayer::paint(QPainter& painter, const QRectF& exposed)
+namespace {
+
+bool isAxisAligned(const QTransform& t)
 {
-    if (m_shadowOpacity > 0 && m_shadowPath && m_shadowRadius > 0) {
-        // A soft edge of three rings outside the path, each as plain strips (the cheapest fill);
-        // nothing is drawn under the layer itself.
-        const QRectF inner = *m_shadowPath;
-        const QRectF shadow = inner.translated(m_shadowOffset.width(), m_shadowOffset.height());
-        QColor color = m_shadowColor;
-        color.setAlphaF(float(std::clamp(m_shadowOpacity * m_shadowColor.alphaF() * 0.22, 0.0, 1.0)));
-        for (int ring = 3; ring >= 1; --ring) {
-            const double grow = m_shadowRadius * ring / 3.0;
-            const QRectF outer = shadow.adjusted(-grow, -grow, grow, grow);
-            const double top = std::max(outer.top(), inner.top()), bottom = std::min(outer.bottom(), inner.bottom());
-            for (const QRectF& strip : { QRectF(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()),
-                                         QRectF(outer.left(), inner.bottom(), outer.width(), outer.bottom() - inner.bottom()),
-                                         QRectF(outer.left(), top, inner.left() - outer.left(), bottom - top),
-                                         QRectF(inner.right(), top, outer.right() - inner.right(), bottom - top) }) {
-                if (strip.width() > 0 && strip.height() > 0)
-                    painter.fillRect(strip, color);
-            }
+    return t.isAffine() && ((t.m12() == 0 && t.m21() == 0) || (t.m11() == 0 && t.m22() == 0));
+}
+
+} // namespace
+
+void QXLayer::fillRectInBands(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    // Below the engine's threshold (a fill of more than 95 spans is split among its threads).
+    constexpr int kBandRows = 64;
+    const QTransform device = painter.deviceTransform();
+    if (!isAxisAligned(device) || painter.testRenderHint(QPainter::Antialiasing)) {
+        painter.fillRect(rect, color);
+        return;
+    }
+    const QRectF r = device.mapRect(rect);
+    if (r.height() <= kBandRows) {
+        painter.fillRect(rect, color);
+        return;
+    }
+    // Cut at whole device rows, so every pixel falls in exactly the band the whole fill gave it.
+    const QTransform deviceScale = painter.worldTransform().inverted() * device;
+    painter.save();
+    painter.setWorldTransform(deviceScale.inverted());
+    for (double top = r.top(); top < r.bottom();) {
+        const double bottom = std::min(r.bottom(), std::floor(top) + kBandRows);
+        painter.fillRect(QRectF(r.left(), top, r.width(), bottom - top), color);
+        top = bottom;
+    }
+    painter.restore();
+}
+
+bool QXLayer::hasShadow() const
+{
+    return m_shadowOpacity > 0 && m_shadowPath && m_shadowRadius > 0;
+}
+
+void QXLayer::drawShadow(QPainter& painter) const
+{
+    // A soft edge of three rings outside the path, each as plain strips (the cheapest fill);
+    // nothing is drawn under the layer itself.
+    const QRectF inner = *m_shadowPath;
+    const QRectF shadow = inner.translated(m_shadowOffset.width(), m_shadowOffset.height());
+    QColor color = m_shadowColor;
+    color.setAlphaF(float(std::clamp(m_shadowOpacity * m_shadowColor.alphaF() * 0.22, 0.0, 1.0)));
+    for (int ring = 3; ring >= 1; --ring) {
+        const double grow = m_shadowRadius * ring / 3.0;
+        const QRectF outer = shadow.adjusted(-grow, -grow, grow, grow);
+        const double top = std::max(outer.top(), inner.top()), bottom = std::min(outer.bottom(), inner.bottom());
+        for (const QRectF& strip : { QRectF(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()),
+                                     QRectF(outer.left(), inner.bottom(), outer.width(), outer.bottom() - inner.bottom()),
+                                     QRectF(outer.left(), top, inner.left() - outer.left(), bottom - top),
+                                     QRectF(inner.right(), top, outer.right() - inner.right(), bottom - top) }) {
+            if (strip.width() > 0 && strip.height() > 0)
+                fillRectInBands(painter, strip, color);
         }
     }
+}
+
+bool QXLayer::drawTurnedPicture(QPainter& painter)
+{
+    // Large enough for the fitted image at any backing scale, not for a turned image zoomed in.
+    constexpr int kMaxPictureSide = 4096;
+    const QTransform device = painter.deviceTransform();
+    const QRectF area = m_item->boundingRect();
+    const QSize size(int(std::ceil(area.width() * std::hypot(device.m11(), device.m12()))),
+                     int(std::ceil(area.height() * std::hypot(device.m21(), device.m22()))));
+    if (size.isEmpty() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
+        m_turnedPicture = QImage();
+        return false;
+    }
+    const TurnedPictureKey key { m_contents.cacheKey(), m_bounds, area, size, m_shadowColor, m_shadowOpacity,
+                                 m_shadowRadius, m_shadowOffset, m_shadowPath };
+    if (m_turnedPicture.isNull() || key != m_turnedPictureKey) {
+        m_turnedPictureKey = key;
+        m_turnedPicture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_turnedPicture.fill(Qt::transparent);
+        QPainter picture(&m_turnedPicture);
+        // Picture rows run down from the area's top; the layer's y runs up.
+        const double kx = size.width() / area.width(), ky = size.height() / area.height();
+        picture.setWorldTransform(QTransform(kx, 0, 0, -ky, -area.left() * kx, area.bottom() * ky));
+        drawShadow(picture);
+        drawImageFlipped(picture, m_contents, m_bounds, {}, true);
+    }
+    drawImageUpright(painter, m_turnedPicture, area);
+    return true;
+}
+
+void QXLayer::paint(QPainter& painter, const QRectF& exposed)
+{
+    // A turned image and its shadow, drawn upright once at the size they show and turned as one
+    // picture: the turned strips of the shadow alone cost as much as the image.
+    if (!m_contents.isNull() && hasShadow() && !isAxisAligned(painter.deviceTransform())) {
+        if (drawTurnedPicture(painter))
+            return;
+    } else {
+        m_turnedPicture = QImage();
+    }
+    if (hasShadow())
+        drawShadow(painter);
     if (!m_contents.isNull())
         drawImageUpright(painter, m_contents, m_bounds);
     else if (drawDelegate)

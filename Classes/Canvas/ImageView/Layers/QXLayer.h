@@ -100,6 +100,10 @@ public:
     // Draws an image stretched into the y-up rectangle `target`, top row at the top.
     static void drawImageFlipped(QPainter& painter, const QImage& image, const QRectF& target, const QRectF& source,
                                  bool smooth);
+    // Fills `rect` with `color` (not antialiased) as the raster engine would, in bands of device
+    // rows: each fill of many rows is handed to the engine's threads, whose start costs far
+    // more than the rows of a thin strip.
+    static void fillRectInBands(QPainter& painter, const QRectF& rect, const QColor& color);
 
     // Drawing. A layer without contents draws through `drawInContext` each time it is shown.
     void setNeedsDisplay();
@@ -137,6 +141,11 @@ protected:
     void drawImageUpright(QPainter& painter, const QImage& image, const QRectF& target, const QRectF& source = {}) const;
 
 private:
+    bool hasShadow() const;
+    void drawShadow(QPainter& painter) const;
+    // The contents with the shadow around them, prepared upright at the device's scale; false
+    // (nothing drawn) where that picture would be too large.
+    bool drawTurnedPicture(QPainter& painter);
     void updateItemTransform();
     void restackSublayers();
     void animationDidProgress(const QString& key, const QVariant& value);
@@ -161,6 +170,21 @@ private:
     double m_shadowRadius = 3;
     QSizeF m_shadowOffset { 0, -3 };
     std::optional<QRectF> m_shadowPath;
+    // What the turned picture was drawn from.
+    struct TurnedPictureKey {
+        qint64 contents = 0;
+        QRectF bounds;
+        QRectF area;
+        QSize size;
+        QColor shadowColor;
+        double shadowOpacity = 0;
+        double shadowRadius = 0;
+        QSizeF shadowOffset;
+        std::optional<QRectF> shadowPath;
+        bool operator==(const TurnedPictureKey&) const = default;
+    };
+    TurnedPictureKey m_turnedPictureKey;
+    QImage m_turnedPicture;
 
     QXLayer* m_superlayer = nullptr;
     std::vector<QXLayer*> m_sublayers;

@@ -19,6 +19,7 @@
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Common/KRCommonEnvironment.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperPopoverController.h"
+#include "Frameworks/QXServices/UI/Common/QXExtSuperMenuView.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXDispatch.h"
@@ -72,6 +73,8 @@ void PhotoEditingViewController::initializeClass()
         QXAppShellRegistration::registerApplicationServices();
         // Inside the host's view a popover is a window of its own.
         QXASuperPopoverController::setUsesExtensionPopovers(true);
+        // Super menus there show their rows over the popover window's own background.
+        QXSuperMenuContentDisplaying::bind<QXExtSuperMenuView>();
         KRCommonEnvironment::install(std::make_shared<ExtensionEnvironment>());
     });
 }

@@ -1,5 +1,11 @@
 #include "Frameworks/QXClasses/QXBaseInjectorService.h"
 
+QXBaseInjectorService& QXBaseInjectorService::baseLocator()
+{
+    static QXBaseInjectorService locator;
+    return locator;
+}
+
 std::shared_ptr<void> QXBaseInjectorService::makeInstance(std::type_index protocol) const
 {
     if (auto found = m_factories.find(protocol); found != m_factories.end())

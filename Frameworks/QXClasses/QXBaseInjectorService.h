@@ -34,6 +34,10 @@ public:
     QXBaseInjectorService(const QXBaseInjectorService&) = delete;
     QXBaseInjectorService& operator=(const QXBaseInjectorService&) = delete;
 
+    // The frameworks' own locator: the bindings the base frameworks ask for their parts (a
+    // host's view for a super menu's rows). The applications' locators do not fall back to it.
+    static QXBaseInjectorService& baseLocator();
+
     // Registering a protocol again replaces its factory.
     template <class Protocol> void registerFactory(Factory<Protocol> factory)
     {

@@ -78,3 +78,23 @@ TEST(CompareAdditionalToolbar, ClicksChooseOneStyleAtATime)
     EXPECT_TRUE(toolbar.grab().save(
         QDir(testsupport::screenshotFolder()).filePath(QStringLiteral("compare-additional-toolbar.png"))));
 }
+
+TEST(CompareAdditionalToolbar, EachStyleHasAPictureOfItsOwnThatIsNoEmptyBox)
+{
+    QXCompareAdditionalToolbar toolbar;
+    const QImage curtain = toolbar.curtainButton()->image().toImage();
+    const QImage vertical = toolbar.verticalModeButton()->image().toImage();
+    ASSERT_FALSE(curtain.isNull());
+    ASSERT_FALSE(vertical.isNull());
+    EXPECT_NE(curtain, vertical);
+    // Inside each of the two side-by-side frames something is drawn, not just its outline.
+    const auto drawnInside = [&](double fromX, double toX) {
+        int drawn = 0;
+        for (int y = vertical.height() * 2 / 5; y < vertical.height() * 7 / 10; ++y)
+            for (int x = int(vertical.width() * fromX); x < int(vertical.width() * toX); ++x)
+                drawn += qAlpha(vertical.pixel(x, y)) > 128;
+        return drawn;
+    };
+    EXPECT_GT(drawnInside(0.2, 0.4), 0);
+    EXPECT_GT(drawnInside(0.55, 0.75), 0);
+}

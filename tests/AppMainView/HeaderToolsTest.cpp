@@ -37,6 +37,28 @@ TEST_F(HeaderToolsTest, ShowsTheSizeAndDepthOnceLoadedAndTheInfoToggleSavesItsCh
     EXPECT_EQ(tools->histogramButton()->pushed(), !histogram);
 }
 
+TEST_F(HeaderToolsTest, InTheRightPanelsWidthTheTabsAndTheSizeReadWhole)
+{
+    const auto document = openImage(1200, 800);
+    ASSERT_TRUE(document);
+    const auto made = QXInjectorService::shared().makeInstanceByProtocol<QXHeaderToolsProtocol>(document);
+    auto* tools = dynamic_cast<QXHeaderToolsController*>(made.get());
+    ASSERT_TRUE(tools);
+    tools->resize(300, 56);
+    tools->show();
+    testsupport::spinEventLoop(20);
+    for (QXButton* tab : { tools->histogramButton(), tools->layersButton(), tools->infoButton() })
+        EXPECT_GE(tab->width(), tab->sizeHint().width()) << tab->text().toStdString();
+    for (QLabel* label : { tools->sizeLabel(), tools->bitsLabel() }) {
+        EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()))
+            << label->text().toStdString();
+        EXPECT_LE(label->geometry().right(), tools->width());
+    }
+    EXPECT_GE(tools->sizeLabel()->x(), tools->infoButton()->geometry().right())
+        << "beside the tabs, not over them";
+    tools->grab().save(mainviewtest::screenshotPath(QStringLiteral("header-tools-300.png")));
+}
+
 TEST_F(HeaderToolsTest, BeforeTheLoadTheLabelsKeepTheirText)
 {
     const auto document = openStartScreen();

@@ -47,6 +47,46 @@ TEST_F(TopbarTest, TheZoomTextIsTheScaleInWholePercentHalvesAwayFromZero)
     }
 }
 
+// However narrow the window, every title the bar shows reads whole: sections fold away, the
+// first ones first, instead of squeezing their buttons.
+TEST_F(TopbarTest, AtEveryWidthEachShownTitleReadsWholeAndTheFirstSectionsFoldFirst)
+{
+    const auto document = openImage(1200, 800);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return document->appState()->currentMode() == QXModeHand; }));
+    QXZevTopbarViewController* topbar = topbarOf(document);
+    ASSERT_TRUE(topbar);
+    const auto shown = [&](QWidget* widget) { return widget->isVisibleTo(topbar) && widget->width() > 0; };
+    topbar->window()->setMinimumSize(0, 0); // narrower than the window allows: the bar must still read
+    for (const int width : { 1600, 1280, 800, 560 }) {
+        topbar->window()->resize(width, 720);
+        testsupport::spinEventLoop(30);
+        ASSERT_EQ(topbar->width(), width) << "the bar spans the window";
+        int shownButtons = 0;
+        for (QXButton* button : topbar->findChildren<QXButton*>()) {
+            if (!shown(button))
+                continue;
+            ++shownButtons;
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << width << " " << button->text().toStdString();
+            const QRect inBar(button->mapTo(topbar, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(topbar->rect().contains(inBar)) << width << " " << button->text().toStdString();
+        }
+        EXPECT_GT(shownButtons, 4) << width;
+        EXPECT_TRUE(shown(topbar->cropButton())) << width;
+        if (width >= 1280) {
+            EXPECT_TRUE(shown(topbar->zoomPercentButton())) << width;
+            EXPECT_FALSE(QXTopbarViewController::isFolded(topbar->openPanelContainer())) << width;
+        }
+        if (width == 800) {
+            EXPECT_TRUE(QXTopbarViewController::isFolded(topbar->openPanelContainer()));
+            EXPECT_TRUE(shown(topbar->undoButton())) << "undo folds last";
+        }
+        if (width == 1280 || width == 800)
+            topbar->grab().save(mainviewtest::screenshotPath(QStringLiteral("topbar-%1.png").arg(width)));
+    }
+}
+
 // The percentage opens the zoom menu from the button; closing it lets the button go.
 TEST_F(TopbarTest, TheZoomPercentageOpensTheZoomMenu)
 {

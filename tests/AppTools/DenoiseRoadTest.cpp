@@ -102,6 +102,10 @@ TEST_F(DenoiseToolsTest, Screenshots)
     testsupport::spinEventLoop(300);
     EXPECT_TRUE(bar->grab().save(mainviewtest::screenshotPath(QStringLiteral("tools-denoise-bar.png"))));
     EXPECT_TRUE(window->grab().save(mainviewtest::screenshotPath(QStringLiteral("tools-denoise-window.png"))));
+    // The zoom label the mode's 200 % shows stands below the bar, not under its slider.
+    QWidget* zoomLabel = window->findChild<QWidget*>(QStringLiteral("QXPreviewScaleLabel"));
+    ASSERT_NE(zoomLabel, nullptr);
+    EXPECT_GE(zoomLabel->mapTo(window, QPoint(0, 0)).y(), bar->mapTo(window, QPoint(0, bar->height())).y());
 
     bar->btnStrengthPressed();
     testsupport::spinEventLoop(300);

@@ -39,7 +39,7 @@ bool nearlyEqual(const QRect& a, const QRect& b, int tolerance)
 } // namespace
 
 QXWindow::QXWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QXAbstractDimmWindow(parent)
     , m_topbarContainer(new QXContainer(this))
     , m_mainContainer(new QXContainer(this))
 {
@@ -52,6 +52,11 @@ QXWindow::QXWindow(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_topbarContainer->setFixedHeight(uiMetric(kTopbarHeightKey, kDefaultTopbarHeight));
+    setPatternImageName(kPatternImageName);
+    setPatternHeight(m_topbarContainer->height());
+    // A sheet dims the whole window, the top bar included.
+    setCorrectDimmBackgroundHeight(false);
+    setFullScreenBehaviour(true);
     layout->addWidget(m_topbarContainer);
     // The Touch Bar strip goes here when the user shows it; hidden until then.
     auto* touchBarStrip = new QXContainer(this);
@@ -160,7 +165,7 @@ void QXWindow::switchImageFullScreen()
             toolBarVisibility(false);
             m_cameFromFullScreen = true;
         } else {
-            showFullScreen();
+            toggleFullScreen();
         }
         return;
     }
@@ -168,7 +173,7 @@ void QXWindow::switchImageFullScreen()
         toolBarVisibility(true);
         m_cameFromFullScreen = false;
     } else if (isFullScreen()) {
-        showNormal();
+        toggleFullScreen();
     }
 }
 
@@ -241,7 +246,7 @@ bool QXWindow::event(QEvent* event)
     default:
         break;
     }
-    return QWidget::event(event);
+    return QXAbstractDimmWindow::event(event);
 }
 
 bool QXWindow::performKeyEquivalent(QKeyEvent* event)

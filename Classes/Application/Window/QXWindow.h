@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Application/Window/QXWindowController.h"
+#include "Frameworks/QXServices/UI/Controls/QXAbstractDimmWindow.h"
 #include "Frameworks/QXServices/UI/Keys/QXUnicodeValues.h"
 
 #include <QPointer>
@@ -17,7 +18,7 @@ class QXMainModelProtocol;
 // normal frame and the whole visible screen, enters full screen for the image,
 // counts nested cursor disabling, and hands Esc, Tab and the quick-compare key
 // to the command layer; under a progress overlay it swallows every key.
-class QXWindow : public QWidget {
+class QXWindow : public QXAbstractDimmWindow {
 public:
     static inline const QString kQXCachedWindowSizeKey = QStringLiteral("kQXCachedWindowSizeKey");
     static inline const QString kQXWindowSizeBeforeCloseKey = QStringLiteral("kQXWindowSizeBeforeCloseKey");
@@ -29,6 +30,7 @@ public:
     static inline const QString kTopbarHeightKey = QStringLiteral("QXTopbarHeightKey");
     static inline const QString kTouchBarStripContainerName = QStringLiteral("QXTouchBarStripContainer");
     static inline const QString kBackgroundColorKey = QStringLiteral("QXWindowBackgroundColorKey");
+    static inline const QString kPatternImageName = QStringLiteral("toolbar_top_back");
     static constexpr int kDefaultMinimumWidth = 1100;
     static constexpr int kDefaultMinimumHeight = 680;
     static constexpr int kDefaultTopbarHeight = 38;

@@ -28,9 +28,17 @@ QPixmap pictogram(bool curtain, const QColor& colour)
         painter.drawRect(frame);
         painter.drawLine(QPointF(frame.center().x(), 1.5), QPointF(frame.center().x(), kPictogramSize - 1.5));
     } else {
+        // Two pictures, each with its hill, so the pair never reads as empty boxes.
         const double half = (frame.width() - 2) / 2;
-        painter.drawRect(QRectF(frame.x(), frame.y(), half, frame.height()));
-        painter.drawRect(QRectF(frame.x() + half + 2, frame.y(), half, frame.height()));
+        for (const double x : { frame.x(), frame.x() + half + 2 }) {
+            const QRectF picture(x, frame.y(), half, frame.height());
+            painter.drawRect(picture);
+            painter.setBrush(colour);
+            painter.drawPolygon(QPolygonF({ QPointF(picture.left() + 1, picture.bottom() - 1),
+                QPointF(picture.center().x(), picture.top() + 2.5),
+                QPointF(picture.right() - 1, picture.bottom() - 1) }));
+            painter.setBrush(Qt::NoBrush);
+        }
     }
     return picture;
 }

@@ -508,6 +508,14 @@ void QXPreviewViewController::resizeEvent(QResizeEvent* event)
     frameDidChangeNotification();
 }
 
+void QXPreviewViewController::setTopOverlayHeight(int height)
+{
+    if (height == m_topOverlayHeight)
+        return;
+    m_topOverlayHeight = std::max(0, height);
+    layoutOverlays();
+}
+
 void QXPreviewViewController::layoutOverlays()
 {
     m_imageViewsContainer->setGeometry(rect());
@@ -527,8 +535,8 @@ void QXPreviewViewController::layoutOverlays()
     if (m_scaleLabelBackground) {
         m_scaleLabelBackground->adjustSize();
         const QSize size = m_scaleLabelBackground->size();
-        // Top centre: the hints sit at the bottom.
-        m_scaleLabelBackground->move((width() - size.width()) / 2, 24);
+        // Top centre, below what covers the canvas's top: the hints sit at the bottom.
+        m_scaleLabelBackground->move((width() - size.width()) / 2, m_topOverlayHeight + kScaleLabelTop);
         m_scaleLabelBackground->raise();
     }
 }

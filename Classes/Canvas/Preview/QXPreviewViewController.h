@@ -78,6 +78,8 @@ public:
     static inline const QString kQXFocusBlurUserInfoRootKey = QStringLiteral("kQXFocusBlurUserInfoRootKey");
     static inline const QString kQXSliderViewHighlightedNotification = QStringLiteral("kQXSliderViewHighlightedNotification");
     static inline const QString kQXErasingDidEndNotification = QStringLiteral("kQXErasingDidEndNotification");
+    // The zoom label's distance below the covered top of the canvas.
+    static constexpr int kScaleLabelTop = 12;
     // Delays in seconds.
     static constexpr double kProgressDelay = 0.1;
     static constexpr double kFullPassDelay = 0.2;
@@ -115,6 +117,8 @@ public:
     QXBeginDrawViewController* beginDrawController();
     QWidget* imageViewsContainer() const { return m_imageViewsContainer; }
     QWidget* scaleLabelBackground() const { return m_scaleLabelBackground; }
+    void setTopOverlayHeight(int height) override;
+    int topOverlayHeight() const { return m_topOverlayHeight; }
     QLabel* scaleTextField() const { return m_scaleTextField; }
 
     // ---- processors
@@ -475,6 +479,7 @@ private:
     QPointer<QXGridView> m_gridView;
     QPointer<QXBeginDrawViewController> m_beginDrawController;
     QPointer<QWidget> m_scaleLabelBackground;
+    int m_topOverlayHeight = 0;
     QPointer<QLabel> m_scaleTextField;
     QPointer<QVariantAnimation> m_scaleFade;
     QPointer<QObject> m_lastBackgroundMenu;

@@ -1,9 +1,8 @@
 #include "Classes/Presets/Panel/QXPresetTextFieldCell.h"
 
 QXPresetTextFieldCell::QXPresetTextFieldCell(const QString& text, QWidget* parent)
-    : QLineEdit(text, parent)
+    : QXVertCenteredTextFieldCell(text, parent)
 {
-    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette colors = palette();
     for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
         colors.setColor(group, QPalette::Highlight, kSelectionColor);

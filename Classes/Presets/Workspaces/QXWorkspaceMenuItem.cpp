@@ -12,13 +12,13 @@
 #include <QToolButton>
 
 QXWorkspaceMenuItem::QXWorkspaceMenuItem(const QString& title, Action action)
-    : QXSuperMenuItem(title, QPixmap(), std::move(action))
+    : QXASuperMenuItem(title, QPixmap(), std::move(action))
 {
     setSettings(QXSuperMenuItemSettingsApplicationStyle::applicationStyle());
 }
 
 QXWorkspaceMenuItem::QXWorkspaceMenuItem(const QString& title, const QPixmap& image, Action action)
-    : QXSuperMenuItem(title, image, std::move(action))
+    : QXASuperMenuItem(title, image, std::move(action))
 {
     setSettings(QXSuperMenuItemSettingsApplicationStyle::applicationStyle());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Frameworks/QXServices/UI/Menus/QXSuperMenuItem.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperMenuItem.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +16,7 @@ public:
 
 // A stored workspace in the workspace menu: its (shortened) name, the user image and a delete
 // button shown while the pointer is over the row.
-class QXWorkspaceMenuItem : public QXSuperMenuItem {
+class QXWorkspaceMenuItem : public QXASuperMenuItem {
 public:
     static constexpr int kMaxShownLength = 22;
     static constexpr int kShortenedLength = 21;

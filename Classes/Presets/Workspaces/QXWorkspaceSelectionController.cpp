@@ -360,9 +360,9 @@ void QXWorkspaceSelectionController::reloadWorkspaceMenu()
         item->setState(m_currentIdentifier == identifier ? QXSuperMenuItem::OnState : QXSuperMenuItem::OffState);
         styled(item);
         if (identifier == QXWorkspaceService::kEmptyWorkspaceIdentifier)
-            styled(QXSuperMenuItem::separatorItem());
+            styled(QXASuperMenuItem::separatorItem());
     }
-    styled(QXSuperMenuItem::separatorItem());
+    styled(QXASuperMenuItem::separatorItem());
     const QList<QVariantMap> stored = QXWorkspaceService::localWorkspaceInfos();
     for (const QVariantMap& info : stored) {
         const QString identifier = info.value(QXWorkspaceService::kQXWorkspaceInfoIdKey).toString();
@@ -374,7 +374,7 @@ void QXWorkspaceSelectionController::reloadWorkspaceMenu()
         styled(item);
     }
     if (!stored.isEmpty())
-        styled(QXSuperMenuItem::separatorItem());
+        styled(QXASuperMenuItem::separatorItem());
     auto header = std::make_shared<QXAppStyleMenuItem>(kCurrentWorkspaceHeader);
     header->setTag(kHeaderItemTag);
     styled(header);

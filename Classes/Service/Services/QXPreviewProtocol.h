@@ -7,4 +7,7 @@
 class QXPreviewProtocol : public QXContainerProtocol, public QXContentProtocol {
 public:
     ~QXPreviewProtocol() override = default;
+    // The height of the canvas's top the window's option bars may cover: the canvas keeps its
+    // own hints below it.
+    virtual void setTopOverlayHeight(int height) { }
 };

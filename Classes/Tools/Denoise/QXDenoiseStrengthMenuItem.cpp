@@ -13,8 +13,10 @@ QPixmap pictureNamed(const QString& name)
 
 } // namespace
 
-QXDenoiseStrengthMenuItem::QXDenoiseStrengthMenuItem(std::shared_ptr<const QXDenoisePreset> preset, Action action)
-    : QXSuperMenuItem(preset ? QXSLocalization::localizedStringForKey(preset->name()) : QString(), QPixmap(), std::move(action))
+QXDenoiseStrengthMenuItem::QXDenoiseStrengthMenuItem(
+    std::shared_ptr<const QXDenoisePreset> preset, Action action)
+    : QXASuperMenuItem(preset ? QXSLocalization::localizedStringForKey(preset->name()) : QString(), QPixmap(),
+        std::move(action))
     , m_preset(std::move(preset))
 {
     if (!m_preset)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Classes/Tools/Denoise/QXDenoisePreset.h"
-#include "Frameworks/QXServices/UI/Menus/QXSuperMenuItem.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperMenuItem.h"
 
 #include <memory>
 
 // One entry of the denoise strength menu: the preset's localised name and its three pictures,
 // named by the lower-case name ("<name>", "<name>_hover", "<name>_on") in the resources.
-class QXDenoiseStrengthMenuItem : public QXSuperMenuItem {
+class QXDenoiseStrengthMenuItem : public QXASuperMenuItem {
 public:
     QXDenoiseStrengthMenuItem(std::shared_ptr<const QXDenoisePreset> preset, Action action);
 

@@ -4,6 +4,7 @@
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
+#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXExifInfo.h"
@@ -12,8 +13,11 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace {
+
+constexpr double kFactsFontSize = 10;
 
 QString localized(const QString& key)
 {
@@ -31,6 +35,8 @@ QXHeaderToolsController::QXHeaderToolsController()
         auto* button = new QXButton(this);
         button->setText(localized(title));
         button->setFocusPolicy(Qt::NoFocus);
+        // A tab's title reads whole: the size and depth give way first.
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(button, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
         row->addWidget(button);
         return button;
@@ -39,10 +45,18 @@ QXHeaderToolsController::QXHeaderToolsController()
     m_layersButton = toggle(QStringLiteral("Layers"), &QXHeaderToolsController::onLayersButton);
     m_infoButton = toggle(QStringLiteral("Info"), &QXHeaderToolsController::onInfoButton);
     row->addStretch(1);
+    // Size over depth, right-aligned in a smaller type, so both fit beside the tabs.
+    auto* facts = new QVBoxLayout;
+    facts->setContentsMargins(0, 0, 0, 0);
+    facts->setSpacing(0);
     m_sizeLabel = new QLabel(this);
     m_bitsLabel = new QLabel(this);
-    row->addWidget(m_sizeLabel);
-    row->addWidget(m_bitsLabel);
+    for (QLabel* label : { m_sizeLabel, m_bitsLabel }) {
+        label->setFont(QXFonts::systemFont(kFactsFontSize));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        facts->addWidget(label);
+    }
+    row->addLayout(facts);
     updateUI();
 }
 

@@ -331,8 +331,10 @@ void QXMainViewController::configPreviewContainer()
         return;
     }
     m_previewHandler = QXInjectorService::shared().makeInstanceByProtocol<QXPreviewProtocol>(model);
-    if (m_previewHandler)
+    if (m_previewHandler) {
         m_previewContainer->addContentWithFitToSize(m_previewHandler->view());
+        m_previewHandler->setTopOverlayHeight(kOptionBarHeight);
+    }
 }
 
 void QXMainViewController::configDocListContainer()
@@ -692,6 +694,8 @@ void QXMainViewController::layoutContainers()
     m_documentsNavigationContainer->setGeometry(0, 0, 0, std::max(0, canvasBottom));
     m_previewContainer->setGeometry(0, 0, std::max(0, canvasRight), std::max(0, canvasBottom));
     m_optionContainer->setGeometry(0, 0, std::max(0, canvasRight), kOptionBarHeight);
+    if (m_previewHandler)
+        m_previewHandler->setTopOverlayHeight(kOptionBarHeight);
     const int catalogTop = filtersCatalogOnTop() ? 0 : kOptionBarHeight;
     m_filtersCatalogContainer->setGeometry(std::max(0, canvasRight - kFiltersCatalogWidth), catalogTop,
         std::min(kFiltersCatalogWidth, std::max(0, canvasRight)), std::max(0, canvasBottom - catalogTop));

@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 const QList<quint64> QXTopbarViewController::kPanelToggleModes
@@ -62,6 +63,8 @@ bool isPhotoshopHost()
         && (manager.pluginOwner() == QXSPluginModeManager::Photoshop || manager.pluginOwner() == QXSPluginModeManager::PhotoshopElements);
 }
 
+constexpr int kFileIconSide = 20;
+
 } // namespace
 
 QXTopbarViewController::QXTopbarViewController()
@@ -85,7 +88,7 @@ QXTopbarViewController::QXTopbarViewController()
     };
 
     m_fileIconView = new QLabel(this);
-    m_fileIconView->setFixedSize(20, 20);
+    m_fileIconView->setFixedSize(kFileIconSide, kFileIconSide);
     m_fileNameField = new QLabel(this);
     m_fileNameField->setMinimumWidth(120);
     m_fileNameField->setMaximumWidth(260);
@@ -105,20 +108,21 @@ QXTopbarViewController::QXTopbarViewController()
     m_zoomPercentButton = makeButton(QStringLiteral("100%"), QStringLiteral("QXUIIdZoomPopup"), localized(QStringLiteral("Zoom")));
     m_zoomPercentButton->setMinimumWidth(52);
     m_zoomInButton = makeButton(QStringLiteral("+"), QStringLiteral("QXUIIdZoomIn"), localized(QStringLiteral("Zoom In")));
-    group({ m_fitButton, m_originalSizeButton, m_zoomOutButton, m_zoomPercentButton, m_zoomInButton });
+    QWidget* zoomGroup
+        = group({ m_fitButton, m_originalSizeButton, m_zoomOutButton, m_zoomPercentButton, m_zoomInButton });
     layout->addSpacing(12);
 
     m_quickCompareButton = makeButton(localized(QStringLiteral("Before")), QStringLiteral("QXUIIdQuickCompare"),
         localized(QStringLiteral("Show the original while held")));
     m_toggleCompareButton = makeButton(localized(QStringLiteral("Compare")), QStringLiteral("QXUIIdToggleCompare"),
         localized(QStringLiteral("Side by side")));
-    group({ m_quickCompareButton, m_toggleCompareButton });
+    QWidget* compareGroup = group({ m_quickCompareButton, m_toggleCompareButton });
     layout->addSpacing(12);
 
     m_undoButton = makeButton(localized(QStringLiteral("Undo")), QStringLiteral("QXUIIdUndo"), localized(QStringLiteral("Undo")));
     m_redoButton = makeButton(localized(QStringLiteral("Redo")), QStringLiteral("QXUIIdRedo"), localized(QStringLiteral("Redo")));
     m_historyButton = makeButton(localized(QStringLiteral("History")), QStringLiteral("QXUIIdHistory"), localized(QStringLiteral("History")));
-    group({ m_undoButton, m_redoButton, m_historyButton });
+    QWidget* undoGroup = group({ m_undoButton, m_redoButton, m_historyButton });
     layout->addStretch(1);
 
     m_cropButton = makeButton(localized(QStringLiteral("Crop")), QStringLiteral("QXUIIdCrop"), localized(QStringLiteral("Crop and Rotate")));
@@ -174,7 +178,69 @@ QXTopbarViewController::QXTopbarViewController()
     toggle(m_layerButton, &QXTopbarViewController::layersButtonPressed);
     on(m_cropButton, &QXTopbarViewController::onCropClick);
 
+    const auto foldable = [](std::initializer_list<QWidget*> widgets) {
+        QList<FoldedWidget> section;
+        for (QWidget* widget : widgets)
+            section.append({ widget, widget->minimumSize(), widget->maximumSize() });
+        return section;
+    };
+    m_foldOrder = { foldable({ m_fileIconView, m_fileNameField }), foldable({ m_openPanelContainer }),
+        foldable({ m_sharePanelContainer }), foldable({ zoomGroup }), foldable({ compareGroup }),
+        foldable({ undoGroup }) };
+
     validateUI();
+}
+
+bool QXTopbarViewController::isFolded(const QWidget* section)
+{
+    return section && section->maximumWidth() == 0;
+}
+
+bool QXTopbarViewController::event(QEvent* event)
+{
+    const bool handled = QXViewController::event(event);
+    // A section shown or hidden by the validations changes what fits.
+    if (event->type() == QEvent::LayoutRequest)
+        fitSections();
+    return handled;
+}
+
+void QXTopbarViewController::resizeEvent(QResizeEvent* event)
+{
+    QXViewController::resizeEvent(event);
+    fitSections();
+}
+
+void QXTopbarViewController::fitSections()
+{
+    if (m_fitting || !layout())
+        return;
+    m_fitting = true;
+    // A folded section takes no width in the layout's hint (its spacing stays): count it back.
+    const auto unfoldedWidth = [](const FoldedWidget& f) {
+        return std::clamp(f.widget->sizeHint().width(), f.minimum.width(), f.maximum.width());
+    };
+    int needed = layout()->sizeHint().width();
+    for (const auto& section : m_foldOrder)
+        for (const FoldedWidget& f : section)
+            if (f.widget && !f.widget->isHidden() && isFolded(f.widget))
+                needed += unfoldedWidth(f);
+    for (const auto& section : m_foldOrder) {
+        int width = 0;
+        for (const FoldedWidget& f : section)
+            if (f.widget && !f.widget->isHidden())
+                width += unfoldedWidth(f);
+        const bool fold = needed > this->width() && width > 0;
+        if (fold)
+            needed -= width;
+        for (const FoldedWidget& f : section) {
+            if (!f.widget || isFolded(f.widget) == fold)
+                continue;
+            f.widget->setMinimumWidth(fold ? 0 : f.minimum.width());
+            f.widget->setMaximumWidth(fold ? 0 : f.maximum.width());
+        }
+    }
+    m_fitting = false;
 }
 
 QXTopbarViewController::~QXTopbarViewController()
@@ -569,7 +635,8 @@ void QXTopbarViewController::validateFileTitle()
         return;
     }
     const QFileInfo file(m_imagePath);
-    m_fileIconView->setPixmap(QFileIconProvider().icon(file).pixmap(m_fileIconView->size()));
+    // At its own size: the view may be folded to no width just now.
+    m_fileIconView->setPixmap(QFileIconProvider().icon(file).pixmap(QSize(kFileIconSide, kFileIconSide)));
     m_fileNameField->setText(file.fileName());
     m_fileNameField->setToolTip(m_imagePath);
 }

@@ -145,6 +145,8 @@ protected:
     QHBoxLayout* toolsSlot() const { return m_toolsSlot; }
     QXButton* makeButton(const QString& title, const QString& identifier, const QString& toolTip);
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     virtual void documentDidLoad();
 
 private:
@@ -176,4 +178,17 @@ private:
     QPointer<QXButton> m_pluginApplyButton, m_pluginCancelButton;
     QPointer<QXSuperPopoverController> m_popoverController;
     QHBoxLayout* m_toolsSlot = nullptr;
+    // Sections folded away, first to last, while the bar is too narrow to show every title whole
+    // (each command stays in the menus and keys).
+    struct FoldedWidget {
+        QPointer<QWidget> widget;
+        QSize minimum, maximum; // unfolded
+    };
+    QList<QList<FoldedWidget>> m_foldOrder;
+    bool m_fitting = false;
+    void fitSections();
+
+public:
+    // Whether a section of the bar is folded away for want of room.
+    static bool isFolded(const QWidget* section);
 };

@@ -36,14 +36,15 @@ constexpr int kAnchorSide = 10;
 void QXASuperPopoverController::setUsesExtensionPopovers(bool on) { extensionRoad() = on; }
 bool QXASuperPopoverController::usesExtensionPopovers() { return extensionRoad(); }
 
-QXASuperPopoverController::QXASuperPopoverController(QWidget* contentViewController, QWidget* ownerWindow)
+QXASuperPopoverController::QXASuperPopoverController(
+    QWidget* contentViewController, QWidget* ownerWindow, bool systemPopover)
     : QXSuperPopoverController(contentViewController, ownerWindow)
 {
     if (!contentViewController)
         return;
     contentViewController->ensurePolished();
     contentViewController->adjustSize();
-    if (!extensionRoad())
+    if (!systemPopover)
         return;
     // The owner window plays no part: the popover is a window of its own.
     m_systemPopover = new QXAExtensionPopover(this);
@@ -104,8 +105,7 @@ void QXASuperPopoverController::presentPopoverFromRect(const QRectF& rect, QWidg
     }
     if (closesWhenPopoverResignsKey && !m_eventHandler) {
         QPointer<QXASuperPopoverController> weak(this);
-        m_eventHandler = QXEventMonitor::shared().addLocalMonitor(
-            { QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseMove, QEvent::KeyPress, QEvent::KeyRelease },
+        m_eventHandler = QXEventMonitor::shared().addLocalMonitor(monitoredEvents(),
             [weak](QObject* receiver, QEvent* e) { return weak && weak->handleLocalEvent(receiver, e); });
     }
     QObject::disconnect(m_ownerGone);
@@ -131,6 +131,12 @@ void QXASuperPopoverController::presentPopoverFromRect(const QRectF& rect, QWidg
     shownExtensionPopovers().removeIf([this](const auto& p) { return !p || p == this; });
     shownExtensionPopovers().append(this);
     QXNotificationCenter::defaultCenter().post(kQXSuperPopoverDidShow, nullptr);
+}
+
+QSet<QEvent::Type> QXASuperPopoverController::monitoredEvents() const
+{
+    return { QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseMove, QEvent::KeyPress,
+        QEvent::KeyRelease };
 }
 
 bool QXASuperPopoverController::handleLocalEvent(QObject* receiver, QEvent* event)

@@ -3,7 +3,9 @@
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QPointer>
+#include <QSet>
 
 class QEvent;
 class QMouseEvent;
@@ -17,7 +19,9 @@ class QXAExtensionPopover;
 // background, closing rules and input monitors (this application's input only).
 class QXASuperPopoverController : public QXSuperPopoverController {
 public:
-    QXASuperPopoverController(QWidget* contentViewController, QWidget* ownerWindow);
+    QXASuperPopoverController(QWidget* contentViewController, QWidget* ownerWindow)
+        : QXASuperPopoverController(contentViewController, ownerWindow, usesExtensionPopovers())
+    { }
     ~QXASuperPopoverController() override;
 
     // Process-wide; set before any popover is made.
@@ -32,11 +36,16 @@ public:
     // `event` (or nothing): a mouse event in `view` the popover points at, on its right side.
     void presentPopoverFromRect(const QRectF& rect, QWidget* view, const QMouseEvent* event,
         quint64 preferredArrowDirection, bool anchorsToPositionView);
-    void presentPopoverFromRect(const QRectF& rect, QWidget* view, quint64 preferredArrowDirection, bool anchorsToPositionView)
+    void presentPopoverFromRect(const QRectF& rect, QWidget* view, quint64 preferredArrowDirection,
+        bool anchorsToPositionView) override
     {
         presentPopoverFromRect(rect, view, nullptr, preferredArrowDirection, anchorsToPositionView);
     }
-    void closePopover(QObject* sender = nullptr);
+    void closePopover(QObject* sender = nullptr) override;
+    bool isShown() const override
+    {
+        return m_systemPopover ? m_systemShown : QXSuperPopoverController::isShown();
+    }
     // Closes without the close callback.
     void forceClosePopover(QObject* sender = nullptr);
 
@@ -47,6 +56,12 @@ public:
 
     // The system popover closed by itself (its window went).
     void popoverDidClose();
+
+protected:
+    // `systemPopover`: the content shows in a popover window of its own, whichever road is on.
+    QXASuperPopoverController(QWidget* contentViewController, QWidget* ownerWindow, bool systemPopover);
+    // The events the road's monitor watches; mouse moves pass through it untouched.
+    virtual QSet<QEvent::Type> monitoredEvents() const;
 
 private:
     bool handleLocalEvent(QObject* receiver, QEvent* event);

@@ -101,7 +101,8 @@ void QXAbstractButton::paintEvent(QPaintEvent*)
         painter.drawPixmap(target, image, QRectF(image.rect()));
     }
 
-    QRectF content = QRectF(rect()).translated(m_textOffset.x(), m_textOffset.y() * 0.5);
+    const QRectF bounds = m_cell ? m_cell->titleRectForBounds(QRectF(rect())) : QRectF(rect());
+    QRectF content = bounds.translated(m_textOffset.x(), m_textOffset.y() * 0.5);
     if (!m_pictogram.isNull()) {
         const QSizeF size = m_pictogram.deviceIndependentSize();
         const double textWidth = text().isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(text()) + 6;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Frameworks/QXServices/UI/Controls/QXButtonCell.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QPixmap>
 
 #include <functional>
+#include <memory>
 
 // The application's button: painted by itself, with a pushed state (the look
 // of a button whose popover or mode is open), optional images per state, a
@@ -41,6 +44,14 @@ public:
         update();
     }
     QPixmap image() const { return m_image; }
+
+    // The cell that places the title (the whole bounds without one).
+    const QXButtonCell* cell() const { return m_cell.get(); }
+    void setCell(std::shared_ptr<const QXButtonCell> cell)
+    {
+        m_cell = std::move(cell);
+        update();
+    }
 
     QPointF textOffset() const { return m_textOffset; }
     void setTextOffset(QPointF offset)
@@ -98,6 +109,7 @@ private:
     QString m_identifier;
     QPixmap m_image, m_pushedImage, m_pictogram;
     QPointF m_textOffset;
+    std::shared_ptr<const QXButtonCell> m_cell;
     QColor m_fontColor, m_mouseOverFontColor, m_pushedFontColor;
     QColor m_background, m_hoverBackground, m_pushedBackground;
     double m_cornerRadius = 4;

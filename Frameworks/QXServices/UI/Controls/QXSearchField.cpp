@@ -3,6 +3,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 QXSearchField::QXSearchField(QWidget* parent)
@@ -16,6 +17,39 @@ QXSearchField::QXSearchField(QWidget* parent)
         "QLineEdit { background: #161618; color: #e6e6e6; border: 1px solid #2c2c30; border-radius: 12px;"
         " selection-background-color: #2a6fd6; }"
         "QLineEdit:focus { border: 1px solid #3d7be0; }"));
+    m_cell.awakeFromNib(this);
+    connect(this, &QLineEdit::textChanged, this, [this] { applyLook(); });
+    applyLook();
+}
+
+bool QXSearchField::showsCenteredLook() const
+{
+    return m_cell.isCenteredLook() && text().isEmpty() && !hasFocus();
+}
+
+void QXSearchField::applyLook()
+{
+    setAlignment(showsCenteredLook() ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+    update();
+}
+
+QRectF QXSearchField::searchButtonRect() const
+{
+    const double textWidth
+        = showsCenteredLook() ? QFontMetricsF(font()).horizontalAdvance(placeholderText()) : 0;
+    return m_cell.searchButtonRectForBounds(QRectF(rect()), textWidth);
+}
+
+void QXSearchField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    applyLook();
+}
+
+void QXSearchField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    applyLook();
 }
 
 void QXSearchField::setLocalizePlaceholder(bool on)
@@ -41,9 +75,5 @@ void QXSearchField::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x8a, 0x8a, 0x90), 1.4));
-    const QPointF centre(12, height() / 2.0 - 1);
-    painter.drawEllipse(centre, 4.2, 4.2);
-    painter.drawLine(centre + QPointF(3.1, 3.1), centre + QPointF(6, 6));
+    m_cell.drawSearchButton(painter, searchButtonRect());
 }

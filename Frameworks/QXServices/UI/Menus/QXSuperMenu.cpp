@@ -78,7 +78,14 @@ void QXSuperMenu::present(QWidget* sender, const QRectF& anchor)
 {
     close();
     validateItems();
-    auto* view = new QXSuperMenuView(this);
+    // The rows show in the view the frameworks' locator binds, the framework's own by default.
+    m_content = QXBaseInjectorService::baseLocator().makeInstanceByProtocol<QXSuperMenuContentDisplaying>();
+    QXSuperMenuView* view = m_content ? m_content->menuView() : nullptr;
+    if (!view) {
+        m_content.reset();
+        view = new QXSuperMenuView;
+    }
+    view->setMenu(this);
     view->reload();
     m_view = view;
     QXSuperPopoverController* popover = popoverControllerForSender(sender, view);

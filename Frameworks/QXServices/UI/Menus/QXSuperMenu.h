@@ -60,5 +60,7 @@ private:
     std::function<void()> m_showCallback, m_closeCallback;
     QPointer<QXSuperPopoverController> m_popover;
     QPointer<QXSuperMenuView> m_view;
+    // The view of the last presentation, as its binding made it.
+    std::shared_ptr<QXSuperMenuContentDisplaying> m_content;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

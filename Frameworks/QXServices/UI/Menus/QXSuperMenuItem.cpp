@@ -9,8 +9,7 @@ QXSuperMenuItem::QXSuperMenuItem(const QString& title, const QPixmap& image, Act
 std::shared_ptr<QXSuperMenuItem> QXSuperMenuItem::separatorItem()
 {
     auto item = std::make_shared<QXSuperMenuItem>();
-    item->m_separator = true;
-    item->m_enabled = false;
+    item->markAsSeparator();
     return item;
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeindex>
 
 class QWidget;
 class QXSuperMenu;
@@ -66,6 +67,16 @@ public:
     virtual void perform();
 
     QXSuperMenu* menu() const { return m_menu; }
+
+    // The class the menu's code sees when it compares items; a subclass may answer its base.
+    virtual std::type_index itemClass() const { return typeid(*this); }
+
+protected:
+    void markAsSeparator()
+    {
+        m_separator = true;
+        m_enabled = false;
+    }
 
 private:
     friend class QXSuperMenu;

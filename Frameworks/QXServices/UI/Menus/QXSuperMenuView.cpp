@@ -18,6 +18,12 @@ QXSuperMenuView::QXSuperMenuView(QXSuperMenu* menu, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
+void QXSuperMenuView::setBackgroundColor(const QColor& color)
+{
+    m_backgroundColor = color;
+    update();
+}
+
 void QXSuperMenuView::reload()
 {
     for (Row& row : m_rows)
@@ -185,6 +191,8 @@ void QXSuperMenuView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_backgroundColor.isValid())
+        painter.fillRect(rect(), m_backgroundColor);
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
         if (row.view)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Frameworks/QXServices/UI/Menus/QXSuperMenuContentDisplaying.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverLayout.h"
 
 #include <QList>
@@ -13,11 +14,18 @@ class QXSuperMenuItem;
 
 // The content of a super menu: its rows, top to bottom, with hover and
 // keyboard selection. Rows with a view of their own host that view.
-class QXSuperMenuView : public QWidget, public QXSuperPopoverLayoutDataSource {
+class QXSuperMenuView : public QWidget,
+                        public QXSuperPopoverLayoutDataSource,
+                        public QXSuperMenuContentDisplaying {
 public:
-    QXSuperMenuView(QXSuperMenu* menu, QWidget* parent = nullptr);
+    explicit QXSuperMenuView(QXSuperMenu* menu = nullptr, QWidget* parent = nullptr);
 
-    void reload();
+    void setMenu(QXSuperMenu* menu) override { m_menu = menu; }
+    void reload() override;
+    // Filled behind the rows when valid (the popover paints its own body otherwise).
+    QColor backgroundColor() const override { return m_backgroundColor; }
+    void setBackgroundColor(const QColor& color) override;
+    QXSuperMenuView* menuView() override { return this; }
     int highlightedRow() const { return m_highlighted; }
     void setHighlightedRow(int row);
     QRectF rowRect(int row) const;
@@ -45,6 +53,7 @@ private:
     void activate(int row);
 
     QXSuperMenu* m_menu;
+    QColor m_backgroundColor;
     QList<Row> m_rows;
     int m_highlighted = -1;
     double m_width = 160;

@@ -64,12 +64,13 @@ public:
     // Shows the popover next to `rect` (in `view`'s coordinates): right of it for
     // direction 2, left for 4, above for 16, below for any other value.
     // With `anchorsToPositionView` the popover follows the view while it moves.
-    void presentPopoverFromRect(
+    // Virtual, with closing and `isShown`, for a subclass that shows the content its own way.
+    virtual void presentPopoverFromRect(
         const QRectF& rect, QWidget* view, quint64 preferredArrowDirection, bool anchorsToPositionView);
-    void closePopover(QObject* sender = nullptr) { close(CloseReason::Code); }
+    virtual void closePopover(QObject* sender = nullptr) { close(CloseReason::Code); }
     void close(CloseReason reason);
 
-    bool isShown() const { return m_shown; }
+    virtual bool isShown() const { return m_shown; }
     QWidget* popoverWindow() const;
     quint64 arrowDirection() const { return m_direction; }
     CloseReason lastCloseReason() const { return m_lastReason; }

@@ -2,41 +2,16 @@
 // main view and canvas on the offscreen platform:
 //   UI/OpenToFirstPreview  a 24 MP JPEG from the open command (the file handed to the document
 //                          controller) until the canvas has shown its first preview and painted it
-#include "Classes/Application/Controllers/QXZevDocumentController.h"
-#include "Classes/Application/MainView/Main/QXMainViewController.h"
-#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
-#include "Classes/Canvas/ImageView/QXImageView.h"
-#include "Classes/Canvas/Preview/QXPreviewViewController.h"
-#include "Classes/Document/QXDocument.h"
-#include "Classes/Service/Services/QXPreviewProtocol.h"
-#include "BenchInputs.h"
+#include "MainViewBenchWindow.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QUrl>
+#include "Classes/Service/Services/QXPreviewProtocol.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Turns the loop until `done` or 30 s; false on the timeout.
-template <class Done> bool waitFor(Done done)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
+using mainviewbench::spin;
+using mainviewbench::waitFor;
 
 QXPreviewViewController* canvasOf(const std::shared_ptr<QXDocument>& document)
 {
@@ -81,6 +56,6 @@ void BM_OpenToFirstPreview(benchmark::State& state)
         Q_UNUSED(startScreen);
     }
 }
-BENCHMARK(BM_OpenToFirstPreview)->Name("UI/OpenToFirstPreview")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_OpenToFirstPreview)->Name("UI/OpenToFirstPreview")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(5);
 
 } // namespace

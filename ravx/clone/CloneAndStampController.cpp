@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace ravx {
 
@@ -286,23 +287,49 @@ std::shared_ptr<const RGBImageData> CloneAndStampController::getLastResult(const
     const View view = normalisedView(region, size);
     if (view.size.isEmpty())
         return nullptr;
+    const _Rect<int> whole { 0, 0, view.size.width, view.size.height };
+    // The result handed out before the last one, once its taker let go, is written again instead
+    // of a fresh copy of the whole view at every step of a stroke.
+    const bool spareFree = m_spareResult && m_spareResult.use_count() == 1 && m_spareResult->size() == view.size;
     _Rect<int> redraw = RectZero;
     if (m_lastResult && view == m_view && rect != RectZero) {
-        const _Rect<int> whole { 0, 0, view.size.width, view.size.height };
         redraw = rect.intersected(whole).united(outputRectForCanvasRect(m_resultStale, view));
         if (redraw.isEmpty()) {
             m_resultStale = {};
             return m_lastResult;
         }
-        if (m_lastResult.use_count() > 1) // handed out: never written again
-            m_lastResult = m_lastResult->copy(RectZero);
+        if (m_lastResult.use_count() > 1) { // handed out: never written again
+            if (spareFree) {
+                copyRows(*m_lastResult, *m_spareResult, m_spareStale);
+                std::swap(m_lastResult, m_spareResult);
+            } else {
+                m_spareResult = std::exchange(m_lastResult, m_lastResult->copy(RectZero));
+            }
+            m_spareStale = {};
+        }
     } else if (!m_lastResult || m_lastResult.use_count() > 1 || m_lastResult->size() != view.size) {
-        m_lastResult = std::make_shared<RGBImageData>(view.size, m_original->colorProfile());
+        if (spareFree)
+            std::swap(m_lastResult, m_spareResult);
+        else
+            m_spareResult = std::exchange(m_lastResult, std::make_shared<RGBImageData>(view.size, m_original->colorProfile()));
     }
     m_working->copyAffineTransformedTo(*m_lastResult, view.region, AffineTransform {}, redraw);
+    // The spare lacks what was just drawn.
+    m_spareStale = redraw == RectZero ? whole : m_spareStale.united(redraw);
     m_resultStale = {};
     m_view = view;
     return m_lastResult;
+}
+
+void CloneAndStampController::copyRows(const RGBImageData& from, RGBImageData& to, const _Rect<int>& rect)
+{
+    const _Rect<int> r = rect.intersected({ 0, 0, to.width(), to.height() });
+    if (r.isEmpty())
+        return;
+    forRows(r, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::copy(from.row(y) + r.x, from.row(y) + r.right(), to.row(y) + r.x);
+    });
 }
 
 RGBImageDataPtr CloneAndStampController::getFullResult(bool withPreview) const

@@ -82,6 +82,7 @@ private:
     void changed(const _Rect<int>& rect);
     View normalisedView(const _Rect<float>& region, const _Size<int>& size) const;
     static _Rect<int> outputRectForCanvasRect(const _Rect<int>& rect, const View& view);
+    static void copyRows(const RGBImageData& from, RGBImageData& to, const _Rect<int>& rect);
 
     std::shared_ptr<const RGBImageData> m_original;
     RGBImageDataPtr m_working;
@@ -103,6 +104,9 @@ private:
     _Rect<int> m_previewUpdate {}; // preview pixels
     View m_view;
     std::shared_ptr<RGBImageData> m_lastResult;
+    // The result before it, of the same view, and where it differs from the last (output pixels).
+    std::shared_ptr<RGBImageData> m_spareResult;
+    _Rect<int> m_spareStale {};
     std::shared_ptr<RGBImageData> m_preview;
 };
 

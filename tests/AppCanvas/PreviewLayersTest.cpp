@@ -126,6 +126,35 @@ TEST(PreviewGLLayer, TextureIsRefilledInPlaceAndRemadeForANewSize)
     EXPECT_EQ(layer.texture().pixelColor(11, 0), QColor(127, 127, 127));
 }
 
+TEST(PreviewGLLayer, AChangedImageRedoesOnlyWhereItChanged)
+{
+    QXPreviewGLLayer layer;
+    layer.setBounds({ 0, 0, 10, 10 });
+    layer.updateWithImage(canvastest::floatImage(10, 10, [](int, int) { return grey(0.0f); }), {});
+    layer.uploadTextureIfNeeded();
+    const quint32 texture = layer.tex();
+    // A brush step: the same picture but for rows 2…3 from the bottom, columns 4…6.
+    const auto painted = [](int x, int y) { return grey(x >= 4 && x < 7 && y >= 6 && y < 8 ? 1.0f : 0.0f); };
+    const auto next = canvastest::floatImage(10, 10, painted);
+    layer.updateWithChangedImage(next, { 4, 2, 3, 2 });
+    EXPECT_EQ(layer.image(), next);
+    layer.uploadTextureIfNeeded();
+    EXPECT_EQ(layer.tex(), texture) << "refilled in place";
+    QXPreviewGLLayer whole;
+    whole.updateWithImage(next, {});
+    whole.uploadTextureIfNeeded();
+    EXPECT_EQ(layer.texture(), whole.texture());
+    // Outside the rectangle the texture is not redone: it keeps what it showed.
+    layer.updateWithChangedImage(canvastest::floatImage(10, 10, [](int, int) { return grey(1.0f); }), { 0, 0, 1, 1 });
+    layer.uploadTextureIfNeeded();
+    EXPECT_EQ(layer.texture().pixelColor(0, 9), QColor(255, 255, 255));
+    EXPECT_EQ(layer.texture().pixelColor(5, 5), QColor(0, 0, 0));
+    // Another size is shown whole.
+    layer.updateWithChangedImage(canvastest::floatImage(12, 10, [](int, int) { return grey(1.0f); }), { 0, 0, 1, 1 });
+    layer.uploadTextureIfNeeded();
+    EXPECT_EQ(layer.texture().pixelColor(5, 5), QColor(255, 255, 255));
+}
+
 TEST(PreviewGLLayer, WorkingSpacePixelsAreShownInSRGB)
 {
     auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 2, 1 }, ravx::ColorProfileWorking);

@@ -6,6 +6,9 @@
 #include "Classes/Service/Settings/QXCloneAndStampSettings.h"
 #include "Classes/Tools/Clone/QXCloneAndStampView.h"
 #include "Classes/Tools/Clone/QXCloneModeViewController.h"
+#include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewGLLayer.h"
+#include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Platform/UI/QXEventMonitor.h"
 #include "QXCore/ImageProcessing/Clone/QXCloneAndStampProcessorProtocol.h"
@@ -223,6 +226,15 @@ TEST_F(CloneToolTest, ApplyAddsTheCopiedPixelsAsOneLayerAndReentryKeepsTheBrush)
     ASSERT_TRUE(testsupport::waitUntil([&] { return overlay->mode() == 1; }));
     stroke(stamp, stamp + QPointF(0, -6));
     ASSERT_TRUE(testsupport::waitUntil([&] { return canvas->cloneAndStampProcessor()->enoughChangesForApply(); }));
+    testsupport::spinEventLoop(200);
+    // The canvas redid only what each step changed; together that is the last picture whole.
+    if (auto* shown = dynamic_cast<QXPreviewGLLayer*>(&canvas->imageView()->previewLayer())) {
+        shown->uploadTextureIfNeeded();
+        QXPreviewGLLayer whole;
+        whole.updateWithImage(canvas->imageView()->previewImage(), {});
+        whole.uploadTextureIfNeeded();
+        EXPECT_EQ(shown->texture(), whole.texture());
+    }
     clone.setEraseMode(true);
     clone.setEraseMode(false);
     leave(document);

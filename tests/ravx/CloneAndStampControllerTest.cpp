@@ -230,6 +230,32 @@ TEST(CloneAndStampController, ResultsChangeOnlyInsideTheReportedUpdateRectangles
     }
 }
 
+TEST(CloneAndStampController, AResultLetGoIsWrittenAgainAndEveryResultIsWhole)
+{
+    // The canvas holds the shown result while the next is made, then lets it go: results
+    // alternate between two buffers, each brought up to date where it lagged.
+    Fixture f;
+    const _Rect<float> region { 20, 10, 160, 140 };
+    const _Size<int> size { 120, 105 };
+    auto held = f.controller.getLastResult(region, size, RectZero);
+    f.controller.getWorkingImageUpdateRect();
+    const RGBImageData* buffers[2] = { held.get(), nullptr };
+    const int xs[] = { 60, 90, 120, 150, 100, 70 };
+    for (int step = 0; step < 6; ++step) {
+        const auto heldCopy = held->copy(RectZero);
+        ASSERT_TRUE(f.controller.paint(at(xs[step], 40 + 15 * step), kHard));
+        const auto next = f.controller.getLastResult(region, size, f.controller.getWorkingImageUpdateRect());
+        EXPECT_EQ(*held, *heldCopy) << step << ": a result held is never written";
+        CloneAndStampController fresh(f.controller.getFullResult(false));
+        EXPECT_LE(ravxtest::maxDifference(*next, *fresh.getLastResult(region, size, RectZero)), 1e-6f) << step;
+        if (step == 0)
+            buffers[1] = next.get();
+        else
+            EXPECT_EQ(next.get(), buffers[(step + 1) % 2]) << step << ": no fresh buffer";
+        held = next;
+    }
+}
+
 TEST(CloneAndStampController, PreviewFollowsThePaintInsideItsUpdateRectangle)
 {
     Fixture f;

@@ -412,6 +412,16 @@ void QXImageView::setPreviewImage(const std::shared_ptr<QXImageProtocol>& image,
     updatePreviewWithImage(image, changedRect);
 }
 
+void QXImageView::setPreviewImageChangedWithin(const std::shared_ptr<QXImageProtocol>& image, const QRectF& changed)
+{
+    if (!image || !m_previewImage || previewLayerHidden()) {
+        updatePreviewWithImage(image, {});
+        return;
+    }
+    m_previewImage = image;
+    m_previewLayer->updateWithChangedImage(image, changed);
+}
+
 void QXImageView::updatePreviewWithImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& rect)
 {
     if (rect.isNull())

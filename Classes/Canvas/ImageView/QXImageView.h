@@ -123,6 +123,10 @@ public:
     void setProcessedNotCroppedLowResImage(const std::shared_ptr<QXImageProtocol>& image);
     std::shared_ptr<QXImageProtocol> processedNotCropedLowResImage() const { return m_processedNotCropedLowResImage; }
     void setPreviewImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& changedRect = {});
+    // A whole preview that differs from the one shown only within `changed` (preview pixels,
+    // origin at the bottom left), as a brush's results do: only that part is redone and
+    // repainted. Shown whole when no preview shows.
+    void setPreviewImageChangedWithin(const std::shared_ptr<QXImageProtocol>& image, const QRectF& changed);
     void updatePreviewWithImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& rect);
     void setPreviewLayerImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& rect = {});
     void showPreviewLayer() { showPreviewLayerForceAdjustGeometry(false); }

@@ -500,6 +500,14 @@ private:
     std::shared_ptr<QXRavxProcessor> m_croppedBackgroundProcessor;
     std::shared_ptr<QXRavxProcessor> m_notCroppedBackgroundProcessor;
     std::shared_ptr<QXCloneAndStampProcessorProtocol> m_cloneAndStampProcessor;
+    // The clone processor's last result the canvas showed: the next, of the same region and
+    // size, changes it only where the processor says.
+    struct CloneResultShown {
+        std::weak_ptr<QXImageProtocol> image;
+        QRectF roi;
+        QSizeF size;
+    };
+    CloneResultShown m_cloneResultShown;
     // The latest lens request while the lens copy is being made (one copy, not one per move).
     std::shared_ptr<std::function<void()>> m_lensStepAwaitingCopy;
     std::vector<QXNotificationObserver> m_processorObservers;

@@ -512,6 +512,7 @@ void QXPreviewViewController::setCloneAndStampProcessor(const std::shared_ptr<QX
 {
     if (processor == m_cloneAndStampProcessor)
         return;
+    m_cloneResultShown = {};
     if (m_cloneAndStampProcessor) {
         m_cloneAndStampProcessor->setResultCallback({});
         m_cloneAndStampProcessor->setOriginalCallback({});
@@ -549,9 +550,17 @@ void QXPreviewViewController::setCloneAndStampProcessor(const std::shared_ptr<QX
             return;
         // The processor answers with the whole visible picture (only `changed` redrawn), not a
         // tile of the changed rectangle: shown whole, or the preview would paint the picture's
-        // corner into the rectangle.
+        // corner into the rectangle. Following its last picture shown, only `changed` differs
+        // from what the canvas shows, and only that is redone.
         const bool whole = image && image->size() == size;
-        self->imageView()->setPreviewImage(image, whole ? QRectF() : changed);
+        QXImageView* view = self->imageView();
+        CloneResultShown& shown = self->m_cloneResultShown;
+        const auto last = shown.image.lock();
+        if (whole && !changed.isNull() && last && view->previewImage() == last && shown.roi == roi && shown.size == size)
+            view->setPreviewImageChangedWithin(image, changed);
+        else
+            view->setPreviewImage(image, whole ? QRectF() : changed);
+        shown = whole ? CloneResultShown { image, roi, size } : CloneResultShown {};
     });
     processor->setOriginalCallback([self](std::shared_ptr<QXIPImage> image, QRectF roi, QSizeF size) {
         if (self && self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))

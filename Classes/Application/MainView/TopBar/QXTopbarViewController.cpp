@@ -90,7 +90,8 @@ QXTopbarViewController::QXTopbarViewController()
     m_fileIconView = new QLabel(this);
     m_fileIconView->setFixedSize(kFileIconSide, kFileIconSide);
     m_fileNameField = new QLabel(this);
-    m_fileNameField->setMinimumWidth(120);
+    // A short name takes only its own width, so the bar folds nothing at common widths.
+    m_fileNameField->setMinimumWidth(60);
     m_fileNameField->setMaximumWidth(260);
     layout->addWidget(m_fileIconView);
     layout->addWidget(m_fileNameField);

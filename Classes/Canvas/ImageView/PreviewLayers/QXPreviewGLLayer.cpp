@@ -77,6 +77,30 @@ void QXPreviewGLLayer::updateWithImage(const std::shared_ptr<QXImageProtocol>& i
     setNeedsDisplayInRect(dirtyRectForTile(rect, size, bounds()));
 }
 
+void QXPreviewGLLayer::updateWithChangedImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& changed)
+{
+    const auto next = std::dynamic_pointer_cast<QXIPImage>(image);
+    bool clampDue = false;
+    const auto pixels = next ? next->imageDataLeavingClamp(clampDue) : nullptr;
+    // Anything but the same size and clamping over a texture already made is shown whole.
+    if (!m_pixels || !pixels || m_tex == 0 || pixels->size() != m_pixels->size() || clampDue != m_clampPixels) {
+        updateWithImage(image, {});
+        return;
+    }
+    m_image = next;
+    m_pixels = pixels;
+    m_ownsPixels = false;
+    const int H = pixels->height();
+    const QRect rows = QRectF(changed.x(), H - changed.y() - changed.height(), changed.width(), changed.height())
+                           .toAlignedRect()
+                           .intersected(QRect(0, 0, pixels->width(), H));
+    if (rows.isEmpty())
+        return;
+    markDirty(rows);
+    // A pixel more around it: a smoothed texture reaches that far.
+    setNeedsDisplayInRect(dirtyRectForTile(changed.adjusted(-1, -1, 1, 1), QSizeF(pixels->width(), H), bounds()));
+}
+
 void QXPreviewGLLayer::updateMagnificationFilter()
 {
     const bool nearest = previewDelegate() && previewDelegate()->previewLayerShoulApplyMagnificationFilterNearest(*this);

@@ -16,6 +16,8 @@ public:
     QXPreviewGLLayer();
 
     void updateWithImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& rect) override;
+    // Takes the new pixels as they are; only `changed` of the texture is converted and redrawn.
+    void updateWithChangedImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& changed) override;
     // Nearest when the delegate says so (the image is magnified), else linear.
     void updateMagnificationFilter() override;
     QXLayer& layer() override { return *this; }

@@ -24,6 +24,13 @@ public:
     // part of the image, in image pixels with the origin at the bottom left, that the image (a
     // tile of exactly that size) covers.
     virtual void updateWithImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& rect) = 0;
+    // A whole image of the shown one's size that differs from it only within `changed` (image
+    // pixels, origin at the bottom left): a layer may redo only that part. Shown whole here.
+    virtual void updateWithChangedImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& changed)
+    {
+        Q_UNUSED(changed);
+        updateWithImage(image, {});
+    }
     virtual void updateMagnificationFilter() = 0;
     virtual void setPreviewDelegate(QXPreviewLayerDelegate* delegate) { m_previewDelegate = delegate; }
     QXPreviewLayerDelegate* previewDelegate() const { return m_previewDelegate; }

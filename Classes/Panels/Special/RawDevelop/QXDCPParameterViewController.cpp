@@ -7,6 +7,7 @@
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
+#include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Platform/QXDispatch.h"

@@ -69,8 +69,9 @@ private:
 } // namespace
 
 QXUserDCPMenuItem::QXUserDCPMenuItem(const QString& title, Action action)
-    : QXAppStyleMenuItem(title)
+    : QXASuperMenuItem(title)
 {
+    setSettings(QXSuperMenuItemSettingsApplicationStyle::applicationStyle());
     configureWithLabel(title, std::move(action));
 }
 

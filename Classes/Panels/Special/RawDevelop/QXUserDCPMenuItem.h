@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperMenuItem.h"
+#include "Frameworks/QXServices/UI/Common/QXSuperMenuItemSettingsApplicationStyle.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -17,7 +18,7 @@ public:
 // The menu entry of a profile the user loaded: its label (at most 30 characters, then "...")
 // and a delete button that shows while the pointer is over the entry. The entry is its own
 // row: a click on it chooses it, a click on the button asks the delegate to delete it.
-class QXUserDCPMenuItem : public QXAppStyleMenuItem {
+class QXUserDCPMenuItem : public QXASuperMenuItem {
 public:
     static constexpr int kMaxLabelLength = 30;
 

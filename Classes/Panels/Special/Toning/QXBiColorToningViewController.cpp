@@ -5,7 +5,8 @@
 #include "Classes/Service/Settings/QXBiColorSettings.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
-#include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperMenuItem.h"
+#include "Frameworks/QXServices/UI/Common/QXSuperMenuItemSettingsApplicationStyle.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
@@ -31,13 +32,14 @@ QColor rgb(int r, int g, int b)
 }
 
 // A preset entry showing its pair beside its title ("Custom" shows none).
-class QXBiColorMenuItem : public QXAppStyleMenuItem {
+class QXBiColorMenuItem : public QXASuperMenuItem {
 public:
     QXBiColorMenuItem(const QString& title, qint64 tag, const QColor& top, const QColor& bottom)
-        : QXAppStyleMenuItem(title)
+        : QXASuperMenuItem(title)
         , topColor(top)
         , bottomColor(bottom)
     {
+        setSettings(QXSuperMenuItemSettingsApplicationStyle::applicationStyle());
         setTag(tag);
     }
     QWidget* createView(QWidget* parent) override

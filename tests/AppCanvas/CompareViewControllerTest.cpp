@@ -5,6 +5,7 @@
 #include "Classes/Canvas/Compare/QXSCompareViewController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
+#include "tests/common/MouseSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -68,7 +69,7 @@ TEST(CompareViewController, TheLineKeepsToTheVisibleImageLessItsMargins)
     // Only the second click of a double click resets, at once.
     QTest::mouseClick(c.compare->splitLineView(), Qt::LeftButton);
     EXPECT_NE(c.compare->splitFactor(), 0.5);
-    QTest::mouseDClick(c.compare->splitLineView(), Qt::LeftButton);
+    testsupport::doubleClick(c.compare->splitLineView());
     EXPECT_DOUBLE_EQ(c.compare->splitFactor(), 0.5);
     EXPECT_FALSE(c.compare->isSplitLineAnimating());
 

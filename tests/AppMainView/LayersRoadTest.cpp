@@ -18,6 +18,7 @@
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "tests/common/MouseSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -139,8 +140,7 @@ TEST_F(LayersRoadTest, AddFilterRenameDragOpacityUndoSaveReopen)
     QXLayerViewController* row = list->rowForLayer(added);
     ASSERT_TRUE(row);
     QXEditableTextField* field = row->layerNameField();
-    QTest::mouseDClick(row, Qt::LeftButton, Qt::NoModifier, field->geometry().center());
-    QTest::mouseRelease(row, Qt::LeftButton, Qt::NoModifier, field->geometry().center());
+    testsupport::doubleClick(row, field->geometry().center());
     ASSERT_TRUE(row->isEditing());
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("Brighter"));

@@ -6,6 +6,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXUserDefaults.h"
+#include "tests/common/MouseSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -78,11 +79,11 @@ TEST_F(WindowTest, TopBarDoubleClickFitsTheScreenUnlessControlIsHeld)
     const QRect before(200, 150, 1300, 800);
     window->setGeometry(before);
     QWidget* bar = window->topbarContainer();
-    QTest::mouseDClick(bar, Qt::LeftButton, Qt::MetaModifier, bar->rect().center());
+    testsupport::doubleClick(bar, bar->rect().center(), Qt::MetaModifier);
     EXPECT_EQ(window->geometry(), before) << "Control (Meta here) keeps the frame";
-    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, bar->rect().center());
+    testsupport::doubleClick(bar, bar->rect().center());
     EXPECT_EQ(window->geometry(), window->visibleScreenFrame());
-    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, bar->rect().center());
+    testsupport::doubleClick(bar, bar->rect().center());
     EXPECT_EQ(window->geometry(), before);
 }
 

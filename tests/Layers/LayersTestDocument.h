@@ -4,6 +4,7 @@
 // processor and history, with three layers on a small colourful picture, in the hand mode.
 
 #include "Classes/Commands/QXCommandsRegistration.h"
+#include "tests/common/MouseSupport.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Layers/QXLayerListViewController.h"
 #include "Classes/Layers/QXLayerMenuController.h"
@@ -91,12 +92,7 @@ struct LayersDocument {
     quint64 startLevel = 0;
 };
 
-// A double click; the release after it puts the input monitor's button state down again.
-inline void doubleClick(QWidget* widget, QPoint at)
-{
-    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
-}
+using testsupport::doubleClick;
 
 // The visible message box's text, after closing it; empty when none showed.
 inline QString takeAlert(int timeoutMs = 5000)

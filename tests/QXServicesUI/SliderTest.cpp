@@ -1,6 +1,7 @@
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/Formatters/QXPercentFormatter.h"
 #include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
+#include "tests/common/MouseSupport.h"
 
 #include <QTest>
 
@@ -88,7 +89,7 @@ TEST_F(SliderTest, TextUsesMapperAndFormatterAndHidesZeroUntilFirstChange)
     slider.setValue(0);
     EXPECT_EQ(slider.valueText(), "");
     slider.show();
-    QTest::mouseDClick(&slider, Qt::LeftButton, {}, slider.knobRectFlipped(false).center().toPoint());
+    testsupport::doubleClick(&slider, slider.knobRectFlipped(false).center().toPoint());
     EXPECT_TRUE(slider.isChangedValue());
     EXPECT_EQ(slider.valueText(), "0%"); // once moved, zero is a value like any other
 }

@@ -1,5 +1,6 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
+#include "QXCore/ImageProcessing/QXRavxProcessorChangeGroup.h"
 
 #include "Frameworks/QXClasses/QXComputeUnitsManager.h"
 #include "QXCore/Helpers/AffineTransformAddition.h"
@@ -463,6 +464,49 @@ void QXRavxProcessor::childWillChangeState(const void*, const QVariantMap& info)
     QXNotificationCenter::defaultCenter().post(kQXImageProcessorHardStateStartChangeNotification, this);
 }
 
+namespace {
+// The group performAsOneStateChange collects on the main thread.
+struct StateChangeGroup {
+    const QXRavxProcessor* processor = nullptr;
+    std::vector<QVariantMap> infos;
+};
+StateChangeGroup* g_stateChangeGroup = nullptr;
+
+bool collectsFor(const QXRavxProcessor* processor)
+{
+    return g_stateChangeGroup && g_stateChangeGroup->processor == processor && qxdispatch::isMainThread();
+}
+} // namespace
+
+void performAsOneStateChange(QXRavxProcessor& processor, const std::function<void()>& changes)
+{
+    if (!qxdispatch::isMainThread() || g_stateChangeGroup) {
+        changes();
+        return;
+    }
+    StateChangeGroup group { &processor, {} };
+    g_stateChangeGroup = &group;
+    changes();
+    g_stateChangeGroup = nullptr; // what observers of the posts below change posts as usual
+    if (group.infos.empty() || !processor.notify())
+        return;
+    const auto kind = [](const QVariantMap& info) {
+        return std::pair(info.value(kQXChangeTypeStateInfoKey).toString(), info.value(kQXEffectIDUserInfoKey).toString());
+    };
+    const auto last = kind(group.infos.back());
+    if (std::all_of(group.infos.cbegin(), group.infos.cend(), [&](const QVariantMap& info) { return kind(info) == last; }))
+        group.infos.erase(group.infos.begin(), group.infos.end() - 1);
+    const bool now = std::any_of(group.infos.cbegin(), group.infos.cend(),
+                                 [](const QVariantMap& info) { return info.value(kQXProcessingSyncNotifyKey).toBool(); });
+    QXNotificationQueue& queue = processor.notificationQueue();
+    for (const QVariantMap& info : group.infos) {
+        if (now)
+            queue.forcePostNotificationWithInfo(info);
+        else
+            queue.queueNotificationWithInfo(info);
+    }
+}
+
 void QXRavxProcessor::childDidChangeState(const void* child, const QVariantMap& info)
 {
     const QString type = info.value(kQXChangeTypeStateInfoKey).toString();
@@ -492,7 +536,9 @@ void QXRavxProcessor::childDidChangeState(const void* child, const QVariantMap& 
     if (sublayers || type == kQXImageLayerPositionDidChange)
         doRavxLayersValidation();
     if (m_notify) {
-        if (info.value(kQXProcessingSyncNotifyKey).toBool())
+        if (collectsFor(this))
+            g_stateChangeGroup->infos.push_back(info);
+        else if (info.value(kQXProcessingSyncNotifyKey).toBool())
             m_notificationQueue->forcePostNotificationWithInfo(info);
         else
             m_notificationQueue->queueNotificationWithInfo(info);

@@ -12,12 +12,6 @@ namespace ravx {
 
 namespace {
 
-float smoothstep(float e0, float e1, float x)
-{
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
 float targetOf(int mode)
 {
     return mode == BrushModeErase ? 0.0f : (mode == BrushModeDodgeBurn ? 0.5f : 1.0f);
@@ -41,32 +35,30 @@ LayerMask* BrushController::ensureMask(bool create)
 
 void BrushController::beginStroke()
 {
-    m_snapshot.clear();
-    m_strokeBase.reset();
-    m_strokeRect = {};
+    endStroke();
     m_inStroke = true;
 }
 
 void BrushController::endStroke()
 {
     m_snapshot.clear();
-    m_strokeBase.reset();
     m_strokeRect = {};
     m_inStroke = false;
+    if (LayerMask* store = m_layer ? m_layer->maskStore() : nullptr)
+        store->endShapeRun();
 }
 
 bool BrushController::cancelStroke()
 {
     LayerMask* store = m_layer ? m_layer->maskStore() : nullptr;
     bool changed = false;
-    if (store && (m_strokeBase || !m_snapshot.isEmpty())) {
-        MaskImage& mask = store->mutableRaster();
-        if (m_strokeBase && m_strokeBase->size() == mask.size()) {
-            changed = !(*m_strokeBase == mask);
-            mask = *m_strokeBase;
+    if (store) {
+        changed = store->cancelShapeRun();
+        if (!m_snapshot.isEmpty()) {
+            MaskImage& mask = store->mutableRaster();
+            changed |= m_snapshot.restore(mask);
+            store->rasterChanged(m_strokeRect);
         }
-        changed |= m_snapshot.restore(mask);
-        store->rasterChanged(m_strokeRect.isEmpty() ? _Rect<int> { 0, 0, mask.width(), mask.height() } : m_strokeRect);
     }
     endStroke();
     return changed;
@@ -113,66 +105,48 @@ bool BrushController::paint(const _Point<float>& p, const BrushSetting& setting)
     return changed;
 }
 
-template <typename Shape> void BrushController::applyWholeMask(Shape&& shape)
+void BrushController::drawShape(const MaskShape& shape, bool live)
 {
-    LayerMask* store = ensureMask(true);
-    if (!store)
-        return;
-    MaskImage& mask = store->mutableRaster();
-    // Within a stroke every gradient starts again from the mask as the stroke found it.
-    if (m_inStroke && !m_strokeBase)
-        m_strokeBase = std::make_shared<MaskImage>(mask);
-    const MaskImage* base = m_strokeBase ? m_strokeBase.get() : nullptr;
-    const int W = mask.width(), H = mask.height();
-    ravx::parallelForRows(H, [&](int ya, int yb) {
-        for (int y = ya; y < yb; ++y) {
-            float* row = mask.row(y);
-            const float* from = base ? base->row(y) : row;
-            for (int x = 0; x < W; ++x)
-                row[x] = shape(float(x) + 0.5f, float(y) + 0.5f, from[x]);
-        }
-    });
-    const _Rect<int> all { 0, 0, W, H };
-    m_strokeRect = all;
-    store->rasterChanged(all);
+    if (LayerMask* store = ensureMask(true))
+        store->drawShape(shape, live, m_inStroke);
 }
 
 // Angles are radians, counter-clockwise on the upright image, as the controls give them; the
 // canvas's rows run down, so a turn's sine changes sign here.
-void BrushController::appendGradient(float blend, const _Point<float>& point, float rotation, bool, bool subtract)
+void BrushController::appendGradient(float blend, const _Point<float>& point, float rotation, bool applyToPreview,
+                                     bool subtract)
 {
     const float W = float(m_canvasSize.width), H = float(m_canvasSize.height);
-    const float cx = point.x * W, cy = point.y * H;
+    LinearGradientShape shape;
+    shape.cx = point.x * W;
+    shape.cy = point.y * H;
     // Lines at −rotation; the mask rises across them towards (sin, cos) on the upright image.
-    const float nx = std::sin(rotation), ny = -std::cos(rotation);
+    shape.dx = std::sin(rotation);
+    shape.dy = -std::cos(rotation);
     // `blend` is the distance from the centre line to either edge line, relative to the height.
-    const float width = std::max(1.0f, 2 * std::fabs(blend) * H);
-    applyWholeMask([=](float x, float y, float v) {
-        const float t = ((x - cx) * nx + (y - cy) * ny) / width + 0.5f;
-        const float g = smoothstep(0.0f, 1.0f, t);
-        return subtract ? std::max(0.0f, v - g) : std::max(v, g);
-    });
+    shape.width = std::max(1.0f, 2 * std::fabs(blend) * H);
+    shape.subtract = subtract;
+    drawShape(shape, applyToPreview);
 }
 
 void BrushController::appendRadialGradient(const _Point<float>& point, float rotation, float innerRadius,
-                                           float outerRadius, float aspectRatio, bool invert, bool)
+                                           float outerRadius, float aspectRatio, bool invert, bool applyToPreview)
 {
     const float W = float(m_canvasSize.width), H = float(m_canvasSize.height);
     const float shortSide = std::min(W, H);
-    const float cx = point.x * W, cy = point.y * H;
-    const float c = std::cos(rotation), s = std::sin(rotation);
+    RadialGradientShape shape;
+    shape.cx = point.x * W;
+    shape.cy = point.y * H;
+    // Turned counter-clockwise on the upright image: rows run down.
+    shape.c = std::cos(rotation);
+    shape.s = -std::sin(rotation);
     // The x radius lies along the turned x axis; the y radius is it times the aspect ratio.
-    const float rx = shortSide, ry = std::max(1e-3f, aspectRatio) * shortSide;
-    const float in = std::max(0.0f, std::min(innerRadius, outerRadius)), out = std::max(in + 1e-4f, outerRadius);
-    applyWholeMask([=](float x, float y, float v) {
-        const float dx = x - cx, dy = y - cy;
-        const float u = (dx * c - dy * s) / rx, w = (-dx * s - dy * c) / ry;
-        const float d = std::sqrt(u * u + w * w);
-        float g = 1.0f - smoothstep(in, out, d);
-        if (invert)
-            g = 1.0f - g;
-        return std::max(v, g);
-    });
+    shape.rx = shortSide;
+    shape.ry = std::max(1e-3f, aspectRatio) * shortSide;
+    shape.inner = std::max(0.0f, std::min(innerRadius, outerRadius));
+    shape.outer = std::max(shape.inner + 1e-4f, outerRadius);
+    shape.invert = invert;
+    drawShape(shape, applyToPreview);
 }
 
 void BrushController::clear()

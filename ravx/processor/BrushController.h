@@ -26,7 +26,8 @@ public:
     // radians on the upright image, rising from 0 to 1 towards (sin, cos) of it; `blend` is
     // the distance from that line to either edge of the transition, as a fraction of the
     // canvas height. Within a stroke each call replaces the previous gradient. `subtract`
-    // takes the gradient out of the mask instead of adding it.
+    // takes the gradient out of the mask instead of adding it. `applyToPreview`: a drag step,
+    // kept as a live shape (LayerMask) that previews draw at their own size.
     void appendGradient(float blend, const _Point<float>& point, float rotation, bool applyToPreview, bool subtract);
     // Radial gradient: 1 inside the inner ellipse, 0 outside the outer (x radii as fractions
     // of the shorter side, y radius = x radius × aspectRatio), turned counter-clockwise by
@@ -44,13 +45,12 @@ public:
 
 private:
     LayerMask* ensureMask(bool create);
-    template <typename Shape> void applyWholeMask(Shape&& shape);
+    void drawShape(const MaskShape& shape, bool live);
 
     std::shared_ptr<BaseLayer> m_layer;
     bool m_createMask = false;
     bool m_inStroke = false;
-    StrokeSnapshot<float> m_snapshot;        // what the stroke's dabs painted over
-    std::shared_ptr<MaskImage> m_strokeBase; // the whole mask before the stroke's first gradient
+    StrokeSnapshot<float> m_snapshot; // what the stroke's dabs painted over
     _Rect<int> m_strokeRect {};
 };
 

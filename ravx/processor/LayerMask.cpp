@@ -27,20 +27,182 @@ _Size<int> maskPreviewSize(const ImageTransformSettings& s)
 LayerMask::LayerMask(std::shared_ptr<MaskImage> raster) : m_raster(std::move(raster)) { }
 
 LayerMask::LayerMask(const LayerMask& o)
-    : m_raster(o.m_raster), m_setting(o.m_setting), m_effective(o.m_effective), m_generation(o.m_generation),
-      m_empty(o.m_empty)
+    : m_raster(o.m_raster), m_setting(o.m_setting), m_effective(o.m_effective), m_live(o.m_live),
+      m_generation(o.m_generation), m_empty(o.m_empty)
 {
+}
+
+std::shared_ptr<const MaskImage> LayerMask::raster()
+{
+    commitLiveShape();
+    return m_raster;
 }
 
 MaskImage& LayerMask::mutableRaster()
 {
+    commitLiveShape();
     // The pyramid's share of the raster does not count: it follows every change.
     const bool pyramidShares = m_pyramid && m_pyramid->source() == std::static_pointer_cast<const FloatImageData>(m_raster);
     if (m_raster.use_count() > (pyramidShares ? 2 : 1)) {
+        // The run's base keeps its pyramid: the next live shape samples it again.
+        if (m_raster == m_runBase)
+            m_runBasePyramid = std::move(m_pyramid);
         m_raster = std::make_shared<MaskImage>(*m_raster);
         m_pyramid.reset();
     }
     return *m_raster;
+}
+
+// ---- shapes
+
+void LayerMask::drawShape(const MaskShape& shape, bool live, bool inRun)
+{
+    // What the shape starts from holds every shape drawn before it.
+    if (!inRun || !m_runBase)
+        commitLiveShape();
+    if (inRun && !m_runBase)
+        m_runBase = m_raster;
+    if (inRun && m_raster != m_runBase) {
+        // The run's earlier shape gives way: the raster is the base again.
+        m_raster = m_runBase;
+        m_pyramid = m_runBasePyramid && m_runBasePyramid->source() == std::static_pointer_cast<const FloatImageData>(m_raster)
+            ? std::move(m_runBasePyramid)
+            : nullptr;
+        m_runBasePyramid.reset();
+        if (!(m_setting == MaskSetting {}))
+            rebuildEffective({ 0, 0, m_raster->width(), m_raster->height() });
+    }
+    m_live = shape;
+    if (live && m_setting == MaskSetting {})
+        shapeChanged();
+    else
+        commitLiveShape();
+}
+
+void LayerMask::endShapeRun()
+{
+    m_runBase.reset();
+    m_runBasePyramid.reset();
+}
+
+bool LayerMask::cancelShapeRun()
+{
+    bool changed = m_live.has_value();
+    m_live.reset();
+    if (m_runBase && m_raster != m_runBase) {
+        changed |= !(*m_runBase == *m_raster);
+        m_raster = m_runBase;
+        m_pyramid = m_runBasePyramid && m_runBasePyramid->source() == std::static_pointer_cast<const FloatImageData>(m_raster)
+            ? std::move(m_runBasePyramid)
+            : nullptr;
+        if (!(m_setting == MaskSetting {}))
+            rebuildEffective({ 0, 0, m_raster->width(), m_raster->height() });
+    }
+    endShapeRun();
+    if (changed) {
+        ++m_generation;
+        m_empty = -1;
+        dropDerived();
+    }
+    return changed;
+}
+
+void LayerMask::commitLiveShape()
+{
+    if (!m_live)
+        return;
+    const MaskShape shape = *m_live;
+    m_live.reset();
+    const std::shared_ptr<const MaskImage> from = m_raster;
+    // Every pixel is drawn from `from`: a raster someone else holds is replaced, not copied.
+    const bool pyramidShares = m_pyramid && m_pyramid->source() == std::static_pointer_cast<const FloatImageData>(from);
+    if (m_raster.use_count() > (pyramidShares ? 3 : 2)) {
+        if (m_raster == m_runBase)
+            m_runBasePyramid = std::move(m_pyramid);
+        m_raster = std::make_shared<MaskImage>(from->size());
+        m_pyramid.reset();
+    }
+    MaskImage& mask = *m_raster;
+    const int W = mask.width();
+    std::visit(
+        [&](const auto& f) {
+            ravx::parallelForRows(mask.height(), [&](int ya, int yb) {
+                for (int y = ya; y < yb; ++y) {
+                    float* row = mask.row(y);
+                    const float* source = from->row(y);
+                    const float cy = float(y) + 0.5f;
+                    for (int x = 0; x < W; ++x)
+                        row[x] = f(float(x) + 0.5f, cy, source[x]);
+                }
+            });
+        },
+        shape);
+    rasterChanged({ 0, 0, W, mask.height() });
+}
+
+void LayerMask::shapeChanged()
+{
+    ++m_generation;
+    m_empty = -1;
+    // The derived masks follow as a paint's do; one that needs the full-size mask is made again
+    // when asked for.
+    auto refresh = [&](std::shared_ptr<MaskImage>& image, const ImageTransformSettings& s, _Rect<int>& pending) {
+        if (!image)
+            return;
+        const auto mapping = render::makeMapping(s.roi, image->size(), m_raster->size(), s.crop);
+        if (render::maskLevelFor(mapping, currentPyramid().maxLevel()) == 0) {
+            image.reset();
+            pending = RectZero;
+            return;
+        }
+        fillFromMapping(*image, mapping);
+        pending = { 0, 0, image->width(), image->height() };
+    };
+    refresh(m_working, m_workingSettings, m_workingUpdate);
+    refresh(m_preview, m_previewSettings, m_previewUpdate);
+}
+
+render::MaskPyramid& LayerMask::currentPyramid()
+{
+    if (!m_pyramid || m_pyramid->source() != effective())
+        m_pyramid = std::make_unique<render::MaskPyramid>(effective());
+    return *m_pyramid;
+}
+
+void LayerMask::prepareToSample(const render::DomainMapping& mapping)
+{
+    if (m_live && render::maskLevelFor(mapping, currentPyramid().maxLevel()) == 0)
+        commitLiveShape();
+    currentPyramid().level(render::maskLevelFor(mapping, currentPyramid().maxLevel()));
+}
+
+void LayerMask::sample(const render::DomainMapping& mapping, float* out, ptrdiff_t stride, const _Rect<int>& area)
+{
+    render::sampleMask(*m_pyramid, mapping, out, stride, area);
+    if (!m_live)
+        return;
+    std::visit(
+        [&](const auto& f) {
+            for (int v = area.y; v < area.bottom(); ++v) {
+                float* o = out + ptrdiff_t(v - area.y) * stride;
+                for (int i = 0; i < area.width; ++i) {
+                    const _Point<float> p = mapping.canvasPoint(float(area.x + i), float(v));
+                    o[i] = f(p.x, p.y, o[i]);
+                }
+            }
+        },
+        *m_live);
+}
+
+void LayerMask::fillFromMapping(MaskImage& image, const render::DomainMapping& mapping)
+{
+    prepareToSample(mapping);
+    const int h = image.height(), bands = std::min(h, 32);
+    render::parallelFor(bands, [&](int band) {
+        const int y0 = h * band / bands, y1 = h * (band + 1) / bands;
+        if (y1 > y0)
+            sample(mapping, image.row(y0), image.width(), { 0, y0, image.width(), y1 - y0 });
+    });
 }
 
 int LayerMask::featherRadius() const
@@ -87,6 +249,7 @@ void LayerMask::setSetting(const MaskSetting& setting)
 {
     if (setting == m_setting)
         return;
+    commitLiveShape();
     m_setting = setting;
     if (m_setting == MaskSetting {})
         m_effective.reset();
@@ -99,6 +262,7 @@ void LayerMask::setSetting(const MaskSetting& setting)
 
 void LayerMask::applySetting()
 {
+    commitLiveShape();
     if (m_effective) {
         mutableRaster() = MaskImage(*m_effective);
         m_effective.reset();
@@ -119,13 +283,24 @@ std::shared_ptr<const FloatImageData> LayerMask::effective()
 
 render::MaskPyramid& LayerMask::pyramid()
 {
-    if (!m_pyramid || m_pyramid->source() != effective())
-        m_pyramid = std::make_unique<render::MaskPyramid>(effective());
-    return *m_pyramid;
+    commitLiveShape();
+    return currentPyramid();
 }
 
 bool LayerMask::isEmpty()
 {
+    if (m_live && m_empty < 0) {
+        const _Size<int> size = m_raster->size();
+        const _Rect<float> whole { 0, 0, float(size.width), float(size.height) };
+        const auto mapping
+            = render::makeMapping(whole, render::fittedOutputSize(whole, { 512, 512 }), size, CropDescriptionNone);
+        prepareToSample(mapping); // a small canvas is drawn in full
+        if (m_live) {
+            MaskImage grid(render::fittedOutputSize(whole, { 512, 512 }));
+            fillFromMapping(grid, mapping);
+            m_empty = std::none_of(grid.data(), grid.data() + grid.pixelCount(), [](float v) { return v > 0.0f; }) ? 1 : 0;
+        }
+    }
     if (m_empty < 0) {
         const float* v = m_raster->data();
         const size_t n = m_raster->pixelCount();
@@ -175,7 +350,7 @@ void LayerMask::rasterChanged(const _Rect<int>& rect)
             = render::intersect(render::domainRectForCanvasRect(mapping, affected), { 0, 0, image->width(), image->height() });
         if (d.isEmpty())
             return;
-        render::sampleMask(pyramid(), mapping, image->row(d.y) + d.x, image->width(), d);
+        render::sampleMask(currentPyramid(), mapping, image->row(d.y) + d.x, image->width(), d);
         pending = render::unite(pending, d);
     };
     refresh(m_working, m_workingSettings, m_workingUpdate);
@@ -188,14 +363,7 @@ std::shared_ptr<MaskImage> LayerMask::maskForTransform(const ImageTransformSetti
     if (size.isEmpty())
         return nullptr;
     auto image = std::make_shared<MaskImage>(size);
-    const auto mapping = render::makeMapping(s.roi, size, m_raster->size(), s.crop);
-    const int bands = std::min(size.height, 32);
-    auto& p = pyramid();
-    render::parallelFor(bands, [&](int band) {
-        const int y0 = size.height * band / bands, y1 = size.height * (band + 1) / bands;
-        if (y1 > y0)
-            render::sampleMask(p, mapping, image->row(y0), size.width, { 0, y0, size.width, y1 - y0 });
-    });
+    fillFromMapping(*image, render::makeMapping(s.roi, size, m_raster->size(), s.crop));
     return image;
 }
 

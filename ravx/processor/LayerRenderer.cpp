@@ -191,8 +191,10 @@ private:
             return input;
         LayerMask* mask = nullptr;
         // An empty mask is still a mask: a new or cleared one hides the layer until painted.
-        if (layer->hasMask() && layer->isUseMask())
+        if (layer->hasMask() && layer->isUseMask()) {
             mask = layer->maskStore();
+            mask->prepareToSample(m_job.mapping);
+        }
         if (layer->kind() == LayerKindImage) {
             auto* image = static_cast<ImageLayer*>(layer);
             Stage src;
@@ -448,7 +450,7 @@ void runBlend(const Stage& s, const std::vector<PlanarImage>& bufs, PlanarImage&
     PlanarImage& maskPlane = ts.scratch[0];
     if (s.mask) {
         maskPlane.reset(a, 1);
-        sampleMask(s.mask->pyramid(), mapping, maskPlane.row(0, a.y), maskPlane.stride(), a);
+        s.mask->sample(mapping, maskPlane.row(0, a.y), maskPlane.stride(), a);
     }
     const bool weighted = s.mask || coverage;
     const bool amount = s.effectAmount != 1.0f;
@@ -866,8 +868,9 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     std::unique_ptr<PlanarImage> showMask;
     if (job.overlays.showMaskLayer && job.overlays.showMaskLayer->hasMask()) {
         showMask = std::make_unique<PlanarImage>(output, 1);
-        sampleMask(job.overlays.showMaskLayer->maskStore()->pyramid(), job.mapping, showMask->plane(0),
-                   showMask->stride(), output);
+        LayerMask* shown = job.overlays.showMaskLayer->maskStore();
+        shown->prepareToSample(job.mapping);
+        shown->sample(job.mapping, showMask->plane(0), showMask->stride(), output);
         showMaskFull = showMask.get();
     }
 

@@ -89,7 +89,11 @@ void MaskPyramid::update(const _Rect<int>& rect)
         if (x1 <= x0 || y1 <= y0)
             return;
         r = { x0, y0, x1 - x0, y1 - y0 };
-        halveInto(*prev, *level, r);
+        const int bands = std::clamp(r.height / 64, 1, 32);
+        parallelFor(bands, [&](int band) {
+            const int b0 = r.y + r.height * band / bands, b1 = r.y + r.height * (band + 1) / bands;
+            halveInto(*prev, *level, { r.x, b0, r.width, b1 - b0 });
+        });
         prev = level.get();
     }
 }

@@ -200,7 +200,8 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
     }
 }
 
-void sampleMask(MaskPyramid& pyramid, const DomainMapping& mapping, float* out, ptrdiff_t stride, const _Rect<int>& area)
+namespace {
+AffineTransform domainToCanvas(const DomainMapping& mapping)
 {
     AffineTransform d2c;
     d2c.m11 = 1 / mapping.scale;
@@ -209,8 +210,25 @@ void sampleMask(MaskPyramid& pyramid, const DomainMapping& mapping, float* out, 
     d2c.tY = mapping.roiY + 0.5f / mapping.scale;
     if (mapping.hasCrop)
         d2c.append(mapping.cropToCanvas);
+    return d2c;
+}
+
+int maskLevelFor(const AffineTransform& d2c, int maxLevel)
+{
     const float texelsPerPixel = std::sqrt(std::fabs(d2c.m11 * d2c.m22 - d2c.m21 * d2c.m12));
-    const int level = levelFor(texelsPerPixel > 0 ? 1.0f / texelsPerPixel : 1.0f, pyramid.maxLevel());
+    return levelFor(texelsPerPixel > 0 ? 1.0f / texelsPerPixel : 1.0f, maxLevel);
+}
+} // namespace
+
+int maskLevelFor(const DomainMapping& mapping, int maxLevel)
+{
+    return maskLevelFor(domainToCanvas(mapping), maxLevel);
+}
+
+void sampleMask(MaskPyramid& pyramid, const DomainMapping& mapping, float* out, ptrdiff_t stride, const _Rect<int>& area)
+{
+    const AffineTransform d2c = domainToCanvas(mapping);
+    const int level = maskLevelFor(d2c, pyramid.maxLevel());
     const auto img = pyramid.level(level);
     const auto& src = *pyramid.source();
     const float lsx = float(img->width()) / float(std::max(1, src.width()));

@@ -28,8 +28,11 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
                  const _Rect<int>& area, int levelBias = 0);
 
 // Fills one plane with a canvas-sized mask (pixels of the uncropped canvas) over `area`.
+// Samples the level maskLevelFor gives, bilinear.
 void sampleMask(MaskPyramid& pyramid, const DomainMapping& mapping, float* out, ptrdiff_t stride,
                 const _Rect<int>& area);
+// The pyramid level sampleMask reads for `mapping` (0: the full-size mask).
+int maskLevelFor(const DomainMapping& mapping, int maxLevel);
 
 // The domain rectangle touched by a change of canvas pixels `canvasRect`.
 _Rect<int> domainRectForCanvasRect(const DomainMapping& mapping, const _Rect<int>& canvasRect);

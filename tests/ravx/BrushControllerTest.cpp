@@ -11,17 +11,26 @@ using namespace ravx;
 
 namespace {
 
-struct Document {
+// A w × h picture and a brightening layer over it with an empty mask.
+struct MaskedDocument {
     ImageProcessor processor;
     std::shared_ptr<AdjustmentLayer> layer = std::make_shared<AdjustmentLayer>();
-    Document()
+    MaskedDocument(int w, int h)
     {
-        processor.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(160, 120)));
+        processor.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(w, h)));
         auto develop = EffectFactory::instance()->makeEffectWithID("RAVXDevelopCommonEffectID");
         auto p = develop->getCurrentParameters();
         p[0].setValue(1.5f);
         develop->setParameters(p);
         layer->addEffect(develop);
+        processor.addLayer(layer);
+        layer->createMaskWithSize({ w, h }, 0.0f);
+    }
+};
+
+struct Document : MaskedDocument {
+    Document() : MaskedDocument(160, 120)
+    {
         // A sharpen above the masked layer spreads a change by its margin.
         auto sharpen = EffectFactory::instance()->makeEffectWithID("RAVXSharpenEffect");
         auto q = sharpen->getCurrentParameters();
@@ -29,9 +38,7 @@ struct Document {
         sharpen->setParameters(q);
         auto top = std::make_shared<AdjustmentLayer>();
         top->addEffect(sharpen);
-        processor.addLayer(layer);
         processor.addLayer(top);
-        layer->createMaskWithSize({ 160, 120 }, 0.0f);
         // One painted pixel far from the dab makes the mask non-empty, so it restricts.
         layer->maskStore()->mutableRaster().at(0, 0) = 1.0f;
         layer->maskStore()->rasterChanged({ 0, 0, 1, 1 });
@@ -162,4 +169,123 @@ TEST(BrushController, ModesGradientsAndWholeMaskOperations)
     brush.forceDensityFeatherApplying();
     EXPECT_NEAR(at(2, 2), 0.5f, 1e-6);
     EXPECT_EQ(doc.layer->maskStore()->setting(), MaskSetting {});
+}
+
+namespace {
+
+using Draw = void (*)(BrushController&, bool live);
+
+float maskDifference(const MaskImage& a, const MaskImage& b)
+{
+    if (a.size() != b.size())
+        return 1e30f;
+    float d = 0;
+    for (size_t i = 0; i < a.pixelCount(); ++i)
+        d = std::max(d, std::fabs(a.data()[i] - b.data()[i]));
+    return d;
+}
+
+} // namespace
+
+// A drag step keeps its gradient as a shape: previews evaluate it at their own size, within a
+// level of what the mask drawn in full and downscaled gives; a full-size render draws it in full,
+// pixel for pixel as a gradient drawn in full at once.
+TEST(BrushController, ADragStepShowsInPreviewsAsTheMaskDrawnInFull)
+{
+    const std::pair<const char*, Draw> cases[] = {
+        { "linear", [](BrushController& b, bool live) { b.appendGradient(0.1f, { 0.4f, 0.6f }, 0.5f, live, false); } },
+        { "radial", [](BrushController& b, bool live) {
+             b.appendRadialGradient({ 0.5f, 0.45f }, 0.35f, 0.1f, 0.35f, 1.4f, false, live);
+         } },
+        { "radial inverted", [](BrushController& b, bool live) {
+             b.appendRadialGradient({ 0.3f, 0.5f }, -0.7f, 0.05f, 0.2f, 0.7f, true, live);
+         } },
+    };
+    for (const auto& [name, draw] : cases) {
+        SCOPED_TRACE(name);
+        MaskedDocument live(1200, 800), full(1200, 800);
+        BrushController a(live.layer, { 1200, 800 }), b(full.layer, { 1200, 800 });
+        a.beginStroke();
+        b.beginStroke();
+        draw(a, true);
+        draw(b, false);
+        LayerMask* store = live.layer->maskStore();
+        EXPECT_TRUE(store->hasLiveShape());
+
+        // The canvas's preview (about 0.28 of the canvas, as 1700 px of 6000) and the mask's own.
+        ImageProcessorSettings preview;
+        preview.fitSize = { 340, 340 };
+        const auto shown = ravxtest::render(live.processor, preview);
+        const auto expected = ravxtest::render(full.processor, preview);
+        ASSERT_TRUE(shown && expected);
+        EXPECT_LT(ravxtest::maxDifference(*shown, *expected), 2.0f / 255);
+        EXPECT_LT(maskDifference(*live.layer->maskPreview(), *full.layer->maskPreview()), 1.0f / 255);
+        EXPECT_FALSE(store->isEmpty());
+        EXPECT_TRUE(store->hasLiveShape()); // none of this drew the full-size mask
+
+        // Full size: drawn in full, the same pixels.
+        const auto exported = ravxtest::render(live.processor);
+        const auto reference = ravxtest::render(full.processor);
+        ASSERT_TRUE(exported && reference);
+        EXPECT_FALSE(store->hasLiveShape());
+        EXPECT_EQ(ravxtest::maxDifference(*exported, *reference), 0.0f);
+        EXPECT_EQ(maskDifference(*live.layer->mask(), *full.layer->mask()), 0.0f);
+        a.endStroke();
+        b.endStroke();
+    }
+}
+
+// Within a stroke each step replaces the one before, live or not; a cancel goes back to the
+// mask the stroke found; a dab, a density setting or reading the raster draws a live step first.
+TEST(BrushController, DragStepsReplaceEachOtherAndSettleWhenTheMaskIsNeeded)
+{
+    // Upright lines, rising to the right.
+    const auto linear = [](BrushController& b, float x, bool live) {
+        b.appendGradient(0.2f, { x, 0.5f }, float(M_PI / 2), live, false);
+    };
+    Document reference;
+    BrushController r(reference.layer, { 160, 120 });
+    r.beginStroke();
+    linear(r, 0.25f, false);
+    r.endStroke();
+    const MaskImage expected = *reference.layer->mask();
+
+    Document doc;
+    LayerMask* store = doc.layer->maskStore();
+    BrushController brush(doc.layer, { 160, 120 });
+    brush.beginStroke();
+    linear(brush, 0.7f, true);
+    linear(brush, 0.5f, false); // the release of one drag
+    linear(brush, 0.25f, true); // the next drag starts from the stroke's base again
+    brush.endStroke();
+    EXPECT_TRUE(store->hasLiveShape());
+    EXPECT_EQ(maskDifference(*doc.layer->mask(), expected), 0.0f);
+    EXPECT_FALSE(store->hasLiveShape());
+
+    brush.beginStroke();
+    linear(brush, 0.6f, true);
+    EXPECT_TRUE(brush.cancelStroke());
+    EXPECT_FALSE(store->hasLiveShape());
+    EXPECT_EQ(maskDifference(*doc.layer->mask(), expected), 0.0f);
+
+    // A subtracted gradient over an empty mask leaves it empty; the live judgement says so.
+    doc.layer->createMaskWithSize({ 160, 120 }, 0.0f);
+    store = doc.layer->maskStore();
+    BrushController fresh(doc.layer, { 160, 120 });
+    fresh.beginStroke();
+    fresh.appendGradient(0.2f, { 0.5f, 0.5f }, float(M_PI / 2), true, true);
+    EXPECT_TRUE(store->isEmpty());
+    fresh.appendGradient(0.2f, { 0.5f, 0.5f }, float(M_PI / 2), true, false);
+    EXPECT_FALSE(store->isEmpty());
+    // A dab lands on the gradient drawn in full.
+    fresh.paint({ 0.1f, 0.5f }, { 0.05f, 1.0f, 0.0f });
+    EXPECT_FALSE(store->hasLiveShape());
+    EXPECT_FLOAT_EQ(doc.layer->mask()->at(16, 60), 1.0f);
+    EXPECT_FLOAT_EQ(doc.layer->mask()->at(157, 60), 1.0f);
+    fresh.endStroke();
+    // A density setting acts on the gradient drawn in full.
+    fresh.appendRadialGradient({ 0.5f, 0.5f }, 0, 0.1f, 0.3f, 1.0f, false, true);
+    fresh.setMaskSetting({ 50, 0 });
+    EXPECT_FALSE(store->hasLiveShape());
+    EXPECT_NEAR(store->effective()->at(80, 60), 1.0f, 1e-6);
 }

@@ -26,6 +26,7 @@
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXRavxProcessorChangeGroup.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include <QWidget>
@@ -147,7 +148,7 @@ void QXPreviewViewController::showSunLightRaysControlView()
     layoutSunLightRaysControlView();
     configureSunLightRaysControlView();
     imageView()->setIgnoresInvalidateCursor(true);
-    m_sunLightRaysControlView->setCallback([self = QPointer<QXPreviewViewController>(this)](bool, double x, double y) {
+    m_sunLightRaysControlView->setCallback([self = QPointer<QXPreviewViewController>(this)](bool lowRes, double x, double y) {
         if (!self)
             return;
         const auto state = self->appState();
@@ -157,10 +158,17 @@ void QXPreviewViewController::showSunLightRaysControlView()
         if (!settings || !processor)
             return;
         const QXGradientValues stored = ConvertGradientValues(processor->orientation(), { 0, x, y });
-        if (const auto h = settings->horizontalShift())
-            h->setValue(stored.x * 100);
-        if (const auto v = settings->verticalShift())
-            v->setValue(100 - stored.y * 100);
+        // X and Y are one change: one preview per step, asked at once while dragging.
+        performAsOneStateChange(*processor, [&] {
+            for (const auto& [parameter, value] : { std::pair { settings->horizontalShift(), stored.x * 100 },
+                                                    std::pair { settings->verticalShift(), 100 - stored.y * 100 } }) {
+                if (!parameter)
+                    continue;
+                parameter->setInContinuousChange(lowRes);
+                parameter->setValue(value);
+                parameter->setInContinuousChange(false);
+            }
+        });
     });
     const QString group = QStringLiteral("sunRays");
     stopObserving(group);

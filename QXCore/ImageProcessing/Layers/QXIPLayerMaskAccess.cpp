@@ -262,11 +262,12 @@ bool QXIPLayer::isMaskEmpty()
     bool empty = true;
     performOnParentProcessingQueueBlock(
         [this, &empty] {
-            const auto raster = m_cppLayer->mask();
-            if (!raster || raster->width() <= 0 || raster->height() <= 0)
+            // The engine keeps the answer until the mask changes, and judges a gradient being
+            // dragged without drawing it in full.
+            ravx::LayerMask* store = m_cppLayer->maskStore();
+            if (!store || store->size().isEmpty())
                 return;
-            const float* values = raster->data();
-            empty = std::none_of(values, values + raster->pixelCount(), [](float v) { return v > 0.0f; });
+            empty = store->isEmpty();
         },
         true);
     return empty;

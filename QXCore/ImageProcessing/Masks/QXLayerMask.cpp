@@ -5,6 +5,7 @@
 #include "Platform/QXOperationQueue.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Masks/QXDodgeBurnDispatchGroup.h"
+#include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include "ravx/core/ThreadPool.h"
@@ -350,7 +351,7 @@ void QXLayerMask::generateGradientWithBlend(
             return;
         controller->appendGradient(float(blend), enginePoint, float(rotation), applyToPreview, subtract);
         // Reported from the main thread: the change climbs the model, which lives there.
-        mask.onMain([](QXLayerMask& m) { m.updateMask(); });
+        mask.onMain([applyToPreview](QXLayerMask& m) { m.updateMaskForGradient(applyToPreview); });
     });
 }
 
@@ -378,7 +379,7 @@ void QXLayerMask::generateRadialGradientWithPoint(const QPointF& point, double r
             return;
         controller->appendRadialGradient(enginePoint, float(rotation), float(innerRadius), float(outerRadius),
             float(aspectRatio), invert, applyToPreview);
-        mask.onMain([](QXLayerMask& m) { m.updateMask(); });
+        mask.onMain([applyToPreview](QXLayerMask& m) { m.updateMaskForGradient(applyToPreview); });
     });
 }
 
@@ -543,6 +544,15 @@ void QXLayerMask::reportChanged(const QVariantMap& info, bool postNotification)
 void QXLayerMask::updateMaskDeleted(bool deleted)
 {
     updateMaskWithInfo({ { kQXLayerMaskDeleted, deleted } });
+}
+
+void QXLayerMask::updateMaskForGradient(bool dragStep)
+{
+    QVariantMap info { { kQXLayerMaskDeleted, false } };
+    // A drag step is shown at once: the processor posts it without waiting for more changes.
+    if (dragStep)
+        info.insert(kQXProcessingSyncNotifyKey, true);
+    updateMaskWithInfo(info);
 }
 
 void QXLayerMask::updateMaskWithInfo(const QVariantMap& info)

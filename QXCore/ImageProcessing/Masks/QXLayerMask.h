@@ -163,6 +163,8 @@ public:
     void updateMask() { updateMaskDeleted(false); }
     void updateMaskDeleted(bool deleted);
     void updateMaskWithInfo(const QVariantMap& info);
+    // A gradient's change; a drag step's is posted by the processor without delay.
+    void updateMaskForGradient(bool dragStep);
 
     // Stroke log and saved raster.
     const QVariantList& historyBrushStack() const { return m_historyBrushStack; }

@@ -4,6 +4,7 @@
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXRavxProcessorChangeGroup.h"
 
 #include "Frameworks/QXClasses/QXDictionarySerialization.h"
 #include "Platform/QXNotificationCenter.h"
@@ -133,6 +134,44 @@ TEST_F(StateChangeTest, ADragPostsAtOnceOnTheChangingThread)
     delete worker;
     ASSERT_EQ(posted.size(), 3);
     EXPECT_NE(threads[2], QCoreApplication::instance()->thread());
+}
+
+TEST_F(StateChangeTest, ChangesMadeAsOneArePostedOnce)
+{
+    // Two parameters of one effect in one drag step: one notification, at once, with the
+    // last change's info.
+    performAsOneStateChange(*processor, [&] {
+        for (int i : { 0, 6 }) {
+            param(i)->setInContinuousChange(true);
+            param(i)->setValue(i == 0 ? 30 : 0.3);
+            param(i)->setInContinuousChange(false);
+        }
+    });
+    EXPECT_EQ(postedParameterIDs(), QStringList { "Strength" });
+    EXPECT_EQ(processor->notificationQueue().infoQueueArray().size(), 0u);
+    processor->imageProcessingQueue().waitUntilAllOperationsAreFinished();
+    const auto engine = effect->cppEffect()->getCurrentParameters();
+    EXPECT_EQ(engine[0].value(), 30.0f);
+    EXPECT_FLOAT_EQ(engine[6].value(), 0.3f);
+
+    // Without a drag: one, coalesced as usual.
+    posted.clear();
+    performAsOneStateChange(*processor, [&] {
+        param(0)->setValue(31);
+        param(6)->setValue(0.4);
+    });
+    EXPECT_TRUE(posted.isEmpty());
+    drain();
+    EXPECT_EQ(postedParameterIDs(), QStringList { "Strength" });
+
+    // Changes of different kinds keep their own infos.
+    posted.clear();
+    performAsOneStateChange(*processor, [&] {
+        param(0)->setValue(32);
+        processor->childDidChangeState(nullptr, { { kQXChangeTypeStateInfoKey, kQXImageLayerAmountDidChange } });
+    });
+    drain();
+    EXPECT_EQ(posted.size(), 2);
 }
 
 TEST_F(StateChangeTest, NothingIsPostedWithNotifyOff)

@@ -34,6 +34,11 @@ public:
         : m_size(size), m_profile(profile), m_pixels(pixelCountFor(size))
     {
     }
+    // Every pixel is written by the caller before it is read.
+    _ImageData(const _Size<int>& size, UnfilledTag, ImageDataColorProfileType profile = ColorProfileWorking)
+        : m_size(size), m_profile(profile), m_pixels(pixelCountFor(size), Unfilled)
+    {
+    }
     _ImageData(const _Size<int>& size, const P& fill, ImageDataColorProfileType profile = ColorProfileWorking)
         : m_size(size), m_profile(profile), m_pixels(pixelCountFor(size), fill)
     {

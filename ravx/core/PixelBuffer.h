@@ -19,6 +19,12 @@ void releaseAligned(void* data, size_t bytes); // gives back a block of allocate
 void forPieces(size_t count, size_t bytesPerItem, void (*piece)(void*, size_t, size_t), void* context);
 } // namespace detail
 
+// Asks for storage whose every pixel the caller writes before anything reads it: no zero fill
+// (a decoder's fresh frame, where the fill would be a whole extra pass over memory).
+struct UnfilledTag {
+};
+inline constexpr UnfilledTag Unfilled {};
+
 // The storage of pixel data: `count` trivially copyable pixels, 64-byte aligned, zeroed on
 // creation, deep-copied on copy.
 template <typename P> class PixelBuffer {
@@ -32,6 +38,11 @@ public:
             m_data = Storage(static_cast<P*>(detail::allocateAligned(count * sizeof(P))), Free { count * sizeof(P) });
             detail::fillZero(m_data.get(), count * sizeof(P));
         }
+    }
+    PixelBuffer(size_t count, UnfilledTag) : m_count(count)
+    {
+        if (count)
+            m_data.reset(static_cast<P*>(detail::allocateAligned(count * sizeof(P))));
     }
     PixelBuffer(size_t count, const P& fill) : m_count(count)
     {

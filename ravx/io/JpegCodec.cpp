@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -105,6 +109,106 @@ struct RowConverter {
             return;
         }
     }
+};
+
+// The serial road's rows go to the pool in chunks while libjpeg decodes the next ones, so the
+// conversion to floats (and the first touch of the result's pages) hides behind the decode,
+// and only a few chunks of 8-bit rows exist at a time.
+class RowHandOver {
+public:
+    RowHandOver(const RowConverter& convert, RGBImageData& pixels, int channels, int chunkRows, int chunks)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->convert = &convert;
+        m_state->pixels = &pixels;
+        m_state->stride = size_t(pixels.width()) * size_t(channels);
+        m_chunkRows = chunkRows;
+        m_state->buffers.resize(size_t(chunks));
+        for (std::vector<uint8_t>& b : m_state->buffers) {
+            b.resize(m_state->stride * size_t(chunkRows));
+            m_state->free.push_back(b.data());
+        }
+    }
+    ~RowHandOver() { finish(); }
+    RowHandOver(const RowHandOver&) = delete;
+    RowHandOver& operator=(const RowHandOver&) = delete;
+
+    int chunkRows() const { return m_chunkRows; }
+    size_t stride() const { return m_state->stride; }
+
+    // A chunk to decode into; when every chunk is still waiting, the decoder converts one itself.
+    uint8_t* nextChunk()
+    {
+        std::unique_lock lock(m_state->mutex);
+        while (m_state->free.empty())
+            if (!runOne(*m_state, lock))
+                m_state->changed.wait(lock);
+        uint8_t* chunk = m_state->free.back();
+        m_state->free.pop_back();
+        return chunk;
+    }
+
+    // Rows [y, y + count) of the result are decoded in `chunk`.
+    void handOver(uint8_t* chunk, int y, int count)
+    {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->queued.push_back({ chunk, y, count });
+        }
+        // The task holds the state, never this object: it may start after the decode is over.
+        ThreadPool::shared().submit([state = m_state] {
+            std::unique_lock lock(state->mutex);
+            runOne(*state, lock);
+        });
+    }
+
+    // Every handed-over row converted.
+    void finish()
+    {
+        std::unique_lock lock(m_state->mutex);
+        while (!m_state->queued.empty() || m_state->running > 0)
+            if (!runOne(*m_state, lock))
+                m_state->changed.wait(lock);
+    }
+
+private:
+    struct Item {
+        uint8_t* chunk;
+        int y, count;
+    };
+    struct State {
+        const RowConverter* convert = nullptr;
+        RGBImageData* pixels = nullptr;
+        size_t stride = 0;
+        std::vector<std::vector<uint8_t>> buffers;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Item> queued;
+        std::vector<uint8_t*> free;
+        int running = 0;
+    };
+
+    // Converts one queued chunk with the lock released; false when none is queued.
+    static bool runOne(State& state, std::unique_lock<std::mutex>& lock)
+    {
+        if (state.queued.empty())
+            return false;
+        const Item item = state.queued.front();
+        state.queued.pop_front();
+        ++state.running;
+        lock.unlock();
+        const int w = state.pixels->width();
+        for (int i = 0; i < item.count; ++i)
+            (*state.convert)(item.chunk + state.stride * size_t(i), state.pixels->row(item.y + i), w);
+        lock.lock();
+        --state.running;
+        state.free.push_back(item.chunk);
+        state.changed.notify_all();
+        return true;
+    }
+
+    std::shared_ptr<State> m_state;
+    int m_chunkRows = 0;
 };
 
 // Where a baseline file's restart markers let it be decoded in independent bands: the
@@ -230,7 +334,6 @@ struct JpegJob {
     bool headerOnly = false;
     ImageFileInfo info;
     DecodedImage result;
-    std::vector<uint8_t> row;
     std::vector<uint8_t> exif;
     bool cancelled = false;
     RowConverter convert;
@@ -242,6 +345,7 @@ struct JpegJob {
     RestartLayout restarts;
     bool forbidBands = false;
     bool inBands = false;
+    std::unique_ptr<RowHandOver> handOver; // the serial road's rows on their way to floats
 };
 
 void collectExif(jpeg_decompress_struct& cinfo, JpegJob& job)
@@ -271,6 +375,12 @@ void chooseConversion(JpegJob& job, bool cmyk, bool adobe)
         job.result.pixels.setColorProfile(ColorProfileWorking);
         job.result.inWorkingSpace = true;
     }
+}
+
+void startHandOver(JpegJob& job)
+{
+    const int threads = int(ThreadPool::shared().threadCount()) + 1;
+    job.handOver = std::make_unique<RowHandOver>(job.convert, job.result.pixels, job.channels, 64, threads + 2);
 }
 
 // Runs with only trivially destructible locals: the error handler jumps back here.
@@ -326,7 +436,7 @@ bool runJob(JpegJob& job)
     const int w = int(cinfo.output_width), h = int(cinfo.output_height);
     const int channels = cinfo.output_components;
     job.channels = channels;
-    job.result.pixels = RGBImageData(_Size<int>(w, h), ColorProfileSRGB);
+    job.result.pixels = RGBImageData(_Size<int>(w, h), Unfilled, ColorProfileSRGB);
     if (icc && iccLength)
         job.result.iccProfile.assign(icc, icc + iccLength);
     std::free(icc);
@@ -341,38 +451,31 @@ bool runJob(JpegJob& job)
         jpeg_destroy_decompress(&cinfo);
         return true;
     }
-    // libjpeg decodes serially; the bytes are kept whole and turned into floats
-    // afterwards on every core.
-    const size_t stride = size_t(w) * size_t(channels);
-    job.row.resize(stride * size_t(h));
+    // libjpeg decodes serially; the pool converts chunks of rows behind it.
+    startHandOver(job);
+    RowHandOver& handOver = *job.handOver;
     while (cinfo.output_scanline < cinfo.output_height) {
         if (job.request->cancelled()) {
             job.cancelled = true;
             jpeg_destroy_decompress(&cinfo);
             return false;
         }
-        JSAMPROW rows[16];
-        const int y = int(cinfo.output_scanline);
-        const int count = std::min(16, h - y);
-        for (int i = 0; i < count; ++i)
-            rows[i] = job.row.data() + stride * size_t(y + i);
-        jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count));
+        const int y0 = int(cinfo.output_scanline);
+        const int chunkEnd = std::min(h, y0 + handOver.chunkRows());
+        uint8_t* chunk = handOver.nextChunk();
+        while (int(cinfo.output_scanline) < chunkEnd) {
+            JSAMPROW rows[16];
+            const int y = int(cinfo.output_scanline);
+            const int count = std::min(16, chunkEnd - y);
+            for (int i = 0; i < count; ++i)
+                rows[i] = chunk + handOver.stride() * size_t(y - y0 + i);
+            jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count));
+        }
+        handOver.handOver(chunk, y0, chunkEnd - y0);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
-}
-
-void convertRows(JpegJob& job)
-{
-    RGBImageData& pixels = job.result.pixels;
-    const int w = pixels.width();
-    const size_t stride = size_t(w) * size_t(job.channels);
-    parallelForRows(pixels.height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            job.convert(job.row.data() + stride * size_t(y), pixels.row(y), w);
-    });
-    std::vector<uint8_t>().swap(job.row);
 }
 
 // One band's own small file: the header with the band's height, its intervals with the
@@ -658,7 +761,10 @@ DecodedImage decodeJpeg(std::span<const uint8_t> file, const DecodeRequest& requ
         job.file = file;
         job.request = &request;
         job.forbidBands = !bands;
-        if (!runJob(job))
+        const bool read = runJob(job);
+        // Rows already handed over are converted (or given up) before the job goes.
+        job.handOver.reset();
+        if (!read)
             return {};
         if (job.inBands && !decodeInBands(job)) {
             if (request.cancelled())
@@ -666,8 +772,6 @@ DecodedImage decodeJpeg(std::span<const uint8_t> file, const DecodeRequest& requ
             // A band that does not decode on its own: the serial road reads the file as libjpeg would.
             continue;
         }
-        if (!job.inBands)
-            convertRows(job);
         job.result.bitsPerSample = job.info.bitsPerSample;
         job.result.orientation = job.info.orientation;
         return std::move(job.result);

@@ -398,7 +398,7 @@ DecodedImage decodeTiff(std::span<const uint8_t> file, const DecodeRequest& requ
     // 8-bit sRGB in strips goes to working values in the same pass as it is read.
     result.inWorkingSpace = direct && result.iccProfile.empty() && l.bits == 8 && l.format == SAMPLEFORMAT_UINT
         && !TIFFIsTiled(tif.get()) && l.planar != PLANARCONFIG_SEPARATE;
-    result.pixels = RGBImageData(_Size<int>(int(l.width), int(l.height)),
+    result.pixels = RGBImageData(_Size<int>(int(l.width), int(l.height)), Unfilled,
                                  result.inWorkingSpace ? ColorProfileWorking : ColorProfileSRGB);
     result.orientation = l.orientation;
     result.bitsPerSample = direct ? l.bits : 8;

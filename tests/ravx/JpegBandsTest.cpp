@@ -46,6 +46,7 @@ struct EncodeSetup {
     int restartMcus = 0;
     bool grey = false;
     bool cmyk = false;
+    bool progressive = false;
 };
 
 // A serial libjpeg encode, as cameras and other programs write files.
@@ -70,6 +71,8 @@ std::vector<uint8_t> libjpegEncode(const Rgb& image, const EncodeSetup& setup, i
     }
     cinfo.restart_in_rows = setup.restartRows;
     cinfo.restart_interval = unsigned(setup.restartMcus);
+    if (setup.progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     const size_t stride = size_t(image.width) * size_t(image.channels);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -148,7 +151,12 @@ TEST(JpegBands, FilesWithRestartMarkersDecodeToTheWholeFilesPixels)
         { "4:2:2, intervals that straddle rows (7 MCUs)", 517, 600, { 2, 1, 0, 7 }, 0 },
         { "4:2:0 scaled to 3/8 for a preview", 1003, 741, { 2, 2, 1, 0 }, 360 },
         { "4:2:0 scaled to 1/8", 1003, 741, { 2, 2, 1, 0 }, 120 },
-        { "without restart markers (the serial road)", 640, 480, { 2, 2, 0, 0 }, 0 },
+        { "small, without restart markers (the serial road)", 300, 200, { 2, 2, 0, 0 }, 0 },
+        // Without restart markers the entropy decode runs whole and its coefficients go out in bands.
+        { "4:2:0 without restart markers", 1003, 741, { 2, 2, 0, 0 }, 0 },
+        { "4:2:2 without restart markers", 517, 600, { 2, 1, 0, 0 }, 0 },
+        { "4:4:4 without restart markers, 5/8", 640, 517, { 1, 1, 0, 0 }, 400 },
+        { "progressive 4:2:0", 1003, 741, { 2, 2, 0, 0, false, false, true }, 0 },
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> file = libjpegEncode(pattern(c.width, c.height), c.setup);
@@ -171,18 +179,22 @@ TEST(JpegBands, FilesWithRestartMarkersDecodeToTheWholeFilesPixels)
 TEST(JpegBands, GreyAndDamagedFilesWithRestartMarkers)
 {
     // A grey file decodes to equal RGB, band by band as in one pass.
-    const std::vector<uint8_t> grey = libjpegEncode(pattern(800, 600, 1), { 1, 1, 1, 0, true });
-    const DecodedImage decodedGrey = decodeJpeg(grey, {});
-    ASSERT_FALSE(decodedGrey.isEmpty());
-    EXPECT_EQ(firstDifferentRow(decodedGrey, libjpegDecode(grey)), -1);
+    for (const int restartRows : { 1, 0 }) {
+        const std::vector<uint8_t> grey = libjpegEncode(pattern(800, 600, 1), { 1, 1, restartRows, 0, true });
+        const DecodedImage decodedGrey = decodeJpeg(grey, {});
+        ASSERT_FALSE(decodedGrey.isEmpty());
+        EXPECT_EQ(firstDifferentRow(decodedGrey, libjpegDecode(grey)), -1) << restartRows;
 
-    // A file cut short inside its intervals is a failed read, not a half-grey picture.
-    std::vector<uint8_t> cut = libjpegEncode(pattern(800, 600), { 2, 2, 1, 0 });
-    cut.resize(cut.size() * 2 / 3);
-    EXPECT_TRUE(decodeJpeg(cut, {}).isEmpty());
+        // A file cut short inside its intervals is a failed read, not a half-grey picture.
+        for (const bool progressive : { false, true }) {
+            std::vector<uint8_t> cut = libjpegEncode(pattern(800, 600), { 2, 2, restartRows, 0, false, false, progressive });
+            cut.resize(cut.size() * 2 / 3);
+            EXPECT_TRUE(decodeJpeg(cut, {}).isEmpty()) << restartRows << progressive;
+        }
+    }
 
-    // Restart markers out of sequence: the file goes the serial road, which reads it as
-    // libjpeg does (resynchronising), instead of bands cut at the wrong places.
+    // Restart markers out of sequence: the file is not cut at its markers; libjpeg's own
+    // entropy decode reads it (resynchronising), as a decode of the whole file does.
     std::vector<uint8_t> swapped = libjpegEncode(pattern(800, 600), { 2, 2, 1, 0 });
     int seen = 0;
     for (size_t i = 0; i + 1 < swapped.size(); ++i)
@@ -191,6 +203,7 @@ TEST(JpegBands, GreyAndDamagedFilesWithRestartMarkers)
     const DecodedImage resynced = decodeJpeg(swapped, {});
     ASSERT_FALSE(resynced.isEmpty());
     EXPECT_EQ(resynced.pixels.size(), _Size<int>(800, 600));
+    EXPECT_EQ(firstDifferentRow(resynced, libjpegDecode(swapped)), -1);
 }
 
 TEST(JpegBands, TheBandedEncoderDecodesToTheSerialEncodersPixels)

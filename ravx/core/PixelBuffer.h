@@ -42,7 +42,7 @@ public:
     PixelBuffer(size_t count, UnfilledTag) : m_count(count)
     {
         if (count)
-            m_data.reset(static_cast<P*>(detail::allocateAligned(count * sizeof(P))));
+            m_data = Storage(static_cast<P*>(detail::allocateAligned(count * sizeof(P))), Free { count * sizeof(P) });
     }
     PixelBuffer(size_t count, const P& fill) : m_count(count)
     {

@@ -167,6 +167,7 @@ TEST_F(QXIPLayerMaskAccessTest, BakingStrokeLogsAsksEverySublayer)
 TEST_F(QXIPLayerMaskAccessTest, APreviewRequestSupersedesTheOneBefore)
 {
     layer->createMaskAndFillWith(1.0, true);
+    drain(); // the new mask's announcement comes first: the requests below race nothing but each other
     int firstCalls = 0, secondCalls = 0;
     std::shared_ptr<QXIPImage> maskImage, fitted;
     parent->queue.setSuspended(true);

@@ -129,8 +129,8 @@ TEST_F(WindowKeysTest, ClosingAnEditedDocumentAsksAndKeepsItUnlessTheUserLetsItG
 
     answerSavePrompt(QStringLiteral("Save"));
     EXPECT_TRUE(window->close()) << "saved, so it may close";
-    testsupport::spinEventLoop(20);
-    EXPECT_TRUE(controller->documents().empty());
+    // The save and the close finish on later turns of the event loop, later still on a loaded machine.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return controller->documents().empty(); }));
 }
 
 TEST_F(WindowKeysTest, TheTabBarCommandIsOffInTheStartScreen)

@@ -113,11 +113,14 @@ TEST_F(WindowKeysTest, AKeyNotAllowedInImageFullScreenEndsItInsteadOfActing)
 void answerSavePrompt(const QString& button)
 {
     QTimer::singleShot(50, [button] {
+        // One click, then out: the click may close windows and delete widgets of the list.
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* box = dynamic_cast<QMessageBox*>(widget); box && box->isVisible())
                 for (QAbstractButton* choice : box->buttons())
-                    if (choice->text() == button)
+                    if (choice->text() == button) {
                         choice->click();
+                        return;
+                    }
     });
 }
 

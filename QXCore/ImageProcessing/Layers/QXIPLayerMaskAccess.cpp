@@ -161,6 +161,9 @@ void QXIPLayer::setMaskEnabled(bool enabled)
 void QXIPLayer::createMaskAndFillWith(double value, bool sync)
 {
     m_hasMask = true;
+    // The mask's object is made here, before the queue's work and the announcement on the main
+    // thread could each make one at once.
+    (void)mask();
     // Snapshots taken before (the layer's and its parents') would restore it without the
     // mask it now has.
     resetStateAscending();

@@ -27,6 +27,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <chrono>
+#include <filesystem>
+
 namespace {
 
 using namespace presetstest;
@@ -369,6 +372,9 @@ protected:
 TEST_F(GroupChooserTest, ShippedGroupsThenPacksNewestFirstThenTheFourFixedEntries)
 {
     installPack(QStringLiteral("Older"));
+    // Both packs can land within one tick of the clock: the older one is dated a minute back.
+    const auto older = std::filesystem::path(QDir(QXPresetGroup::basicPath()).filePath(QStringLiteral("Older")).toStdString());
+    std::filesystem::last_write_time(older, std::filesystem::last_write_time(older) - std::chrono::minutes(1));
     installPack(QStringLiteral("Newer"));
     chooser.reloadData();
     QStringList entries;

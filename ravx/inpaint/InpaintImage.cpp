@@ -127,41 +127,47 @@ bool membraneFill(cv::Mat& image, const cv::Mat& hole, const Run& run)
         for (const auto& p : targets)
             image.at<Vec>(p) = Vec(float(mean[0]), float(mean[1]), float(mean[2]));
     }
-    // Red-black sweeps: a pixel of one colour (x + y even or odd) reads only pixels of the
-    // other, so each half sweep runs on parallel bands of rows and gives the same values on
-    // any number of threads. Targets come row by row.
-    constexpr int kRows = 8;
-    std::vector<size_t> bandStart;
-    for (size_t i = 0; i < targets.size(); ++i)
-        if (i == 0 || targets[i].y / kRows != targets[i - 1].y / kRows)
-            bandStart.push_back(i);
-    bandStart.push_back(targets.size());
-    const int bands = int(bandStart.size()) - 1;
-    const auto relax = [&](int b, int colour) {
-        for (size_t i = bandStart[size_t(b)]; i < bandStart[size_t(b) + 1]; ++i) {
-            const auto& p = targets[i];
-            if ((p.x + p.y) % 2 != colour)
+    // Red-black sweeps (a pixel of one colour, x + y even or odd, reads only pixels of the
+    // other) over the hole's runs of pixels along its rows: on one thread, since a sweep of
+    // even a large hole is shorter than handing it to the pool and back 120 times.
+    struct Span {
+        int y, x0, x1;
+    };
+    std::vector<Span> spans;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const cv::Point p = targets[i];
+        if (!spans.empty() && spans.back().y == p.y && spans.back().x1 == p.x)
+            ++spans.back().x1;
+        else
+            spans.push_back({ p.y, p.x, p.x + 1 });
+    }
+    const auto relax = [&](int colour) {
+        for (const Span& span : spans) {
+            Vec* row = image.ptr<Vec>(span.y);
+            const Vec* up = span.y > 0 ? image.ptr<Vec>(span.y - 1) : nullptr;
+            const Vec* down = span.y + 1 < image.rows ? image.ptr<Vec>(span.y + 1) : nullptr;
+            int x = span.x0 + ((span.x0 + span.y + colour) & 1);
+            if (up && down && span.x0 > 0 && span.x1 < image.cols) {
+                for (; x < span.x1; x += 2)
+                    row[x] = (row[x - 1] + row[x + 1] + up[x] + down[x]) * 0.25f;
                 continue;
-            Vec sum(0, 0, 0);
-            int n = 0;
-            if (p.x > 0) { sum += image.at<Vec>(p.y, p.x - 1); ++n; }
-            if (p.x + 1 < image.cols) { sum += image.at<Vec>(p.y, p.x + 1); ++n; }
-            if (p.y > 0) { sum += image.at<Vec>(p.y - 1, p.x); ++n; }
-            if (p.y + 1 < image.rows) { sum += image.at<Vec>(p.y + 1, p.x); ++n; }
-            image.at<Vec>(p) = sum / float(n);
+            }
+            for (; x < span.x1; x += 2) {
+                Vec sum(0, 0, 0);
+                int n = 0;
+                if (x > 0) { sum += row[x - 1]; ++n; }
+                if (x + 1 < image.cols) { sum += row[x + 1]; ++n; }
+                if (up) { sum += up[x]; ++n; }
+                if (down) { sum += down[x]; ++n; }
+                row[x] = sum / float(n);
+            }
         }
     };
-    const bool parallel = targets.size() > 16384; // below that a half sweep is shorter than the hand-off
     for (int s = 0; s < sweeps; ++s) {
         if (run.cancelled())
             return false;
-        for (const int colour : { 0, 1 }) {
-            if (parallel)
-                render::parallelFor(bands, [&](int b) { relax(b, colour); });
-            else
-                for (int b = 0; b < bands; ++b)
-                    relax(b, colour);
-        }
+        relax(0);
+        relax(1);
     }
     return true;
 }
@@ -544,9 +550,26 @@ bool structureAndTextureFill(const cv::Mat& image, const Hole& hole, double maxD
     cv::Mat base(around.box.size(), CV_32FC3, cv::Scalar::all(0));
     cv::Mat detail(image.size(), CV_32FC3);
     constexpr int kBand = 128;
+    // Away from the hole every pixel is known: the blur of the picture itself over the blur of ones.
+    cv::Mat ones(2 * kBaseMargin + 1, 2 * kBaseMargin + 1, CV_32F, cv::Scalar(1)), onesBlurred;
+    cv::GaussianBlur(ones, onesBlurred, { 0, 0 }, kBaseSigma);
+    const float allKnown = onesBlurred.at<float>(kBaseMargin, kBaseMargin);
     render::parallelFor((image.rows + kBand - 1) / kBand, [&](int b) {
         const int y0 = b * kBand, y1 = std::min(image.rows, y0 + kBand);
         const int e0 = std::max(0, y0 - kBaseMargin), e1 = std::min(image.rows, y1 + kBaseMargin);
+        if (e1 <= hole.box.y || e0 >= hole.box.br().y) {
+            // A band of a whole picture reads its neighbouring rows as the whole picture's blur would.
+            cv::Mat smooth;
+            cv::GaussianBlur(image.rowRange(y0, y1), smooth, { 0, 0 }, kBaseSigma);
+            for (int y = y0; y < y1; ++y) {
+                const Vec* source = image.ptr<Vec>(y);
+                const Vec* n = smooth.ptr<Vec>(y - y0);
+                Vec* out = detail.ptr<Vec>(y);
+                for (int x = 0; x < image.cols; ++x)
+                    out[x] = source[x] - n[x] / allKnown;
+            }
+            return;
+        }
         cv::Mat known(e1 - e0, image.cols, CV_32F, cv::Scalar(1));
         cv::Mat weighted = image.rowRange(e0, e1).clone();
         for (int y = std::max(e0, hole.box.y); y < std::min(e1, hole.box.br().y); ++y)

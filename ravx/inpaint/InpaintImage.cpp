@@ -402,7 +402,16 @@ private:
         const cv::Point e = p - m_origin;
         const int x0 = std::max(-r, -e.x), x1 = std::min(r, m_estimate.cols - 1 - e.x);
         const int y0 = std::max(-r, -e.y), y1 = std::min(r, m_estimate.rows - 1 - e.y);
-        const int n = 3 * (x1 - x0 + 1);
+        // A whole row of a patch is 21 floats: that length known to the compiler, the loop
+        // unrolls to five vector steps and one; a patch cut by the picture's edge takes its length.
+        constexpr int kWhole = 3 * (2 * kPatchRadius + 1);
+        return x0 == -r && x1 == r ? rowDistances<kWhole>(e, q, y0, y1, x0, limit)
+                                   : rowDistances<0>(e, q, y0, y1, x0, limit, 3 * (x1 - x0 + 1));
+    }
+    template <int Length>
+    float rowDistances(const cv::Point& e, const cv::Point& q, int y0, int y1, int x0, float limit, int length = Length) const
+    {
+        const int n = Length ? Length : length;
         float sum = 0;
         for (int dy = y0; dy <= y1; ++dy) {
             const float* a = m_estimate.ptr<float>(e.y + dy) + 3 * (e.x + x0);

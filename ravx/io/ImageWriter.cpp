@@ -4,6 +4,7 @@
 #include "ravx/core/ColorTransform.h"
 #include "ravx/core/ThreadPool.h"
 
+#include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -78,6 +79,11 @@ bool writeStrips(TIFF* tif, const RGBImageData& data, int bits, ImageDataColorPr
                                       tmsize_t(rowBytes * size_t(stripRows))) < 0)
                 return false;
         }
+#ifdef __linux__
+        // The disk starts on what is written while the next batch is converted, so the
+        // atomic save's closing fsync waits for the last batch only. A hint: failure is harmless.
+        ::sync_file_range(TIFFFileno(tif), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     }
     return true;
 }

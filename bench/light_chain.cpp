@@ -99,28 +99,26 @@ int main(int argc, char** argv)
     ImageProcessorSettings settings;
     settings.isExport = true;
     settings.useCache = false;
-    // Rendered and resized band by band: the full-size result never exists whole.
+    // Rendered and resized band by band, each band encoded and written as it is made: neither
+    // the full-size result nor the half-size one exists whole.
     const _Size<int> full = processor.canvasSize();
-    const auto half = processor.exportResized(settings, { (full.width + 1) / 2, (full.height + 1) / 2 });
-    if (!half) {
-        std::fprintf(stderr, "render failed\n");
-        return 1;
-    }
-    const double renderTime = seconds(start) - readTime;
-
+    const _Size<int> halfSize { (full.width + 1) / 2, (full.height + 1) / 2 };
     std::string error;
-    if (!ImageWriter::writeTiff(out, *half, 8, ColorProfileSRGB, true, &error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", out.c_str(), error.c_str());
+    const bool written = ImageWriter::writeTiffBands(
+        out, halfSize, ColorProfileWorking,
+        [&](const ImageWriter::BandSink& sink) { return processor.exportResizedBands(settings, halfSize, sink); }, 8,
+        ColorProfileSRGB, true, &error);
+    if (!written) {
+        std::fprintf(stderr, "cannot render or write %s: %s\n", out.c_str(), error.c_str());
         return 1;
     }
     const double total = seconds(start);
 
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("light_chain %dx%d -> %dx%d%s\n", full.width, full.height, half->width(), half->height(),
+    std::printf("light_chain %dx%d -> %dx%d%s\n", full.width, full.height, halfSize.width, halfSize.height,
                 complete ? "" : " (INCOMPLETE: see missing effects above)");
-    std::printf("read %.3f s, effects and resize %.3f s, write %.3f s\n", readTime, renderTime,
-                total - readTime - renderTime);
+    std::printf("read %.3f s, effects, resize and write %.3f s\n", readTime, total - readTime);
     std::printf("wall %.3f s, peak RSS %.0f MB\n", total, double(usage.ru_maxrss) / 1024.0);
     return complete ? 0 : 3;
 }

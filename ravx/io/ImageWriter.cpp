@@ -46,58 +46,102 @@ bool fail(std::string* error, std::string message)
     return false;
 }
 
-bool writeStrips(TIFF* tif, const RGBImageData& data, int bits, ImageDataColorProfileType profile)
-{
-    const int w = data.width(), h = data.height();
-    const size_t rowBytes = size_t(w) * 3 * (bits == 16 ? 2 : 1);
-    const int batchRows = kStripRows * kStripsPerBatch;
-    std::vector<uint8_t> batch(rowBytes * size_t(batchRows));
-    for (int y0 = 0; y0 < h; y0 += batchRows) {
-        const int rows = std::min(batchRows, h - y0);
-        // Converted and quantised on every core, a few rows at a time with a buffer of their own.
+// Rows in order, converted and quantised on every core into a batch of strips that is written
+// whole once full (and at the end): a bounded buffer, however large the image or its bands.
+class StripWriter {
+public:
+    StripWriter(TIFF* tif, int width, int height, int bits, ImageDataColorProfileType profile)
+        : m_tif(tif), m_width(width), m_height(height), m_bits(bits), m_profile(profile),
+          m_rowBytes(size_t(width) * 3 * (bits == 16 ? 2 : 1)), m_batch(m_rowBytes * size_t(kStripRows * kStripsPerBatch))
+    {
+    }
+
+    bool add(const RGBImageData& band)
+    {
+        if (band.width() != m_width || m_next + band.height() > m_height)
+            return false;
+        const int batchRows = kStripRows * kStripsPerBatch;
+        for (int r = 0; r < band.height();) {
+            const int rows = std::min(band.height() - r, batchRows - m_filled);
+            if (!convert(band, r, rows))
+                return false;
+            r += rows;
+            m_filled += rows;
+            m_next += rows;
+            if ((m_filled == batchRows || m_next == m_height) && !flush())
+                return false;
+        }
+        return true;
+    }
+    bool complete() const { return m_next == m_height && m_filled == 0; }
+
+private:
+    bool convert(const RGBImageData& band, int r0, int rows)
+    {
         std::atomic<bool> converted { true };
-        parallelForRows(rows, [&](int r0, int r1) {
-            const size_t pixels = size_t(w) * size_t(r1 - r0);
+        parallelForRows(rows, [&](int a, int b) {
+            const size_t pixels = size_t(m_width) * size_t(b - a);
             std::vector<PixelRGB<float>> encoded(pixels);
-            if (!colorTransformIpp(data.row(y0 + r0), encoded.data(), data.colorProfile(), profile,
-                                   ColorDataTypeRGBFloat, { w, r1 - r0 })) {
+            if (!colorTransformIpp(band.row(r0 + a), encoded.data(), band.colorProfile(), m_profile,
+                                   ColorDataTypeRGBFloat, { m_width, b - a })) {
                 converted = false;
                 return;
             }
-            uint8_t* out = batch.data() + size_t(r0) * rowBytes;
-            if (bits == 16)
+            uint8_t* out = m_batch.data() + size_t(m_filled + a) * m_rowBytes;
+            if (m_bits == 16)
                 quantise(encoded.data(), reinterpret_cast<uint16_t*>(out), pixels, 65535.0f);
             else
                 quantise(encoded.data(), out, pixels, 255.0f);
         }, 8);
-        if (!converted)
-            return false;
-        for (int s0 = 0; s0 < rows; s0 += kStripRows) {
-            const int stripRows = std::min(kStripRows, rows - s0);
+        return converted;
+    }
+
+    bool flush()
+    {
+        const int y0 = m_next - m_filled;
+        for (int s0 = 0; s0 < m_filled; s0 += kStripRows) {
+            const int stripRows = std::min(kStripRows, m_filled - s0);
             const uint32_t strip = uint32_t((y0 + s0) / kStripRows);
-            if (TIFFWriteEncodedStrip(tif, strip, batch.data() + size_t(s0) * rowBytes,
-                                      tmsize_t(rowBytes * size_t(stripRows))) < 0)
+            if (TIFFWriteEncodedStrip(m_tif, strip, m_batch.data() + size_t(s0) * m_rowBytes,
+                                      tmsize_t(m_rowBytes * size_t(stripRows))) < 0)
                 return false;
         }
+        m_filled = 0;
 #ifdef __linux__
         // The disk starts on what is written while the next batch is converted, so the
         // atomic save's closing fsync waits for the last batch only. A hint: failure is harmless.
-        ::sync_file_range(TIFFFileno(tif), 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(TIFFFileno(m_tif), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
+        return true;
     }
-    return true;
-}
+
+    TIFF* m_tif;
+    int m_width, m_height, m_bits;
+    ImageDataColorProfileType m_profile;
+    size_t m_rowBytes;
+    std::vector<uint8_t> m_batch;
+    int m_filled = 0; // rows in the batch
+    int m_next = 0; // the picture's next row
+};
 
 } // namespace
 
 bool ImageWriter::writeTiff(const std::string& path, const RGBImageData& data, int bitsPerSample,
                             ImageDataColorProfileType profile, bool embedProfile, std::string* error)
 {
+    return writeTiffBands(path, data.size(), data.colorProfile(), [&](const BandSink& sink) { return sink(data); },
+                          bitsPerSample, profile, embedProfile, error);
+}
+
+bool ImageWriter::writeTiffBands(const std::string& path, const _Size<int>& size, ImageDataColorProfileType dataProfile,
+                                 const std::function<bool(const BandSink& sink)>& rows, int bitsPerSample,
+                                 ImageDataColorProfileType profile, bool embedProfile, std::string* error)
+{
     if (bitsPerSample != 8 && bitsPerSample != 16)
         return fail(error, "TIFF export supports 8 or 16 bits per sample");
-    if (data.isEmpty())
+    if (size.isEmpty())
         return fail(error, "There is no image to write");
-    if (!isSupportedColorProfile(profile) || !isSupportedColorProfile(data.colorProfile()))
+    if (!isSupportedColorProfile(profile) || !isSupportedColorProfile(dataProfile))
         return fail(error, "Unknown colour profile");
     const std::vector<uint8_t>& icc = iccProfileData(profile);
 
@@ -116,8 +160,8 @@ bool ImageWriter::writeTiff(const std::string& path, const RGBImageData& data, i
             ::close(own);
             return false;
         }
-        bool good = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(data.width()))
-            && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(data.height()))
+        bool good = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(size.width))
+            && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(size.height))
             && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3))
             && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bitsPerSample))
             && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB))
@@ -127,7 +171,12 @@ bool ImageWriter::writeTiff(const std::string& path, const RGBImageData& data, i
             && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kStripRows));
         if (good && embedProfile && !icc.empty())
             good = TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
-        good = good && writeStrips(tif, data, bitsPerSample, profile);
+        if (good) {
+            StripWriter strips(tif, size.width, size.height, bitsPerSample, profile);
+            good = rows([&](const RGBImageData& band) {
+                return band.colorProfile() == dataProfile && strips.add(band);
+            }) && strips.complete();
+        }
         good = good && TIFFFlush(tif) == 1;
         TIFFClose(tif);
         written = good;

@@ -3,6 +3,7 @@
 #include "ravx/core/ColorProfile.h"
 #include "ravx/core/ImageData.h"
 
+#include <functional>
 #include <string>
 
 namespace ravx {
@@ -20,6 +21,17 @@ public:
     static bool writeTiff(const std::string& path, const RGBImageData& data, int bitsPerSample,
                           ImageDataColorProfileType profile = ColorProfileSRGB, bool embedProfile = true,
                           std::string* error = nullptr);
+
+    // The same file made from rows handed over in order, a band at a time (an export's last
+    // pass gives its rows as it makes them, so no whole result is held): `rows` is called once
+    // with a sink to give every band of a `size` picture in `dataProfile` to, top to bottom;
+    // each band is encoded and written before the sink returns. False, and nothing written,
+    // when `rows` or a sink call fails or the bands do not make up the picture.
+    using BandSink = std::function<bool(const RGBImageData& band)>;
+    static bool writeTiffBands(const std::string& path, const _Size<int>& size, ImageDataColorProfileType dataProfile,
+                               const std::function<bool(const BandSink& sink)>& rows, int bitsPerSample,
+                               ImageDataColorProfileType profile = ColorProfileSRGB, bool embedProfile = true,
+                               std::string* error = nullptr);
 };
 
 } // namespace ravx

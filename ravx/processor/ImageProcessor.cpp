@@ -243,8 +243,33 @@ RenderJob ImageProcessor::jobFor(const ImageProcessorSettings& settings, const _
     return job;
 }
 
-std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessorSettings& settingsIn, const _Size<int>& size,
+std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessorSettings& settings, const _Size<int>& size,
                                                             int sourceBandRows)
+{
+    // Every row is resampled into below before anyone reads it.
+    auto result = std::make_shared<RGBImageData>(size, Unfilled, ColorProfileWorking);
+    const bool made = resizedBands(settings, size, sourceBandRows,
+                                   [&](int y0, int y1) { return matView(*result).rowRange(y0, y1); }, {});
+    return made ? result : nullptr;
+}
+
+bool ImageProcessor::exportResizedBands(const ImageProcessorSettings& settings, const _Size<int>& size,
+                                        const std::function<bool(const RGBImageData& band)>& sink, int sourceBandRows)
+{
+    RGBImageData rows;
+    return resizedBands(
+        settings, size, sourceBandRows,
+        [&](int y0, int y1) {
+            if (rows.height() != y1 - y0)
+                rows = RGBImageData({ size.width, y1 - y0 }, Unfilled, ColorProfileWorking);
+            return matView(rows);
+        },
+        [&](int, int) { return sink(rows); });
+}
+
+bool ImageProcessor::resizedBands(const ImageProcessorSettings& settingsIn, const _Size<int>& size, int sourceBandRows,
+                                  const std::function<cv::Mat(int y0, int y1)>& target,
+                                  const std::function<bool(int y0, int y1)>& made)
 {
     ImageProcessorSettings settings = settingsIn;
     settings.isExport = true;
@@ -253,20 +278,18 @@ std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessor
     settings.updateRect = RectZero;
     waitForFullImages();
     if (canvasSize().isEmpty() || size.isEmpty())
-        return nullptr;
+        return false;
     _Rect<float> roi = settings.roi;
     if (roi.width <= 0 || roi.height <= 0)
         roi = wholeRoi(settings.applyCrop);
     const _Size<int> full = render::fittedOutputSize(roi, settings.fitSize);
     if (full.isEmpty())
-        return nullptr;
+        return false;
     const Lanczos3Resampler resampler({ full.width, full.height }, cv::Rect2d(0, 0, full.width, full.height),
                                       { size.width, size.height });
     RenderJob job = jobFor(settings, roi, full);
     job.targetIsUpdateRect = true;
     const auto tree = buildLayerTree(m_layers);
-    // Every row is resampled into below before anyone reads it.
-    auto result = std::make_shared<RGBImageData>(size, Unfilled, ColorProfileWorking);
     // Output bands that read about sourceBandRows rows of the full-size render each; the few
     // rows two bands share are rendered twice.
     const int bandRows = std::max(1, int(int64_t(std::max(1, sourceBandRows)) * size.height / full.height));
@@ -279,12 +302,14 @@ std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessor
         if (band.height() != last - first)
             band = RGBImageData();
         if (!m_renderer.render(tree, job, band))
-            return nullptr;
-        cv::Mat rows = matView(*result).rowRange(y0, y1);
+            return false;
+        cv::Mat rows = target(y0, y1);
         if (!resampler.resampleRows(matView(band), first, y0, rows))
-            return nullptr;
+            return false;
+        if (made && !made(y0, y1))
+            return false;
     }
-    return result;
+    return true;
 }
 
 void ImageProcessor::waitForFullImages() const

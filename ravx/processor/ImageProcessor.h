@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace cv {
+class Mat;
+}
+
 namespace ravx {
 
 // The engine side of one document: the flat pre-order layer list (levels give the
@@ -74,6 +78,11 @@ public:
     // interrupted or empty. The last result stays as it was.
     std::shared_ptr<RGBImageData> exportResized(const ImageProcessorSettings& settings, const _Size<int>& size,
                                                 int sourceBandRows = 512);
+    // The same rows handed to `sink` band by band, top to bottom, as they are made (a writer
+    // encodes each before the next is rendered), so not even the result is held whole. False
+    // when interrupted, empty, or when `sink` returns false.
+    bool exportResizedBands(const ImageProcessorSettings& settings, const _Size<int>& size,
+                            const std::function<bool(const RGBImageData& band)>& sink, int sourceBandRows = 512);
     // The last result with its width reduced to at most 120 pixels (a quarter of it for small results).
     std::shared_ptr<const RGBImageData> getLastResultThumbnail();
     // The part of a result of `roi` at `fit` that a change of `layer` inside `rect`
@@ -121,6 +130,10 @@ public:
     LayerRenderer& renderer() { return m_renderer; }
 
 private:
+    // The resized export's band loop: each output band resampled into target(y0, y1), then
+    // made(y0, y1) (when given) told it is there.
+    bool resizedBands(const ImageProcessorSettings& settings, const _Size<int>& size, int sourceBandRows,
+                      const std::function<cv::Mat(int y0, int y1)>& target, const std::function<bool(int y0, int y1)>& made);
     void relink();
     render::DomainMapping mappingFor(const _Rect<float>& roi, const _Size<int>& out, bool applyCrop) const;
     RenderJob jobFor(const ImageProcessorSettings& settings, const _Rect<float>& roi, const _Size<int>& size) const;

@@ -7,7 +7,9 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -155,4 +157,55 @@ TEST(ImageWriter, FailuresSayWhyAndLeaveNoPartialFile)
     EXPECT_FALSE(ImageWriter::writeTiff(old, RGBImageData(), 8, ColorProfileSRGB, true, &error));
     std::ifstream in(old);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older");
+}
+
+// Bands of any height, across the writer's batches of strips, make the file the whole picture
+// makes; bands that do not make up the picture, or a failing source, leave the older file.
+TEST(ImageWriter, TiffFromBandsIsTheWholePicturesFile)
+{
+    fixtures::TempFolder folder;
+    RGBImageData picture({ 29, 1500 });
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.at(x, y) = { x / 28.0f, float(y % 97) / 96.0f, float((x + y) % 13) / 12.0f };
+    const std::string whole = folder.file("whole.tif"), banded = folder.file("banded.tif");
+    ASSERT_TRUE(ImageWriter::writeTiff(whole, picture, 8));
+    const auto bandsOf = [&](std::vector<int> heights) {
+        return [&picture, heights](const ImageWriter::BandSink& sink) {
+            int y0 = 0;
+            for (const int h : heights) {
+                RGBImageData band({ picture.width(), h }, ColorProfileWorking);
+                for (int y = 0; y < h; ++y)
+                    std::copy_n(picture.row(std::min(y0 + y, picture.height() - 1)), picture.width(), band.row(y));
+                if (!sink(band))
+                    return false;
+                y0 += h;
+            }
+            return true;
+        };
+    };
+    ASSERT_TRUE(ImageWriter::writeTiffBands(banded, picture.size(), ColorProfileWorking,
+                                            bandsOf({ 1, 700, 400, 64, 335 }), 8));
+    EXPECT_EQ(fixtures::readBytes(banded), fixtures::readBytes(whole));
+
+    const std::vector<uint8_t> kept = fixtures::readBytes(banded);
+    struct Refused {
+        const char* what;
+        std::function<bool(const ImageWriter::BandSink&)> rows;
+    };
+    const Refused refused[] = {
+        { "a row short", bandsOf({ 700, 799 }) },
+        { "a row too many", bandsOf({ 1000, 501 }) },
+        { "the source fails", [&](const ImageWriter::BandSink& sink) { return bandsOf({ 700 })(sink) && false; } },
+        { "a band of another width", [](const ImageWriter::BandSink& sink) { return sink(RGBImageData({ 30, 1500 })); } },
+    };
+    for (const auto& r : refused) {
+        std::string error;
+        EXPECT_FALSE(ImageWriter::writeTiffBands(banded, picture.size(), ColorProfileWorking, r.rows, 8,
+                                                 ColorProfileSRGB, true, &error))
+            << r.what;
+        EXPECT_FALSE(error.empty()) << r.what;
+        EXPECT_EQ(fixtures::readBytes(banded), kept) << r.what;
+    }
+    EXPECT_EQ(folderEntries(folder.path()).size(), 2u); // no temporary file left behind
 }

@@ -140,6 +140,18 @@ TEST(Renderer, BandedExportResizeEqualsTheWholeExportResized)
         EXPECT_LT(ravxtest::maxDifference(*banded, *expected), 1e-5f)
             << c.size.width << "x" << c.size.height << " bands of " << c.bandRows << " crop " << c.cropped;
         EXPECT_EQ(doc->getLastResult(), lastResult); // the last result is left alone
+        // Handed on band by band: the same rows, in order.
+        RGBImageData joined(c.size);
+        int next = 0;
+        ASSERT_TRUE(doc->exportResizedBands(s, c.size, [&](const RGBImageData& band) {
+            EXPECT_EQ(band.width(), c.size.width);
+            for (int y = 0; y < band.height(); ++y)
+                std::copy_n(band.row(y), band.width(), joined.row(next + y));
+            next += band.height();
+            return true;
+        }, c.bandRows));
+        EXPECT_EQ(next, c.size.height);
+        EXPECT_EQ(joined, *banded);
     }
     // An interrupted export answers nothing.
     auto doc = makeDocument();

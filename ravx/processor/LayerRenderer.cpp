@@ -378,16 +378,10 @@ private:
     const EffectParametersContext* m_imageContext = nullptr;
 };
 
-// A point run whose input nobody else reads works on that buffer in place.
-void runPointsInPlace(Program& p, bool keepBoundaries)
+// Buffers whose pixels are stored as composites, which must keep them.
+std::vector<bool> storedBuffers(const Program& p, bool keepBoundaries)
 {
-    std::vector<int> readers(p.planes.size(), 0);
-    for (const Stage& s : p.stages)
-        for (int b : { s.in, s.base, s.coverage })
-            if (b >= 0)
-                ++readers[size_t(b)];
     std::vector<bool> pinned(p.planes.size(), false);
-    // Boundaries that will be stored as composites must keep their pixels.
     if (keepBoundaries) {
         for (const Boundary& b : p.boundaries)
             if (b.buffer >= 0)
@@ -397,6 +391,18 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
         if (p.keepContent >= 0 && p.contents[size_t(p.keepContent)].buffer >= 0)
             pinned[size_t(p.contents[size_t(p.keepContent)].buffer)] = true;
     }
+    return pinned;
+}
+
+// A point run whose input nobody else reads works on that buffer in place.
+void runPointsInPlace(Program& p, bool keepBoundaries)
+{
+    std::vector<int> readers(p.planes.size(), 0);
+    for (const Stage& s : p.stages)
+        for (int b : { s.in, s.base, s.coverage })
+            if (b >= 0)
+                ++readers[size_t(b)];
+    std::vector<bool> pinned = storedBuffers(p, keepBoundaries);
     for (size_t i = 0; i < p.stages.size(); ++i) {
         Stage& s = p.stages[i];
         if (s.type != Stage::Points || readers[size_t(s.in)] != 1 || pinned[size_t(s.in)])
@@ -421,6 +427,35 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
             p.final = to;
         pinned[size_t(to)] = pinned[size_t(from)];
         readers[size_t(to)] = readers[size_t(from)];
+    }
+}
+
+// A point run followed at once by another that reads what it wrote, when nothing else reads
+// or stores that in between, runs with it as one pass over each row (the filters of a stack,
+// light then colour then white balance, each keep a row in the first-level cache instead of
+// going over the whole tile). Done once the program is final: the boundaries it leaves
+// without a buffer of their own are no longer looked up.
+void fusePointRuns(Program& p, bool keepBoundaries)
+{
+    const std::vector<bool> pinned = storedBuffers(p, keepBoundaries);
+    for (size_t i = 0; i + 1 < p.stages.size();) {
+        Stage& s = p.stages[i];
+        const Stage& next = p.stages[i + 1];
+        const int between = s.out;
+        bool fuse = s.type == Stage::Points && next.type == Stage::Points && next.in == between
+            && between != p.final && !pinned[size_t(between)];
+        // Another reader sees the pixels between the two runs unless the second one
+        // overwrites them in place before it reads them.
+        for (size_t j = i + 2; fuse && j < p.stages.size() && next.out != between; ++j)
+            for (int b : { p.stages[j].in, p.stages[j].base, p.stages[j].coverage })
+                fuse = fuse && b != between;
+        if (!fuse) {
+            ++i;
+            continue;
+        }
+        s.effects.insert(s.effects.end(), next.effects.begin(), next.effects.end());
+        s.out = next.out;
+        p.stages.erase(p.stages.begin() + ptrdiff_t(i + 1));
     }
 }
 
@@ -955,6 +990,9 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             break;
         }
     }
+
+    fusePointRuns(program, caching);
+    union_ = neededRects(program, output);
 
     // Composites to keep: all boundaries for small outputs, only the topmost for large ones.
     struct Store {

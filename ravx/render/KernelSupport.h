@@ -10,6 +10,13 @@ namespace ravx::kernels {
 // Luminance weights of the working primaries (linear Rec. 2020).
 inline constexpr float kLumR = 0.2627f, kLumG = 0.6780f, kLumB = 0.0593f;
 
+// Whether the processor has AVX2 and FMA: hot kernels then take their eight-wide road
+// (chosen at run time; the baseline build stays as it is).
+bool hasAvx2Fma();
+// For tests and measurements: with `baseline`, every kernel takes the road the build's own
+// instruction set gives, as on a processor without AVX2.
+void setBaselineRoadsOnly(bool baseline);
+
 // A separable Gaussian: direct taps for small sigmas, three box passes for large ones.
 struct BlurPlan {
     float sigma = 0;

@@ -3,6 +3,7 @@
 // (overshoot beyond the local range is held back).
 #include "ravx/render/KernelSupport.h"
 #include "ravx/effects/library/BuiltinEffects.h"
+#include "ravx/effects/library/ColourSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ int sharpenMargin(const void* prepared)
 
 // One output row; a function of its own so that GCC sees plain restrict pointers and
 // vectorises it.
-void sharpenRow(const float* __restrict up, const float* __restrict mid, const float* __restrict dn,
+inline __attribute__((always_inline)) void sharpenRow(const float* __restrict up, const float* __restrict mid, const float* __restrict dn,
                 const float* __restrict bl, const float* __restrict ir, const float* __restrict ig,
                 const float* __restrict ib, float* __restrict orr, float* __restrict og, float* __restrict ob, int n,
                 float amount, float threshold, float invThreshold, float overshoot)
@@ -64,7 +65,8 @@ void sharpenRow(const float* __restrict up, const float* __restrict mid, const f
     }
 }
 
-void sharpenKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
+inline __attribute__((always_inline)) void sharpenKernelBody(const void* prepared, const PlanarImage& in, PlanarImage& out,
+                                                             const KernelContext& context)
 {
     const auto& d = *static_cast<const Prepared*>(prepared);
     const _Rect<int> o = out.rect();
@@ -82,6 +84,8 @@ void sharpenKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
                    in.at(1, o.x, y), in.at(2, o.x, y), out.row(0, y), out.row(1, y), out.row(2, y), o.width, amount,
                    threshold, invThreshold, overshoot);
 }
+
+RAVX_TILE_KERNEL_WITH_AVX2(sharpenKernel, sharpenKernelBody)
 
 } // namespace
 

@@ -38,7 +38,8 @@ PreparedEffect prepareStructure(const std::vector<EffectParameter>& p, const Pre
 
 int structureMargin(const void* prepared) { return 2 * static_cast<const Prepared*>(prepared)->radius; }
 
-void structureKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
+inline __attribute__((always_inline)) void structureKernelBody(const void* prepared, const PlanarImage& in, PlanarImage& out,
+                                                               const KernelContext& context)
 {
     using namespace kernels;
     const auto& d = *static_cast<const Prepared*>(prepared);
@@ -94,6 +95,8 @@ void structureKernel(const void* prepared, const PlanarImage& in, PlanarImage& o
         }
     }
 }
+
+RAVX_TILE_KERNEL_WITH_AVX2(structureKernel, structureKernelBody)
 
 EffectDescriptor declareStructure(const char* identifier, Variant v)
 {

@@ -8,6 +8,7 @@
 #include "ravx/render/BlendMode.h"
 #include "ravx/render/ClippingOverlay.h"
 #include "ravx/render/Hasher.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/render/ParallelFor.h"
 #include "ravx/render/Sampler.h"
 
@@ -691,17 +692,9 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
     const RenderOverlays& o = job.overlays;
     const render::ClippingOverlay clipping { o.hotPixels, o.coldPixels, o.pixelsType };
     if (!showMask && !clipping.isActive()) {
-        for (int y = area.y; y < area.bottom(); ++y) {
-            const float* __restrict r = final.at(0, area.x, y);
-            const float* __restrict g = final.at(1, area.x, y);
-            const float* __restrict b = final.at(2, area.x, y);
-            float* __restrict dst = &(target.row(y - origin.y) + (area.x - origin.x))->r;
-            for (int x = 0; x < area.width; ++x) {
-                dst[3 * x] = r[x];
-                dst[3 * x + 1] = g[x];
-                dst[3 * x + 2] = b[x];
-            }
-        }
+        for (int y = area.y; y < area.bottom(); ++y)
+            kernels::interleaveRgb(final.at(0, area.x, y), final.at(1, area.x, y), final.at(2, area.x, y),
+                                   &(target.row(y - origin.y) + (area.x - origin.x))->r, area.width);
         return;
     }
     for (int y = area.y; y < area.bottom(); ++y) {

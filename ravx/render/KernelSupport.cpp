@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <immintrin.h>
 
 namespace ravx::kernels {
 
@@ -287,6 +288,40 @@ void luminance(const PlanarImage& in, PlanarImage& out, int plane, const _Rect<i
         luminanceAvx2(in, out, plane, area);
     else
         luminanceBody(in, out, plane, area);
+}
+
+namespace {
+
+// Eight pixels at a time: each channel permuted so that its values sit in the lanes they take
+// in the interleaved output, then three blends per eight pixels.
+__attribute__((target("avx2"))) int interleaveRgbAvx2(const float* r, const float* g, const float* b, float* rgb, int n)
+{
+    const __m256i toR = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5);
+    const __m256i toG = _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2);
+    const __m256i toB = _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256 pr = _mm256_permutevar8x32_ps(_mm256_loadu_ps(r + x), toR);
+        const __m256 pg = _mm256_permutevar8x32_ps(_mm256_loadu_ps(g + x), toG);
+        const __m256 pb = _mm256_permutevar8x32_ps(_mm256_loadu_ps(b + x), toB);
+        float* out = rgb + 3 * size_t(x);
+        _mm256_storeu_ps(out, _mm256_blend_ps(_mm256_blend_ps(pr, pg, 0x92), pb, 0x24));
+        _mm256_storeu_ps(out + 8, _mm256_blend_ps(_mm256_blend_ps(pr, pb, 0x49), pg, 0x24));
+        _mm256_storeu_ps(out + 16, _mm256_blend_ps(_mm256_blend_ps(pr, pg, 0x49), pb, 0x92));
+    }
+    return x;
+}
+
+} // namespace
+
+void interleaveRgb(const float* r, const float* g, const float* b, float* rgb, int n)
+{
+    const int done = hasAvx2Fma() ? interleaveRgbAvx2(r, g, b, rgb, n) : 0;
+    for (int x = done; x < n; ++x) {
+        rgb[3 * x] = r[x];
+        rgb[3 * x + 1] = g[x];
+        rgb[3 * x + 2] = b[x];
+    }
 }
 
 void encodedLuminance(const render::PlanarImage& in, render::PlanarImage& out)

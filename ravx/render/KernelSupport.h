@@ -39,6 +39,9 @@ void boxMean(const render::PlanarImage& in, int inPlane, render::PlanarImage& ou
 // Luminance plane of the first three planes of `in` over `area`, into plane `plane` of `out`.
 void luminance(const render::PlanarImage& in, render::PlanarImage& out, int plane, const _Rect<int>& area);
 
+// Planar rows of red, green and blue become n interleaved pixels.
+void interleaveRgb(const float* r, const float* g, const float* b, float* rgb, int n);
+
 // The perceptual curve effects work in: a square root, so that it vectorises.
 inline float encode(float v) { return v > 0 ? __builtin_sqrtf(v) : 0.0f; }
 inline float decode(float e) { return e * e; }

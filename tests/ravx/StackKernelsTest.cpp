@@ -169,3 +169,26 @@ TEST(StackKernels, PointFiltersInOnePassEqualTheEffectsInTurn)
         EXPECT_LT(ravxtest::maxDifference(*stepped, *inTurn), 1e-6f) << s.parameter << " " << s.value;
     }
 }
+
+TEST(StackKernels, InterleavedRowsOnBothRoadsKeepEveryValueInPlace)
+{
+    for (const bool baseline : { true, false }) {
+        const BaselineRoads roads(baseline);
+        for (const int n : { 0, 1, 7, 8, 9, 23, 64 }) {
+            const size_t count = static_cast<size_t>(n);
+            std::vector<float> r(count), g(count), b(count), rgb(3 * count + 1, -1.0f);
+            for (int x = 0; x < n; ++x) {
+                r[size_t(x)] = float(x);
+                g[size_t(x)] = 1000.0f + float(x);
+                b[size_t(x)] = 2000.0f + float(x);
+            }
+            kernels::interleaveRgb(r.data(), g.data(), b.data(), rgb.data(), n);
+            for (int x = 0; x < n; ++x) {
+                EXPECT_EQ(rgb[3 * size_t(x)], r[size_t(x)]) << n << " " << x;
+                EXPECT_EQ(rgb[3 * size_t(x) + 1], g[size_t(x)]) << n << " " << x;
+                EXPECT_EQ(rgb[3 * size_t(x) + 2], b[size_t(x)]) << n << " " << x;
+            }
+            EXPECT_EQ(rgb.back(), -1.0f) << "written past the row, " << n;
+        }
+    }
+}

@@ -38,6 +38,33 @@ PreparedEffect prepareStructure(const std::vector<EffectParameter>& p, const Pre
 
 int structureMargin(const void* prepared) { return 2 * static_cast<const Prepared*>(prepared)->radius; }
 
+// One output row: the detail above the edge-aware base scaled, carried onto the colour. In
+// functions of their own so that GCC sees plain restrict pointers and vectorises it.
+#define RAVX_STRUCTURE_ROW_PARAMETERS                                                                             \
+    const float *__restrict e, const float *__restrict ma, const float *__restrict mb, const float *__restrict ir, \
+        const float *__restrict ig, const float *__restrict ib, float *__restrict orr, float *__restrict og,        \
+        float *__restrict ob, int n, float k
+
+inline __attribute__((always_inline)) void structureRowBody(RAVX_STRUCTURE_ROW_PARAMETERS)
+{
+    for (int x = 0; x < n; ++x) {
+        const float v = e[x];
+        const float base = ma[x] * v + mb[x];
+        const float s = kernels::maxf(0.0f, base + (1 + k) * (v - base));
+        kernels::transferLuminance(v, s, ir[x], ig[x], ib[x], orr[x], og[x], ob[x]);
+    }
+}
+
+__attribute__((noinline)) void structureRow(RAVX_STRUCTURE_ROW_PARAMETERS)
+{
+    structureRowBody(e, ma, mb, ir, ig, ib, orr, og, ob, n, k);
+}
+
+__attribute__((noinline, target("avx2,fma"))) void structureRowAvx2(RAVX_STRUCTURE_ROW_PARAMETERS)
+{
+    structureRowBody(e, ma, mb, ir, ig, ib, orr, og, ob, n, k);
+}
+
 inline __attribute__((always_inline)) void structureKernelBody(const void* prepared, const PlanarImage& in, PlanarImage& out,
                                                                const KernelContext& context)
 {
@@ -76,24 +103,10 @@ inline __attribute__((always_inline)) void structureKernelBody(const void* prepa
     smooth.reset(o, 2);
     boxMean(means, 0, smooth, 0, d.radius, tmp);
     boxMean(means, 1, smooth, 1, d.radius, tmp);
-    const float k = d.gain;
-    for (int y = o.y; y < o.bottom(); ++y) {
-        const float* __restrict e = guide.at(0, o.x, y);
-        const float* __restrict ma = smooth.row(0, y);
-        const float* __restrict mb = smooth.row(1, y);
-        const float* __restrict ir = in.at(0, o.x, y);
-        const float* __restrict ig = in.at(1, o.x, y);
-        const float* __restrict ib = in.at(2, o.x, y);
-        float* __restrict orr = out.row(0, y);
-        float* __restrict og = out.row(1, y);
-        float* __restrict ob = out.row(2, y);
-        for (int x = 0; x < o.width; ++x) {
-            const float v = e[x];
-            const float base = ma[x] * v + mb[x];
-            const float s = maxf(0.0f, base + (1 + k) * (v - base));
-            kernels::transferLuminance(v, s, ir[x], ig[x], ib[x], orr[x], og[x], ob[x]);
-        }
-    }
+    const auto row = kernels::hasAvx2Fma() ? structureRowAvx2 : structureRow;
+    for (int y = o.y; y < o.bottom(); ++y)
+        row(guide.at(0, o.x, y), smooth.row(0, y), smooth.row(1, y), in.at(0, o.x, y), in.at(1, o.x, y),
+            in.at(2, o.x, y), out.row(0, y), out.row(1, y), out.row(2, y), o.width, d.gain);
 }
 
 RAVX_TILE_KERNEL_WITH_AVX2(structureKernel, structureKernelBody)

@@ -55,7 +55,7 @@ struct Stage {
     Placement placement;
     // Cached
     std::shared_ptr<const PlanarImage> cached;
-    // Points / Tile
+    // Points / Tile (a point run may read a kept composite, `cached`, instead of `in`)
     std::vector<EffectStep> effects;
     // Blend
     BlendModeType mode = BlendModeNormal;
@@ -434,8 +434,9 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
 // A point run followed at once by another that reads what it wrote, when nothing else reads
 // or stores that in between, runs with it as one pass over each row (the filters of a stack,
 // light then colour then white balance, each keep a row in the first-level cache instead of
-// going over the whole tile). Done once the program is final: the boundaries it leaves
-// without a buffer of their own are no longer looked up.
+// going over the whole tile); a point run over a kept composite reads the composite instead
+// of a copy of it. Done once the program is final: the boundaries it leaves without a buffer
+// of their own are no longer looked up.
 void fusePointRuns(Program& p, bool keepBoundaries)
 {
     const std::vector<bool> pinned = storedBuffers(p, keepBoundaries);
@@ -443,8 +444,10 @@ void fusePointRuns(Program& p, bool keepBoundaries)
         Stage& s = p.stages[i];
         const Stage& next = p.stages[i + 1];
         const int between = s.out;
-        bool fuse = s.type == Stage::Points && next.type == Stage::Points && next.in == between
-            && between != p.final && !pinned[size_t(between)];
+        // A kept composite followed by a point run: the run reads the composite itself.
+        const bool fromKept = s.type == Stage::Cached && next.type == Stage::Points && !next.cached;
+        bool fuse = (fromKept || (s.type == Stage::Points && next.type == Stage::Points && !next.cached))
+            && next.in == between && between != p.final && !pinned[size_t(between)];
         // Another reader sees the pixels between the two runs unless the second one
         // overwrites them in place before it reads them.
         for (size_t j = i + 2; fuse && j < p.stages.size() && next.out != between; ++j)
@@ -452,6 +455,11 @@ void fusePointRuns(Program& p, bool keepBoundaries)
                 fuse = fuse && b != between;
         if (!fuse) {
             ++i;
+            continue;
+        }
+        if (fromKept) {
+            p.stages[i + 1].cached = std::move(s.cached);
+            p.stages.erase(p.stages.begin() + ptrdiff_t(i));
             continue;
         }
         s.effects.insert(s.effects.end(), next.effects.begin(), next.effects.end());
@@ -638,10 +646,20 @@ void runStage(const Stage& s, std::vector<PlanarImage>& bufs, const std::vector<
         out.copyFrom(*s.cached, a);
         break;
     case Stage::Points: {
-        const bool inPlace = s.in == s.out;
-        if (!inPlace)
+        // A run over a kept composite reads it where it lies (no copy of it first) when it
+        // covers this tile's pixels; otherwise it copies what there is, as the composite's own
+        // stage does, and works on that.
+        const PlanarImage* kept = s.cached && contains(s.cached->rect(), a) ? s.cached.get() : nullptr;
+        bool inPlace = s.in == s.out;
+        if (s.cached) {
             out.reset(n, 3);
-        const PlanarImage& in = bufs[size_t(s.in)];
+            if (!kept)
+                out.copyFrom(*s.cached, a);
+            inPlace = !kept;
+        } else if (!inPlace) {
+            out.reset(n, 3);
+        }
+        const PlanarImage& in = kept ? *kept : (inPlace ? out : bufs[size_t(s.in)]);
         for (int y = a.y; y < a.bottom(); ++y) {
             PointRow row { out.at(0, a.x, y), out.at(1, a.x, y), out.at(2, a.x, y), a.width, a.x, y };
             if (!inPlace)

@@ -324,15 +324,35 @@ void interleaveRgb(const float* r, const float* g, const float* b, float* rgb, i
     }
 }
 
+namespace {
+
+__attribute__((always_inline)) inline void encodedLuminanceBody(const PlanarImage& in, PlanarImage& out)
+{
+    const _Rect<int> area = in.rect();
+    for (int y = area.y; y < area.bottom(); ++y) {
+        const float* __restrict r = in.row(0, y);
+        const float* __restrict g = in.row(1, y);
+        const float* __restrict b = in.row(2, y);
+        float* __restrict o = out.row(0, y);
+        for (int x = 0; x < area.width; ++x)
+            o[x] = encode(kLumR * r[x] + kLumG * g[x] + kLumB * b[x]);
+    }
+}
+
+__attribute__((target("avx2,fma"))) void encodedLuminanceAvx2(const PlanarImage& in, PlanarImage& out)
+{
+    encodedLuminanceBody(in, out);
+}
+
+} // namespace
+
 void encodedLuminance(const render::PlanarImage& in, render::PlanarImage& out)
 {
     out.reset(in.rect(), 1);
-    luminance(in, out, 0, in.rect());
-    for (int y = out.rect().y; y < out.rect().bottom(); ++y) {
-        float* __restrict v = out.row(0, y);
-        for (int x = 0; x < out.rect().width; ++x)
-            v[x] = encode(v[x]);
-    }
+    if (hasAvx2Fma())
+        encodedLuminanceAvx2(in, out);
+    else
+        encodedLuminanceBody(in, out);
 }
 
 } // namespace ravx::kernels

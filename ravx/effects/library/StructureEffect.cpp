@@ -77,13 +77,16 @@ inline __attribute__((always_inline)) void structureKernelBody(const void* prepa
     PlanarImage& tmp = context.scratch[2];
     PlanarImage& smooth = context.scratch[3]; // mean a, mean b
     guide.reset(in.rect(), 2);
-    luminance(in, guide, 0, in.rect());
     for (int y = in.rect().y; y < in.rect().bottom(); ++y) {
+        const float* __restrict r = in.row(0, y);
+        const float* __restrict g = in.row(1, y);
+        const float* __restrict b = in.row(2, y);
         float* __restrict v = guide.row(0, y);
         float* __restrict q = guide.row(1, y);
         for (int x = 0; x < in.rect().width; ++x) {
-            v[x] = encode(v[x]);
-            q[x] = v[x] * v[x];
+            const float e = encode(kLumR * r[x] + kLumG * g[x] + kLumB * b[x]);
+            v[x] = e;
+            q[x] = e * e;
         }
     }
     means.reset(mid, 2);

@@ -127,20 +127,47 @@ bool membraneFill(cv::Mat& image, const cv::Mat& hole, const Run& run)
         for (const auto& p : targets)
             image.at<Vec>(p) = Vec(float(mean[0]), float(mean[1]), float(mean[2]));
     }
+    // Red-black sweeps (a pixel of one colour, x + y even or odd, reads only pixels of the
+    // other) over the hole's runs of pixels along its rows: on one thread, since a sweep of
+    // even a large hole is shorter than handing it to the pool and back 120 times.
+    struct Span {
+        int y, x0, x1;
+    };
+    std::vector<Span> spans;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const cv::Point p = targets[i];
+        if (!spans.empty() && spans.back().y == p.y && spans.back().x1 == p.x)
+            ++spans.back().x1;
+        else
+            spans.push_back({ p.y, p.x, p.x + 1 });
+    }
+    const auto relax = [&](int colour) {
+        for (const Span& span : spans) {
+            Vec* row = image.ptr<Vec>(span.y);
+            const Vec* up = span.y > 0 ? image.ptr<Vec>(span.y - 1) : nullptr;
+            const Vec* down = span.y + 1 < image.rows ? image.ptr<Vec>(span.y + 1) : nullptr;
+            int x = span.x0 + ((span.x0 + span.y + colour) & 1);
+            if (up && down && span.x0 > 0 && span.x1 < image.cols) {
+                for (; x < span.x1; x += 2)
+                    row[x] = (row[x - 1] + row[x + 1] + up[x] + down[x]) * 0.25f;
+                continue;
+            }
+            for (; x < span.x1; x += 2) {
+                Vec sum(0, 0, 0);
+                int n = 0;
+                if (x > 0) { sum += row[x - 1]; ++n; }
+                if (x + 1 < image.cols) { sum += row[x + 1]; ++n; }
+                if (up) { sum += up[x]; ++n; }
+                if (down) { sum += down[x]; ++n; }
+                row[x] = sum / float(n);
+            }
+        }
+    };
     for (int s = 0; s < sweeps; ++s) {
         if (run.cancelled())
             return false;
-        const bool forward = s % 2 == 0;
-        for (size_t i = 0; i < targets.size(); ++i) {
-            const auto& p = targets[forward ? i : targets.size() - 1 - i];
-            Vec sum(0, 0, 0);
-            int n = 0;
-            if (p.x > 0) { sum += image.at<Vec>(p.y, p.x - 1); ++n; }
-            if (p.x + 1 < image.cols) { sum += image.at<Vec>(p.y, p.x + 1); ++n; }
-            if (p.y > 0) { sum += image.at<Vec>(p.y - 1, p.x); ++n; }
-            if (p.y + 1 < image.rows) { sum += image.at<Vec>(p.y + 1, p.x); ++n; }
-            image.at<Vec>(p) = sum / float(n);
-        }
+        relax(0);
+        relax(1);
     }
     return true;
 }
@@ -226,6 +253,11 @@ public:
             m_bands.emplace_back(i, end);
             i = end;
         }
+        // How many patches cover each pixel: the same in every vote.
+        cv::Mat covered;
+        level.hole.mask.convertTo(covered, CV_32F, 1.0 / 255);
+        cv::boxFilter(covered, m_weight, CV_32F, { 2 * kPatchRadius + 1, 2 * kPatchRadius + 1 }, { -1, -1 }, false,
+                      cv::BORDER_CONSTANT);
         m_index = cv::Mat(level.hole.box.size(), CV_32S, cv::Scalar(-1));
         for (size_t i = 0; i < m_targets.size(); ++i)
             m_index.at<int>(m_targets[i] - m_origin) = int(i);
@@ -237,6 +269,7 @@ public:
     // whole known patch; elsewhere at random.
     void initialise(const PatchSearch* coarser)
     {
+        m_refined = coarser != nullptr;
         forEachTarget([&](size_t i) {
             const cv::Point p = m_targets[i];
             cv::Point q(-1, -1);
@@ -266,7 +299,10 @@ public:
         const uint32_t pass = m_passes++;
         const int bands = int(m_bands.size());
         const cv::Rect inner = m_level.inner;
+        // A level that started from a coarser one's matches searches near them: the coarser
+        // levels have searched the whole picture, and draws farther out almost never win there.
         const int widest = std::max(m_level.image.cols, m_level.image.rows);
+        const int reach = m_refined ? std::min(widest, kRefineReach) : widest;
         render::parallelFor(bands, [&](int b) {
             const auto [first, end] = m_bands[size_t(forward ? b : bands - 1 - b)];
             const size_t n = end - first;
@@ -283,7 +319,7 @@ public:
                 // Random search in shrinking windows around the best match, each window
                 // clipped to where whole patches fit so that no draw lands outside.
                 uint64_t draw = 0;
-                for (int radius = widest; radius >= 1; radius /= 2, ++draw) {
+                for (int radius = reach; radius >= 1; radius /= 2, ++draw) {
                     const cv::Point c = m_nnf[i];
                     const int x0 = std::max(inner.x, c.x - radius), x1 = std::min(inner.br().x - 1, c.x + radius);
                     const int y0 = std::max(inner.y, c.y - radius), y1 = std::min(inner.br().y - 1, c.y + radius);
@@ -299,7 +335,6 @@ public:
     {
         const int r = kPatchRadius;
         cv::Mat sum(m_estimate.size(), CV_32FC3, cv::Scalar::all(0));
-        cv::Mat weight(m_estimate.size(), CV_32F, cv::Scalar(0));
         // Each band of rows gathers the votes landing in it, from every target whose patch
         // reaches it, in target order: each pixel adds the same values in the same order as
         // one pass over all targets would, on any number of threads.
@@ -310,29 +345,30 @@ public:
             const size_t from = size_t(std::lower_bound(m_targets.begin(), m_targets.end(), y0 - r, byRow) - m_targets.begin());
             const size_t to = size_t(std::lower_bound(m_targets.begin(), m_targets.end(), y1 + r, byRow) - m_targets.begin());
             for (size_t i = from; i < to; ++i) {
-                const cv::Point p = m_targets[i], q = m_nnf[i];
-                for (int dy = -r; dy <= r; ++dy) {
-                    if (p.y + dy < y0 || p.y + dy >= y1)
-                        continue;
-                    for (int dx = -r; dx <= r; ++dx) {
-                        const cv::Point x = p + cv::Point(dx, dy);
-                        if (!m_level.hole.at(x))
-                            continue;
-                        sum.at<Vec>(x - m_origin) += m_level.image.at<Vec>(q + cv::Point(dx, dy));
-                        weight.at<float>(x - m_origin) += 1;
-                    }
+                const cv::Point p = m_targets[i] - m_origin, q = m_nnf[i];
+                const int dy0 = std::max({ -r, y0 - m_origin.y - p.y, -p.y });
+                const int dy1 = std::min({ r, y1 - 1 - m_origin.y - p.y, sum.rows - 1 - p.y });
+                const int dx0 = std::max(-r, -p.x), dx1 = std::min(r, sum.cols - 1 - p.x);
+                for (int dy = dy0; dy <= dy1; ++dy) {
+                    const uint8_t* inHole = m_level.hole.mask.ptr<uint8_t>(p.y + dy) + p.x;
+                    Vec* to = sum.ptr<Vec>(p.y + dy) + p.x;
+                    const Vec* from = m_level.image.ptr<Vec>(q.y + dy) + q.x;
+                    for (int dx = dx0; dx <= dx1; ++dx)
+                        if (inHole[dx])
+                            to[dx] += from[dx];
                 }
             }
         });
         forEachTarget([&](size_t i) {
             const cv::Point p = m_targets[i] - m_origin;
-            m_estimate.at<Vec>(p) = sum.at<Vec>(p) / weight.at<float>(p);
+            m_estimate.at<Vec>(p) = sum.at<Vec>(p) / m_weight.at<float>(p);
         });
         forEachTarget([&](size_t i) { m_cost[i] = distance(m_targets[i], m_nnf[i], std::numeric_limits<float>::max()); });
     }
 
 private:
     static constexpr int kBandRows = 8;
+    static constexpr int kRefineReach = 128; // the widest random window on a refined level
     static int band(const cv::Point& p) { return p.y / kBandRows; }
     int indexAt(const cv::Point& p) const
     {
@@ -366,7 +402,16 @@ private:
         const cv::Point e = p - m_origin;
         const int x0 = std::max(-r, -e.x), x1 = std::min(r, m_estimate.cols - 1 - e.x);
         const int y0 = std::max(-r, -e.y), y1 = std::min(r, m_estimate.rows - 1 - e.y);
-        const int n = 3 * (x1 - x0 + 1);
+        // A whole row of a patch is 21 floats: that length known to the compiler, the loop
+        // unrolls to five vector steps and one; a patch cut by the picture's edge takes its length.
+        constexpr int kWhole = 3 * (2 * kPatchRadius + 1);
+        return x0 == -r && x1 == r ? rowDistances<kWhole>(e, q, y0, y1, x0, limit)
+                                   : rowDistances<0>(e, q, y0, y1, x0, limit, 3 * (x1 - x0 + 1));
+    }
+    template <int Length>
+    float rowDistances(const cv::Point& e, const cv::Point& q, int y0, int y1, int x0, float limit, int length = Length) const
+    {
+        const int n = Length ? Length : length;
         float sum = 0;
         for (int dy = y0; dy <= y1; ++dy) {
             const float* a = m_estimate.ptr<float>(e.y + dy) + 3 * (e.x + x0);
@@ -392,9 +437,11 @@ private:
     cv::Point m_origin; // the estimate's and the index's top-left in the level
     uint32_t m_seed;
     uint32_t m_passes = 0;
+    bool m_refined = false; // started from a coarser level's matches
     std::vector<cv::Point> m_targets;
     std::vector<std::pair<size_t, size_t>> m_bands; // [first, end) of targets per band of rows
     cv::Mat m_index;
+    cv::Mat m_weight; // CV_32F over the hole's box: how many targets' patches cover each pixel
     std::vector<cv::Point> m_nnf;
     std::vector<float> m_cost;
 };
@@ -506,15 +553,33 @@ bool structureAndTextureFill(const cv::Mat& image, const Hole& hole, double maxD
 {
     // The base is the blur of the known pixels, normalised by how much of the blur was known;
     // the detail (the picture less its base) is what patches copy, so it is made everywhere.
-    // Bands of rows side by side, each blurring its rows and the margin the kernel reads.
-    // A few known pixels around the hole, so that the membrane's coarser levels still see its border.
+    // The base is kept only near the hole, with a few known pixels around it so that the
+    // membrane's coarser levels still see its border.
     const Hole around = hole.padded(kMembraneBorder);
     cv::Mat base(around.box.size(), CV_32FC3, cv::Scalar::all(0));
     cv::Mat detail(image.size(), CV_32FC3);
+    // Bands of rows side by side, each blurring its rows and the margin the kernel reads. Away
+    // from the hole every pixel is known: the blur of the picture itself over the blur of ones.
     constexpr int kBand = 128;
+    cv::Mat ones(2 * kBaseMargin + 1, 2 * kBaseMargin + 1, CV_32F, cv::Scalar(1)), onesBlurred;
+    cv::GaussianBlur(ones, onesBlurred, { 0, 0 }, kBaseSigma);
+    const float allKnown = onesBlurred.at<float>(kBaseMargin, kBaseMargin);
     render::parallelFor((image.rows + kBand - 1) / kBand, [&](int b) {
         const int y0 = b * kBand, y1 = std::min(image.rows, y0 + kBand);
         const int e0 = std::max(0, y0 - kBaseMargin), e1 = std::min(image.rows, y1 + kBaseMargin);
+        if (e1 <= hole.box.y || e0 >= hole.box.br().y) {
+            // A band of a whole picture reads its neighbouring rows as the whole picture's blur would.
+            cv::Mat smooth;
+            cv::GaussianBlur(image.rowRange(y0, y1), smooth, { 0, 0 }, kBaseSigma);
+            for (int y = y0; y < y1; ++y) {
+                const Vec* source = image.ptr<Vec>(y);
+                const Vec* n = smooth.ptr<Vec>(y - y0);
+                Vec* out = detail.ptr<Vec>(y);
+                for (int x = 0; x < image.cols; ++x)
+                    out[x] = source[x] - n[x] / allKnown;
+            }
+            return;
+        }
         cv::Mat known(e1 - e0, image.cols, CV_32F, cv::Scalar(1));
         cv::Mat weighted = image.rowRange(e0, e1).clone();
         for (int y = std::max(e0, hole.box.y); y < std::min(e1, hole.box.br().y); ++y)

@@ -111,6 +111,23 @@ void runPreview(benchmark::State& state, ImageProcessor& p)
         benchmark::DoNotOptimize(p.startProcessing(s));
 }
 
+// Renders again and again, the first parameter of `e` a step further each time (from `low`
+// to `high`, then round again), timed with the CPU of all threads.
+void runParameterSteps(benchmark::State& state, ImageProcessor& p, const std::shared_ptr<Effect>& e,
+                       const ImageProcessorSettings& s, float low, float high, float step)
+{
+    p.startProcessing(s);
+    float v = low;
+    CpuCounter cpu { state };
+    for (auto _ : state) {
+        auto params = e->getCurrentParameters();
+        v = v >= high ? low : v + step;
+        params[0].setValue(v);
+        e->setParameters(params);
+        benchmark::DoNotOptimize(p.startProcessing(s));
+    }
+}
+
 } // namespace
 
 static void BM_FullRender_DevelopSharpenDetails(benchmark::State& state)
@@ -150,17 +167,7 @@ static void BM_Preview_TopLayerChange(benchmark::State& state)
         p->addLayer(layer);
     }
     auto top = std::static_pointer_cast<AdjustmentLayer>(p->layerAtIndex(3))->effectAtIndex(0);
-    const ImageProcessorSettings s = preview();
-    p->startProcessing(s);
-    float v = 10;
-    CpuCounter cpu { state };
-    for (auto _ : state) {
-        auto params = top->getCurrentParameters();
-        v = v >= 60 ? 10 : v + 1;
-        params[0].setValue(v);
-        top->setParameters(params);
-        benchmark::DoNotOptimize(p->startProcessing(s));
-    }
+    runParameterSteps(state, *p, top, preview(), 10, 60, 1);
     state.counters["cachedLayers"] = p->renderer().lastCachedLayers();
 }
 BENCHMARK(BM_Preview_TopLayerChange)->Name("Preview/TopLayerChange")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -250,20 +257,42 @@ static void BM_Preview_StandardStackTopLayerChange(benchmark::State& state)
         p->addLayer(layer);
     }
     auto top = std::static_pointer_cast<AdjustmentLayer>(p->layerAtIndex(p->getLayersCount() - 1))->effectAtIndex(0);
-    const ImageProcessorSettings s = preview();
-    p->startProcessing(s);
-    float v = 50;
-    CpuCounter cpu { state };
-    for (auto _ : state) {
-        auto params = top->getCurrentParameters();
-        v = v >= 100 ? 50 : v + 1;
-        params[0].setValue(v);
-        top->setParameters(params);
-        benchmark::DoNotOptimize(p->startProcessing(s));
-    }
+    runParameterSteps(state, *p, top, preview(), 50, 100, 1);
     state.counters["cachedLayers"] = p->renderer().lastCachedLayers();
 }
 BENCHMARK(BM_Preview_StandardStackTopLayerChange)->Name("Preview/StandardStackTopLayerChange")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The adjust list's stack: light, colour, white balance, structure, vignette and sharpen, each
+// a filter of the image, at the size of the canvas's low-resolution pass during a drag
+// (1445 px long side); the light filter's exposure changes every time, so everything above
+// the sampled image renders again, as a drag of its slider does.
+static void BM_Preview_FilterStackFirstFilterChange(benchmark::State& state)
+{
+    auto p = std::make_unique<ImageProcessor>();
+    p->addLayer(std::make_shared<ImageLayer>(source24()));
+    const std::vector<std::vector<std::shared_ptr<Effect>>> filters {
+        { effect("RAVXExposureEffect", { { "Exposure", 0.3f } }), effect("RAVXContrastEffect", { { "Contrast", 20 } }),
+          effect("RAVXHighlightsEffect", { { "Highlights", -30 }, { "Shadows", 25 }, { "Whites", 10 }, { "Blacks", -10 } }) },
+        { effect("RAVXSaturationEffect", { { "Saturation", 20 }, { "Vibrance", 15 } }) },
+        { effect("RAVXWhiteBalanceEffect", { { "Temperature", 15 }, { "Tint", 5 } }) },
+        { effect("RAVXStructureEffect", { { "Amount", 40 } }) },
+        { effect("RAVXVignetteEffect", { { "Amount", 40 } }) },
+        { effect("RAVXSharpenEffect", { { "Amount", 40 } }) },
+    };
+    for (const auto& effects : filters) {
+        auto filter = std::make_shared<AdjustmentLayer>();
+        filter->setLevel(1);
+        for (const auto& e : effects)
+            filter->addEffect(e);
+        p->addLayer(filter);
+    }
+    ImageProcessorSettings s;
+    s.fitSize = { 1445, 1445 };
+    s.lowResolution = true;
+    runParameterSteps(state, *p, filters.front().front(), s, 0.3f, 1.0f, 0.01f);
+    state.counters["resumedFrom"] = p->renderer().lastResumedFilter();
+}
+BENCHMARK(BM_Preview_FilterStackFirstFilterChange)->Name("Preview/FilterStackFirstFilterChange")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_EffectWith(benchmark::State& state, std::shared_ptr<Effect> e)
 {

@@ -553,13 +553,14 @@ bool structureAndTextureFill(const cv::Mat& image, const Hole& hole, double maxD
 {
     // The base is the blur of the known pixels, normalised by how much of the blur was known;
     // the detail (the picture less its base) is what patches copy, so it is made everywhere.
-    // Bands of rows side by side, each blurring its rows and the margin the kernel reads.
-    // A few known pixels around the hole, so that the membrane's coarser levels still see its border.
+    // The base is kept only near the hole, with a few known pixels around it so that the
+    // membrane's coarser levels still see its border.
     const Hole around = hole.padded(kMembraneBorder);
     cv::Mat base(around.box.size(), CV_32FC3, cv::Scalar::all(0));
     cv::Mat detail(image.size(), CV_32FC3);
+    // Bands of rows side by side, each blurring its rows and the margin the kernel reads. Away
+    // from the hole every pixel is known: the blur of the picture itself over the blur of ones.
     constexpr int kBand = 128;
-    // Away from the hole every pixel is known: the blur of the picture itself over the blur of ones.
     cv::Mat ones(2 * kBaseMargin + 1, 2 * kBaseMargin + 1, CV_32F, cv::Scalar(1)), onesBlurred;
     cv::GaussianBlur(ones, onesBlurred, { 0, 0 }, kBaseSigma);
     const float allKnown = onesBlurred.at<float>(kBaseMargin, kBaseMargin);

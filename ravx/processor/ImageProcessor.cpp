@@ -268,7 +268,8 @@ std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessor
     RenderJob job = jobFor(settings, roi, full);
     job.targetIsUpdateRect = true;
     const auto tree = buildLayerTree(m_layers);
-    auto result = std::make_shared<RGBImageData>(size, ColorProfileWorking);
+    // Every row is resampled into below before anyone reads it.
+    auto result = std::make_shared<RGBImageData>(size, Unfilled, ColorProfileWorking);
     // Output bands that read about sourceBandRows rows of the full-size render each; the few
     // rows two bands share are rendered twice.
     const int bandRows = std::max(1, int(int64_t(std::max(1, sourceBandRows)) * size.height / full.height));
@@ -277,6 +278,9 @@ std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessor
         const int y1 = std::min(size.height, y0 + bandRows);
         const auto [first, last] = resampler.sourceRows(y0, y1);
         job.updateRect = { 0, first, full.width, last - first };
+        // A band of another height is made anew: the old one goes first, so two never coexist.
+        if (band.height() != last - first)
+            band = RGBImageData();
         if (!m_renderer.render(tree, job, band))
             return nullptr;
         cv::Mat rows = matView(*result).rowRange(y0, y1);

@@ -345,7 +345,8 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
 
     const auto tree = buildLayerTree(m_layers);
     if (proxy) {
-        RGBImageData small(renderSize, ColorProfileWorking);
+        // The render writes every pixel: no zero fill first.
+        RGBImageData small(renderSize, Unfilled, ColorProfileWorking);
         if (!m_renderer.render(tree, job, small))
             return false;
         m_lastResult = small.resize(out, RectZero, ResizeFilter::Bilinear);
@@ -366,7 +367,7 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
         // Nobody else holds the last result: render over it rather than fault in a new buffer.
         target = std::const_pointer_cast<RGBImageData>(m_lastResult);
     } else {
-        target = std::make_shared<RGBImageData>(out, ColorProfileWorking);
+        target = std::make_shared<RGBImageData>(out, Unfilled, ColorProfileWorking);
     }
     if (!m_renderer.render(tree, job, *target))
         return false;

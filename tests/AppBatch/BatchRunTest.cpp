@@ -187,8 +187,9 @@ TEST_F(BatchRunTest, ReadingAheadGivesWhatEachFilesOwnExportGives)
     controller->setBatchOptions(options);
     // c.jpg changes once b.jpg has started, after the run began reading it.
     const RunRecord record = run(*controller, [&](qint64 index, bool*) {
-        if (index == 1)
+        if (index == 1) {
             EXPECT_TRUE(fixtures::writeJpeg(sources[2].toStdString(), 48, 72, fixtures::solid(0.9f, 0.2f, 0.1f)));
+        }
     });
     ASSERT_EQ(record.ends, (QList<qint64>{0, 1, 2, 3}));
     ASSERT_TRUE(record.finished);

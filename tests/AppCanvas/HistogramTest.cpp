@@ -164,12 +164,12 @@ TEST(HistogramView, OnlyTheNewestComputationIsShown)
     view.setImage(first);
     view.setImage(second);
     bool sawStale = false;
-    testsupport::waitUntil(
+    ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             sawStale = sawStale || view.histogramImage() == stale;
             return view.histogramImage() == expected;
         },
-        10000);
+        10000));
     EXPECT_EQ(view.histogramImage(), expected);
     EXPECT_FALSE(sawStale);
 
@@ -179,7 +179,7 @@ TEST(HistogramView, OnlyTheNewestComputationIsShown)
     EXPECT_EQ(view.histogramImage().cacheKey(), key);
     EXPECT_EQ(view.viewBounds(), QRectF(0, 0, 128, 80));
     view.setType(QXHistogramView::Red);
-    testsupport::waitUntil([&] { return view.histogramImage().cacheKey() != key; }, 10000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.histogramImage().cacheKey() != key; }, 10000));
     EXPECT_EQ(view.histogramImage().size(), QSize(128, 80));
 }
 

@@ -168,6 +168,7 @@ TEST(ImageViewInput, ContextClicksByRightButtonOrMetaAndNotInCropMode)
     c.view->setMode(QXImageViewModeCrop);
     QTest::mousePress(c.vp(), Qt::RightButton, {}, QPoint(440, 340));
     EXPECT_FALSE(c.delegate.calls.contains("context"));
+    QTest::mouseRelease(c.vp(), Qt::RightButton, {}, QPoint(440, 340)); // no button left down for later tests
 }
 
 TEST(ImageViewInput, SpaceBarHoldsHandNavigationAndReturnsAfterADrag)
@@ -276,6 +277,7 @@ TEST(ImageViewInput, CropDragOutsideTurnsAndARefusedDescriptionIsNotApplied)
     QTest::mousePress(refused.vp(), Qt::LeftButton, {}, QPoint(45, 340));
     QTest::mouseMove(refused.vp(), QPoint(85, 340));
     EXPECT_EQ(refused.view->cropDescription()->cropRect(), QRectF(0, 0, 400, 300));
+    QTest::mouseRelease(refused.vp(), Qt::LeftButton, {}, QPoint(85, 340));
 }
 
 TEST(ImageViewInput, HoverInCropModeTracksTheSideAndLeavingRemovesTheMonitor)

@@ -138,6 +138,9 @@ TEST_F(PreviewTest, BackgroundColoursAndTheirMenus)
     menu->selectBackground(1);
     EXPECT_EQ(document->appState()->selectedBackgroundColorIdx, 0);
     EXPECT_EQ(controller->imageView()->backgroundBrush().color(), *QXBackgroundColors::colorItems().first().color());
+    // A chosen row closes the menu; the choice here came without the click that would.
+    if (QWidget* shown = menu->shownWidget())
+        shown->close();
     QXUserDefaults::standard().setValue(QXBackgroundColors::kQXSavedBackgroundColorIndexKey, QVariant());
 }
 

@@ -271,7 +271,7 @@ TEST_F(EchopinClientTest, ABrokenLinkOnlyStoresValues)
     QXEchopin echopin(QStringLiteral(ECHOPIN));
     ASSERT_TRUE(testsupport::waitUntil([&] { return echopin.isConnected(); }, 10000));
     ::kill(pid_t(echopin.echopinAppTask()), SIGKILL);
-    testsupport::waitUntil([&] { return !echopin.isConnected(); }, 3000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !echopin.isConnected(); }, 3000));
     echopin.setOffset({ 7, 7 });
     echopin.setFrozen(true);
     EXPECT_EQ(echopin.offset(), QPointF(7, 7));

@@ -134,10 +134,10 @@ TEST_F(ShareModelTest, ExportIsOffUnderAnOverlayAndOutsideTheEditingModes)
     model.validateMenu();
     EXPECT_FALSE(model.exportItem()->isEnabled());
     QXProgress::endProgressForWindow(window, false);
-    testsupport::waitUntil([&] { return !QXProgress::isProgressActive(window); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !QXProgress::isProgressActive(window); }));
 
-    state->transitStart(QXModeCrop);
-    testsupport::waitUntil([&] { return state->currentMode() == QXModeCrop; });
+    state->transitStartWithRelease(QXModeCrop);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == QXModeCrop; })) << state->currentMode();
     model.validateMenu();
     EXPECT_FALSE(model.exportItem()->isEnabled());
 }

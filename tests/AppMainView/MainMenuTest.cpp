@@ -81,7 +81,7 @@ TEST_F(MainMenuTest, UnderAProgressOverlayAboutIsOffAndTheRestrictedRulesApply)
     EXPECT_FALSE(enabled("mergeToHDR:")) << "not while modal work runs";
     EXPECT_TRUE(enabled("onUserGuide:"));
     QXProgress::endProgressForWindow(window, false);
-    testsupport::waitUntil([&] { return !QXProgress::isProgressActive(window); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !QXProgress::isProgressActive(window); }));
     EXPECT_TRUE(enabled("onAbout:"));
 }
 

@@ -16,6 +16,11 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -91,17 +96,25 @@ TEST_F(InstallWindowTest, InstalledHostsShowTheCheckMarkBeforeTheirCentredStatus
     ASSERT_TRUE(window.fadeIn());
     EXPECT_EQ(window.fadeIn()->duration(), 200);
     EXPECT_EQ(window.fadeIn()->startValue().toDouble(), 0.0);
-    // The start also brings the outdated copy up to date.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return window.pluginsInstaller().isElementsPluginInstalled(); }, 5000));
-    testsupport::waitUntil([&] { return window.fadeIn()->state() == QAbstractAnimation::Stopped; }, 2000);
-    EXPECT_EQ(read(installedModule("elements")), "new module");
-
     struct Case {
         Installer::Host host;
         bool installed;
     };
-    for (const Case c : { Case { Installer::Photoshop, true }, Case { Installer::Lightroom, false },
-             Case { Installer::Aperture, false }, Case { Installer::Elements, true } }) {
+    const std::vector<Case> cases { { Installer::Photoshop, true }, { Installer::Lightroom, false },
+        { Installer::Aperture, false }, { Installer::Elements, true } };
+    // The start also brings the outdated copy up to date. The rows settle as the check and each
+    // host's look report, in whatever order their threads end, and the fade runs on the clock.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        if (window.fadeIn()->state() != QAbstractAnimation::Stopped)
+            return false;
+        return std::all_of(cases.begin(), cases.end(), [&](const Case& c) {
+            return window.pluginsInstaller().isInstalled(c.host) == c.installed
+                && window.installedIcon(c.host)->isVisible() == c.installed;
+        });
+    }, 5000));
+    EXPECT_EQ(read(installedModule("elements")), "new module");
+
+    for (const Case& c : cases) {
         SCOPED_TRACE(Installer::hostName(c.host).toStdString());
         QLabel* icon = window.installedIcon(c.host);
         QLabel* status = window.statusText(c.host);
@@ -128,6 +141,21 @@ TEST_F(InstallWindowTest, InstalledHostsShowTheCheckMarkBeforeTheirCentredStatus
     EXPECT_TRUE(copied.isExecutable());
     EXPECT_TRUE(window.installedIcon(Installer::Lightroom)->isVisible());
     window.close();
+}
+
+// A look at a folder that saw the outdated copy reports after an install: the newer status stands.
+TEST_F(InstallWindowTest, AnOlderLookNeverUndoesANewerOne)
+{
+    installOldBundle("elements");
+    Installer installer(QXZevranePluginsInstallWindow::kApplicationName, "plugin", QXZevranePluginsInstallWindow::kApplicationUUID);
+    std::optional<bool> reported;
+    installer.validateElementsInstallStatusAsync([&](bool installed) { reported = installed; });
+    // The look has seen the old copy; its report waits in the event queue.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    ASSERT_TRUE(installer.installNow(Installer::Elements));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reported.has_value(); }));
+    EXPECT_TRUE(*reported);
+    EXPECT_TRUE(installer.isElementsPluginInstalled());
 }
 
 TEST_F(InstallWindowTest, AnInstallThatCannotCopyKeepsTheOldCopyWhole)

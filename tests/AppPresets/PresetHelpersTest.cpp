@@ -253,7 +253,7 @@ TEST_F(PresetHelpersTest, ARawLayerOffersTheProfileBoxTickedAsLastChosen)
         EXPECT_EQ(sheet->saveDCPButton()->isChecked(), last);
         EXPECT_EQ(sheet->option(), last ? 1u : 2u);
         sheet->cancelButton()->click();
-        testsupport::waitUntil([] { return openSheet() == nullptr; });
+        ASSERT_TRUE(testsupport::waitUntil([] { return openSheet() == nullptr; }));
     }
     // From a JPEG layer the box is hidden and the stored choice stays as it was.
     QXPresetHelpers::create(nullptr, activeLayer(document), document->imageProcessor());

@@ -20,7 +20,6 @@ struct StylesTest : ::testing::Test {
     void TearDown() override
     {
         QXWorkspace::setReduceTransparencyOverride(-1);
-        KRCommon::setUIProperties(std::nullopt);
     }
 };
 

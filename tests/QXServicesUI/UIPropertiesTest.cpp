@@ -8,7 +8,8 @@
 namespace {
 
 struct UIPropertiesTest : ::testing::Test {
-    void TearDown() override { KRCommon::setUIProperties(std::nullopt); }
+    // Later tests of the program find the shipped properties, as a first read would.
+    void TearDown() override { KRCommon::loadUIPropertiesFromFile(testsupport::sourceDir() + "/Resources/UIProperties.plist"); }
 };
 
 TEST_F(UIPropertiesTest, ColoursComeInTwoFormsAndAnythingElseIsNone)

@@ -8,6 +8,11 @@
 
 #if ZEVRANE_TEST_GUI
 #include <QApplication>
+#include <QCursor>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdio>
 #else
 #include <QCoreApplication>
 #endif
@@ -44,6 +49,50 @@ bool hasParentContainer()
     return !parent.isEmpty() && parent == qgetenv("ZEVRANE_CONTAINER");
 }
 
+#if ZEVRANE_TEST_GUI
+// What a test leaves of the input state stays for the rest of the program. A button left down or
+// a popup menu left open makes the input monitor take every later test for a drag or a menu's
+// tracking, which holds back their history steps; a pointer left where a later test moves it
+// sends that test no move at all. Each test ends with the buttons up, no popup open and the
+// pointer back where the program began, as though it had run alone; a test that left a button
+// or a popup is named, to be mended.
+class InputStateReset : public ::testing::EmptyTestEventListener {
+public:
+    InputStateReset()
+        : m_startPointer(QCursor::pos())
+    {
+    }
+
+private:
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        for (int open = 0; open < 16; ++open) {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup)
+                break;
+            std::fprintf(stderr, "%s.%s left a popup open: closed\n", test.test_suite_name(), test.name());
+            if (!popup->close())
+                popup->hide();
+        }
+        const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+        if (held != Qt::NoButton) {
+            std::fprintf(stderr, "%s.%s left mouse buttons down: released\n", test.test_suite_name(), test.name());
+            QWidget target;
+            for (const Qt::MouseButton button :
+                { Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton })
+                if (held.testFlag(button))
+                    QTest::mouseRelease(&target, button);
+        }
+        if (QCursor::pos() != m_startPointer) {
+            QCursor::setPos(m_startPointer);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    const QPoint m_startPointer;
+};
+#endif
+
 } // namespace
 
 // Every test program runs with an event loop object and a private app-group
@@ -66,5 +115,8 @@ int main(int argc, char** argv)
         qputenv(kParentContainer, container.path().toUtf8());
     }
     ::testing::InitGoogleTest(&argc, argv);
+#if ZEVRANE_TEST_GUI
+    ::testing::UnitTest::GetInstance()->listeners().Append(new InputStateReset);
+#endif
     return RUN_ALL_TESTS();
 }

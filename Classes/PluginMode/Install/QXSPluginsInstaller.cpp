@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <atomic>
+
 namespace {
 
 QString folderKey(QXSPluginsInstaller::Host host)
@@ -202,9 +204,27 @@ bool QXSPluginsInstaller::install(const Location& location, QXError* error)
 bool QXSPluginsInstaller::installNow(Host host, QXError* error)
 {
     const Location location = locationOf(host);
-    const bool installed = install(location, error) && copyMatchesSource(location);
-    m_installed[host] = installed;
+    const bool copied = install(location, error);
+    const quint64 look = nextLook();
+    const bool installed = copied && copyMatchesSource(location);
+    record(host, look, installed);
     return installed;
+}
+
+quint64 QXSPluginsInstaller::nextLook()
+{
+    static std::atomic<quint64> looks { 0 };
+    return ++looks;
+}
+
+void QXSPluginsInstaller::record(Host host, quint64 look, bool installed)
+{
+    // Looks run on several threads at once: one that began before the last recorded one may have
+    // seen the folder before an update, and must not undo what the later one found.
+    if (look < m_recordedLooks[host])
+        return;
+    m_recordedLooks[host] = look;
+    m_installed[host] = installed;
 }
 
 void QXSPluginsInstaller::checkAndUpdatePluginsAsync(std::function<void()> done)
@@ -215,15 +235,18 @@ void QXSPluginsInstaller::checkAndUpdatePluginsAsync(std::function<void()> done)
         locations[host] = locationOf(host);
     qxdispatch::asyncGlobal([this, alive, done, locations] {
         std::array<bool, 4> installed {};
+        std::array<quint64, 4> looks {};
         for (const Host host : kHosts) {
             if (needsUpdate(locations[host]))
                 install(locations[host]);
+            looks[host] = nextLook();
             installed[host] = copyMatchesSource(locations[host]);
         }
-        qxdispatch::asyncMain([this, alive, done, installed] {
+        qxdispatch::asyncMain([this, alive, done, installed, looks] {
             if (!alive.lock())
                 return;
-            m_installed = installed;
+            for (const Host host : kHosts)
+                record(host, looks[host], installed[host]);
             if (done)
                 done();
         });
@@ -234,13 +257,14 @@ void QXSPluginsInstaller::validateInstallStatusAsync(Host host, std::function<vo
 {
     const std::weak_ptr<bool> alive = m_alive;
     qxdispatch::asyncGlobal([this, alive, host, done, location = locationOf(host)] {
+        const quint64 look = nextLook();
         const bool installed = copyMatchesSource(location);
-        qxdispatch::asyncMain([this, alive, host, done, installed] {
+        qxdispatch::asyncMain([this, alive, host, done, installed, look] {
             if (!alive.lock())
                 return;
-            m_installed[host] = installed;
+            record(host, look, installed);
             if (done)
-                done(installed);
+                done(m_installed[host]);
         });
     });
 }

@@ -42,7 +42,7 @@ public:
     // What this build installs into the host; empty when it has nothing for it.
     static QString sourcePath(Host host);
 
-    // The last known status of each host (as the last validation found it).
+    // The last known status of each host (as the newest look at its folder found it).
     bool isPhotoshopPluginInstalled() const { return m_installed[Photoshop]; }
     bool isLightroomPluginInstalled() const { return m_installed[Lightroom]; }
     bool isAperturePluginInstalled() const { return m_installed[Aperture]; }
@@ -75,9 +75,14 @@ public:
     bool installNow(Host host, QXError* error = nullptr);
 
 private:
+    // Every look at a folder is numbered as it begins (any thread); the newest look's status is kept.
+    static quint64 nextLook();
+    void record(Host host, quint64 look, bool installed);
+
     QString m_applicationName;
     QString m_pluginAppName;
     QString m_applicationUUID;
     std::array<bool, 4> m_installed = { false, false, false, false };
+    std::array<quint64, 4> m_recordedLooks = { 0, 0, 0, 0 };
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -145,7 +145,7 @@ TEST_F(PipetteModeTest, TheLensFollowsThePointerAndTheClickNeutralisesThePatch)
     EXPECT_TRUE(testsupport::waitUntil([&] { return !lens->isVisible(); }, 5000)) << "off the image the lens closes";
 
     const QPoint patch = pointTo(0.33, 0.71);
-    testsupport::waitUntil([&] { return lens->isVisible(); }, 5000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lens->isVisible(); }, 5000));
     const QRectF sample = canvas()->imageView()->getRoiForPreviewCenteredAtMouseLocation(QPointF(patch), { 1, 1 });
     clickAt(patch);
     EXPECT_EQ(state().currentMode(), quint64(QXModeHand));

@@ -199,7 +199,7 @@ TEST_F(AdjustListRoadTest, ASliderEditUndoneSavedAndReopened)
     EXPECT_DOUBLE_EQ(slider->value(), startValue);
     EXPECT_LE(testsupport::largestDifference(before, preview(document)), 1);
     ASSERT_TRUE(document->reaction()->reactionMark(QXUIIdRedo));
-    testsupport::waitUntil([&] { return parameter->value() == edited; }, 5000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return parameter->value() == edited; }, 5000));
     testsupport::spinEventLoop(100);
     const QImage editedExport = exported(document, QStringLiteral("edited.png"));
     ASSERT_FALSE(editedExport.isNull());

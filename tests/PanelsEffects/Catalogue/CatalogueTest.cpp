@@ -325,7 +325,7 @@ TEST_F(CatalogueTest, EscapeAndCtrlLInTheFieldAndTransitsFromMostModesCloseTheCa
     };
     for (const Case& transit : { Case { 2, true }, Case { 1001, false }, Case { 1, true } }) {
         doc->state->transitStartWithRelease(transit.from);
-        testsupport::waitUntil([&] { return doc->state->currentMode() == transit.from; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return doc->state->currentMode() == transit.from; })) << transit.from;
         doc->commands->marks.clear();
         doc->state->transitStartWithRelease(transit.from == 2 ? 1 : 2);
         testsupport::spinEventLoop(20);

@@ -8,8 +8,9 @@
 
 // A panel's controller: it holds its view model, observes it, configures its
 // interface once when it is first needed and reloads it on every change the
-// model reports.
-class QXAbstractViewController : public QWidget, public QXAbstractModelObservingProtocol {
+// model reports. The observer base is virtual, as in the typed observing protocols, so a
+// controller that adopts one of them as well is one observer.
+class QXAbstractViewController : public QWidget, public virtual QXAbstractModelObservingProtocol {
 public:
     explicit QXAbstractViewController(QWidget* parent = nullptr);
     ~QXAbstractViewController() override;

@@ -9,6 +9,7 @@
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "ravx/io/Orientation.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
 #include "Platform/QXDispatch.h"
 
@@ -167,10 +168,13 @@ void QXExportService::render(const std::shared_ptr<QXRavxProcessor>& copy, QSize
          silent](std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
             if (!alive.lock())
                 return;
-            // The render already holds the user's turn and flip.
+            // Renders are of the picture as stored: the user's turn and flip are applied here.
             QImage result;
-            if (image)
-                result = enlargement ? image->resize(requested) : image->image();
+            if (image) {
+                const auto shown = QXIPImage::imageByApplyingOrientation(image, copy->orientation());
+                const bool swaps = ravx::orientationSwapsSides(int(copy->orientation()));
+                result = enlargement ? shown->resize(swaps ? requested.transposed() : requested) : shown->image();
+            }
             setExportImage(result);
             finishGenerateImageForExportSilently(silent);
             copy->clearMemory();

@@ -2,12 +2,12 @@
 
 #include "Platform/QXDispatch.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
+#include "ravx/processor/ImageLayer.h"
 
 #include <QPainter>
 #include <QTransform>
 
 #include <cmath>
-#include <numbers>
 
 QXIPImage::QXIPImage(QImage image)
     : m_image(std::move(image))
@@ -216,32 +216,9 @@ std::shared_ptr<QXIPImage> QXIPImage::imageByApplyingOrientation(quint64 orienta
 {
     const double w = m_imageWidth, h = m_imageHeight;
     const bool swaps = orientation >= 5 && orientation <= 8;
-    QTransform t;
-    switch (orientation) {
-    case 2:
-        t.translate(w, 0).scale(-1, 1);
-        break;
-    case 3:
-        t.translate(w, h).scale(-1, -1);
-        break;
-    case 4:
-        t.translate(0, h).scale(1, -1);
-        break;
-    case 5:
-        t.translate(h / 2, w / 2).scale(1, -1).rotateRadians(std::numbers::pi / 2).translate(-w / 2, -h / 2);
-        break;
-    case 6:
-        t.translate(h / 2, w / 2).rotateRadians(-std::numbers::pi / 2).translate(-w / 2, -h / 2);
-        break;
-    case 7:
-        t.translate(h / 2, w / 2).scale(1, -1).rotateRadians(-std::numbers::pi / 2).translate(-w / 2, -h / 2);
-        break;
-    case 8:
-        t.translate(h / 2, w / 2).rotateRadians(std::numbers::pi / 2).translate(-w / 2, -h / 2);
-        break;
-    default:
-        break;
-    }
+    // The engine's table, so a turned picture here and a turned point there agree (rows run down).
+    const ravx::AffineTransform a = ravx::orientationTransform({ int(w), int(h) }, int(orientation));
+    const QTransform t(a.m11, a.m12, a.m21, a.m22, a.tX, a.tY);
     QImage result(swaps ? int(h) : int(w), swaps ? int(w) : int(h), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     QPainter painter(&result);

@@ -184,8 +184,8 @@ void QXRavxProcessor::setOrientation(quint64 orientation)
     if (const auto history = m_historyManager.lock())
         history->registerHistoryWithActionName(kChangeOrientationActionName);
     m_orientation = orientation;
-    // A quarter turn swaps the canvas's sides: the cached size is asked of the engine again, and
-    // the layers' kept states, which hold the canvas size, are made anew.
+    // The canvas is the picture as stored and keeps its size; the layers' kept states, which
+    // hold the orientation, are made anew.
     m_canvasSize = QSizeF();
     if (const auto initial = initialLayer())
         initial->setImageOrientation(orientation);

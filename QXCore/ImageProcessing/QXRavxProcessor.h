@@ -485,8 +485,8 @@ public:
     // coverage as its process mask.
     void obtainCloneAndStampProcessor(std::function<void(std::shared_ptr<QXCloneAndStampProcessor>)> completion);
     // A processor of this class whose initial layer is the rendered image (without the clipping
-    // overlays), upright, since the render has applied the orientation; no history, no other
-    // layers; nothing when there was nothing to render.
+    // overlays), as stored, shown at this processor's orientation; no history, no other layers;
+    // nothing when there was nothing to render.
     void obtainProcessorWithRasterizedImage(ProcessorCompletion completion);
     // The luminance of the uncropped render, per canvas pixel in [0, 1]. A newer request cancels
     // the one before, whose completion is then never called.

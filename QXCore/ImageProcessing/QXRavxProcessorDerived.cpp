@@ -123,9 +123,9 @@ void QXRavxProcessor::obtainProcessorWithRasterizedImage(ProcessorCompletion com
             std::shared_ptr<QXRavxProcessor> rasterized;
             if (const auto layer = image ? QXIPLayer::initWithImageData<QXIPImageLayer>(image) : nullptr) {
                 rasterized = self->newProcessorOfSameClass();
-                // Upright: the render has turned the picture already, and the canvas is the
-                // picture. The document's orientation on top would turn it a second time.
                 rasterized->setInitialLayer(layer);
+                // Renders are of the picture as stored: the new one is shown turned the same way.
+                rasterized->setOrientation(self->orientation());
             }
             if (completion)
                 completion(rasterized);

@@ -50,7 +50,7 @@ _Size<int> ImageLayer::sourceSize() const
     return m_pyramid->image() ? m_pyramid->image()->size() : _Size<int> {};
 }
 
-render::Placement ImageLayer::placement(const _Size<int>& canvas, int orientation) const
+render::Placement ImageLayer::placement(const _Size<int>& canvas) const
 {
     render::Placement p;
     p.textureSize = sourceSize();
@@ -58,12 +58,9 @@ render::Placement ImageLayer::placement(const _Size<int>& canvas, int orientatio
         p.textureToCanvas = m_transformSettings.transform;
         return p;
     }
-    const _Size<int> oriented = orientedSize(p.textureSize, orientation);
-    p.textureToCanvas = orientationTransform(p.textureSize, orientation);
-    AffineTransform stretch;
-    stretch.m11 = oriented.width > 0 ? float(canvas.width) / float(oriented.width) : 1.0f;
-    stretch.m22 = oriented.height > 0 ? float(canvas.height) / float(oriented.height) : 1.0f;
-    p.textureToCanvas.append(stretch);
+    // Stretched onto the canvas as stored; the orientation is applied where the render is shown.
+    p.textureToCanvas.m11 = p.textureSize.width > 0 ? float(canvas.width) / float(p.textureSize.width) : 1.0f;
+    p.textureToCanvas.m22 = p.textureSize.height > 0 ? float(canvas.height) / float(p.textureSize.height) : 1.0f;
     return p;
 }
 
@@ -91,7 +88,7 @@ std::shared_ptr<RGBImageData> ImageLayer::getWorkingImage() const
     if (s.outputSize.isEmpty() || !m_pyramid->source())
         return nullptr;
     auto out = std::make_shared<RGBImageData>(s.outputSize, m_pyramid->source()->colorProfile());
-    const render::Placement place = placement(s.canvasSize, s.orientation);
+    const render::Placement place = placement(s.canvasSize);
     renderWorking(s, 3, [&](const render::DomainMapping& mapping, render::PlanarImage& tile) {
         render::sampleImage(*m_pyramid, place, mapping, tile, tile.rect());
         for (int y = tile.rect().y; y < tile.rect().bottom(); ++y) {
@@ -117,7 +114,7 @@ std::shared_ptr<MaskImage> ImageLayer::processWorkingMask() const
     if (s.outputSize.isEmpty() || !m_pyramid->source())
         return nullptr;
     auto out = std::make_shared<MaskImage>(s.outputSize);
-    const render::Placement place = placement(s.canvasSize, s.orientation);
+    const render::Placement place = placement(s.canvasSize);
     renderWorking(s, 4, [&](const render::DomainMapping& mapping, render::PlanarImage& tile) {
         render::sampleImage(*m_pyramid, place, mapping, tile, tile.rect());
         for (int y = tile.rect().y; y < tile.rect().bottom(); ++y)

@@ -29,8 +29,9 @@ public:
     int getLoadState() const { return getSourceImage() ? int(getSourceImage()->getLoadState()) : 0; }
     bool hasSky() const override { return getSourceImage() && getSourceImage()->hasSky(); }
 
-    // Texture → canvas for a canvas of `canvasSize` shown in `orientation` (EXIF 1..8).
-    render::Placement placement(const _Size<int>& canvasSize, int orientation) const;
+    // Texture → canvas for a canvas of `canvasSize` (mode 0: stretched, as stored; mode 1: the
+    // transform).
+    render::Placement placement(const _Size<int>& canvasSize) const;
     // The layer's own pixels at the region and output size of its transform settings.
     std::shared_ptr<RGBImageData> getWorkingImage() const;
     // The same with the layer's sublayers (its develop and lens filters) applied; without

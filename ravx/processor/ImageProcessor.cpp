@@ -203,7 +203,10 @@ _Size<int> ImageProcessor::canvasSize() const
     if (!m_canvasSize.isEmpty())
         return m_canvasSize;
     const auto image = firstImageLayer();
-    return image ? orientedSize(image->sourceSize(), m_orientation) : _Size<int> {};
+    // The picture as stored: renders are not turned. Whoever shows or writes one turns it by
+    // orientation() (the canvas's rotating layer, export, thumbnails), so masks and the brush,
+    // which work on this canvas, stay on the same image pixels through a turn.
+    return image ? image->sourceSize() : _Size<int> {};
 }
 
 void ImageProcessor::setOrientation(int orientation)

@@ -223,7 +223,7 @@ private:
             src.type = Stage::Source;
             src.layer = layer;
             src.image = image;
-            src.placement = image->placement(m_job.mapping.canvasSize, m_job.orientation);
+            src.placement = image->placement(m_job.mapping.canvasSize);
             src.out = p.newBuffer(4);
             const int source = src.out;
             p.stages.push_back(std::move(src));

@@ -27,9 +27,13 @@
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "fixtures/Fixtures.h"
+#include "ravx/io/Orientation.h"
+#include "ravx/processor/ImageLayer.h"
 #include "tests/common/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -41,6 +45,7 @@ using namespace mainviewtest;
 namespace {
 
 int difference(const QImage& a, const QImage& b, QPoint at);
+void drag(QWidget* view, QPoint from, QPoint to, int steps = 8);
 
 // Rows of the mask tool menu, top to bottom.
 enum MenuRow { BrushRow = 0, RadialRow = 1, GradientRow = 2 };
@@ -50,7 +55,7 @@ protected:
     void SetUp() override
     {
         MainViewTest::SetUp();
-        document = openImage(480, 320);
+        document = exifOrientation ? openTurnedImage() : openImage(480, 320);
         ASSERT_TRUE(document);
         ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand));
         window = document->windowForSheet();
@@ -81,6 +86,107 @@ protected:
             if (effect->identifier() == QStringLiteral("RAVXExposureEffect"))
                 effect->parameters().first()->setValue(1.0);
         settle();
+    }
+
+    // A phone's portrait: 480 × 320 stored, tagged to be shown turned a quarter clockwise.
+    std::shared_ptr<QXDocument> openTurnedImage()
+    {
+        const auto opened = openStartScreen();
+        if (!opened)
+            return nullptr;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("portrait.jpg"));
+        fixtures::Exif exif;
+        exif.orientation = exifOrientation;
+        EXPECT_TRUE(fixtures::writeJpeg(path.toStdString(), 480, 320, fixtures::gradient(480, 320), exif));
+        controller->applicationOpenFiles({ path });
+        testsupport::waitUntil([&] { return opened->documentLoaded() || dismissAlert(); }, 15000);
+        return opened->documentLoaded() ? opened : nullptr;
+    }
+
+    // A point of the shown picture (fractions of its width and height, rows down) on the canvas.
+    QPoint onPicture(double u, double v) const
+    {
+        const QRectF f = canvas()->imageView()->frameForImageVisiblePart();
+        return QPointF(f.left() + u * f.width(), viewport()->height() - (f.bottom() - v * f.height())).toPoint();
+    }
+
+    // Where a point of the shown picture (fractions, rows down) lies on the picture as stored.
+    QPointF storedPoint(double u, double v) const
+    {
+        const auto toStored = ravx::orientationTransform({ 1, 1 }, int(processor->orientation())).inverted();
+        const ravx::_Point<float> p = toStored.apply({ float(u), float(v) });
+        return { p.x, p.y };
+    }
+
+    // The largest difference the edited layer makes in the export (upright, as shown) at each
+    // point of the shown picture.
+    std::vector<int> editExportedAt(const std::vector<QPointF>& points)
+    {
+        const QImage on = exportedImage(document);
+        document->runBlockWithoutHistoryRegistration([&] { layer->setEnabled(false); });
+        const QImage off = exportedImage(document);
+        document->runBlockWithoutHistoryRegistration([&] { layer->setEnabled(true); });
+        settle();
+        EXPECT_EQ(QSizeF(on.size()), ravx::orientationSwapsSides(int(processor->orientation()))
+                      ? processor->imageSize().transposed() : processor->imageSize());
+        std::vector<int> exported;
+        for (const QPointF& p : points)
+            exported.push_back(on.isNull() ? 0 : difference(on, off, QPoint(int(p.x() * on.width()), int(p.y() * on.height()))));
+        return exported;
+    }
+
+    // On a picture shown at `orientation`: a stroke paints the mask under the pointer, a
+    // gradient lies where it is drawn, and a quarter turn clockwise afterwards (to `turned`)
+    // takes the painted part along with the picture; its undo brings both back.
+    void masksFollowTheShownPicture(quint64 orientation, quint64 turned)
+    {
+        ASSERT_EQ(processor->orientation(), orientation);
+        chooseFromRowMenu(BrushRow);
+        ASSERT_EQ(document->appState()->currentMode(), QXModeBrush);
+        const QPoint at = onPicture(0.25, 0.3);
+        drag(viewport(), at - QPoint(12, 0), at + QPoint(12, 0));
+        settle();
+        pressEscape();
+        std::vector<int> shown = editShownAt({ at, onPicture(0.75, 0.3), onPicture(0.25, 0.7), onPicture(0.75, 0.7) });
+        canvas()->grab().save(screenshotPath(QStringLiteral("masks-road-turned-stroke.png")));
+
+        EXPECT_GT(shown[0], 20) << "painted under the pointer";
+        EXPECT_LE(std::max({ shown[1], shown[2], shown[3] }), 3) << "and nowhere else";
+        const std::vector<int> exported = editExportedAt({ { 0.25, 0.3 }, { 0.75, 0.7 } });
+        EXPECT_GT(exported[0], 20) << "the export shows the edit where the canvas does";
+        EXPECT_LE(exported[1], 3);
+
+        // A further quarter turn clockwise: the shown point (u, v) goes to (1 − v, u).
+        processor->rotateFlip(1);
+        settle();
+        ASSERT_EQ(processor->orientation(), turned);
+        shown = editShownAt({ onPicture(0.7, 0.25), onPicture(0.25, 0.3) });
+        canvas()->grab().save(screenshotPath(QStringLiteral("masks-road-turned-stroke-after-turn.png")));
+        EXPECT_GT(shown[0], 20) << "the painted part turned with the picture";
+        EXPECT_LE(shown[1], 3);
+        document->historyManager()->undo();
+        settle();
+        ASSERT_EQ(processor->orientation(), orientation);
+        shown = editShownAt({ at, onPicture(0.7, 0.25) });
+        EXPECT_GT(shown[0], 20) << "undoing the turn takes the painted part back";
+        EXPECT_LE(shown[1], 3);
+
+        // A band dragged down the middle: edited at the top, where the drag began, not below.
+        layer->applyMask(nullptr, nullptr);
+        layer->createMask();
+        settle();
+        chooseFromRowMenu(GradientRow);
+        auto* control = findWidget<QXGradientControlView>(window);
+        ASSERT_TRUE(control);
+        const QPoint centre = control->rect().center();
+        drag(control, centre - QPoint(0, 40), centre + QPoint(0, 40), 12);
+        settle();
+        pressEscape();
+        ASSERT_EQ(lastStepName(), QStringLiteral("Gradient Mask: Apply"));
+        shown = editShownAt({ onPicture(0.5, 0.05), onPicture(0.5, 0.95) });
+        canvas()->grab().save(screenshotPath(QStringLiteral("masks-road-turned-gradient.png")));
+        EXPECT_GT(shown[0], 20) << "edited where the drag began";
+        EXPECT_LE(shown[1], 3);
     }
 
     void settle(int ms = 900)
@@ -168,6 +274,12 @@ protected:
     QXLayerListViewController* list = nullptr;
     std::shared_ptr<QXRavxProcessor> processor;
     std::shared_ptr<QXIPLayer> layer;
+    int exifOrientation = 0; // the opened file's tag, 0 for none
+};
+
+class TurnedMaskRoadTest : public MaskRoadTest {
+protected:
+    TurnedMaskRoadTest() { exifOrientation = 6; }
 };
 
 // The largest channel difference at `at`.
@@ -188,7 +300,7 @@ void moveHeld(QWidget* view, QPoint from, QPoint to, int steps = 8)
     }
 }
 
-void drag(QWidget* view, QPoint from, QPoint to, int steps = 8)
+void drag(QWidget* view, QPoint from, QPoint to, int steps)
 {
     QTest::mousePress(view, Qt::LeftButton, {}, from);
     moveHeld(view, from, to, steps);
@@ -503,6 +615,30 @@ TEST_F(MaskRoadTest, BrushStrokeOnALayerWithoutAMaskMakesTheMask)
         document->appState()->brushSettings().setDrawState(0);
         pressEscape();
     }
+}
+
+
+// A picture turned here, and a file tagged to be shown turned (read upright: the canvas stands).
+TEST_F(MaskRoadTest, MasksFollowAPictureTurnedInTheEditor)
+{
+    processor->rotateFlip(1);
+    settle();
+    // The picture itself is shown turned once: red rises with the stored x, green with the stored y.
+    const QImage shown = canvasPixels();
+    canvas()->grab().save(screenshotPath(QStringLiteral("masks-road-turned-picture.png")));
+    for (const auto& [u, v] : { std::pair { 0.1, 0.1 }, { 0.9, 0.1 }, { 0.1, 0.9 }, { 0.9, 0.9 } }) {
+        const QPointF stored = storedPoint(u, v);
+        const QColor c = shown.pixelColor(onPicture(u, v));
+        EXPECT_EQ(c.red() > 128, stored.x() > 0.5) << u << ", " << v << " " << c.name().toStdString();
+        EXPECT_EQ(c.green() > 128, stored.y() > 0.5) << u << ", " << v << " " << c.name().toStdString();
+    }
+    masksFollowTheShownPicture(6, 3);
+}
+
+TEST_F(TurnedMaskRoadTest, MasksFollowAPictureShownTurnedByItsFile)
+{
+    EXPECT_EQ(processor->canvasSize(), QSizeF(320, 480));
+    masksFollowTheShownPicture(1, 6);
 }
 
 

@@ -71,7 +71,8 @@ void QXDocumentExportService::render(Completion completion, QSizeF newSize, QXIm
                     completion(QImage());
                 return;
             }
-            m_exportImage = image ? image->image() : QImage();
+            // Renders are of the picture as stored; the file holds it as it is shown, untagged.
+            m_exportImage = image ? QXIPImage::imageByApplyingOrientation(image, processor->orientation())->image() : QImage();
             if (completion)
                 completion(m_exportImage);
             document->didFinishSaveImage();

@@ -155,8 +155,7 @@ void QXEraseModeController::polygonViewPoligonPath(QXPolygonView& view, const QP
         region = QRectF(QPointF(0, 0), canvas);
     const auto mask = layer->mask();
     mask->finishDrawing();
-    // The working processor's pixels are already upright (the render turned them), so its own
-    // orientation is the one the view shows.
+    // The view shows the working processor's picture turned by its own orientation.
     const QTransform toImage = viewToImageTransform(working->orientation(), view.rect(), region, canvas.height());
     const QPainterPath inImage = toImage.map(path);
     const std::weak_ptr<QXRavxProcessor> weakWorking = working;

@@ -1,4 +1,5 @@
 #include "QXCore/ImageProcessing/QXIPImage.h"
+#include "ravx/processor/ImageLayer.h"
 
 #include <QThread>
 
@@ -24,6 +25,23 @@ TEST(QXIPImage, OrientationOneIsTheReceiverAndSixTurnsTheSize)
     ASSERT_TRUE(turned);
     EXPECT_EQ(turned->size(), QSizeF(200, 300));
     EXPECT_EQ(QXIPImage::imageByApplyingOrientation(image, 3)->size(), QSizeF(300, 200));
+}
+
+// The stored top-left pixel goes where the EXIF orientation shows it (6: top right, 8: bottom left).
+TEST(QXIPImage, EachOrientationPutsTheStoredCornerWhereItIsShown)
+{
+    auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 3, 2 }, ravx::PixelRGB<float> { 0, 0, 0 },
+                                                     ravx::ColorProfileSRGB);
+    data->at(0, 0) = { 1, 1, 1 };
+    const auto image = QXIPImage::imageWithImageData(data, QXImageColorSpaceUnspecified, 8, true);
+    for (int o = 1; o <= 8; ++o) {
+        const QImage turned = QXIPImage::imageByApplyingOrientation(image, quint64(o))->image();
+        const ravx::_Point<float> corner = ravx::orientationTransform({ 3, 2 }, o).apply({ 0.5f, 0.5f });
+        const QPoint at(int(corner.x), int(corner.y));
+        for (int y = 0; y < turned.height(); ++y)
+            for (int x = 0; x < turned.width(); ++x)
+                EXPECT_EQ(qGray(turned.pixel(x, y)) > 128, QPoint(x, y) == at) << "orientation " << o << " at " << x << ", " << y;
+    }
 }
 
 TEST(QXIPImage, TileOfTheWholeImageIsTheReceiver)

@@ -115,19 +115,21 @@ TEST_F(DerivedProcessorsTest, TheRasterizedProcessorHoldsThePictureWithoutOverla
     EXPECT_TRUE(testsupport::waitUntil([&] { return processor->processingCounter() == 0; }));
 }
 
-TEST_F(DerivedProcessorsTest, TheRasterizedPictureOfATurnedDocumentIsNotTurnedAgain)
+// Renders are of the picture as stored; the rasterized processor is shown turned as its source.
+TEST_F(DerivedProcessorsTest, TheRasterizedPictureOfATurnedDocumentIsTurnedTheSameWay)
 {
     processor->setOrientation(6);
-    const QSizeF turned = processor->canvasSize();
-    ASSERT_EQ(turned, QSizeF(kHeight, kWidth));
+    const QSizeF stored(kWidth, kHeight);
+    ASSERT_EQ(processor->canvasSize(), stored);
     Result<std::shared_ptr<QXRavxProcessor>> result;
     processor->obtainProcessorWithRasterizedImage(result.callback());
     ASSERT_TRUE(result.wait());
     ASSERT_TRUE(result.value);
-    EXPECT_EQ(result.value->canvasSize(), turned);
+    EXPECT_EQ(result.value->orientation(), 6u);
+    EXPECT_EQ(result.value->canvasSize(), stored);
     const auto pixels = pixelsOfInitialLayer(*result.value);
     ASSERT_TRUE(pixels);
-    EXPECT_EQ(QSizeF(pixels->width(), pixels->height()), turned);
+    EXPECT_EQ(QSizeF(pixels->width(), pixels->height()), stored);
 }
 
 TEST_F(DerivedProcessorsTest, TheRasterizedProcessorOfACroppedPictureIsTheCrop)

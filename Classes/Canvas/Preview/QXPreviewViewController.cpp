@@ -41,8 +41,9 @@ QXPreviewViewController::QXPreviewViewController()
     m_scaleLabelBackground->setObjectName(QStringLiteral("QXPreviewScaleLabel"));
     m_scaleLabelBackground->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_scaleLabelBackground->setAttribute(Qt::WA_StyledBackground);
+    // Opaque: neither the picture nor the split line shows through the label.
     m_scaleLabelBackground->setStyleSheet(
-        QStringLiteral("#QXPreviewScaleLabel { background: rgba(20, 20, 20, 200); border-radius: 6px; }"
+        QStringLiteral("#QXPreviewScaleLabel { background: rgb(20, 20, 20); border-radius: 6px; }"
                        "QLabel { color: #e6e6e6; padding: 4px 12px; }"));
     auto* labelLayout = new QHBoxLayout(m_scaleLabelBackground);
     labelLayout->setContentsMargins(0, 0, 0, 0);
@@ -520,6 +521,7 @@ void QXPreviewViewController::layoutOverlays()
 {
     m_imageViewsContainer->setGeometry(rect());
     compareViewController()->setGeometry(m_imageViewsContainer->rect());
+    compareViewController()->setTopInset(m_topOverlayHeight);
     if (m_gridView)
         m_gridView->setGeometry(rect());
     if (m_beginDrawController)

@@ -237,6 +237,9 @@ void QXPreviewViewController::setWorkingProcessor(const std::shared_ptr<QXRavxPr
         m_workingProcessor->cancelProcessingQueue();
     }
     m_workingProcessor = processor;
+    // The document's image is yet to be read: its full decode waits for the first picture here.
+    if (processor && !processor->isLoaded() && isDocumentProcessor(processor))
+        processor->setHoldsLoadCompletion(true);
     configureWithProcessor(processor);
     if (processor) {
         observeNotificationsFromImageProcessor(processor);

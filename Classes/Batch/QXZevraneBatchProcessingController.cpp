@@ -17,6 +17,7 @@
 #include "QXCore/QXCoreInjectorService.h"
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
+#include "QXCore/Services/ImageIO/QXImageReader.h"
 #include "QXCore/Services/ImageIO/QXImageSource.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
 #include "QXCore/Services/Presets/QXPresetService.h"
@@ -322,6 +323,11 @@ void QXZevraneBatchProcessingController::applyPresetToProcessor(const std::share
 void QXZevraneBatchProcessingController::renderItem(const std::shared_ptr<Item>& item,
                                                     const std::shared_ptr<QXRavxProcessor>& processor)
 {
+    // The next file is read while this one renders and is written: its decode (serial for
+    // most JPEGs) no longer waits for this item's end.
+    if (item->index + 1 < itemCount())
+        if (const QList<QUrl> next = urlsForItem(item->index + 1); !next.isEmpty())
+            QXImageReader::sharedReader()->readAhead(next.first().toLocalFile(), false);
     const QXBatchOptions& options = item->options;
     const qint64 colorSpace = colorSpaceForColorSpaceType(options.colorSpaceType());
     applyPresetToProcessor(processor);
@@ -525,6 +531,7 @@ void QXZevraneBatchProcessingController::completeBatchProcessing()
     // Several steps may notice one cancellation; the run completes once.
     if (!m_completionPending.exchange(false))
         return;
+    QXImageReader::sharedReader()->forgetReadAhead();
     std::weak_ptr<QXZevraneBatchProcessingController> weak = weak_from_this();
     qxdispatch::asyncMain([weak] {
         const auto self = weak.lock();

@@ -24,6 +24,7 @@ class QXExportServiceProtocol;
 class QXDocumentCommandsProtocol;
 class QXPreset;
 class QXSPluginModeManager;
+class QXHDRSettings;
 
 // The main model of one opened image. Lives in a std::shared_ptr (made with
 // create()); the document object itself is the sender of its notifications.
@@ -46,6 +47,10 @@ public:
     static inline const QString kQXDeleteOrigResourcesKey = QStringLiteral("QXdeleteOrigResources");
     static inline const QString kQXWinCompatibleDocumentKey = QStringLiteral("QXWinCompatibleDocumentKey");
     static inline const QString kQXSaveWarningWasShowKey = QStringLiteral("QXSaveWarningWasShowKey");
+    // Info keys of a package saved from an HDR merge (older builds ignore them and open the
+    // reference exposure).
+    static inline const QString kQXHDRBracketPathsKey = QStringLiteral("QXHDRBracketPaths");
+    static inline const QString kQXHDRSettingsKey = QStringLiteral("QXHDRSettings");
 
     // Loading texts.
     static inline const QString kLoadingTitle = QStringLiteral("Loading...");
@@ -156,6 +161,15 @@ public:
     void hideProgress();
     // The window the document's overlays cover: the app state's current window.
     QWidget* progressWindow();
+    // The file to read for `path`: the history's copy or the file itself (made a copy of);
+    // empty when a path from a package leads to nothing readable.
+    QUrl loadableURLForPath(const QString& path);
+    // A document made by an HDR merge: its processor merges these bracket files with these
+    // options as it loads. A package keeps both, and the history keeps copies of the files,
+    // so a saved merge reopens as the merge.
+    QStringList mergedBracketPaths() const { return m_mergedBracketPaths; }
+    std::shared_ptr<QXHDRSettings> mergeSettings() const { return m_mergeSettings; }
+    void setMergedBrackets(const QStringList& paths, const std::shared_ptr<QXHDRSettings>& settings);
     // QXMainModelConfigurationProtocol
     QList<QUrl> urlsToLoad() override;
     std::type_index imageProcessorConcreteProtocol() const override;
@@ -344,6 +358,8 @@ private:
     bool m_loadingProgressShown = false;
     // The location came from a package: the package's cached copy wins over it.
     bool m_originalFromPackage = false;
+    QStringList m_mergedBracketPaths;
+    std::shared_ptr<QXHDRSettings> m_mergeSettings;
     bool m_loadHoldTaken = false;
     bool m_onboardingPresetApplied = false;
     quint64 m_denoisingGeneration = 0;

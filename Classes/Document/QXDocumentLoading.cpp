@@ -20,6 +20,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRImageProcessorProtocol.h"
+#include "QXCore/ImageProcessing/HDR/QXHDRSettings.h"
 #include "QXCore/ImageProcessing/QXImageProcessorProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/QXZev18ImageProcessorProtocol.h"
@@ -406,7 +407,15 @@ void QXDocument::makeImageProcessor()
 
 std::type_index QXDocument::imageProcessorConcreteProtocol() const
 {
+    if (!m_mergedBracketPaths.isEmpty())
+        return typeid(QXHDRImageProcessorProtocol);
     return typeid(QXImageProcessorProtocol);
+}
+
+void QXDocument::setMergedBrackets(const QStringList& paths, const std::shared_ptr<QXHDRSettings>& settings)
+{
+    m_mergedBracketPaths = paths;
+    m_mergeSettings = settings;
 }
 
 void QXDocument::configureImageProcessor()
@@ -414,6 +423,9 @@ void QXDocument::configureImageProcessor()
     if (!m_imageProcessor)
         return;
     m_imageProcessor->setHistoryManager(historyManager());
+    // The merge runs as the processor loads, with the merge's own options.
+    if (auto* hdr = dynamic_cast<QXHDRImageProcessorProtocol*>(m_imageProcessor.get()); hdr && m_mergeSettings)
+        hdr->setHdrSettings(std::make_shared<QXHDRSettings>(*m_mergeSettings));
     if (const auto state = appState())
         state->imageOrientationModel().setProcessor(m_imageProcessor);
     const void* sender = m_imageProcessor.get();
@@ -434,21 +446,34 @@ void QXDocument::configureImageProcessor()
 
 QList<QUrl> QXDocument::urlsToLoad()
 {
+    QList<QUrl> urls;
+    for (const QString& path : m_mergedBracketPaths.isEmpty() ? QStringList { m_originalImagePath } : m_mergedBracketPaths) {
+        const QUrl url = loadableURLForPath(path);
+        // A merge missing one of its exposures would be another picture: nothing is read.
+        if (url.isEmpty())
+            return {};
+        urls.append(url);
+    }
+    return urls;
+}
+
+QUrl QXDocument::loadableURLForPath(const QString& path)
+{
     if (m_originalFromPackage) {
         // A path from a package is only a hint: the package's own copy wins, and an outside
         // file is read (and cached) only when it is a file that decodes as an image.
-        const auto cached = historyManager()->cachedPathForTextureWithPath(m_originalImagePath);
+        const auto cached = historyManager()->cachedPathForTextureWithPath(path);
         if (cached && QFileInfo(*cached).isFile())
-            return { QUrl::fromLocalFile(*cached) };
-        if (!QFileInfo(m_originalImagePath).isFile() || QXImageUtils::sizeForImageWithPath(m_originalImagePath).isEmpty())
+            return QUrl::fromLocalFile(*cached);
+        if (!QFileInfo(path).isFile() || QXImageUtils::sizeForImageWithPath(path).isEmpty())
             return {};
-        cachedUrlForPath(m_originalImagePath);
-        return { QUrl::fromLocalFile(m_originalImagePath) };
+        cachedUrlForPath(path);
+        return QUrl::fromLocalFile(path);
     }
-    const QUrl cached = cachedUrlForPath(m_originalImagePath);
-    if (QFileInfo(m_originalImagePath).isFile())
-        return { QUrl::fromLocalFile(m_originalImagePath) };
-    return { cached };
+    const QUrl cached = cachedUrlForPath(path);
+    if (QFileInfo(path).isFile())
+        return QUrl::fromLocalFile(path);
+    return cached;
 }
 
 // ---- progress

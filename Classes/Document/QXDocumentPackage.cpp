@@ -11,6 +11,8 @@
 #include "Platform/QXUserDefaults.h"
 #include "QXCore/Helpers/QXZipArchive.h"
 #include "QXCore/Helpers/QXZipArchiveHelper.h"
+#include "QXCore/ImageProcessing/HDR/QXHDRImageProcessorProtocol.h"
+#include "QXCore/ImageProcessing/HDR/QXHDRSettings.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManager.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
@@ -175,6 +177,15 @@ std::shared_ptr<QXFileWrapper> QXDocument::fileWrapperOfType(const QString&, boo
         info.insert(kOriginalImagePathKey, m_originalImagePath);
     info.insert(kQXSaveHistoryToDocumentKey, saveHistory);
     info.insert(kQXDeleteOrigResourcesKey, removeOriginalCachedTextures);
+    if (!m_mergedBracketPaths.isEmpty()) {
+        info.insert(kQXHDRBracketPathsKey, m_mergedBracketPaths);
+        // The options the merge was made with (the processor puts in the defaults when none were given).
+        const auto* hdr = dynamic_cast<const QXHDRImageProcessorProtocol*>(m_imageProcessor.get());
+        if (const auto used = hdr ? hdr->hdrSettings() : nullptr)
+            info.insert(kQXHDRSettingsKey, used->dictionaryRepresentation());
+        else if (m_mergeSettings)
+            info.insert(kQXHDRSettingsKey, m_mergeSettings->dictionaryRepresentation());
+    }
     const QVariantMap additional = additionalProperties();
     for (auto it = additional.cbegin(); it != additional.cend(); ++it)
         info.insert(it.key(), it.value());
@@ -312,6 +323,19 @@ bool QXDocument::readFromFileWrapper(const QXFileWrapper& wrapper, const QString
         m_historyManager->addHistoryStepsFromInfoDict(historyDict);
     }
     const QString originalPath = info.value(kOriginalImagePathKey).toString();
+    // A merge is made again from its brackets, unless the caller hands the picture itself.
+    QStringList brackets;
+    for (const QVariant& entry : info.value(kQXHDRBracketPathsKey).toList()) {
+        if (entry.typeId() == QMetaType::QString && !entry.toString().isEmpty())
+            brackets.append(entry.toString());
+    }
+    if (!brackets.isEmpty() && replaceOrigImgResourceHistoryWithImageAtPath.isEmpty()) {
+        const QVariant coded = info.value(kQXHDRSettingsKey);
+        setMergedBrackets(brackets,
+            std::make_shared<QXHDRSettings>(QXHDRSettings::hdrSettingsFromDictionaryRepresentation(
+                coded.typeId() == QMetaType::QVariantMap ? std::optional(coded.toMap()) : std::nullopt)));
+        m_originalFromPackage = true;
+    }
 
     bool merged = true;
     const auto historyTree = contents->child(kHistoryName);

@@ -6,6 +6,8 @@
 
 std::type_index QXZevDocument::imageProcessorConcreteProtocol() const
 {
+    if (!mergedBracketPaths().isEmpty())
+        return QXDocument::imageProcessorConcreteProtocol();
     return typeid(QXZev18ImageProcessorProtocol);
 }
 

@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -63,6 +64,25 @@ static void BM_Inpaint_Area2Percent24MP(benchmark::State& state)
                                          nullptr, nullptr);
         if (result != InpaintResultSuccess)
             state.SkipWithError("inpainting failed");
+    }
+    // How the fill compares with what surrounds it (a ring out to 1.25 radii), so a faster
+    // search can be seen to fill as well: the mean and the spread of green, ×1000.
+    double sum[2] = { 0, 0 }, squares[2] = { 0, 0 }, count[2] = { 0, 0 };
+    for (int y = 0; y < source->height(); ++y)
+        for (int x = 0; x < source->width(); ++x) {
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+            if (d > 1.25f * radius)
+                continue;
+            const int k = d <= radius ? 0 : 1;
+            const double v = destination->at(x, y).g;
+            sum[k] += v;
+            squares[k] += v * v;
+            ++count[k];
+        }
+    for (int k = 0; k < 2; ++k) {
+        const double mean = sum[k] / count[k];
+        state.counters[k ? "ringMean" : "fillMean"] = 1000 * mean;
+        state.counters[k ? "ringSpread" : "fillSpread"] = 1000 * std::sqrt(std::max(0.0, squares[k] / count[k] - mean * mean));
     }
     peakMemory(state);
 }

@@ -265,6 +265,48 @@ static void BM_Preview_StandardStackTopLayerChange(benchmark::State& state)
 }
 BENCHMARK(BM_Preview_StandardStackTopLayerChange)->Name("Preview/StandardStackTopLayerChange")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The adjust list's stack: light, colour, white balance, structure, vignette and sharpen, each
+// a filter of the image, at the size of the canvas's low-resolution pass during a drag
+// (1445 px long side); the light filter's exposure changes every time, so everything above
+// the sampled image renders again, as a drag of its slider does.
+static void BM_Preview_FilterStackFirstFilterChange(benchmark::State& state)
+{
+    auto p = std::make_unique<ImageProcessor>();
+    p->addLayer(std::make_shared<ImageLayer>(source24()));
+    const std::vector<std::vector<std::shared_ptr<Effect>>> filters {
+        { effect("RAVXExposureEffect", { { "Exposure", 0.3f } }), effect("RAVXContrastEffect", { { "Contrast", 20 } }),
+          effect("RAVXHighlightsEffect", { { "Highlights", -30 }, { "Shadows", 25 }, { "Whites", 10 }, { "Blacks", -10 } }) },
+        { effect("RAVXSaturationEffect", { { "Saturation", 20 }, { "Vibrance", 15 } }) },
+        { effect("RAVXWhiteBalanceEffect", { { "Temperature", 15 }, { "Tint", 5 } }) },
+        { effect("RAVXStructureEffect", { { "Amount", 40 } }) },
+        { effect("RAVXVignetteEffect", { { "Amount", 40 } }) },
+        { effect("RAVXSharpenEffect", { { "Amount", 40 } }) },
+    };
+    for (const auto& effects : filters) {
+        auto filter = std::make_shared<AdjustmentLayer>();
+        filter->setLevel(1);
+        for (const auto& e : effects)
+            filter->addEffect(e);
+        p->addLayer(filter);
+    }
+    const auto exposure = filters.front().front();
+    ImageProcessorSettings s;
+    s.fitSize = { 1445, 1445 };
+    s.lowResolution = true;
+    p->startProcessing(s);
+    float v = 0.3f;
+    CpuCounter cpu { state };
+    for (auto _ : state) {
+        auto params = exposure->getCurrentParameters();
+        v = v >= 1.0f ? 0.3f : v + 0.01f;
+        params[0].setValue(v);
+        exposure->setParameters(params);
+        benchmark::DoNotOptimize(p->startProcessing(s));
+    }
+    state.counters["resumedFrom"] = p->renderer().lastResumedFilter();
+}
+BENCHMARK(BM_Preview_FilterStackFirstFilterChange)->Name("Preview/FilterStackFirstFilterChange")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 static void BM_EffectWith(benchmark::State& state, std::shared_ptr<Effect> e)
 {
     auto p = std::make_unique<ImageProcessor>();

@@ -265,7 +265,8 @@ std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessor
     RenderJob job = jobFor(settings, roi, full);
     job.targetIsUpdateRect = true;
     const auto tree = buildLayerTree(m_layers);
-    auto result = std::make_shared<RGBImageData>(size, ColorProfileWorking);
+    // Every row is resampled into below before anyone reads it.
+    auto result = std::make_shared<RGBImageData>(size, Unfilled, ColorProfileWorking);
     // Output bands that read about sourceBandRows rows of the full-size render each; the few
     // rows two bands share are rendered twice.
     const int bandRows = std::max(1, int(int64_t(std::max(1, sourceBandRows)) * size.height / full.height));
@@ -274,6 +275,9 @@ std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessor
         const int y1 = std::min(size.height, y0 + bandRows);
         const auto [first, last] = resampler.sourceRows(y0, y1);
         job.updateRect = { 0, first, full.width, last - first };
+        // A band of another height is made anew: the old one goes first, so two never coexist.
+        if (band.height() != last - first)
+            band = RGBImageData();
         if (!m_renderer.render(tree, job, band))
             return nullptr;
         cv::Mat rows = matView(*result).rowRange(y0, y1);
@@ -338,7 +342,8 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
 
     const auto tree = buildLayerTree(m_layers);
     if (proxy) {
-        RGBImageData small(renderSize, ColorProfileWorking);
+        // The render writes every pixel: no zero fill first.
+        RGBImageData small(renderSize, Unfilled, ColorProfileWorking);
         if (!m_renderer.render(tree, job, small))
             return false;
         m_lastResult = small.resize(out, RectZero, ResizeFilter::Bilinear);
@@ -359,7 +364,7 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
         // Nobody else holds the last result: render over it rather than fault in a new buffer.
         target = std::const_pointer_cast<RGBImageData>(m_lastResult);
     } else {
-        target = std::make_shared<RGBImageData>(out, ColorProfileWorking);
+        target = std::make_shared<RGBImageData>(out, Unfilled, ColorProfileWorking);
     }
     if (!m_renderer.render(tree, job, *target))
         return false;

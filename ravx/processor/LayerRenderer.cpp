@@ -8,6 +8,7 @@
 #include "ravx/render/BlendMode.h"
 #include "ravx/render/ClippingOverlay.h"
 #include "ravx/render/Hasher.h"
+#include "ravx/render/KernelSupport.h"
 #include "ravx/render/ParallelFor.h"
 #include "ravx/render/Sampler.h"
 
@@ -54,7 +55,7 @@ struct Stage {
     Placement placement;
     // Cached
     std::shared_ptr<const PlanarImage> cached;
-    // Points / Tile
+    // Points / Tile (a point run may read a kept composite, `cached`, instead of `in`)
     std::vector<EffectStep> effects;
     // Blend
     BlendModeType mode = BlendModeNormal;
@@ -378,16 +379,10 @@ private:
     const EffectParametersContext* m_imageContext = nullptr;
 };
 
-// A point run whose input nobody else reads works on that buffer in place.
-void runPointsInPlace(Program& p, bool keepBoundaries)
+// Buffers whose pixels are stored as composites, which must keep them.
+std::vector<bool> storedBuffers(const Program& p, bool keepBoundaries)
 {
-    std::vector<int> readers(p.planes.size(), 0);
-    for (const Stage& s : p.stages)
-        for (int b : { s.in, s.base, s.coverage })
-            if (b >= 0)
-                ++readers[size_t(b)];
     std::vector<bool> pinned(p.planes.size(), false);
-    // Boundaries that will be stored as composites must keep their pixels.
     if (keepBoundaries) {
         for (const Boundary& b : p.boundaries)
             if (b.buffer >= 0)
@@ -397,6 +392,18 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
         if (p.keepContent >= 0 && p.contents[size_t(p.keepContent)].buffer >= 0)
             pinned[size_t(p.contents[size_t(p.keepContent)].buffer)] = true;
     }
+    return pinned;
+}
+
+// A point run whose input nobody else reads works on that buffer in place.
+void runPointsInPlace(Program& p, bool keepBoundaries)
+{
+    std::vector<int> readers(p.planes.size(), 0);
+    for (const Stage& s : p.stages)
+        for (int b : { s.in, s.base, s.coverage })
+            if (b >= 0)
+                ++readers[size_t(b)];
+    std::vector<bool> pinned = storedBuffers(p, keepBoundaries);
     for (size_t i = 0; i < p.stages.size(); ++i) {
         Stage& s = p.stages[i];
         if (s.type != Stage::Points || readers[size_t(s.in)] != 1 || pinned[size_t(s.in)])
@@ -421,6 +428,43 @@ void runPointsInPlace(Program& p, bool keepBoundaries)
             p.final = to;
         pinned[size_t(to)] = pinned[size_t(from)];
         readers[size_t(to)] = readers[size_t(from)];
+    }
+}
+
+// A point run followed at once by another that reads what it wrote, when nothing else reads
+// or stores that in between, runs with it as one pass over each row (the filters of a stack,
+// light then colour then white balance, each keep a row in the first-level cache instead of
+// going over the whole tile); a point run over a kept composite reads the composite instead
+// of a copy of it. Done once the program is final: the boundaries it leaves without a buffer
+// of their own are no longer looked up.
+void fusePointRuns(Program& p, bool keepBoundaries)
+{
+    const std::vector<bool> pinned = storedBuffers(p, keepBoundaries);
+    for (size_t i = 0; i + 1 < p.stages.size();) {
+        Stage& s = p.stages[i];
+        const Stage& next = p.stages[i + 1];
+        const int between = s.out;
+        // A kept composite followed by a point run: the run reads the composite itself.
+        const bool fromKept = s.type == Stage::Cached && next.type == Stage::Points && !next.cached;
+        bool fuse = (fromKept || (s.type == Stage::Points && next.type == Stage::Points && !next.cached))
+            && next.in == between && between != p.final && !pinned[size_t(between)];
+        // Another reader sees the pixels between the two runs unless the second one
+        // overwrites them in place before it reads them.
+        for (size_t j = i + 2; fuse && j < p.stages.size() && next.out != between; ++j)
+            for (int b : { p.stages[j].in, p.stages[j].base, p.stages[j].coverage })
+                fuse = fuse && b != between;
+        if (!fuse) {
+            ++i;
+            continue;
+        }
+        if (fromKept) {
+            p.stages[i + 1].cached = std::move(s.cached);
+            p.stages.erase(p.stages.begin() + ptrdiff_t(i));
+            continue;
+        }
+        s.effects.insert(s.effects.end(), next.effects.begin(), next.effects.end());
+        s.out = next.out;
+        p.stages.erase(p.stages.begin() + ptrdiff_t(i + 1));
     }
 }
 
@@ -602,10 +646,20 @@ void runStage(const Stage& s, std::vector<PlanarImage>& bufs, const std::vector<
         out.copyFrom(*s.cached, a);
         break;
     case Stage::Points: {
-        const bool inPlace = s.in == s.out;
-        if (!inPlace)
+        // A run over a kept composite reads it where it lies (no copy of it first) when it
+        // covers this tile's pixels; otherwise it copies what there is, as the composite's own
+        // stage does, and works on that.
+        const PlanarImage* kept = s.cached && contains(s.cached->rect(), a) ? s.cached.get() : nullptr;
+        bool inPlace = s.in == s.out;
+        if (s.cached) {
             out.reset(n, 3);
-        const PlanarImage& in = bufs[size_t(s.in)];
+            if (!kept)
+                out.copyFrom(*s.cached, a);
+            inPlace = !kept;
+        } else if (!inPlace) {
+            out.reset(n, 3);
+        }
+        const PlanarImage& in = kept ? *kept : (inPlace ? out : bufs[size_t(s.in)]);
         for (int y = a.y; y < a.bottom(); ++y) {
             PointRow row { out.at(0, a.x, y), out.at(1, a.x, y), out.at(2, a.x, y), a.width, a.x, y };
             if (!inPlace)
@@ -656,17 +710,9 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
     const RenderOverlays& o = job.overlays;
     const render::ClippingOverlay clipping { o.hotPixels, o.coldPixels, o.pixelsType };
     if (!showMask && !clipping.isActive()) {
-        for (int y = area.y; y < area.bottom(); ++y) {
-            const float* __restrict r = final.at(0, area.x, y);
-            const float* __restrict g = final.at(1, area.x, y);
-            const float* __restrict b = final.at(2, area.x, y);
-            float* __restrict dst = &(target.row(y - origin.y) + (area.x - origin.x))->r;
-            for (int x = 0; x < area.width; ++x) {
-                dst[3 * x] = r[x];
-                dst[3 * x + 1] = g[x];
-                dst[3 * x + 2] = b[x];
-            }
-        }
+        for (int y = area.y; y < area.bottom(); ++y)
+            kernels::interleaveRgb(final.at(0, area.x, y), final.at(1, area.x, y), final.at(2, area.x, y),
+                                   &(target.row(y - origin.y) + (area.x - origin.x))->r, area.width);
         return;
     }
     for (int y = area.y; y < area.bottom(); ++y) {
@@ -955,6 +1001,9 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             break;
         }
     }
+
+    fusePointRuns(program, caching);
+    union_ = neededRects(program, output);
 
     // Composites to keep: all boundaries for small outputs, only the topmost for large ones.
     struct Store {

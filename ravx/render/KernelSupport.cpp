@@ -1,11 +1,25 @@
 #include "ravx/render/KernelSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <immintrin.h>
 
 namespace ravx::kernels {
 
 using render::PlanarImage;
+
+namespace {
+std::atomic<bool> baselineOnly { false };
+}
+
+bool hasAvx2Fma()
+{
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes && !baselineOnly.load(std::memory_order_relaxed);
+}
+
+void setBaselineRoadsOnly(bool baseline) { baselineOnly.store(baseline, std::memory_order_relaxed); }
 
 BlurPlan gaussianPlan(float sigma)
 {
@@ -48,7 +62,7 @@ BlurPlan gaussianPlan(float sigma)
 namespace {
 
 // Vertical pass of the direct Gaussian: out rows over `rect` (columns as wide as rect).
-void gaussVertical(const std::vector<float>& taps, const PlanarImage& in, int ip, PlanarImage& out, int op,
+__attribute__((always_inline)) inline void gaussVertical(const std::vector<float>& taps, const PlanarImage& in, int ip, PlanarImage& out, int op,
                    const _Rect<int>& rect)
 {
     const int r = int(taps.size()) - 1;
@@ -69,7 +83,7 @@ void gaussVertical(const std::vector<float>& taps, const PlanarImage& in, int ip
     }
 }
 
-void gaussHorizontal(const std::vector<float>& taps, const PlanarImage& in, int ip, PlanarImage& out, int op,
+__attribute__((always_inline)) inline void gaussHorizontal(const std::vector<float>& taps, const PlanarImage& in, int ip, PlanarImage& out, int op,
                      const _Rect<int>& rect)
 {
     const int r = int(taps.size()) - 1;
@@ -90,9 +104,27 @@ void gaussHorizontal(const std::vector<float>& taps, const PlanarImage& in, int 
     }
 }
 
-// One box pass (vertical running sum, then horizontal prefix sums) into `rect`.
-void boxPass(const PlanarImage& in, int ip, PlanarImage& out, int op, const _Rect<int>& rect, int r,
-             PlanarImage& tmp)
+// Both passes of the direct Gaussian, as built and for AVX2.
+void gaussBaseline(const std::vector<float>& taps, const PlanarImage& in, int ip, PlanarImage& a, PlanarImage& out,
+                   int op, const _Rect<int>& wide, const _Rect<int>& target)
+{
+    gaussVertical(taps, in, ip, a, 0, wide);
+    gaussHorizontal(taps, a, 0, out, op, target);
+}
+
+__attribute__((target("avx2,fma"))) void gaussAvx2(const std::vector<float>& taps, const PlanarImage& in, int ip,
+                                                   PlanarImage& a, PlanarImage& out, int op, const _Rect<int>& wide,
+                                                   const _Rect<int>& target)
+{
+    gaussVertical(taps, in, ip, a, 0, wide);
+    gaussHorizontal(taps, a, 0, out, op, target);
+}
+
+// One box pass (vertical running sum, then horizontal prefix sums) into `rect`. Compiled
+// twice, as built and for AVX2 (the loops are the same; the wider road adds four doubles
+// at a time).
+__attribute__((always_inline)) inline void boxPassBody(const PlanarImage& in, int ip, PlanarImage& out, int op,
+                                                       const _Rect<int>& rect, int r, PlanarImage& tmp)
 {
     if (r <= 0) {
         for (int y = rect.y; y < rect.bottom(); ++y)
@@ -103,53 +135,90 @@ void boxPass(const PlanarImage& in, int ip, PlanarImage& out, int op, const _Rec
     tmp.reset(wide, 1);
     const int w = wide.width;
     const float norm = 1.0f / float(2 * r + 1);
-    // Vertical: running sums in double, restarted every 64 rows, so that where a tile
-    // starts changes nothing visible.
+    // Vertical: running sums in double. Each step adds and takes off floats, which a double
+    // holds exactly, so the sum is exact to double rounding however far it runs, and where a
+    // tile starts changes nothing visible.
     thread_local std::vector<double> acc;
     acc.assign(size_t(w), 0.0);
-    for (int y = wide.y; y < wide.bottom(); ++y) {
-        double* __restrict a = acc.data();
-        if ((y - wide.y) % 64 == 0) {
-            std::fill(acc.begin(), acc.end(), 0.0);
-            for (int k = -r; k <= r; ++k) {
-                const float* __restrict s = in.at(ip, wide.x, y + k);
-                for (int x = 0; x < w; ++x)
-                    a[x] += s[x];
-            }
-        } else {
-            const float* __restrict add = in.at(ip, wide.x, y + r);
-            const float* __restrict sub = in.at(ip, wide.x, y - r - 1);
-            for (int x = 0; x < w; ++x)
-                a[x] += double(add[x]) - double(sub[x]);
-        }
-        float* __restrict t = tmp.row(0, y);
+    double* __restrict a = acc.data();
+    for (int k = -r; k <= r; ++k) {
+        const float* __restrict s = in.at(ip, wide.x, wide.y + k);
+        for (int x = 0; x < w; ++x)
+            a[x] += s[x];
+    }
+    {
+        float* __restrict t = tmp.row(0, wide.y);
         for (int x = 0; x < w; ++x)
             t[x] = float(a[x] * norm);
     }
-    // Horizontal: prefix sums in double, then differences. A prefix sum is one long chain of
-    // dependent additions, so four rows run side by side (the same additions per row, so the
-    // same values), interleaved so that each step is one four-wide add.
-    constexpr int kLanes = 4;
-    thread_local std::vector<double> prefix;
-    prefix.resize((size_t(w) + 1) * kLanes);
-    const double n = 1.0 / double(2 * r + 1);
-    for (int y = rect.y; y < rect.bottom(); y += kLanes) {
-        const int lanes = std::min(kLanes, rect.bottom() - y);
-        const float* t[kLanes];
-        for (int k = 0; k < kLanes; ++k)
-            t[k] = tmp.row(0, y + std::min(k, lanes - 1));
-        double* __restrict p = prefix.data();
-        for (int k = 0; k < kLanes; ++k)
-            p[k] = 0;
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < kLanes; ++k)
-                p[(x + 1) * kLanes + k] = p[x * kLanes + k] + double(t[k][x]);
-        for (int k = 0; k < lanes; ++k) {
-            float* __restrict o = out.at(op, rect.x, y + k);
-            for (int x = 0; x < rect.width; ++x)
-                o[x] = float((p[(x + 2 * r + 1) * kLanes + k] - p[x * kLanes + k]) * n);
+    for (int y = wide.y + 1; y < wide.bottom(); ++y) {
+        const float* __restrict add = in.at(ip, wide.x, y + r);
+        const float* __restrict sub = in.at(ip, wide.x, y - r - 1);
+        float* __restrict t = tmp.row(0, y);
+        for (int x = 0; x < w; ++x) {
+            const double v = a[x] + (double(add[x]) - double(sub[x]));
+            a[x] = v;
+            t[x] = float(v * norm);
         }
     }
+    // Horizontal: prefix sums in double, then differences. A prefix sum is one long chain of
+    // dependent additions, so four rows run side by side; each row's sums have an array of
+    // their own, so that the differences are contiguous and vectorise.
+    constexpr int kLanes = 4;
+    const size_t length = size_t(w) + 1;
+    const int span = 2 * r + 1;
+    thread_local std::vector<double> prefix;
+    prefix.resize(length * kLanes);
+    const double n = 1.0 / double(span);
+    for (int y = rect.y; y < rect.bottom(); y += kLanes) {
+        const int lanes = std::min(kLanes, rect.bottom() - y);
+        const float* __restrict t0 = tmp.row(0, y);
+        const float* __restrict t1 = tmp.row(0, y + std::min(1, lanes - 1));
+        const float* __restrict t2 = tmp.row(0, y + std::min(2, lanes - 1));
+        const float* __restrict t3 = tmp.row(0, y + std::min(3, lanes - 1));
+        double* __restrict p0 = prefix.data();
+        double* __restrict p1 = p0 + length;
+        double* __restrict p2 = p1 + length;
+        double* __restrict p3 = p2 + length;
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        p0[0] = p1[0] = p2[0] = p3[0] = 0;
+        for (int x = 0; x < w; ++x) {
+            s0 += double(t0[x]);
+            s1 += double(t1[x]);
+            s2 += double(t2[x]);
+            s3 += double(t3[x]);
+            p0[x + 1] = s0;
+            p1[x + 1] = s1;
+            p2[x + 1] = s2;
+            p3[x + 1] = s3;
+        }
+        for (int k = 0; k < lanes; ++k) {
+            const double* __restrict p = prefix.data() + size_t(k) * length;
+            float* __restrict o = out.at(op, rect.x, y + k);
+            for (int x = 0; x < rect.width; ++x)
+                o[x] = float((p[x + span] - p[x]) * n);
+        }
+    }
+}
+
+void boxPassBaseline(const PlanarImage& in, int ip, PlanarImage& out, int op, const _Rect<int>& rect, int r,
+                     PlanarImage& tmp)
+{
+    boxPassBody(in, ip, out, op, rect, r, tmp);
+}
+
+__attribute__((target("avx2,fma"))) void boxPassAvx2(const PlanarImage& in, int ip, PlanarImage& out, int op,
+                                                     const _Rect<int>& rect, int r, PlanarImage& tmp)
+{
+    boxPassBody(in, ip, out, op, rect, r, tmp);
+}
+
+void boxPass(const PlanarImage& in, int ip, PlanarImage& out, int op, const _Rect<int>& rect, int r, PlanarImage& tmp)
+{
+    if (hasAvx2Fma())
+        boxPassAvx2(in, ip, out, op, rect, r, tmp);
+    else
+        boxPassBaseline(in, ip, out, op, rect, r, tmp);
 }
 
 } // namespace
@@ -167,8 +236,10 @@ void blur(const BlurPlan& plan, const PlanarImage& in, int ip, PlanarImage& out,
         const int r = plan.margin;
         const _Rect<int> wide { target.x - r, target.y, target.width + 2 * r, target.height };
         a.reset(wide, 1);
-        gaussVertical(plan.taps, in, ip, a, 0, wide);
-        gaussHorizontal(plan.taps, a, 0, out, op, target);
+        if (hasAvx2Fma())
+            gaussAvx2(plan.taps, in, ip, a, out, op, wide, target);
+        else
+            gaussBaseline(plan.taps, in, ip, a, out, op, wide, target);
         return;
     }
     const int r0 = plan.boxRadius[0], r1 = plan.boxRadius[1], r2 = plan.boxRadius[2];
@@ -188,7 +259,10 @@ void boxMean(const PlanarImage& in, int ip, PlanarImage& out, int op, int radius
     boxPass(in, ip, out, op, out.rect(), radius, tmp);
 }
 
-void luminance(const PlanarImage& in, PlanarImage& out, int plane, const _Rect<int>& area)
+namespace {
+
+__attribute__((always_inline)) inline void luminanceBody(const PlanarImage& in, PlanarImage& out, int plane,
+                                                         const _Rect<int>& area)
 {
     for (int y = area.y; y < area.bottom(); ++y) {
         const float* __restrict r = in.at(0, area.x, y);
@@ -200,15 +274,85 @@ void luminance(const PlanarImage& in, PlanarImage& out, int plane, const _Rect<i
     }
 }
 
+__attribute__((target("avx2,fma"))) void luminanceAvx2(const PlanarImage& in, PlanarImage& out, int plane,
+                                                       const _Rect<int>& area)
+{
+    luminanceBody(in, out, plane, area);
+}
+
+} // namespace
+
+void luminance(const PlanarImage& in, PlanarImage& out, int plane, const _Rect<int>& area)
+{
+    if (hasAvx2Fma())
+        luminanceAvx2(in, out, plane, area);
+    else
+        luminanceBody(in, out, plane, area);
+}
+
+namespace {
+
+// Eight pixels at a time: each channel permuted so that its values sit in the lanes they take
+// in the interleaved output, then three blends per eight pixels.
+__attribute__((target("avx2"))) int interleaveRgbAvx2(const float* r, const float* g, const float* b, float* rgb, int n)
+{
+    const __m256i toR = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5);
+    const __m256i toG = _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2);
+    const __m256i toB = _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256 pr = _mm256_permutevar8x32_ps(_mm256_loadu_ps(r + x), toR);
+        const __m256 pg = _mm256_permutevar8x32_ps(_mm256_loadu_ps(g + x), toG);
+        const __m256 pb = _mm256_permutevar8x32_ps(_mm256_loadu_ps(b + x), toB);
+        float* out = rgb + 3 * size_t(x);
+        _mm256_storeu_ps(out, _mm256_blend_ps(_mm256_blend_ps(pr, pg, 0x92), pb, 0x24));
+        _mm256_storeu_ps(out + 8, _mm256_blend_ps(_mm256_blend_ps(pr, pb, 0x49), pg, 0x24));
+        _mm256_storeu_ps(out + 16, _mm256_blend_ps(_mm256_blend_ps(pr, pg, 0x49), pb, 0x92));
+    }
+    return x;
+}
+
+} // namespace
+
+void interleaveRgb(const float* r, const float* g, const float* b, float* rgb, int n)
+{
+    const int done = hasAvx2Fma() ? interleaveRgbAvx2(r, g, b, rgb, n) : 0;
+    for (int x = done; x < n; ++x) {
+        rgb[3 * x] = r[x];
+        rgb[3 * x + 1] = g[x];
+        rgb[3 * x + 2] = b[x];
+    }
+}
+
+namespace {
+
+__attribute__((always_inline)) inline void encodedLuminanceBody(const PlanarImage& in, PlanarImage& out)
+{
+    const _Rect<int> area = in.rect();
+    for (int y = area.y; y < area.bottom(); ++y) {
+        const float* __restrict r = in.row(0, y);
+        const float* __restrict g = in.row(1, y);
+        const float* __restrict b = in.row(2, y);
+        float* __restrict o = out.row(0, y);
+        for (int x = 0; x < area.width; ++x)
+            o[x] = encode(kLumR * r[x] + kLumG * g[x] + kLumB * b[x]);
+    }
+}
+
+__attribute__((target("avx2,fma"))) void encodedLuminanceAvx2(const PlanarImage& in, PlanarImage& out)
+{
+    encodedLuminanceBody(in, out);
+}
+
+} // namespace
+
 void encodedLuminance(const render::PlanarImage& in, render::PlanarImage& out)
 {
     out.reset(in.rect(), 1);
-    luminance(in, out, 0, in.rect());
-    for (int y = out.rect().y; y < out.rect().bottom(); ++y) {
-        float* __restrict v = out.row(0, y);
-        for (int x = 0; x < out.rect().width; ++x)
-            v[x] = encode(v[x]);
-    }
+    if (hasAvx2Fma())
+        encodedLuminanceAvx2(in, out);
+    else
+        encodedLuminanceBody(in, out);
 }
 
 } // namespace ravx::kernels

@@ -10,6 +10,13 @@ namespace ravx::kernels {
 // Luminance weights of the working primaries (linear Rec. 2020).
 inline constexpr float kLumR = 0.2627f, kLumG = 0.6780f, kLumB = 0.0593f;
 
+// Whether the processor has AVX2 and FMA: hot kernels then take their eight-wide road
+// (chosen at run time; the baseline build stays as it is).
+bool hasAvx2Fma();
+// For tests and measurements: with `baseline`, every kernel takes the road the build's own
+// instruction set gives, as on a processor without AVX2.
+void setBaselineRoadsOnly(bool baseline);
+
 // A separable Gaussian: direct taps for small sigmas, three box passes for large ones.
 struct BlurPlan {
     float sigma = 0;
@@ -31,6 +38,9 @@ void boxMean(const render::PlanarImage& in, int inPlane, render::PlanarImage& ou
 
 // Luminance plane of the first three planes of `in` over `area`, into plane `plane` of `out`.
 void luminance(const render::PlanarImage& in, render::PlanarImage& out, int plane, const _Rect<int>& area);
+
+// Planar rows of red, green and blue become n interleaved pixels.
+void interleaveRgb(const float* r, const float* g, const float* b, float* rgb, int n);
 
 // The perceptual curve effects work in: a square root, so that it vectorises.
 inline float encode(float v) { return v > 0 ? __builtin_sqrtf(v) : 0.0f; }

@@ -172,6 +172,40 @@ TEST_F(BatchRunTest, ExportsAFolderOfEveryKindByTheOptions)
     EXPECT_EQ(single.convertToFormat(QImage::Format_RGB32), batched.convertToFormat(QImage::Format_RGB32));
 }
 
+// Each file is read while the one before it renders: every output is still what the file's
+// own export gives, also for a file rewritten after its read began.
+TEST_F(BatchRunTest, ReadingAheadGivesWhatEachFilesOwnExportGives)
+{
+    const QStringList sources{writeJpeg(QStringLiteral("a.jpg"), 96, 64), writeJpeg(QStringLiteral("b.jpg"), 80, 80),
+                              writeJpeg(QStringLiteral("c.jpg"), 64, 96), writeJpeg(QStringLiteral("d.jpg"), 90, 60)};
+    const QString out = outputFolder();
+    QXBatchOptions options = jpegOptionsInto(out);
+    options.setSizeToFitType(1);
+    options.setLongEdge(60);
+    auto controller = Controller::create();
+    controller->setImageUrls(urlsOf(sources));
+    controller->setBatchOptions(options);
+    // c.jpg changes once b.jpg has started, after the run began reading it.
+    const RunRecord record = run(*controller, [&](qint64 index, bool*) {
+        if (index == 1)
+            EXPECT_TRUE(fixtures::writeJpeg(sources[2].toStdString(), 48, 72, fixtures::solid(0.9f, 0.2f, 0.1f)));
+    });
+    ASSERT_EQ(record.ends, (QList<qint64>{0, 1, 2, 3}));
+    ASSERT_TRUE(record.finished);
+
+    const QSize sizes[] = {{60, 40}, {60, 60}, {40, 60}, {60, 40}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(sources[i].toStdString());
+        QVariantMap properties = QXImageUtils::imagePropertiesAtPath(sources[i]).value();
+        properties.insert(qximageproperty::LossyCompressionQuality, options.compressionQuality());
+        properties.insert(qximageproperty::Depth, qint64(8));
+        const QImage single = singleExport(sources[i], QSizeF(sizes[i]), QXImageColorSpaceSRGB, properties);
+        const QImage batched(QDir(out).filePath(QFileInfo(sources[i]).fileName()));
+        ASSERT_FALSE(single.isNull());
+        EXPECT_EQ(single.convertToFormat(QImage::Format_RGB32), batched.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
 TEST_F(BatchRunTest, AnEmptyRunCompletesAtOnce)
 {
     auto controller = Controller::create();

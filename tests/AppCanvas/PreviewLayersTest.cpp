@@ -3,7 +3,11 @@
 #include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewGLLayer.h"
 #include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewLayer.h"
 
+#include "ravx/render/KernelSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -213,6 +217,29 @@ TEST(PreviewGLLayer, AResultDueForClampingIsShownClampedWithoutACopy)
         EXPECT_EQ(due.pixelData(), data) << "profile " << profile;
         for (int x = 0; x < int(colours.size()); ++x)
             EXPECT_EQ(due.texture().pixel(x, 0), done.texture().pixel(x, 0)) << "profile " << profile << ", " << x;
+    }
+}
+
+// The screen conversion's eight-wide road gives the codes of the pixel-by-pixel one: rows of
+// odd length (the rest of a row), values below black, above white and NaN, clamped or not.
+TEST(PreviewGLLayer, BothRoadsOfTheScreenConversionGiveTheSameCodes)
+{
+    auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 45, 9 }, ravx::ColorProfileWorking);
+    for (int y = 0; y < data->height(); ++y)
+        for (int x = 0; x < data->width(); ++x) {
+            const auto v = [&](float phase) { return -0.3f + 1.6f * (0.5f + 0.5f * std::sin(0.37f * float(x * 7 + y) + phase)); };
+            data->at(x, y) = { v(0), v(2.1f), v(4.2f) };
+        }
+    data->at(9, 2) = { NAN, 0.5f, 2.0f };
+    for (const bool clamp : { false, true }) {
+        QXPreviewGLLayer wide, baseline;
+        wide.updateWithImage(QXIPImage::imageWithImageData(data, clamp), {});
+        wide.uploadTextureIfNeeded();
+        ravx::kernels::setBaselineRoadsOnly(true);
+        baseline.updateWithImage(QXIPImage::imageWithImageData(data, clamp), {});
+        baseline.uploadTextureIfNeeded();
+        ravx::kernels::setBaselineRoadsOnly(false);
+        EXPECT_EQ(wide.texture(), baseline.texture()) << "clamp " << clamp;
     }
 }
 

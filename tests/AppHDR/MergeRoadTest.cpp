@@ -1,4 +1,5 @@
 #include "Classes/Commands/QXCommandsRegistration.h"
+#include "Classes/Document/QXZevDocument.h"
 #include "Classes/HDR/Info/QXVtrInfoViewController.h"
 #include "Classes/HDR/Road/QXHDRMergeDocument.h"
 #include "Classes/HDR/Sheet/QXHDRMergeViewController.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -59,6 +61,20 @@ protected:
     std::shared_ptr<QXDocument> shown;
 };
 
+// The largest difference in green between two pictures of one size (infinite when they differ in size).
+float worstGreenDifference(const ravx::ImagePtr& a, const ravx::ImagePtr& b)
+{
+    const auto got = a ? a->imageData(ravx::SizeZero, ravx::RectZero, true) : nullptr;
+    const auto want = b ? b->imageData(ravx::SizeZero, ravx::RectZero, true) : nullptr;
+    if (!got || !want || got->width() != want->width() || got->height() != want->height())
+        return std::numeric_limits<float>::infinity();
+    float worst = 0;
+    for (int y = 0; y < got->height(); ++y)
+        for (int x = 0; x < got->width(); ++x)
+            worst = std::max(worst, std::fabs(got->at(x, y).g - want->at(x, y).g));
+    return worst;
+}
+
 } // namespace
 
 TEST_F(MergeRoad, CreateOpensAnEditableDocumentHoldingTheMergeOfTheChosenSettings)
@@ -92,18 +108,7 @@ TEST_F(MergeRoad, CreateOpensAnEditableDocumentHoldingTheMergeOfTheChosenSetting
         paths.push_back(url.toLocalFile().toStdString());
     const auto [expected, middle] = ravx::make_HDR(paths, settings->ravxHDRSettings(), ravx::SizeZero, {});
     ASSERT_TRUE(expected);
-    const auto image = processor->initialLayer()->cppSourceImage();
-    ASSERT_TRUE(image);
-    const auto got = image->imageData(ravx::SizeZero, ravx::RectZero, true);
-    const auto want = expected->imageData(ravx::SizeZero, ravx::RectZero, true);
-    ASSERT_TRUE(got && want);
-    ASSERT_EQ(got->width(), want->width());
-    ASSERT_EQ(got->height(), want->height());
-    float worst = 0;
-    for (int y = 0; y < got->height(); ++y)
-        for (int x = 0; x < got->width(); ++x)
-            worst = std::max(worst, std::fabs(got->at(x, y).g - want->at(x, y).g));
-    EXPECT_LT(worst, 1e-5f);
+    EXPECT_LT(worstGreenDifference(processor->initialLayer()->cppSourceImage(), expected), 1e-5f);
     // Edited as any opened image: its history takes steps.
     EXPECT_TRUE(shown->historyManager());
 
@@ -135,4 +140,74 @@ TEST_F(MergeRoad, CancelClosesTheSheetAndOpensNothing)
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.isNull(); }, 5000));
     EXPECT_EQ(shown, nullptr);
     EXPECT_EQ(QXHDRMergeDocument::showMergeSheet({}), nullptr);
+}
+
+// A saved merge is a project of its own: it reopens as the merged picture with its layers, from
+// the package alone once the bracket files have gone.
+TEST_F(MergeRoad, ASavedMergeReopensAsTheMergeWithItsLayers)
+{
+    auto settings = std::make_shared<QXHDRSettings>(QXHDRSettings::defaultSettings());
+    settings->setGhostReduction(true);
+    settings->setGhostRefImageIdx(1);
+    std::vector<std::string> paths;
+    for (const QUrl& url : brackets)
+        paths.push_back(url.toLocalFile().toStdString());
+    const auto [expected, middle] = ravx::make_HDR(paths, settings->ravxHDRSettings(), ravx::SizeZero, {});
+    ASSERT_TRUE(expected);
+
+    struct Case {
+        const char* name;
+        bool fullHistory;
+        bool bracketsGone;
+    };
+    int run = 0;
+    for (const Case& row : { Case { "current state, brackets kept", false, false },
+             Case { "full history, brackets kept", true, false }, Case { "current state, brackets gone", false, true } }) {
+        SCOPED_TRACE(row.name);
+        ++run;
+        QList<QUrl> own;
+        for (int i = 0; i < brackets.size(); ++i) {
+            const QString copy = QString::fromStdString(folder.file("run" + std::to_string(run) + "-" + std::to_string(i) + ".jpg"));
+            ASSERT_TRUE(QFile::copy(brackets[i].toLocalFile(), copy));
+            own.append(QUrl::fromLocalFile(copy));
+        }
+        const auto result = QXHDRMergeDocument::resultDocument(own, settings);
+        QWidget window;
+        result->addWindowController(&window);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return result->documentLoaded(); }, 20000));
+        const auto processor = result->imageProcessor();
+        processor->createLayerAtIndex(processor->layers().size());
+        testsupport::spinEventLoop(5);
+        const qsizetype layers = processor->layers().size();
+        ASSERT_GE(layers, 2);
+
+        result->setNeedSaveFullHistory(row.fullHistory);
+        const QString package = QString::fromStdString(folder.file("merge" + std::to_string(run) + ".zvrn"));
+        QXError error;
+        ASSERT_TRUE(result->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error))
+            << error.localizedDescription().toStdString();
+        result->removeWindowController(&window);
+        result->close();
+        if (row.bracketsGone) {
+            for (const QUrl& url : own)
+                ASSERT_TRUE(QFile::remove(url.toLocalFile()));
+        }
+
+        // Opened as the application opens a project: into a plain document.
+        const auto reopened = QXDocument::create<QXZevDocument>();
+        ASSERT_TRUE(reopened->readFromURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error))
+            << error.localizedDescription().toStdString();
+        QWidget second;
+        reopened->addWindowController(&second);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reopened->documentLoaded(); }, 20000));
+        const auto hdr = std::dynamic_pointer_cast<QXHDRProcessor>(reopened->imageProcessor());
+        ASSERT_TRUE(hdr) << "the project is a merge again";
+        EXPECT_LT(worstGreenDifference(hdr->initialLayer()->cppSourceImage(), expected), 1e-5f);
+        EXPECT_EQ(hdr->layers().size(), layers) << "the layers come back";
+        EXPECT_EQ(QXHDRSettings::hdrSettingsFromDictionaryRepresentation(hdr->hdrSettings()->dictionaryRepresentation()),
+            *settings);
+        reopened->removeWindowController(&second);
+        reopened->close();
+        testsupport::spinEventLoop(20);
+    }
 }

@@ -505,3 +505,27 @@ TEST_F(MaskRoadTest, BrushStrokeOnALayerWithoutAMaskMakesTheMask)
     }
 }
 
+
+// An export asked for the moment a brush stroke ends (no pause for the canvas) carries the
+// stroke: the export's copy is made on the processing queue behind the stroke's painting.
+TEST_F(MaskRoadTest, AnExportRightAfterABrushStrokeCarriesTheStroke)
+{
+    const QImage unpainted = exportedImage(document);
+    chooseFromRowMenu(BrushRow);
+    ASSERT_EQ(document->appState()->currentMode(), QXModeBrush);
+    QWidget* view = viewport();
+    const QPoint middle = view->rect().center();
+    drag(view, middle - QPoint(60, 0), middle + QPoint(60, 0));
+    const QImage atOnce = exportedImage(document);
+    settle();
+    const QImage settled = exportedImage(document);
+    ASSERT_FALSE(atOnce.isNull());
+    ASSERT_EQ(atOnce.size(), settled.size());
+    const QPoint centre(atOnce.width() / 2, atOnce.height() / 2);
+    EXPECT_GT(difference(unpainted, settled, centre), 20) << "the stroke brightens the picture's middle";
+    int worst = 0;
+    for (int y = 0; y < atOnce.height(); y += 4)
+        for (int x = 0; x < atOnce.width(); x += 4)
+            worst = std::max(worst, difference(atOnce, settled, { x, y }));
+    EXPECT_LE(worst, 2) << "the export made at once equals the one made after the canvas settled";
+}

@@ -179,34 +179,164 @@ std::vector<float> patchFilled()
 
 } // namespace
 
+// Held to 1, 2 and 8 CPUs (each in a fresh process of its own, before the engine's pool
+// exists, so the pool takes that many threads) and on all: the same bytes every time.
 TEST(InpaintImage, ThePatchSearchGivesTheSameResultOnOneCoreAsOnAll)
 {
-    const std::string onOneCore = testing::TempDir() + "inpaint-one-core.bin";
-    // In a fresh process of its own, held to one CPU before the engine's pool exists.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const auto path = [](int cpus) { return testing::TempDir() + "inpaint-" + std::to_string(cpus) + "-cpus.bin"; };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(0, &one);
-            sched_setaffinity(0, sizeof one, &one);
-            const std::vector<float> result = patchFilled();
-            FILE* file = std::fopen(onOneCore.c_str(), "wb");
-            const bool written = file && !result.empty()
-                && std::fwrite(result.data(), sizeof(float), result.size(), file) == result.size();
-            if (file)
-                std::fclose(file);
-            std::exit(written ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    for (const int cpus : { 1, 2, 8 }) {
+        const std::string file = path(cpus);
+        EXPECT_EXIT(
+            {
+                // The first `cpus` of the CPUs this test may use (fewer when it has fewer).
+                cpu_set_t some;
+                CPU_ZERO(&some);
+                for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < cpus; ++c)
+                    if (CPU_ISSET(c, &allowed)) {
+                        CPU_SET(c, &some);
+                        ++taken;
+                    }
+                sched_setaffinity(0, sizeof some, &some);
+                const std::vector<float> result = patchFilled();
+                FILE* out = std::fopen(file.c_str(), "wb");
+                const bool written = out && !result.empty()
+                    && std::fwrite(result.data(), sizeof(float), result.size(), out) == result.size();
+                if (out)
+                    std::fclose(out);
+                std::exit(written ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << cpus << " CPUs";
+    }
     const std::vector<float> onAll = patchFilled();
     ASSERT_FALSE(onAll.empty());
-    std::vector<float> single(onAll.size());
-    FILE* file = std::fopen(onOneCore.c_str(), "rb");
-    ASSERT_TRUE(file);
-    const size_t read = std::fread(single.data(), sizeof(float), single.size(), file);
-    std::fclose(file);
-    std::remove(onOneCore.c_str());
-    ASSERT_EQ(read, single.size());
-    EXPECT_TRUE(single == onAll) << "the fill depends on the number of threads";
+    for (const int cpus : { 1, 2, 8 }) {
+        SCOPED_TRACE(std::to_string(cpus) + " CPUs");
+        std::vector<float> single(onAll.size());
+        FILE* file = std::fopen(path(cpus).c_str(), "rb");
+        ASSERT_TRUE(file);
+        const size_t read = std::fread(single.data(), sizeof(float), single.size(), file);
+        std::fclose(file);
+        std::remove(path(cpus).c_str());
+        ASSERT_EQ(read, single.size());
+        EXPECT_TRUE(single == onAll) << "the fill depends on the number of threads";
+    }
+}
+
+namespace {
+
+// Noise over a gentle ramp and a sine weave, the kind of ground an object is removed from;
+// a fixed generator so every run sees the same picture.
+std::shared_ptr<RGBImageData> texturedGround(int side)
+{
+    auto image = std::make_shared<RGBImageData>(_Size<int> { side, side });
+    uint32_t state = 12345;
+    const auto noise = [&] {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24) - 0.5f;
+    };
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const float weave = 0.08f * std::sin(float(x) * 0.5f) * std::cos(float(y) * 0.33f);
+            const float v = 0.35f + 0.1f * float(x) / float(side) + weave;
+            image->at(x, y) = { v + 0.1f * noise(), v * 0.8f + 0.1f * noise(), 0.3f + 0.1f * noise() };
+        }
+    return image;
+}
+
+struct Statistics {
+    double mean = 0, spread = 0;
+};
+// Green's mean and spread over the pixels whose distance from the centre lies in [from, to).
+Statistics statisticsOf(const RGBImageData& image, float cx, float cy, float from, float to)
+{
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+            if (d < from || d >= to)
+                continue;
+            sum += image.at(x, y).g;
+            squares += double(image.at(x, y).g) * image.at(x, y).g;
+            ++n;
+        }
+    const double mean = sum / n;
+    return { mean, std::sqrt(std::max(0.0, squares / n - mean * mean)) };
+}
+
+} // namespace
+
+// A bright round object on textured ground is removed without a trace: the filled area
+// has its surround's level and keeps a good part of its grain, and nothing of the object.
+TEST(InpaintImage, ARemovedObjectLeavesNoHole)
+{
+    constexpr int side = 192;
+    const float cx = 101.5f, cy = 90.5f, radius = 30;
+    const auto ground = texturedGround(side);
+    auto withObject = std::make_shared<RGBImageData>(*ground);
+    auto mask = std::make_shared<MaskImage>(_Size<int> { side, side });
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+            if (d <= radius - 2)
+                withObject->at(x, y) = { 0.95f, 0.9f, 0.1f };
+            if (d <= radius)
+                mask->at(x, y) = 1.0f;
+        }
+    for (const int method : { InpaintMethodAutomatic, InpaintMethodPatches }) {
+        SCOPED_TRACE(method);
+        auto out = std::make_shared<RGBImageData>(withObject->size());
+        ASSERT_EQ(inpaint_image(withObject, out, mask, method, 0.5f, nullptr, nullptr, nullptr, nullptr),
+                  InpaintResultSuccess);
+        const Statistics fill = statisticsOf(*out, cx, cy, 0, radius);
+        const Statistics ring = statisticsOf(*out, cx, cy, radius + 1, 1.4f * radius);
+        EXPECT_NEAR(fill.mean, ring.mean, 0.02);
+        EXPECT_GT(fill.spread, 0.5 * ring.spread);
+        EXPECT_LT(fill.spread, 1.5 * ring.spread);
+        float brightest = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (mask->at(x, y) > 0)
+                    brightest = std::max(brightest, out->at(x, y).r);
+        EXPECT_LT(brightest, 0.7f) << "the object shows through";
+    }
+}
+
+// Holes against the picture's edges and corners, and one that leaves only a rim to copy
+// from: every pixel filled with a value of the ground's range, the rest untouched.
+TEST(InpaintImage, HolesAtTheEdgesAndLargeHolesFill)
+{
+    constexpr int side = 120;
+    const auto ground = texturedGround(side);
+    struct Case {
+        const char* name;
+        _Rect<int> area;
+    };
+    for (const Case& c : { Case { "top-left corner", { 0, 0, 30, 26 } }, Case { "bottom-right corner", { 88, 95, 32, 25 } },
+                           Case { "across the top", { 0, 0, side, 14 } }, Case { "down the right side", { 100, 0, 20, side } },
+                           Case { "all but a rim", { 9, 9, side - 18, side - 18 } } }) {
+        SCOPED_TRACE(c.name);
+        auto mask = std::make_shared<MaskImage>(_Size<int> { side, side });
+        mask->fill(1.0f, c.area);
+        auto out = std::make_shared<RGBImageData>(ground->size());
+        ASSERT_EQ(inpaint_image(ground, out, mask, InpaintMethodPatches, 0.5f, nullptr, nullptr, nullptr, nullptr),
+                  InpaintResultSuccess);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool inHole = c.area.contains(_Rect<int> { x, y, 1, 1 });
+                if (!inHole) {
+                    ASSERT_EQ(out->at(x, y), ground->at(x, y)) << x << "," << y;
+                    continue;
+                }
+                const auto& p = out->at(x, y);
+                ASSERT_TRUE(std::isfinite(p.r) && std::isfinite(p.g) && std::isfinite(p.b)) << x << "," << y;
+                ASSERT_GT(p.g, 0.1f) << x << "," << y;
+                ASSERT_LT(p.g, 0.7f) << x << "," << y;
+            }
+    }
 }

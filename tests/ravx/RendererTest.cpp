@@ -6,6 +6,7 @@
 #include "ravx/processor/ImageProcessor.h"
 
 #include <atomic>
+#include <functional>
 
 using namespace ravx;
 
@@ -539,6 +540,83 @@ TEST(Renderer, QuickPreviewIsAScaledProxyOfTheExactRender)
             EXPECT_LT(mean, 0.01);
         } else {
             EXPECT_EQ(ravxtest::maxDifference(*a, *b), 0.0f);
+        }
+    }
+}
+
+// A render at half the canvas's size (rounded up for an odd side, 301 of 601 pixels) is the
+// full-size render area-averaged, never one pixel of it standing for two: a one-pixel checker,
+// in the picture or in a mask, comes out an even grey.
+TEST(Renderer, AHalfSizeRenderIsTheFullRenderAreaAveraged)
+{
+    struct Size {
+        int w, h, halfW, halfH;
+    };
+    for (const Size size : { Size { 64, 48, 32, 24 }, Size { 601, 401, 301, 201 } }) {
+        const int w = size.w, h = size.h;
+        const auto flat = [&](float v) {
+            auto img = std::make_shared<RGBImageData>(_Size<int> { w, h });
+            for (size_t i = 0; i < img->pixelCount(); ++i)
+                img->data()[i] = { v, v, v };
+            return img;
+        };
+        MaskImage checkerMask(_Size<int> { w, h });
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                checkerMask.at(x, y) = (x + y) % 2 ? 1.0f : 0.0f;
+
+        struct Case {
+            const char* name;
+            std::function<std::unique_ptr<ImageProcessor>()> make;
+        };
+        const Case cases[] = {
+            { "checker picture", [&] {
+                 auto p = std::make_unique<ImageProcessor>();
+                 auto img = flat(0);
+                 for (int y = 0; y < h; ++y)
+                     for (int x = 0; x < w; ++x) {
+                         const float v = (x + y) % 2 ? 0.8f : 0.2f;
+                         img->at(x, y) = { v, v * 0.5f, 1 - v };
+                     }
+                 p->addLayer(std::make_shared<ImageLayer>(img));
+                 return p;
+             } },
+            { "image layer under a checker mask", [&] {
+                 auto p = std::make_unique<ImageProcessor>();
+                 p->addLayer(std::make_shared<ImageLayer>(flat(0.3f)));
+                 auto top = std::make_shared<ImageLayer>(flat(0.9f));
+                 top->setMask(checkerMask);
+                 p->addLayer(top);
+                 return p;
+             } },
+            { "adjustment under a checker mask", [&] {
+                 auto p = std::make_unique<ImageProcessor>();
+                 p->addLayer(std::make_shared<ImageLayer>(flat(0.3f)));
+                 auto adjust = std::make_shared<AdjustmentLayer>();
+                 adjust->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+                 adjust->setMask(checkerMask);
+                 p->addLayer(adjust);
+                 return p;
+             } },
+        };
+        for (const Case& row : cases) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(w) + " x " + std::to_string(h));
+            auto p = row.make();
+            const auto full = ravxtest::render(*p, request({}, { w, h }));
+            const auto half = ravxtest::render(*p, request({}, { size.halfW, size.halfH }));
+            ASSERT_TRUE(full && half);
+            ASSERT_EQ(full->size(), (_Size<int> { w, h }));
+            ASSERT_EQ(half->size(), (_Size<int> { size.halfW, size.halfH }));
+            const auto averaged = full->resize(half->size(), RectZero, ResizeFilter::Area);
+            // The outermost pixels average a clamped edge; the inside is what counts.
+            float worst = 0;
+            for (int y = 2; y < half->height() - 2; ++y)
+                for (int x = 2; x < half->width() - 2; ++x) {
+                    const auto& a = averaged->at(x, y);
+                    const auto& b = half->at(x, y);
+                    worst = std::max({ worst, std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b) });
+                }
+            EXPECT_LT(worst, 0.02f);
         }
     }
 }

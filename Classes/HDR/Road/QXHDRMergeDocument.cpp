@@ -8,8 +8,6 @@
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Common/KRCommonEnvironment.h"
 #include "Platform/QXDispatch.h"
-#include "QXCore/ImageProcessing/HDR/QXHDRImageProcessorProtocol.h"
-#include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -84,11 +82,14 @@ std::shared_ptr<QXHDRMergeDocument> QXHDRMergeDocument::resultDocument(const QLi
     if (urls.isEmpty())
         return nullptr;
     auto result = QXDocument::create<QXHDRMergeDocument>();
-    result->m_isResult = true;
     result->m_bracketURLs = urls;
-    result->m_hdrSettings = settings ? settings : std::make_shared<QXHDRSettings>(QXHDRSettings::storedSettings());
+    const auto chosen = settings ? settings : std::make_shared<QXHDRSettings>(QXHDRSettings::storedSettings());
+    QStringList paths;
+    for (const QUrl& url : urls)
+        paths.append(url.toLocalFile());
+    result->setMergedBrackets(paths, chosen);
     // Named after the reference bracket, as the merge's picture is drawn from it.
-    const qint64 reference = std::clamp<qint64>(result->m_hdrSettings->ghostRefImageIdx(), 0, urls.size() - 1);
+    const qint64 reference = std::clamp<qint64>(chosen->ghostRefImageIdx(), 0, urls.size() - 1);
     result->setURL(urls.value(reference));
     return result;
 }
@@ -109,24 +110,6 @@ void QXHDRMergeDocument::runMergeToHDR(QWidget* window)
     if (urls.size() < 2 || !QXVtrValidateURLs::validateURLs(urls))
         return;
     showMergeSheet(urls);
-}
-
-std::type_index QXHDRMergeDocument::imageProcessorConcreteProtocol() const
-{
-    return m_isResult ? std::type_index(typeid(QXHDRImageProcessorProtocol)) : QXZevDocument::imageProcessorConcreteProtocol();
-}
-
-QList<QUrl> QXHDRMergeDocument::urlsToLoad()
-{
-    return m_isResult ? m_bracketURLs : QXZevDocument::urlsToLoad();
-}
-
-void QXHDRMergeDocument::configureImageProcessor()
-{
-    QXZevDocument::configureImageProcessor();
-    // The merge runs as the processor loads, with the sheet's settings.
-    if (auto* hdr = dynamic_cast<QXHDRImageProcessorProtocol*>(imageProcessor().get()); hdr && m_hdrSettings)
-        hdr->setHdrSettings(m_hdrSettings);
 }
 
 void QXHDRMergeDocument::reactionQXUIIdCreateHDR(const QVariant& object)

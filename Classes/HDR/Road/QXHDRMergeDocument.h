@@ -15,8 +15,9 @@
 
 // The HDR merge's documents. The sheet's host holds no image: it shows the merge sheet in a
 // window of its own in mode 200 and takes its two commands. Create makes the result: a
-// document whose processor merges the brackets with the chosen settings as it loads, and
-// which is then edited, saved and exported as any opened image.
+// document whose processor merges the brackets with the chosen settings as it loads
+// (`QXDocument::setMergedBrackets`), and which is then edited, saved and exported as any
+// opened image.
 class QXHDRMergeDocument : public QXZevDocument, public QXVtrMainModelProtocol {
 public:
     // Shows the sheet for the files (which passed the bracket checks); null for no files.
@@ -33,12 +34,6 @@ public:
 
     QList<QUrl> bracketURLs() const override { return m_bracketURLs; }
     void setBracketURLs(const QList<QUrl>& urls) { m_bracketURLs = urls; }
-    std::shared_ptr<QXHDRSettings> hdrSettings() const { return m_hdrSettings; }
-    void setHdrSettings(const std::shared_ptr<QXHDRSettings>& settings) { m_hdrSettings = settings; }
-
-    std::type_index imageProcessorConcreteProtocol() const override;
-    QList<QUrl> urlsToLoad() override;
-    void configureImageProcessor() override;
 
     void reactionQXUIIdCreateHDR(const QVariant& object) override;
     void reactionQXUIIdCancelHDR(const QVariant& object) override;
@@ -50,9 +45,7 @@ private:
     // Hides the sheet and closes its window; the host goes with it.
     void closeSheet();
 
-    bool m_isResult = false;
     QList<QUrl> m_bracketURLs;
-    std::shared_ptr<QXHDRSettings> m_hdrSettings;
     QPointer<QXHDRMergeViewController> m_sheet;
     QPointer<QWidget> m_sheetWindow;
 };

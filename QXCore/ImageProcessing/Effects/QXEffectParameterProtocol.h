@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QXCore/ImageProcessing/Effects/QXIPParameterDescription.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -27,7 +29,7 @@ public:
         OptionalDataFileInfo = 5,    // QVariantMap: the path and the file's name as the user chose it
     };
     // Maps an engine value to its mapped form (flag set) or back (flag clear).
-    using ValueMapper = std::function<double(bool forward, double value)>;
+    using ValueMapper = QXIPParameterDescription::ValueMapper;
     // Optional data is shared, not copied: setting the very object again is no change.
     using OptionalData = std::shared_ptr<const QVariant>;
 
@@ -49,6 +51,9 @@ public:
     virtual OptionalData optionalData() const = 0;
     virtual quint64 optionalDataType() const = 0;
     virtual quint64 hash() const = 0;
+    // Names, range, format, mappers and view hints as one shared, unchanging value; the
+    // accessors below read it.
+    virtual std::shared_ptr<const QXIPParameterDescription> description() const = 0;
 
     // ---- owner
     virtual std::shared_ptr<QXParentProtocol> parent() const = 0;
@@ -87,6 +92,7 @@ public:
     virtual void setVisibleMax(std::optional<double> value) = 0;
     virtual ValueMapper valueMapper() const = 0;
     virtual void setValueMapper(ValueMapper mapper) = 0;
+    // Over the range the parameter has when it is asked.
     virtual ValueMapper normalizedValueMapper() const = 0;
     virtual void setNormalizedValueMapper(ValueMapper mapper) = 0;
 

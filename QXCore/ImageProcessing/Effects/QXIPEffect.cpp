@@ -92,14 +92,10 @@ void QXIPEffect::makeParameters()
     QList<std::shared_ptr<QXIPParameter>> parameters;
     for (const ravx::EffectParameter& engine : m_cppEffect->getCurrentParameters()) {
         auto parameter = makeParameter();
-        parameter->setDefaultValue(engine.defaultValue());
-        parameter->setMinValue(engine.minValue());
-        parameter->setMaxValue(engine.maxValue());
+        parameter->setDescription(QXIPParameterDescription::engineDescription(
+            QString::fromStdString(engine.name()), { engine.minValue(), engine.maxValue(), engine.defaultValue() }));
         // Before the parent: announced, but no undo step and no climb.
         parameter->setValue(engine.value());
-        const QString identifier = QString::fromStdString(engine.name());
-        parameter->setIdentifier(identifier);
-        parameter->setName(identifier);
         parameter->setParent(weak_from_this());
         parameter->setHidden(engine.isHidden());
         parameters.append(std::move(parameter));

@@ -360,85 +360,109 @@ std::optional<double> optionalNumber(const QVariantMap& overlay, const QString& 
     return value.isValid() && ok ? std::optional<double>(number) : std::nullopt;
 }
 
-void applyOverlay(QXIPParameter& parameter, const QVariantMap& overlay, bool rawEffect)
+// The catalogue's overlay laid over an engine parameter's description.
+std::shared_ptr<const QXIPParameterDescription> describe(const QXIPParameterDescription& base, const QVariantMap& overlay,
+                                                         bool rawEffect)
 {
     using P = QXIPEffectsProvider;
+    auto made = std::make_shared<QXIPParameterDescription>(base);
+    QXIPParameterDescription& d = *made;
     if (rawEffect && overlay.contains(P::kNonlinearForRawKey)) {
-        const std::weak_ptr<QXIPParameter> weak = parameter.weak_from_this();
         if (overlay.value(P::kNonlinearForRawKey).toBool()) {
             // Fixed now, before "DefaultValue" below changes the default.
-            const double lo = parameter.minValue(), hi = parameter.maxValue();
-            const double d = optionalNumber(overlay, P::kDefaultForNonlinearRawKey).value_or(parameter.defaultValue());
-            parameter.setValueMapper(
-                [lo, hi, d](bool forward, double value) { return P::nonlinearNormalizeValue(value, lo, hi, d, forward); });
-            parameter.setNormalizedValueMapper([weak](bool forward, double value) {
-                const auto p = weak.lock();
-                return p ? P::nonlinearNormalizeValue(value, p->minValue(), p->maxValue(), p->defaultValue(), forward)
-                         : value;
-            });
+            const double lo = base.range.minValue, hi = base.range.maxValue;
+            const double def = optionalNumber(overlay, P::kDefaultForNonlinearRawKey).value_or(base.range.defaultValue);
+            d.valueMapper = [lo, hi, def](bool forward, double value) {
+                return P::nonlinearNormalizeValue(value, lo, hi, def, forward);
+            };
+            d.normalizedValueMapper = [](bool forward, double value, const QXIPParameterRange& r) {
+                return P::nonlinearNormalizeValue(value, r.minValue, r.maxValue, r.defaultValue, forward);
+            };
         } else {
-            parameter.setNormalizedValueMapper([weak](bool forward, double value) {
-                const auto p = weak.lock();
-                return p ? P::linearNormalizeValue(value, p->minValue(), p->maxValue(), p->defaultValue(), forward)
-                         : value;
-            });
+            d.normalizedValueMapper = [](bool forward, double value, const QXIPParameterRange& r) {
+                return P::linearNormalizeValue(value, r.minValue, r.maxValue, r.defaultValue, forward);
+            };
         }
     }
-    if (overlay.contains(P::kHiddenKey) && !parameter.hidden())
-        parameter.setHidden(overlay.value(P::kHiddenKey).toBool());
     if (overlay.contains(P::kNameKey))
-        parameter.setName(overlay.value(P::kNameKey).toString());
+        d.name = overlay.value(P::kNameKey).toString();
     if (overlay.contains(P::kHistoryNameKey))
-        parameter.setHistoryName(overlay.value(P::kHistoryNameKey).toString());
+        d.historyName = overlay.value(P::kHistoryNameKey).toString();
     if (overlay.contains(P::kHistoryPrefixKey))
-        parameter.setHistoryPrefix(overlay.value(P::kHistoryPrefixKey).toString());
+        d.historyPrefix = overlay.value(P::kHistoryPrefixKey).toString();
     if (overlay.contains(P::kHistorySuffixKey))
-        parameter.setHistorySuffix(overlay.value(P::kHistorySuffixKey).toString());
-    if (const auto value = optionalNumber(overlay, P::kValueKey))
-        parameter.setValue(double(float(*value)));
+        d.historySuffix = overlay.value(P::kHistorySuffixKey).toString();
     if (const auto value = optionalNumber(overlay, P::kDefaultValueKey))
-        parameter.setDefaultValue(double(float(*value)));
-    parameter.setNumberFormat(overlay.value(P::kNumberFormatKey).toString());
-    parameter.setNumberMultiplier(optionalNumber(overlay, P::kNumberMultiplierKey));
+        d.range.defaultValue = double(float(*value));
+    d.numberFormat = overlay.value(P::kNumberFormatKey).toString();
+    d.numberMultiplier = optionalNumber(overlay, P::kNumberMultiplierKey);
     const QString hiddenCondition = overlay.value(P::kHiddenConditionKey).toString();
     QString conditionError;
     if (!hiddenCondition.isEmpty() && !QXHiddenCondition::parse(hiddenCondition, &conditionError)) {
         // Only the small condition grammar is run; anything else leaves the parameter always shown.
         QXLOG(QStringLiteral("Refused hidden condition \"%1\" of parameter %2: %3")
-                  .arg(hiddenCondition, parameter.identifier(), conditionError));
-        parameter.setHiddenCondition(QString());
+                  .arg(hiddenCondition, d.identifier, conditionError));
+        d.hiddenCondition.clear();
     } else {
-        parameter.setHiddenCondition(hiddenCondition);
+        d.hiddenCondition = hiddenCondition;
     }
-    parameter.setVisibleMin(optionalNumber(overlay, P::kVisibleMinKey));
-    parameter.setVisibleMax(optionalNumber(overlay, P::kVisibleMaxKey));
+    d.visibleMin = optionalNumber(overlay, P::kVisibleMinKey);
+    d.visibleMax = optionalNumber(overlay, P::kVisibleMaxKey);
     if (overlay.contains(P::kDiscreteValuesKey)) {
         QStringList texts;
         for (const QVariant& text : overlay.value(P::kDiscreteValuesKey).toList())
             texts << text.toString();
-        parameter.setDiscreteValues(texts);
+        d.discreteValues = texts;
     } else {
-        parameter.setDiscreteValues(std::nullopt);
+        d.discreteValues.reset();
     }
     if (const auto value = optionalNumber(overlay, P::kDiscreteValuesMultiplierKey))
-        parameter.setDiscreteValuesMultiplier(double(float(*value)));
-    if (overlay.contains(P::kDoNotResetKey))
-        parameter.setDoNotReset(overlay.value(P::kDoNotResetKey).toBool());
-    parameter.setViewControllerType(overlay.value(P::kViewControllerTypeKey).toString());
-    parameter.setSkipUpdateLowResOnChange(overlay.value(P::kSkipUpdateLowResOnChangeKey));
+        d.discreteValuesMultiplier = double(float(*value));
+    d.viewControllerType = overlay.value(P::kViewControllerTypeKey).toString();
+    d.skipUpdateLowResOnChange = overlay.value(P::kSkipUpdateLowResOnChangeKey);
     if (overlay.contains(P::kGradientColorsKey)) {
         const QVariantMap gradient = overlay.value(P::kGradientColorsKey).toMap();
         const QList<QColor> defaults = P::obtainColorsFromColorsInfo(gradient.value(P::kGradientDefaultKey).toList());
         if (defaults.size() >= 2)
-            parameter.setDefaultGradientColors(defaults);
+            d.defaultGradientColors = defaults;
         const QList<QColor> raw = P::obtainColorsFromColorsInfo(gradient.value(P::kGradientRawKey).toList());
         if (raw.size() >= 2)
-            parameter.setRawGradientColors(raw);
+            d.rawGradientColors = raw;
         if (gradient.contains(P::kGradientRawDefColorIdxKey))
-            parameter.setRawDefColorIdx(gradient.value(P::kGradientRawDefColorIdxKey).toLongLong());
+            d.rawDefColorIdx = gradient.value(P::kGradientRawDefColorIdxKey).toLongLong();
     }
-    parameter.setFillNonDefaultValue(overlay.contains(P::kValueFillKey) ? overlay.value(P::kValueFillKey).toBool() : true);
+    d.fillNonDefaultValue = overlay.contains(P::kValueFillKey) ? overlay.value(P::kValueFillKey).toBool() : true;
+    return made;
 }
+
+// What the overlay sets on the parameter itself rather than on its description.
+void applyOverlayToParameter(QXIPParameter& parameter, const QVariantMap& overlay)
+{
+    using P = QXIPEffectsProvider;
+    if (overlay.contains(P::kHiddenKey) && !parameter.hidden())
+        parameter.setHidden(overlay.value(P::kHiddenKey).toBool());
+    if (const auto value = optionalNumber(overlay, P::kValueKey))
+        parameter.setValue(double(float(*value)));
+    if (overlay.contains(P::kDoNotResetKey))
+        parameter.setDoNotReset(overlay.value(P::kDoNotResetKey).toBool());
+}
+
+} // namespace
+
+std::shared_ptr<const QXIPParameterDescription> QXIPEffectsProvider::describedParameter(
+    const std::shared_ptr<const QXIPParameterDescription>& base, const QVariantMap& overlay, bool rawEffect) const
+{
+    const std::lock_guard lock(m_descriptionsMutex);
+    std::vector<DescribedParameter>& made = m_descriptions[base.get()];
+    for (const DescribedParameter& entry : made)
+        if (entry.rawEffect == rawEffect && entry.overlay == overlay)
+            return entry.description;
+    auto description = describe(*base, overlay, rawEffect);
+    made.push_back({ base, overlay, rawEffect, description });
+    return description;
+}
+
+namespace {
 
 // Groups of an effect entry: each named parameter that exists and is visible, in order.
 QList<std::shared_ptr<QXIPEffectParametersGroup>> makeGroups(const QVariantList& entries,
@@ -494,8 +518,11 @@ void QXIPEffectsProvider::updateEffect(QXIPEffect& effect, const QVariantMap& en
     const QList<std::shared_ptr<QXIPParameter>> parameters = effect.parameters();
     for (const auto& parameter : parameters) {
         const QVariant overlay = overlays.value(parameter->identifier());
-        if (overlay.typeId() == QMetaType::QVariantMap)
-            applyOverlay(*parameter, overlay.toMap(), rawEffect);
+        if (overlay.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap fields = overlay.toMap();
+        parameter->setDescription(describedParameter(parameter->description(), fields, rawEffect));
+        applyOverlayToParameter(*parameter, fields);
     }
 
     QList<std::shared_ptr<QXIPParameter>> grouped;

@@ -3,6 +3,7 @@
 #include "QXCore/ImageProcessing/QXEffectsProviderProtocol.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,8 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class QXIPEffect;
+struct QXIPParameterDescription;
 class QXIPLayer;
 class QXRavxProcessor;
 
@@ -166,10 +169,23 @@ private:
     std::shared_ptr<QXIPEffect> makeLayerEffect(const QVariantMap& entry, const std::shared_ptr<QXIPLayer>& superlayer,
                                                 const std::shared_ptr<QXIPLayer>& contextLayer) const;
     std::optional<QVariantMap> entryForIdentifier(const QString& identifier) const;
+    // The description an overlay makes of `base`, made once and shared by every parameter
+    // built from the same entry.
+    std::shared_ptr<const QXIPParameterDescription> describedParameter(
+        const std::shared_ptr<const QXIPParameterDescription>& base, const QVariantMap& overlay, bool rawEffect) const;
+
+    struct DescribedParameter {
+        std::shared_ptr<const QXIPParameterDescription> base; // keeps the key's address taken
+        QVariantMap overlay;
+        bool rawEffect = false;
+        std::shared_ptr<const QXIPParameterDescription> description;
+    };
 
     mutable std::mutex m_mutex;
     mutable std::optional<QVariantMap> m_infoPlist;
     mutable std::optional<QVariantList> m_effectsInfo;
     bool m_fromBundle = true;
+    mutable std::mutex m_descriptionsMutex;
+    mutable QHash<const QXIPParameterDescription*, std::vector<DescribedParameter>> m_descriptions;
     static inline std::atomic<bool> s_replaceEffectIDIntoRawID { false };
 };

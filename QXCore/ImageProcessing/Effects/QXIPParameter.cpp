@@ -92,7 +92,8 @@ void QXIPParameter::endBurst()
 
 QString QXIPParameter::historyActionName(const QString& namePart, const QString& suffixPart) const
 {
-    const QString prefixPart = m_historyPrefix.isEmpty() ? QString() : kHistoryPrefixFormat.arg(m_historyPrefix);
+    const QString& prefix = m_description->historyPrefix;
+    const QString prefixPart = prefix.isEmpty() ? QString() : kHistoryPrefixFormat.arg(prefix);
     return kHistoryActionFormat.arg(textOrEmpty(fullName()), prefixPart, namePart, suffixPart);
 }
 
@@ -112,19 +113,21 @@ void QXIPParameter::saveHistoryForValue(double value)
     const auto history = historyManager();
     if (!history)
         return;
-    const QString action = historyActionName(m_historyName.isEmpty() ? m_name : m_historyName, m_historySuffix);
+    const QXIPParameterDescription& d = *m_description;
+    const QString action = historyActionName(d.historyName.isEmpty() ? d.name : d.historyName, d.historySuffix);
     registerHistory(history, action, QXSLocalization::localizedStringForKey(additionalInfoForValue(value)));
 }
 
 QString QXIPParameter::additionalInfoForValue(double value) const
 {
     QString number;
-    if (m_discreteValues) {
-        const QStringList& keys = *m_discreteValues;
+    const QXIPParameterDescription& d = *m_description;
+    if (d.discreteValues) {
+        const QStringList& keys = *d.discreteValues;
         if (keys.size() == 1)
             return QXSLocalization::localizedStringForKey(keys.first());
         // Halves away from zero, in single precision; an index outside the list names nothing.
-        const float quotient = float(value / m_discreteValuesMultiplier);
+        const float quotient = float(value / d.discreteValuesMultiplier);
         if (!std::isfinite(quotient))
             return QString();
         const float index = std::round(quotient);
@@ -132,8 +135,8 @@ QString QXIPParameter::additionalInfoForValue(double value) const
             return QString();
         return QXSLocalization::localizedStringForKey(keys.at(qsizetype(index)));
     }
-    if (m_numberMultiplier) {
-        number = QString::asprintf("%.02f", double(float(*m_numberMultiplier)) * value);
+    if (d.numberMultiplier) {
+        number = QString::asprintf("%.02f", double(float(*d.numberMultiplier)) * value);
     } else if (!std::isfinite(value)) {
         number = QString::number(value);
     } else {
@@ -149,10 +152,10 @@ QVariantMap QXIPParameter::changeInfo() const
 {
     QVariantMap info;
     info.insert(kQXChangeTypeStateInfoKey, kQXParameterStateInfoType);
-    if (!m_identifier.isEmpty())
-        info.insert(kQXParameterIDKey, m_identifier);
-    if (m_skipUpdateLowResOnChange.isValid())
-        info.insert(kQXParameterSkipUpdateLowResKey, m_skipUpdateLowResOnChange);
+    if (!m_description->identifier.isEmpty())
+        info.insert(kQXParameterIDKey, m_description->identifier);
+    if (m_description->skipUpdateLowResOnChange.isValid())
+        info.insert(kQXParameterSkipUpdateLowResKey, m_description->skipUpdateLowResOnChange);
     return info;
 }
 
@@ -181,9 +184,10 @@ bool QXIPParameter::setOptionalData(OptionalData object, quint64 type)
         return !m_optionalDataRefusal;
     if (const auto history = historyManager()) {
         const bool file = type == OptionalDataFilePath || type == OptionalDataFileInfo;
-        const QString namePart = file ? QString() : (m_historyName.isEmpty() ? m_name : m_historyName);
+        const QXIPParameterDescription& d = *m_description;
+        const QString namePart = file ? QString() : (d.historyName.isEmpty() ? d.name : d.historyName);
         const QString suffixPart = file ? QString()
-            : !m_historySuffix.isEmpty() ? m_historySuffix
+            : !d.historySuffix.isEmpty() ? d.historySuffix
                                          : QStringLiteral(" %1").arg(kOptionalDataChangedSuffix);
         std::optional<QString> info;
         if (type == OptionalDataFilePath && object)
@@ -211,50 +215,91 @@ void QXIPParameter::reset()
     if (m_doNotReset)
         return;
     QXNotificationCenter::defaultCenter().postOnMainThread(kQXEffectParamResetNotification, this);
-    setValue(m_defaultValue);
+    setValue(defaultValue());
     setOptionalData(OptionalData(), OptionalDataNone);
 }
 
 void QXIPParameter::copyValuesFromParameter(const QXEffectParameterProtocol& source, bool overrideNonDefault)
 {
-    m_identifier = source.identifier();
-    m_name = source.name();
-    m_historyName = source.historyName();
-    m_historyPrefix = source.historyPrefix();
-    m_historySuffix = source.historySuffix();
-    m_numberFormat = source.numberFormat();
-    m_numberMultiplier = source.numberMultiplier();
-
-    if (m_normalizedValueMapper && source.normalizedValueMapper()) {
-        // The slider position survives a change of range.
-        const double position = overrideNonDefault ? source.normalizedValueMapper()(true, source.value())
-                                                   : m_normalizedValueMapper(true, m_value);
-        m_defaultValue = source.defaultValue();
-        m_minValue = source.minValue();
-        m_maxValue = source.maxValue();
-        setValue(m_normalizedValueMapper(false, position));
-    } else {
-        const double oldDefault = m_defaultValue;
-        m_defaultValue = source.defaultValue();
-        if (overrideNonDefault || m_value == oldDefault)
-            setValue(source.value());
-        m_minValue = source.minValue();
-        m_maxValue = source.maxValue();
-    }
+    const auto own = m_description;
+    const auto theirs = source.description();
+    // The slider position survives a change of range.
+    std::optional<double> position;
+    if (own->normalizedValueMapper && theirs->normalizedValueMapper)
+        position = overrideNonDefault ? theirs->normalizedValueMapper(true, source.value(), theirs->range)
+                                      : own->normalizedValueMapper(true, m_value, own->range);
+    takeDescriptionOf(theirs);
+    if (position)
+        setValue(m_description->normalizedValueMapper(false, *position, m_description->range));
+    else if (overrideNonDefault || m_value == own->range.defaultValue)
+        setValue(source.value());
 
     if (overrideNonDefault || !m_optionalData || m_optionalDataType == OptionalDataNone)
         setOptionalData(source.optionalData() ? std::make_shared<const QVariant>(*source.optionalData()) : nullptr,
                         source.optionalDataType());
+}
 
-    m_discreteValues = source.discreteValues();
-    m_viewControllerType = source.viewControllerType();
-    m_skipUpdateLowResOnChange = source.skipUpdateLowResOnChange();
-    m_defaultGradientColors = source.defaultGradientColors();
-    m_rawGradientColors = source.rawGradientColors();
-    m_rawDefColorIdx = source.rawDefColorIdx();
-    m_fillNonDefaultValue = source.fillNonDefaultValue();
-    m_visibleMin = source.visibleMin();
-    m_visibleMax = source.visibleMax();
+// ---- description
+
+std::shared_ptr<const QXIPParameterDescription> QXIPParameter::description() const
+{
+    m_ownDescription.reset();
+    return m_description;
+}
+
+void QXIPParameter::setDescription(std::shared_ptr<const QXIPParameterDescription> description)
+{
+    m_description = description ? std::move(description) : QXIPParameterDescription::empty();
+    m_ownDescription.reset();
+}
+
+QXIPParameterDescription& QXIPParameter::editDescription()
+{
+    if (!m_ownDescription) {
+        m_ownDescription = std::make_shared<QXIPParameterDescription>(*m_description);
+        m_description = m_ownDescription;
+    }
+    return *m_ownDescription;
+}
+
+void QXIPParameter::takeDescriptionOf(const std::shared_ptr<const QXIPParameterDescription>& source)
+{
+    const QXIPParameterDescription& own = *m_description;
+    if (source == m_description)
+        return;
+    const bool nothingKept = own.hiddenCondition == source->hiddenCondition
+        && own.discreteValuesMultiplier == source->discreteValuesMultiplier && !own.valueMapper && !source->valueMapper
+        && !own.normalizedValueMapper && !source->normalizedValueMapper;
+    if (nothingKept) {
+        setDescription(source);
+        return;
+    }
+    auto merged = std::make_shared<QXIPParameterDescription>(*source);
+    merged->hiddenCondition = own.hiddenCondition;
+    merged->discreteValuesMultiplier = own.discreteValuesMultiplier;
+    merged->valueMapper = own.valueMapper;
+    merged->normalizedValueMapper = own.normalizedValueMapper;
+    m_description = merged;
+    m_ownDescription = std::move(merged);
+}
+
+QXIPParameter::ValueMapper QXIPParameter::normalizedValueMapper() const
+{
+    if (!m_description->normalizedValueMapper)
+        return {};
+    return [description = m_description](bool forward, double value) {
+        return description->normalizedValueMapper(forward, value, description->range);
+    };
+}
+
+void QXIPParameter::setNormalizedValueMapper(ValueMapper mapper)
+{
+    QXIPParameterDescription::RangeMapper ranged;
+    if (mapper)
+        ranged = [mapper = std::move(mapper)](bool forward, double value, const QXIPParameterRange&) {
+            return mapper(forward, value);
+        };
+    editDescription().normalizedValueMapper = std::move(ranged);
 }
 
 // ---- twin
@@ -267,7 +312,7 @@ bool QXIPParameter::syncWithParameter(const std::shared_ptr<QXEffectParameterPro
         return false;
     if (m_syncParameter.isFollowing(twin))
         return true;
-    if (twin->identifier() != m_identifier) {
+    if (twin->identifier() != identifier()) {
         QXLOG(QStringLiteral("Error: different identifiers."));
         return false;
     }
@@ -308,7 +353,7 @@ void QXIPParameter::processSync()
 quint64 QXIPParameter::hash() const
 {
     ravx::render::Hasher h;
-    h.add(m_identifier.toStdString());
+    h.add(m_description->identifier.toStdString());
     double value = m_value;
     if (std::isnan(value))
         value = std::numeric_limits<double>::quiet_NaN(); // one bit pattern for every NaN

@@ -4,6 +4,7 @@
 #include "Platform/QXNotificationObserver.h"
 #include "QXCore/Helpers/QXFollower.h"
 #include "QXCore/ImageProcessing/Effects/QXEffectParameterProtocol.h"
+#include "QXCore/ImageProcessing/Effects/QXIPParameterDescription.h"
 #include "QXCore/ImageProcessing/QXParentProtocol.h"
 
 #include <QColor>
@@ -68,8 +69,9 @@ public:
     void setOptionalDataRefusal(std::optional<QXError> refusal) { m_optionalDataRefusal = std::move(refusal); }
     // Back to the default and no optional data, unless doNotReset.
     void reset() override;
-    // Takes names, range, value and presentation from `source` (layers and effects being
-    // duplicated or restored). Without `overrideNonDefault` a value the user changed stays.
+    // Takes the description (keeping its own hidden condition, choice step and mappers) and
+    // the value and optional data from `source` (layers and effects being duplicated or
+    // restored). Without `overrideNonDefault` a value the user changed stays.
     void copyValuesFromParameter(const QXEffectParameterProtocol& source, bool overrideNonDefault) override;
     // Follows `twin` one-way: its value and optional data now and on every change.
     bool syncWithParameter(const std::shared_ptr<QXEffectParameterProtocol>& twin) override;
@@ -98,23 +100,30 @@ public:
     std::shared_ptr<QXHistoryManagerProtocol> historyManager() const;
     double visibleValue() const override { return m_value; }
 
+    // ---- the description (names, range, format, mappers, view hints)
+    // Handing it out freezes it: a later setter of this parameter writes a copy of its own.
+    std::shared_ptr<const QXIPParameterDescription> description() const override;
+    // Shares `description` (the catalogue's, made once per entry); nothing else changes.
+    void setDescription(std::shared_ptr<const QXIPParameterDescription> description);
+    const QXIPParameterRange& range() const { return m_description->range; }
+
     // ---- plain fields (setters store and do nothing else)
     std::shared_ptr<QXParentProtocol> parent() const override { return m_parent.lock(); }
     void setParent(const std::weak_ptr<QXParentProtocol>& parent) override { m_parent = parent; }
     double value() const override { return m_value; }
-    double minValue() const override { return m_minValue; }
-    void setMinValue(double v) override { m_minValue = v; }
-    double maxValue() const override { return m_maxValue; }
-    void setMaxValue(double v) override { m_maxValue = v; }
-    double defaultValue() const override { return m_defaultValue; }
-    void setDefaultValue(double v) override { m_defaultValue = v; }
+    double minValue() const override { return m_description->range.minValue; }
+    void setMinValue(double v) override { describe(&QXIPParameterRange::minValue, v); }
+    double maxValue() const override { return m_description->range.maxValue; }
+    void setMaxValue(double v) override { describe(&QXIPParameterRange::maxValue, v); }
+    double defaultValue() const override { return m_description->range.defaultValue; }
+    void setDefaultValue(double v) override { describe(&QXIPParameterRange::defaultValue, v); }
     OptionalData optionalData() const override { return m_optionalData; }
     quint64 optionalDataType() const override { return m_optionalDataType; }
 
     bool hidden() const override { return m_hidden; }
     void setHidden(bool v) override { m_hidden = v; }
-    bool fillNonDefaultValue() const override { return m_fillNonDefaultValue; }
-    void setFillNonDefaultValue(bool v) override { m_fillNonDefaultValue = v; }
+    bool fillNonDefaultValue() const override { return m_description->fillNonDefaultValue; }
+    void setFillNonDefaultValue(bool v) override { describe(&QXIPParameterDescription::fillNonDefaultValue, v); }
     bool doNotReset() const override { return m_doNotReset; }
     void setDoNotReset(bool v) override { m_doNotReset = v; }
     bool fillFromPreset() const override { return m_fillFromPreset; }
@@ -122,46 +131,57 @@ public:
     bool inContinuousChange() const override { return m_inContinuousChange; }
     void setInContinuousChange(bool v) override { m_inContinuousChange = v; }
 
-    QString identifier() const override { return m_identifier; }
-    void setIdentifier(const QString& v) override { m_identifier = v; }
-    QString name() const override { return m_name; }
-    void setName(const QString& v) override { m_name = v; }
-    QString historyName() const override { return m_historyName; }
-    void setHistoryName(const QString& v) override { m_historyName = v; }
-    QString historyPrefix() const override { return m_historyPrefix; }
-    void setHistoryPrefix(const QString& v) override { m_historyPrefix = v; }
-    QString historySuffix() const override { return m_historySuffix; }
-    void setHistorySuffix(const QString& v) override { m_historySuffix = v; }
-    QString numberFormat() const override { return m_numberFormat; }
-    void setNumberFormat(const QString& v) override { m_numberFormat = v; }
-    QString hiddenCondition() const override { return m_hiddenCondition; }
-    void setHiddenCondition(const QString& v) override { m_hiddenCondition = v; }
-    std::optional<double> numberMultiplier() const override { return m_numberMultiplier; }
-    void setNumberMultiplier(std::optional<double> v) override { m_numberMultiplier = v; }
+    QString identifier() const override { return m_description->identifier; }
+    void setIdentifier(const QString& v) override { describe(&QXIPParameterDescription::identifier, v); }
+    QString name() const override { return m_description->name; }
+    void setName(const QString& v) override { describe(&QXIPParameterDescription::name, v); }
+    QString historyName() const override { return m_description->historyName; }
+    void setHistoryName(const QString& v) override { describe(&QXIPParameterDescription::historyName, v); }
+    QString historyPrefix() const override { return m_description->historyPrefix; }
+    void setHistoryPrefix(const QString& v) override { describe(&QXIPParameterDescription::historyPrefix, v); }
+    QString historySuffix() const override { return m_description->historySuffix; }
+    void setHistorySuffix(const QString& v) override { describe(&QXIPParameterDescription::historySuffix, v); }
+    QString numberFormat() const override { return m_description->numberFormat; }
+    void setNumberFormat(const QString& v) override { describe(&QXIPParameterDescription::numberFormat, v); }
+    QString hiddenCondition() const override { return m_description->hiddenCondition; }
+    void setHiddenCondition(const QString& v) override { describe(&QXIPParameterDescription::hiddenCondition, v); }
+    std::optional<double> numberMultiplier() const override { return m_description->numberMultiplier; }
+    void setNumberMultiplier(std::optional<double> v) override { describe(&QXIPParameterDescription::numberMultiplier, v); }
 
-    std::optional<QStringList> discreteValues() const override { return m_discreteValues; }
-    void setDiscreteValues(const std::optional<QStringList>& v) override { m_discreteValues = v; }
-    double discreteValuesMultiplier() const override { return m_discreteValuesMultiplier; }
-    void setDiscreteValuesMultiplier(double v) override { m_discreteValuesMultiplier = v; }
-    QString viewControllerType() const override { return m_viewControllerType; }
-    void setViewControllerType(const QString& v) override { m_viewControllerType = v; }
+    std::optional<QStringList> discreteValues() const override { return m_description->discreteValues; }
+    void setDiscreteValues(const std::optional<QStringList>& v) override
+    {
+        describe(&QXIPParameterDescription::discreteValues, v);
+    }
+    double discreteValuesMultiplier() const override { return m_description->discreteValuesMultiplier; }
+    void setDiscreteValuesMultiplier(double v) override { describe(&QXIPParameterDescription::discreteValuesMultiplier, v); }
+    QString viewControllerType() const override { return m_description->viewControllerType; }
+    void setViewControllerType(const QString& v) override { describe(&QXIPParameterDescription::viewControllerType, v); }
     // Passed on with every change when set (a flag: the low-resolution previews need no update).
-    QVariant skipUpdateLowResOnChange() const override { return m_skipUpdateLowResOnChange; }
-    void setSkipUpdateLowResOnChange(const QVariant& v) override { m_skipUpdateLowResOnChange = v; }
-    QList<QColor> defaultGradientColors() const override { return m_defaultGradientColors; }
-    void setDefaultGradientColors(const QList<QColor>& v) override { m_defaultGradientColors = v; }
-    QList<QColor> rawGradientColors() const override { return m_rawGradientColors; }
-    void setRawGradientColors(const QList<QColor>& v) override { m_rawGradientColors = v; }
-    qint64 rawDefColorIdx() const override { return m_rawDefColorIdx; }
-    void setRawDefColorIdx(qint64 v) override { m_rawDefColorIdx = v; }
-    ValueMapper valueMapper() const override { return m_valueMapper; }
-    void setValueMapper(ValueMapper v) override { m_valueMapper = std::move(v); }
-    ValueMapper normalizedValueMapper() const override { return m_normalizedValueMapper; }
-    void setNormalizedValueMapper(ValueMapper v) override { m_normalizedValueMapper = std::move(v); }
-    std::optional<double> visibleMax() const override { return m_visibleMax; }
-    void setVisibleMax(std::optional<double> v) override { m_visibleMax = v; }
-    std::optional<double> visibleMin() const override { return m_visibleMin; }
-    void setVisibleMin(std::optional<double> v) override { m_visibleMin = v; }
+    QVariant skipUpdateLowResOnChange() const override { return m_description->skipUpdateLowResOnChange; }
+    void setSkipUpdateLowResOnChange(const QVariant& v) override
+    {
+        describe(&QXIPParameterDescription::skipUpdateLowResOnChange, v);
+    }
+    QList<QColor> defaultGradientColors() const override { return m_description->defaultGradientColors; }
+    void setDefaultGradientColors(const QList<QColor>& v) override
+    {
+        describe(&QXIPParameterDescription::defaultGradientColors, v);
+    }
+    QList<QColor> rawGradientColors() const override { return m_description->rawGradientColors; }
+    void setRawGradientColors(const QList<QColor>& v) override { describe(&QXIPParameterDescription::rawGradientColors, v); }
+    qint64 rawDefColorIdx() const override { return m_description->rawDefColorIdx; }
+    void setRawDefColorIdx(qint64 v) override { describe(&QXIPParameterDescription::rawDefColorIdx, v); }
+    ValueMapper valueMapper() const override { return m_description->valueMapper; }
+    void setValueMapper(ValueMapper v) override { editDescription().valueMapper = std::move(v); }
+    // Bound to the range the parameter has now.
+    ValueMapper normalizedValueMapper() const override;
+    // A mapper that ignores the range (it knows its own).
+    void setNormalizedValueMapper(ValueMapper v) override;
+    std::optional<double> visibleMax() const override { return m_description->visibleMax; }
+    void setVisibleMax(std::optional<double> v) override { describe(&QXIPParameterDescription::visibleMax, v); }
+    std::optional<double> visibleMin() const override { return m_description->visibleMin; }
+    void setVisibleMin(std::optional<double> v) override { describe(&QXIPParameterDescription::visibleMin, v); }
 
 private:
     QString historyActionName(const QString& namePart, const QString& suffixPart) const;
@@ -170,38 +190,36 @@ private:
     QVariantMap changeInfo() const;
     void observeNotificationsFromParameter(const std::shared_ptr<QXIPParameter>& twin);
 
+    // The description this parameter writes, copied from the shared one on the first write.
+    QXIPParameterDescription& editDescription();
+    template<class Field, class Value>
+    void describe(Field QXIPParameterDescription::*field, Value&& value)
+    {
+        if (!(m_description.get()->*field == value))
+            editDescription().*field = std::forward<Value>(value);
+    }
+    template<class Value>
+    void describe(double QXIPParameterRange::*field, Value value)
+    {
+        if (!(m_description->range.*field == value))
+            editDescription().range.*field = value;
+    }
+    // The source's description with this parameter's hidden condition, choice step and mappers,
+    // which copies keep.
+    void takeDescriptionOf(const std::shared_ptr<const QXIPParameterDescription>& source);
+
     bool m_hidden = false;
-    bool m_fillNonDefaultValue = true;
     bool m_doNotReset = false;
     bool m_fillFromPreset = false;
     bool m_inContinuousChange = false;
     std::weak_ptr<QXParentProtocol> m_parent;
     double m_value = 0;
-    double m_maxValue = 0;
-    double m_minValue = 0;
-    QString m_numberFormat;
-    QString m_hiddenCondition;
-    std::optional<double> m_numberMultiplier;
-    double m_defaultValue = 0;
-    QString m_name;
-    QString m_historyName;
-    QString m_historyPrefix;
-    QString m_historySuffix;
-    QString m_identifier;
+    std::shared_ptr<const QXIPParameterDescription> m_description = QXIPParameterDescription::empty();
+    // Set while m_description is this parameter's own copy, not yet handed out.
+    mutable std::shared_ptr<QXIPParameterDescription> m_ownDescription;
     OptionalData m_optionalData;
     std::optional<QXError> m_optionalDataRefusal;
     quint64 m_optionalDataType = OptionalDataNone;
-    std::optional<QStringList> m_discreteValues;
-    double m_discreteValuesMultiplier = 10.0;
-    QString m_viewControllerType;
-    QVariant m_skipUpdateLowResOnChange;
-    QList<QColor> m_defaultGradientColors;
-    QList<QColor> m_rawGradientColors;
-    qint64 m_rawDefColorIdx = 0;
-    ValueMapper m_valueMapper;
-    ValueMapper m_normalizedValueMapper;
-    std::optional<double> m_visibleMax;
-    std::optional<double> m_visibleMin;
     QXFollower<QXIPParameter> m_syncParameter;
     std::weak_ptr<QXHistoryManagerProtocol> m_burstHistory; // while a burst defers its writes
 };

@@ -322,8 +322,12 @@ std::optional<QStringList> QXHDRProcessor::allTexturesFromStateUUID(const QStrin
     if (!names)
         return names;
     QStringList extra;
-    for (const QString& path : paths())
-        extra << QFileInfo(path).fileName();
+    const auto history = historyManager();
+    for (const QString& path : paths()) {
+        // A bracket read from outside the history travels as the history's copy of it.
+        const std::optional<QString> cached = history ? history->cachedPathForTextureWithPath(path) : std::nullopt;
+        extra << QFileInfo(cached ? *cached : path).fileName();
+    }
     extra << QFileInfo(cachedMiddleBracketPath()).fileName();
     for (const QString& name : extra) {
         if (!name.isEmpty() && !names->contains(name))

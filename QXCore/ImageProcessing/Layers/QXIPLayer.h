@@ -203,8 +203,10 @@ public:
     // (mask image, fitted preview, roi, size); images are null when the request was dropped.
     using MaskPreviewCompletion
         = std::function<void(std::shared_ptr<QXIPImage>, std::shared_ptr<QXIPImage>, QRectF, QSizeF)>;
-    // Made on first read, with this layer as its parent.
+    // Made on first read, with this layer as its parent; one object however many threads ask at once.
     std::shared_ptr<QXLayerMask> mask();
+    // The mask when one was made, without making it.
+    std::shared_ptr<QXLayerMask> existingMask() const;
     // Registers "%1: Mask Enabled" / "%1: Mask Disabled" when the flag changes.
     void setMaskEnabled(bool enabled);
     void createMask() { createMaskAndFillWith(0.0, true); }
@@ -575,8 +577,9 @@ private:
     QString m_layerUUID;
     QString m_name;
     std::weak_ptr<QXParentProtocol> m_parent;
-    std::shared_ptr<QXLayerMask> m_mask;
+    std::shared_ptr<QXLayerMask> m_mask; // made once, under m_maskMutex
     std::shared_ptr<QXLayerMaskParent> m_maskParent; // the mask's view of this layer
+    mutable std::mutex m_maskMutex;
     std::shared_ptr<QXOperation> m_obtainMaskPreviewOperation;
     std::shared_ptr<QXLayerStateModelProtocol> m_state;
     std::shared_ptr<QXWorkspace> m_workspace;

@@ -51,11 +51,11 @@ void QXIPLayer::copyParamsFromLayer(const LayerPtr& source, const LayerPtr& dupl
         setParent(s.parent());
     m_historyTextureName = s.m_historyTextureName;
 
-    if (s.m_mask) {
-        s.m_mask->saveMaskForce(true);
+    if (const auto theirs = s.existingMask()) {
+        theirs->saveMaskForce(true);
         const auto own = mask();
-        own->setHistoryMaskName(s.m_mask->historyMaskName());
-        own->setBrushStack(s.m_mask->brushStack());
+        own->setHistoryMaskName(theirs->historyMaskName());
+        own->setBrushStack(theirs->brushStack());
     }
 
     setPresetUUID(s.presetUUID());

@@ -114,6 +114,8 @@ constexpr double kFittedPreviewSide = 500.0;
 
 std::shared_ptr<QXLayerMask> QXIPLayer::mask()
 {
+    // The processing queue and the main thread can each be first to ask.
+    const std::lock_guard lock(m_maskMutex);
     if (!m_mask) {
         m_maskParent = std::make_shared<LayerMaskParent>(weak_from_this());
         m_mask = QXLayerMask::create(m_maskParent);
@@ -121,9 +123,15 @@ std::shared_ptr<QXLayerMask> QXIPLayer::mask()
     return m_mask;
 }
 
+std::shared_ptr<QXLayerMask> QXIPLayer::existingMask() const
+{
+    const std::lock_guard lock(m_maskMutex);
+    return m_mask;
+}
+
 bool QXIPLayer::isMaskChild(const void* child) const
 {
-    return child && child == m_mask.get();
+    return child && child == existingMask().get();
 }
 
 void QXIPLayer::deleteMaskForReset()
@@ -309,9 +317,9 @@ void QXIPLayer::resetHistoryForMask()
 bool QXIPLayer::migrateBrushStackToMask()
 {
     bool migrated = false;
-    if (m_hasMask && m_mask && !m_mask->brushStack().isEmpty()) {
-        m_mask->finishDrawing();
-        m_mask->saveMaskForceWithIgnoreHistoryMaskName();
+    if (const auto made = existingMask(); m_hasMask && made && !made->brushStack().isEmpty()) {
+        made->finishDrawing();
+        made->saveMaskForceWithIgnoreHistoryMaskName();
         resetStateAscending();
         migrated = true;
     }

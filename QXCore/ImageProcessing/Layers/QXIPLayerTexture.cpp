@@ -250,8 +250,8 @@ void QXIPLayer::setTextureFromURL(const QString& path, bool adjustTransform, boo
 
     const auto history = historyManager();
     const bool wait = history && history->applyingHistoryLevel();
-    if (m_mask)
-        m_mask->finishDrawing();
+    if (const auto made = existingMask())
+        made->finishDrawing();
     if (const auto parentNode = parent())
         parentNode->childWillChangeState(
             this, { { kQXChangeTypeStateInfoKey, kQXLayerDidChangeStateNotification },
@@ -353,8 +353,8 @@ void QXIPLayer::loadTexture(const std::shared_ptr<ravx::Image>& image, bool sync
     if (!image)
         return;
     m_isAdjustmentLayer = false;
-    if (m_mask)
-        m_mask->finishDrawing();
+    if (const auto made = existingMask())
+        made->finishDrawing();
     const std::weak_ptr<QXIPLayer> weak = weak_from_this();
     performOnParentProcessingQueueBlock(
         whileAlive(weak, [image](const auto& self) { self->loadRavxTexture(image); }), sync);
@@ -482,8 +482,8 @@ void QXIPLayer::deleteTextureSync(bool sync)
     registerHistory(kQXDeleteTextureActionFormat.arg(m_name));
     setState(nullptr);
     m_isAdjustmentLayer = true;
-    if (m_mask)
-        m_mask->finishDrawing();
+    if (const auto made = existingMask())
+        made->finishDrawing();
     const std::weak_ptr<QXIPLayer> weak = weak_from_this();
     performOnParentProcessingQueueBlock(
         [weak] {

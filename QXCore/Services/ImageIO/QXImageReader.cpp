@@ -10,6 +10,10 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
+#include <future>
+
 namespace {
 thread_local bool t_holdCompletions = false;
 } // namespace
@@ -51,13 +55,96 @@ int32_t QXImageReader::readFlags(bool applyRawDevelop, bool fastRawPreview) cons
     return flags;
 }
 
+namespace {
+
+// What tells one state of a file from another: a file rewritten or replaced since it was read
+// ahead differs in one of these.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified {};
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> stampOf(const std::string& file)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileStamp { info.st_dev, info.st_ino, info.st_size, info.st_mtim };
+}
+
+ravx::ImagePtr readEngineImage(const std::string& file, int32_t flags)
+{
+    // The engine is cancelled through cancelAll(); this flag is only the one the call needs.
+    return ravx::ImageReader::instance()->readImage(file, { 0, 0 }, flags, std::make_shared<std::atomic<bool>>(false));
+}
+
+} // namespace
+
+struct QXImageReader::ReadAhead {
+    std::string file;
+    int32_t flags = 0;
+    std::optional<FileStamp> stamp; // taken before the read began
+    std::shared_future<ravx::ImagePtr> image;
+};
+
+void QXImageReader::readAhead(const QString& path, bool fastRawPreview)
+{
+    // One at a time, so a batch holds at most one picture beyond the one it works on.
+    static QXOperationQueue* const queue = new QXOperationQueue(QStringLiteral("QXImageReader.readAhead"));
+    auto ahead = std::make_shared<ReadAhead>();
+    ahead->file = QFile::encodeName(path).toStdString();
+    ahead->flags = readFlags(m_applyRawDevelop, fastRawPreview);
+    ahead->stamp = stampOf(ahead->file);
+    auto promise = std::make_shared<std::promise<ravx::ImagePtr>>();
+    ahead->image = promise->get_future().share();
+    {
+        std::lock_guard lock(m_readAheadMutex);
+        m_readAhead = ahead;
+    }
+    queue->addOperation([promise, file = ahead->file, flags = ahead->flags] {
+        promise->set_value(readEngineImage(file, flags)); // the engine's read returns empty, never throws
+    });
+}
+
+void QXImageReader::forgetReadAhead()
+{
+    std::lock_guard lock(m_readAheadMutex);
+    m_readAhead.reset();
+}
+
+std::shared_ptr<QXImageReader::ReadAhead> QXImageReader::takeReadAhead(const std::string& file, int32_t flags)
+{
+    std::lock_guard lock(m_readAheadMutex);
+    if (!m_readAhead || m_readAhead->file != file || m_readAhead->flags != flags)
+        return nullptr;
+    return std::exchange(m_readAhead, nullptr);
+}
+
 ravx::ImagePtr QXImageReader::readImageWithPath(
     const QString& path, bool applyRawDevelop, bool fastRawPreview)
 {
-    // The engine is cancelled through cancelAll(); this flag is only the one the call needs.
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
     const std::string file = QFile::encodeName(path).toStdString();
-    auto image = ravx::ImageReader::instance()->readImage(file, { 0, 0 }, readFlags(applyRawDevelop, fastRawPreview), cancel);
+    const int32_t flags = readFlags(applyRawDevelop, fastRawPreview);
+    ravx::ImagePtr image;
+    if (const auto ahead = takeReadAhead(file, flags)) {
+        try {
+            image = ahead->image.get();
+        } catch (const std::future_error&) {
+            // The worker went before it ran (the process is ending): read here.
+        }
+        // A file changed while or since it was read ahead is read again.
+        if (image && (!ahead->stamp || ahead->stamp != stampOf(file)))
+            image.reset();
+    }
+    if (!image)
+        image = readEngineImage(file, flags);
     if (image && image->getLoadState() != ravx::ImageLoadStateFull)
         completeInBackground(image, file, readFlags(applyRawDevelop, false));
     return image;
@@ -111,6 +198,7 @@ void QXImageReader::cancelReadImage()
 
 void QXImageReader::cancelAll()
 {
+    forgetReadAhead();
     ravx::ImageReader::instance()->cancelAll();
 }
 

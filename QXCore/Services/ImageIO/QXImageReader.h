@@ -10,11 +10,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // The one process-wide reader that turns image files into engine images. Four
 // switches shape every read and go to the engine as one flag word; nothing is
-// cached here. Reads run on the calling thread; cancelling works from any thread.
+// cached here but one read ahead. Reads run on the calling thread; cancelling works from
+// any thread.
 class QXImageReader : public QXComputeUnitProtocol, public std::enable_shared_from_this<QXImageReader> {
 public:
     // Made once, registered with the compute-units manager, all switches on.
@@ -55,6 +57,14 @@ public:
     // RAW develop as the switch says.
     ravx::ImagePtr readImageWithPath(const QString& path, bool fastRawPreview);
 
+    // Starts reading a file on a worker for a read of the same file and flags that follows
+    // soon (a batch reads its next file while the current one renders and is written). One
+    // read ahead at a time: a newer one, forgetReadAhead or cancelAll drops the one before.
+    // The next readImageWithPath of that file takes its image, waiting for it, when the file
+    // is unchanged since; otherwise that read reads the file as always.
+    void readAhead(const QString& path, bool fastRawPreview);
+    void forgetReadAhead();
+
     void cancelReadImage();
     // Every read in progress returns empty soon after; returns at once.
     void cancelAll();
@@ -71,6 +81,11 @@ public:
 private:
     QXImageReader() = default;
     static void completeInBackground(const ravx::ImagePtr& image, const std::string& file, int32_t flags);
+    struct ReadAhead;
+    // The read ahead of this file and flags, taken out of its slot; null when there is none.
+    std::shared_ptr<ReadAhead> takeReadAhead(const std::string& file, int32_t flags);
+    std::mutex m_readAheadMutex;
+    std::shared_ptr<ReadAhead> m_readAhead;
     std::atomic<bool> m_useNewOpenMethod { true };
     std::atomic<bool> m_applyRawDevelop { true };
     std::atomic<bool> m_fineDenoise { true };

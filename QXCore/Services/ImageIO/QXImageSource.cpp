@@ -1,6 +1,7 @@
 #include "QXCore/Services/ImageIO/QXImageSource.h"
 
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
+#include "ravx/core/FileBytes.h"
 #include "ravx/format/FormatProbe.h"
 #include "ravx/io/ImageFormat.h"
 #include "ravx/metadata/MetadataReader.h"
@@ -166,7 +167,7 @@ std::optional<QVariantMap> QXImageSource::properties() const
     }
     if (width <= 0 || height <= 0) {
         // No EXIF and no desktop decoder for the format (JPEG 2000, WebP): the engine's header read.
-        std::optional<std::vector<uint8_t>> read;
+        std::optional<ravx::FileBytes> read;
         if (!m_path.isEmpty())
             read = ravx::readFileBytes(path);
         const std::span<const uint8_t> file = read ? std::span<const uint8_t>(*read) : bytes;

@@ -20,6 +20,8 @@ struct LuminanceRatioTable {
     static constexpr int kSize = 1024;
     static constexpr float kMax = 2.0f; // encoded domain: linear values up to 4
     std::array<float, kSize + 2> ratio {};
+    // Each entry and its rise to the next, side by side, for the eight-wide road's reads.
+    alignas(8) std::array<float, 2 * (kSize + 1)> steps {};
 
     void build(const std::function<float(float)>& encodedCurve);
     // Multiplies each pixel of the row by the ratio at its luminance.
@@ -28,10 +30,6 @@ struct LuminanceRatioTable {
 private:
     void applyScalar(const PointRow& row) const;
 };
-
-// Whether the processor has AVX2 and FMA: hot kernels then take their eight-wide road
-// (chosen at run time; the baseline build stays as it is).
-bool hasAvx2Fma();
 
 // A point kernel `name` that runs `body` (an always-inline function of the kernel's
 // signature) compiled for AVX2 and FMA where the processor has them, else as built.
@@ -46,6 +44,21 @@ bool hasAvx2Fma();
             name##Avx2(p, r, c);                                                                             \
         else                                                                                                 \
             body(p, r, c);                                                                                   \
+    }
+
+// The same for a neighbourhood kernel.
+#define RAVX_TILE_KERNEL_WITH_AVX2(name, body)                                                              \
+    __attribute__((target("avx2,fma"))) void name##Avx2(const void* p, const render::PlanarImage& in,        \
+                                                        render::PlanarImage& out, const KernelContext& c)    \
+    {                                                                                                        \
+        body(p, in, out, c);                                                                                 \
+    }                                                                                                        \
+    void name(const void* p, const render::PlanarImage& in, render::PlanarImage& out, const KernelContext& c) \
+    {                                                                                                        \
+        if (::ravx::kernels::hasAvx2Fma())                                                                   \
+            name##Avx2(p, in, out, c);                                                                       \
+        else                                                                                                 \
+            body(p, in, out, c);                                                                             \
     }
 
 // Whether every numeric parameter sits at its default.

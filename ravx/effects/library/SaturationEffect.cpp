@@ -13,7 +13,7 @@ struct Prepared {
     float saturation, vibrance;
 };
 
-void saturationKernel(const void* prepared, const PointRow& row, const KernelContext&)
+inline __attribute__((always_inline)) void saturationKernelBody(const void* prepared, const PointRow& row, const KernelContext&)
 {
     using namespace kernels;
     const auto& d = *static_cast<const Prepared*>(prepared);
@@ -32,6 +32,8 @@ void saturationKernel(const void* prepared, const PointRow& row, const KernelCon
         b[i] = y + (b[i] - y) * k;
     }
 }
+
+RAVX_POINT_KERNEL_WITH_AVX2(saturationKernel, saturationKernelBody)
 
 } // namespace
 

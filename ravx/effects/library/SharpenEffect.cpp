@@ -38,12 +38,16 @@ int sharpenMargin(const void* prepared)
     return static_cast<const Prepared*>(prepared)->blur.margin + 1;
 }
 
-// One output row; a function of its own so that GCC sees plain restrict pointers and
-// vectorises it.
-void sharpenRow(const float* __restrict up, const float* __restrict mid, const float* __restrict dn,
-                const float* __restrict bl, const float* __restrict ir, const float* __restrict ig,
-                const float* __restrict ib, float* __restrict orr, float* __restrict og, float* __restrict ob, int n,
-                float amount, float threshold, float invThreshold, float overshoot)
+// One output row, in functions of their own so that GCC sees plain restrict pointers and
+// vectorises it: as built and for AVX2.
+#define RAVX_SHARPEN_ROW_PARAMETERS                                                                                \
+    const float *__restrict up, const float *__restrict mid, const float *__restrict dn, const float *__restrict bl, \
+        const float *__restrict ir, const float *__restrict ig, const float *__restrict ib, float *__restrict orr,     \
+        float *__restrict og, float *__restrict ob, int n, float amount, float threshold, float invThreshold,         \
+        float overshoot
+#define RAVX_SHARPEN_ROW_ARGUMENTS up, mid, dn, bl, ir, ig, ib, orr, og, ob, n, amount, threshold, invThreshold, overshoot
+
+inline __attribute__((always_inline)) void sharpenRowBody(RAVX_SHARPEN_ROW_PARAMETERS)
 {
     using kernels::maxf;
     using kernels::minf;
@@ -64,8 +68,15 @@ void sharpenRow(const float* __restrict up, const float* __restrict mid, const f
     }
 }
 
+__attribute__((noinline)) void sharpenRow(RAVX_SHARPEN_ROW_PARAMETERS) { sharpenRowBody(RAVX_SHARPEN_ROW_ARGUMENTS); }
+__attribute__((noinline, target("avx2,fma"))) void sharpenRowAvx2(RAVX_SHARPEN_ROW_PARAMETERS)
+{
+    sharpenRowBody(RAVX_SHARPEN_ROW_ARGUMENTS);
+}
+
 void sharpenKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
 {
+    const auto row = kernels::hasAvx2Fma() ? sharpenRowAvx2 : sharpenRow;
     const auto& d = *static_cast<const Prepared*>(prepared);
     const _Rect<int> o = out.rect();
     PlanarImage& e = context.scratch[0];
@@ -78,7 +89,7 @@ void sharpenKernel(const void* prepared, const PlanarImage& in, PlanarImage& out
     // Without masking every detail counts: the weight saturates at once.
     const float invThreshold = threshold > 0 ? 1.0f / threshold : 1e30f;
     for (int y = o.y; y < o.bottom(); ++y)
-        sharpenRow(e.at(0, o.x, y - 1), e.at(0, o.x, y), e.at(0, o.x, y + 1), blurred.row(0, y), in.at(0, o.x, y),
+        row(e.at(0, o.x, y - 1), e.at(0, o.x, y), e.at(0, o.x, y + 1), blurred.row(0, y), in.at(0, o.x, y),
                    in.at(1, o.x, y), in.at(2, o.x, y), out.row(0, y), out.row(1, y), out.row(2, y), o.width, amount,
                    threshold, invThreshold, overshoot);
 }

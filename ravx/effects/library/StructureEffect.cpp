@@ -38,7 +38,35 @@ PreparedEffect prepareStructure(const std::vector<EffectParameter>& p, const Pre
 
 int structureMargin(const void* prepared) { return 2 * static_cast<const Prepared*>(prepared)->radius; }
 
-void structureKernel(const void* prepared, const PlanarImage& in, PlanarImage& out, const KernelContext& context)
+// One output row: the detail above the edge-aware base scaled, carried onto the colour. In
+// functions of their own so that GCC sees plain restrict pointers and vectorises it.
+#define RAVX_STRUCTURE_ROW_PARAMETERS                                                                             \
+    const float *__restrict e, const float *__restrict ma, const float *__restrict mb, const float *__restrict ir, \
+        const float *__restrict ig, const float *__restrict ib, float *__restrict orr, float *__restrict og,        \
+        float *__restrict ob, int n, float k
+
+inline __attribute__((always_inline)) void structureRowBody(RAVX_STRUCTURE_ROW_PARAMETERS)
+{
+    for (int x = 0; x < n; ++x) {
+        const float v = e[x];
+        const float base = ma[x] * v + mb[x];
+        const float s = kernels::maxf(0.0f, base + (1 + k) * (v - base));
+        kernels::transferLuminance(v, s, ir[x], ig[x], ib[x], orr[x], og[x], ob[x]);
+    }
+}
+
+__attribute__((noinline)) void structureRow(RAVX_STRUCTURE_ROW_PARAMETERS)
+{
+    structureRowBody(e, ma, mb, ir, ig, ib, orr, og, ob, n, k);
+}
+
+__attribute__((noinline, target("avx2,fma"))) void structureRowAvx2(RAVX_STRUCTURE_ROW_PARAMETERS)
+{
+    structureRowBody(e, ma, mb, ir, ig, ib, orr, og, ob, n, k);
+}
+
+inline __attribute__((always_inline)) void structureKernelBody(const void* prepared, const PlanarImage& in, PlanarImage& out,
+                                                               const KernelContext& context)
 {
     using namespace kernels;
     const auto& d = *static_cast<const Prepared*>(prepared);
@@ -49,13 +77,16 @@ void structureKernel(const void* prepared, const PlanarImage& in, PlanarImage& o
     PlanarImage& tmp = context.scratch[2];
     PlanarImage& smooth = context.scratch[3]; // mean a, mean b
     guide.reset(in.rect(), 2);
-    luminance(in, guide, 0, in.rect());
     for (int y = in.rect().y; y < in.rect().bottom(); ++y) {
+        const float* __restrict r = in.row(0, y);
+        const float* __restrict g = in.row(1, y);
+        const float* __restrict b = in.row(2, y);
         float* __restrict v = guide.row(0, y);
         float* __restrict q = guide.row(1, y);
         for (int x = 0; x < in.rect().width; ++x) {
-            v[x] = encode(v[x]);
-            q[x] = v[x] * v[x];
+            const float e = encode(kLumR * r[x] + kLumG * g[x] + kLumB * b[x]);
+            v[x] = e;
+            q[x] = e * e;
         }
     }
     means.reset(mid, 2);
@@ -75,25 +106,13 @@ void structureKernel(const void* prepared, const PlanarImage& in, PlanarImage& o
     smooth.reset(o, 2);
     boxMean(means, 0, smooth, 0, d.radius, tmp);
     boxMean(means, 1, smooth, 1, d.radius, tmp);
-    const float k = d.gain;
-    for (int y = o.y; y < o.bottom(); ++y) {
-        const float* __restrict e = guide.at(0, o.x, y);
-        const float* __restrict ma = smooth.row(0, y);
-        const float* __restrict mb = smooth.row(1, y);
-        const float* __restrict ir = in.at(0, o.x, y);
-        const float* __restrict ig = in.at(1, o.x, y);
-        const float* __restrict ib = in.at(2, o.x, y);
-        float* __restrict orr = out.row(0, y);
-        float* __restrict og = out.row(1, y);
-        float* __restrict ob = out.row(2, y);
-        for (int x = 0; x < o.width; ++x) {
-            const float v = e[x];
-            const float base = ma[x] * v + mb[x];
-            const float s = maxf(0.0f, base + (1 + k) * (v - base));
-            kernels::transferLuminance(v, s, ir[x], ig[x], ib[x], orr[x], og[x], ob[x]);
-        }
-    }
+    const auto row = kernels::hasAvx2Fma() ? structureRowAvx2 : structureRow;
+    for (int y = o.y; y < o.bottom(); ++y)
+        row(guide.at(0, o.x, y), smooth.row(0, y), smooth.row(1, y), in.at(0, o.x, y), in.at(1, o.x, y),
+            in.at(2, o.x, y), out.row(0, y), out.row(1, y), out.row(2, y), o.width, d.gain);
 }
+
+RAVX_TILE_KERNEL_WITH_AVX2(structureKernel, structureKernelBody)
 
 EffectDescriptor declareStructure(const char* identifier, Variant v)
 {

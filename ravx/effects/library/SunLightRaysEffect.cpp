@@ -23,7 +23,7 @@ struct Prepared {
     std::array<float, kSteps + 1> rays;
 };
 
-void sunKernel(const void* prepared, const PointRow& row, const KernelContext& context)
+inline __attribute__((always_inline)) void sunKernelBody(const void* prepared, const PointRow& row, const KernelContext& context)
 {
     using namespace kernels;
     const auto& d = *static_cast<const Prepared*>(prepared);
@@ -65,6 +65,8 @@ void sunKernel(const void* prepared, const PointRow& row, const KernelContext& c
         }
     }
 }
+
+RAVX_POINT_KERNEL_WITH_AVX2(sunKernel, sunKernelBody)
 
 } // namespace
 

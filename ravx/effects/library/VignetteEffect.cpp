@@ -22,7 +22,7 @@ struct Prepared {
     bool uncropped;
 };
 
-void vignetteKernel(const void* prepared, const PointRow& row, const KernelContext& context)
+inline __attribute__((always_inline)) void vignetteKernelBody(const void* prepared, const PointRow& row, const KernelContext& context)
 {
     using namespace kernels;
     const auto& d = *static_cast<const Prepared*>(prepared);
@@ -50,6 +50,8 @@ void vignetteKernel(const void* prepared, const PointRow& row, const KernelConte
         b[i] *= gain;
     }
 }
+
+RAVX_POINT_KERNEL_WITH_AVX2(vignetteKernel, vignetteKernelBody)
 
 } // namespace
 

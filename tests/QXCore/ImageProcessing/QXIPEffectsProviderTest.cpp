@@ -422,3 +422,43 @@ TEST_F(QXIPEffectsProviderTest, EffectsListAndResetFamily)
     EXPECT_TRUE(engineEffects.empty());
     EXPECT_TRUE(top->effects().isEmpty());
 }
+
+TEST_F(QXIPEffectsProviderTest, ParametersOfOneEntryShareOneDescription)
+{
+    const QString id = QStringLiteral("RAVXRawWhiteBalanceEffect");
+    const QStringList names = engineParameters(id);
+    ASSERT_GE(names.size(), 2);
+    const QVariantMap entry = effectEntry(
+        id, { { "Parameters", QVariantMap { { names[0], QVariantMap { { "Name", "Shown" }, { "NonlinearForRaw", false },
+                                                                      { "VisibleMin", -1 } } } } } });
+    const QXIPEffectsProvider provider(QVariantMap {});
+    const auto first = provider.makeEffectWithEffectInfo(entry);
+    const auto second = provider.makeEffectWithEffectInfo(entry);
+    ASSERT_TRUE(first && second);
+    const auto a = first->parameterWithIdentifier(names[0]);
+    const auto b = second->parameterWithIdentifier(names[0]);
+    EXPECT_EQ(a->description(), b->description()) << "the overlaid parameter";
+    EXPECT_EQ(first->parameterWithIdentifier(names[1])->description(),
+              second->parameterWithIdentifier(names[1])->description())
+        << "a parameter the catalogue leaves as the engine made it";
+    EXPECT_EQ(a->name(), QStringLiteral("Shown"));
+
+    // Values are each parameter's own.
+    const double before = b->value();
+    a->setValue(before + 1);
+    EXPECT_EQ(b->value(), before);
+
+    // A described field written on one parameter goes into a copy of its own.
+    const auto shared = b->description();
+    a->setName(QStringLiteral("Renamed"));
+    a->setDefaultValue(a->minValue());
+    EXPECT_EQ(b->name(), QStringLiteral("Shown"));
+    EXPECT_EQ(shared->name, QStringLiteral("Shown"));
+    EXPECT_NE(a->description(), shared);
+    // The slider mapper follows each parameter's own range, and a copied-from twin keeps its
+    // description.
+    EXPECT_NEAR(a->normalizedValueMapper()(true, a->defaultValue()), 0.0, 1e-9);
+    EXPECT_NEAR(b->normalizedValueMapper()(true, b->defaultValue()), 0.0, 1e-9);
+    b->copyValuesFromParameter(*second->parameterWithIdentifier(names[0]), true);
+    EXPECT_EQ(b->description(), shared);
+}

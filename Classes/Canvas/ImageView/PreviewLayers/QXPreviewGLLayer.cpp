@@ -3,11 +3,13 @@
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "ravx/core/ColorTransform.h"
 #include "ravx/core/ThreadPool.h"
+#include "ravx/render/KernelSupport.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 #include <vector>
 
 static quint32 nextTextureName()
@@ -128,6 +130,53 @@ public:
             | code(m[3] * p.r + m[4] * p.g + m[5] * p.b) << 8 | code(m[6] * p.r + m[7] * p.g + m[8] * p.b);
     }
 
+    // Eight pixels at a time, with the arithmetic of pixel() in the same order (no fused
+    // multiply-adds, so the same codes), the table read by gathers; answers how many it did.
+    __attribute__((target("avx2"))) int rowAvx2(const ravx::PixelRGB<float>* src, QRgb* dst, int n, bool clamp) const
+    {
+        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+        const __m256 steps = _mm256_set1_ps(float(kSteps)), half = _mm256_set1_ps(0.5f);
+        // Red, green and blue of eight interleaved pixels: blends of the three loads put each
+        // channel's values in distinct lanes, a permutation puts them in order.
+        const __m256i orderR = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5);
+        const __m256i orderG = _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6);
+        const __m256i orderB = _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7);
+        const __m256i low = _mm256_set1_epi32(0xff);
+        const int* codes = reinterpret_cast<const int*>(table.data());
+#define RAVX_SCREEN_CODE8(y)                                                                                         \
+    _mm256_and_si256(_mm256_i32gather_epi32(codes,                                                                   \
+                         _mm256_cvttps_epi32(_mm256_add_ps(                                                          \
+                             _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps((y), zero), one), steps), half)),             \
+                         1),                                                                                         \
+        low)
+#define RAVX_SCREEN_MIX(row)                                                                                         \
+    _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[(row) * 3]), r),                                      \
+                      _mm256_mul_ps(_mm256_set1_ps(m[(row) * 3 + 1]), g)),                                           \
+        _mm256_mul_ps(_mm256_set1_ps(m[(row) * 3 + 2]), bl))
+        int x = 0;
+        for (; x + 8 <= n; x += 8) {
+            const float* f = &src[x].r;
+            const __m256 a = _mm256_loadu_ps(f), b = _mm256_loadu_ps(f + 8), c = _mm256_loadu_ps(f + 16);
+            __m256 r = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x92), c, 0x24), orderR);
+            __m256 g = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x24), c, 0x49), orderG);
+            __m256 bl = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x49), c, 0x92), orderB);
+            if (clamp) {
+                r = _mm256_min_ps(_mm256_max_ps(r, zero), one);
+                g = _mm256_min_ps(_mm256_max_ps(g, zero), one);
+                bl = _mm256_min_ps(_mm256_max_ps(bl, zero), one);
+            }
+            const __m256i red = RAVX_SCREEN_CODE8(RAVX_SCREEN_MIX(0));
+            const __m256i green = RAVX_SCREEN_CODE8(RAVX_SCREEN_MIX(1));
+            const __m256i blue = RAVX_SCREEN_CODE8(RAVX_SCREEN_MIX(2));
+            const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int(0xff000000u)), _mm256_slli_epi32(red, 16)),
+                                                _mm256_or_si256(_mm256_slli_epi32(green, 8), blue));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), out);
+        }
+#undef RAVX_SCREEN_CODE8
+#undef RAVX_SCREEN_MIX
+        return x;
+    }
+
 private:
     static constexpr int kSteps = 1 << 14;
 
@@ -152,7 +201,8 @@ private:
             for (int column = 0; column < 3; ++column)
                 m[row * 3 + column] /= sum;
         }
-        table.resize(kSteps + 1);
+        // Three bytes beyond the last code: the eight-wide road reads four bytes from each.
+        table.resize(kSteps + 4);
         // In double precision, so that white encodes to exactly 1 (255).
         for (int i = 0; i <= kSteps; ++i) {
             const double y = double(i) / kSteps;
@@ -202,11 +252,12 @@ static void convertRows(const ravx::RGBImageData& pixels, bool clamp, QImage& te
             for (int y = area.top() + y0; y < area.top() + y1; ++y) {
                 const ravx::PixelRGB<float>* src = pixels.row(y) + area.left();
                 auto* dst = reinterpret_cast<QRgb*>(texture.scanLine(y)) + area.left();
+                const int wide = ravx::kernels::hasAvx2Fma() ? map.rowAvx2(src, dst, area.width(), clamp) : 0;
                 if (clamp)
-                    for (int x = 0; x < area.width(); ++x)
+                    for (int x = wide; x < area.width(); ++x)
                         dst[x] = map.pixel({ unit(src[x].r), unit(src[x].g), unit(src[x].b) });
                 else
-                    for (int x = 0; x < area.width(); ++x)
+                    for (int x = wide; x < area.width(); ++x)
                         dst[x] = map.pixel(src[x]);
             }
             return;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using layertest::namedLayer;
 using layertest::NotificationRecorder;
 using layertest::TestParent;
@@ -215,4 +218,27 @@ TEST_F(QXIPLayerMaskAccessTest, FittedSettingsAndPictures)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(20, 15));
     EXPECT_EQ(QColor(image.pixel(10, 7)), QColor(Qt::red));
+}
+
+TEST(QXIPLayerMaskThreads, TwoThreadsAskingAtOnceGetOneMask)
+{
+    // The processing queue and the main thread can each be first to ask for a new layer's mask.
+    for (int round = 0; round < 300; ++round) {
+        const auto layer = namedLayer(QStringLiteral("Layer"));
+        std::atomic<int> waiting { 2 };
+        std::shared_ptr<QXLayerMask> first, second;
+        const auto ask = [&](std::shared_ptr<QXLayerMask>& into) {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            into = layer->mask();
+        };
+        std::thread a(ask, std::ref(first));
+        std::thread b(ask, std::ref(second));
+        a.join();
+        b.join();
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first, second) << "round " << round;
+        EXPECT_EQ(layer->mask(), first);
+    }
 }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 QString q(const std::string& s)
@@ -248,4 +250,42 @@ TEST(QXImageReader, AHeldCompletionWaitsForItsStartAnExportOrTheTimeout)
     ASSERT_TRUE(image);
     EXPECT_FALSE(image->source()->hasHeldCompletion());
     EXPECT_TRUE(testsupport::waitUntil([&] { return image->getLoadState() == ravx::ImageLoadStateFull; }, 10000));
+}
+
+// A read ahead gives what a plain read gives, and only for its own file as it is now.
+TEST(QXImageReader, AReadAheadServesOnlyItsOwnUnchangedFile)
+{
+    fixtures::TempFolder folder;
+    const std::string a = folder.file("a.jpg"), b = folder.file("b.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(a, 40, 30, fixtures::gradient(40, 30)));
+    ASSERT_TRUE(fixtures::writeJpeg(b, 24, 24, fixtures::solid(0.2f, 0.5f, 0.7f)));
+    const auto reader = QXImageReader::create();
+    const auto pixels = [](const ravx::ImagePtr& image) {
+        EXPECT_TRUE(image);
+        return image ? *image->imageData({ 0, 0 }, { 0, 0, 0, 0 }, false) : ravx::RGBImageData {};
+    };
+    const ravx::RGBImageData plainA = pixels(reader->readImageWithPath(q(a), false));
+
+    reader->readAhead(q(a), false);
+    EXPECT_EQ(pixels(reader->readImageWithPath(q(a), false)), plainA);
+
+    // Another file, or the same file with other flags, is read as always; the read ahead waits.
+    reader->readAhead(q(a), false);
+    EXPECT_EQ(pixels(reader->readImageWithPath(q(b), false)).size(), ravx::_Size<int>(24, 24));
+    EXPECT_EQ(pixels(reader->readImageWithPath(q(a), true)), plainA);
+    EXPECT_EQ(pixels(reader->readImageWithPath(q(a), false)), plainA);
+
+    // Rewritten after the read ahead (given time to finish) read it: the new picture.
+    reader->readAhead(q(a), false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(fixtures::writeJpeg(a, 30, 20, fixtures::solid(0.9f, 0.1f, 0.1f)));
+    EXPECT_EQ(pixels(reader->readImageWithPath(q(a), false)).size(), ravx::_Size<int>(30, 20));
+
+    // Forgotten, or cancelled: a plain read.
+    reader->readAhead(q(b), false);
+    reader->forgetReadAhead();
+    EXPECT_EQ(pixels(reader->readImageWithPath(q(b), false)).size(), ravx::_Size<int>(24, 24));
+    reader->readAhead(q(b), false);
+    reader->cancelAll();
+    EXPECT_EQ(pixels(reader->readImageWithPath(q(b), false)).size(), ravx::_Size<int>(24, 24));
 }

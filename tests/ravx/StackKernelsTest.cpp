@@ -1,0 +1,194 @@
+// The standard stack's kernels: box means against the direct mean, the AVX2 and baseline roads
+// against each other, and filters whose point runs share one pass against the same effects
+// run in turn on one layer.
+#include <gtest/gtest.h>
+
+#include "RenderFixtures.h"
+#include "ravx/effects/EffectFactory.h"
+#include "ravx/processor/ImageProcessor.h"
+#include "ravx/render/KernelSupport.h"
+
+#include <cmath>
+#include <vector>
+
+using namespace ravx;
+
+namespace {
+
+std::shared_ptr<Effect> effect(const std::string& id, std::vector<std::pair<std::string, float>> values)
+{
+    auto e = EffectFactory::instance()->makeEffectWithID(id);
+    auto params = e->getCurrentParameters();
+    for (auto& p : params)
+        for (const auto& [name, v] : values)
+            if (p.name() == name)
+                p.setValue(v);
+    e->setParameters(params);
+    return e;
+}
+
+// The filters of the editor's standard stack and the sun rays, one effect each, in order.
+std::vector<std::shared_ptr<Effect>> standardEffects()
+{
+    return {
+        effect("RAVXExposureEffect", { { "Exposure", 0.3f } }),
+        effect("RAVXContrastEffect", { { "Contrast", 20 } }),
+        effect("RAVXHighlightsEffect", { { "Highlights", -30 }, { "Shadows", 25 }, { "Whites", 10 }, { "Blacks", -10 } }),
+        effect("RAVXSaturationEffect", { { "Saturation", 20 }, { "Vibrance", 15 } }),
+        effect("RAVXWhiteBalanceEffect", { { "Temperature", 15 }, { "Tint", 5 } }),
+        effect("RAVXStructureEffect", { { "Amount", 40 } }),
+        effect("RAVXVignetteEffect", { { "Amount", 40 } }),
+        effect("RAVXSharpenEffect", { { "Amount", 40 } }),
+        effect("RAVXSunLightRaysEffect", { { "Amount", 60 }, { "X", 30 }, { "Y", 20 } }),
+    };
+}
+
+// The image with each effect as a filter of its own (the adjust list's stack), or with all of
+// them on one adjustment layer above it.
+std::unique_ptr<ImageProcessor> stackDocument(const std::vector<std::shared_ptr<Effect>>& effects, bool asFilters)
+{
+    auto doc = std::make_unique<ImageProcessor>();
+    doc->addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(301, 203)));
+    if (asFilters) {
+        for (const auto& e : effects) {
+            auto filter = std::make_shared<AdjustmentLayer>();
+            filter->setLevel(1);
+            filter->addEffect(e);
+            doc->addLayer(filter);
+        }
+    } else {
+        auto layer = std::make_shared<AdjustmentLayer>();
+        for (const auto& e : effects)
+            layer->addEffect(e);
+        doc->addLayer(layer);
+    }
+    doc->setTileSize(64);
+    return doc;
+}
+
+ImageProcessorSettings preview(bool cache)
+{
+    ImageProcessorSettings s;
+    s.fitSize = { 240, 240 };
+    s.useCache = cache;
+    return s;
+}
+
+struct BaselineRoads {
+    explicit BaselineRoads(bool on) { kernels::setBaselineRoadsOnly(on); }
+    ~BaselineRoads() { kernels::setBaselineRoadsOnly(false); }
+};
+
+} // namespace
+
+TEST(StackKernels, BoxMeanEqualsTheDirectMeanOnBothRoads)
+{
+    struct Case {
+        int radius;
+        _Rect<int> rect;
+    };
+    // Narrow, odd and tall rectangles: rows left over from the four side by side, and running
+    // sums over hundreds of rows.
+    const Case cases[] = {
+        { 1, { 0, 0, 5, 3 } }, { 3, { -7, 4, 33, 17 } }, { 17, { 10, -20, 130, 61 } }, { 40, { 0, 0, 9, 700 } },
+        { 5, { 3, 3, 257, 6 } },
+    };
+    for (const bool baseline : { true, false }) {
+        const BaselineRoads roads(baseline);
+        for (const Case& c : cases) {
+            render::PlanarImage in(render::inflate(c.rect, c.radius), 1);
+            for (int y = in.rect().y; y < in.rect().bottom(); ++y)
+                for (int x = in.rect().x; x < in.rect().right(); ++x)
+                    *in.at(0, x, y) = 0.5f + 0.45f * std::sin(0.731f * float(x) + 0.017f * float(x * y) + 1.3f * float(y));
+            render::PlanarImage out(c.rect, 1), tmp;
+            kernels::boxMean(in, 0, out, 0, c.radius, tmp);
+            float worst = 0;
+            for (int y = c.rect.y; y < c.rect.bottom(); ++y)
+                for (int x = c.rect.x; x < c.rect.right(); ++x) {
+                    double sum = 0;
+                    for (int v = -c.radius; v <= c.radius; ++v)
+                        for (int u = -c.radius; u <= c.radius; ++u)
+                            sum += *in.at(0, x + u, y + v);
+                    const double side = 2.0 * c.radius + 1;
+                    worst = std::max(worst, float(std::fabs(sum / (side * side) - *out.at(0, x, y))));
+                }
+            EXPECT_LT(worst, 1e-6f) << "radius " << c.radius << " height " << c.rect.height << " baseline " << baseline;
+        }
+    }
+}
+
+TEST(StackKernels, BothRoadsRenderTheStandardStackAlike)
+{
+    for (const bool asFilters : { true, false }) {
+        auto doc = stackDocument(standardEffects(), asFilters);
+        std::shared_ptr<RGBImageData> wide, baseline;
+        wide = ravxtest::render(*doc, preview(false));
+        {
+            const BaselineRoads roads(true);
+            baseline = ravxtest::render(*doc, preview(false));
+        }
+        ASSERT_TRUE(wide && baseline);
+        EXPECT_LT(ravxtest::maxDifference(*wide, *baseline), 1e-5f) << "as filters " << asFilters;
+    }
+}
+
+// Point filters next to each other run as one pass over each row, except where a composite
+// between them is kept for the next step: every step equals a render from scratch and the
+// same effects on one layer.
+TEST(StackKernels, PointFiltersInOnePassEqualTheEffectsInTurn)
+{
+    const auto effects = standardEffects();
+    auto doc = stackDocument(effects, true);
+    ASSERT_TRUE(ravxtest::render(*doc, preview(true)));
+    struct Step {
+        size_t effect;
+        const char* parameter;
+        float value;
+        int resumedFrom;
+    };
+    // Saturation sits between two point filters, the vignette between two neighbourhood ones.
+    const Step steps[] = {
+        { 3, "Saturation", 30, -1 }, { 3, "Saturation", 35, 3 }, { 0, "Exposure", 0.5f, -1 },
+        { 0, "Exposure", 0.6f, 0 },  { 6, "Amount", 55, 0 },     { 6, "Amount", 60, 6 },
+        { 8, "X", 70, 6 },           { 8, "X", 75, 8 },
+    };
+    for (const Step& s : steps) {
+        auto params = effects[s.effect]->getCurrentParameters();
+        for (auto& p : params)
+            if (p.name() == s.parameter)
+                p.setValue(s.value);
+        effects[s.effect]->setParameters(params);
+        auto stepped = ravxtest::render(*doc, preview(true));
+        ASSERT_TRUE(stepped);
+        EXPECT_EQ(doc->renderer().lastResumedFilter(), s.resumedFrom) << s.parameter << " " << s.value;
+        ImageProcessor fresh(*doc);
+        auto expected = ravxtest::render(fresh, preview(false));
+        auto inTurn = ravxtest::render(*stackDocument(effects, false), preview(false));
+        ASSERT_TRUE(expected && inTurn);
+        EXPECT_LT(ravxtest::maxDifference(*stepped, *expected), 1e-6f) << s.parameter << " " << s.value;
+        EXPECT_LT(ravxtest::maxDifference(*stepped, *inTurn), 1e-6f) << s.parameter << " " << s.value;
+    }
+}
+
+TEST(StackKernels, InterleavedRowsOnBothRoadsKeepEveryValueInPlace)
+{
+    for (const bool baseline : { true, false }) {
+        const BaselineRoads roads(baseline);
+        for (const int n : { 0, 1, 7, 8, 9, 23, 64 }) {
+            const size_t count = static_cast<size_t>(n);
+            std::vector<float> r(count), g(count), b(count), rgb(3 * count + 1, -1.0f);
+            for (int x = 0; x < n; ++x) {
+                r[size_t(x)] = float(x);
+                g[size_t(x)] = 1000.0f + float(x);
+                b[size_t(x)] = 2000.0f + float(x);
+            }
+            kernels::interleaveRgb(r.data(), g.data(), b.data(), rgb.data(), n);
+            for (int x = 0; x < n; ++x) {
+                EXPECT_EQ(rgb[3 * size_t(x)], r[size_t(x)]) << n << " " << x;
+                EXPECT_EQ(rgb[3 * size_t(x) + 1], g[size_t(x)]) << n << " " << x;
+                EXPECT_EQ(rgb[3 * size_t(x) + 2], b[size_t(x)]) << n << " " << x;
+            }
+            EXPECT_EQ(rgb.back(), -1.0f) << "written past the row, " << n;
+        }
+    }
+}

@@ -382,6 +382,13 @@ public:
     }
     void loadImageFromURLs(const QStringList& paths, Completion completion);
     void loadImageFromURL(const QString& path, Completion completion) { loadImageFromURLs({ path }, std::move(completion)); }
+    // Set before a load by whoever shows its first picture: the full decode behind a quick first
+    // stage then waits for startHeldLoadCompletion (or a wait for the full pixels, or the
+    // reader's timeout), so it does not take the cores from that picture.
+    bool holdsLoadCompletion() const { return m_holdsLoadCompletion; }
+    void setHoldsLoadCompletion(bool hold) { m_holdsLoadCompletion = hold; }
+    // Main thread; nothing when the initial layer's image holds nothing back.
+    void startHeldLoadCompletion();
     // Reads the file on the calling thread; the layer becomes the active one but is not
     // installed in the list.
     std::shared_ptr<QXIPImageLayer> loadImageFromURL(const QString& path);
@@ -707,6 +714,7 @@ private:
     QList<std::shared_ptr<QXIPLayer>> m_layers; // main thread
     std::shared_ptr<QXIPLayer> m_editedLayer;   // main thread
     std::shared_ptr<QXIPImageLayer> m_loadingLayer; // main thread
+    std::atomic<bool> m_holdsLoadCompletion { false }; // read on the queue
     std::shared_ptr<QXIPImage> m_originalLowResImage; // under m_mutex
     std::atomic<quint64> m_validationGeneration { 0 };
     std::shared_ptr<QXNotificationQueue> m_notificationQueue;

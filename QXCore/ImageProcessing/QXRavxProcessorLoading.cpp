@@ -24,7 +24,10 @@ void QXRavxProcessor::loadInitialLayer(const QStringList& paths, bool fastRawPre
     using Self = std::shared_ptr<QXRavxProcessor>;
     processThenDeliver(
         // The layer is in no tree yet: its reads run here, on the queue.
-        [layer, paths, fastRawPreview](const Self& self) { return self->configureInitialLayer(layer, paths, fastRawPreview); },
+        [layer, paths, fastRawPreview](const Self& self) {
+            const QXImageReader::CompletionHold hold(self->holdsLoadCompletion());
+            return self->configureInitialLayer(layer, paths, fastRawPreview);
+        },
         // Installed on the main thread, where the list and its notifications live.
         [layer, deliver](const Self& self, bool configured) {
             deliver(self, layer, configured);
@@ -32,6 +35,14 @@ void QXRavxProcessor::loadInitialLayer(const QStringList& paths, bool fastRawPre
                 self->m_loadingLayer.reset();
         },
         false);
+}
+
+void QXRavxProcessor::startHeldLoadCompletion()
+{
+    const auto layer = initialLayer();
+    const auto image = layer ? std::dynamic_pointer_cast<ravx::ImageLayer>(layer->cppLayer()) : nullptr;
+    if (const auto source = image ? image->getSourceImage() : nullptr)
+        source->source()->startHeldCompletion();
 }
 
 void QXRavxProcessor::loadImageFromURLs(const QStringList& paths, Completion completion)

@@ -1,11 +1,14 @@
 // Denoise mode as a user waits for it, through the real window on the offscreen platform, on a
 // 24 MP JPEG:
 //   UI/DenoiseAmount  the amount slider moved, until the canvas has shown the working copy's new
-//                     preview and painted it
+//                     preview and painted it: one click on the slider per step (each writes its
+//                     history state file), and, "/drag", steps of one drag (the button held: the
+//                     history states are written when it ends)
 //   UI/DenoiseApply   Done, until the "Denoise Layer" is in the document and the mode is left
 #include "MainViewBenchWindow.h"
 
 #include "Classes/Tools/Denoise/QXDenoiseModeViewController.h"
+#include "Platform/QXRunLoop.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +37,7 @@ DenoiseWindow& window()
     return *instance;
 }
 
-void BM_DenoiseAmount(benchmark::State& state)
+void runAmountSteps(benchmark::State& state, bool drag)
 {
     DenoiseWindow& w = window();
     QXDenoiseModeViewController* bar = w.document ? w.enter() : nullptr;
@@ -45,6 +48,8 @@ void BM_DenoiseAmount(benchmark::State& state)
     }
     mainviewbench::PaintAfterArrival paint(canvas->imageView());
     canvas->previewShown = [&](bool) { paint.arrived(); };
+    // What the event monitor says while the slider's button is held.
+    qxrunloop::setTracking(drag);
     int value = 50;
     for (auto _ : state) {
         value = value == 50 ? 70 : 50;
@@ -61,11 +66,16 @@ void BM_DenoiseAmount(benchmark::State& state)
         // The full-quality pass after it is not what the slider waits for.
         waitFor([] { return false; }, 300);
     }
+    qxrunloop::setTracking(false);
     canvas->previewShown = {};
     bar->cancelButtonClick();
     waitFor([&] { return w.document->appState()->currentMode() == QXModeHand; });
 }
+
+void BM_DenoiseAmount(benchmark::State& state) { runAmountSteps(state, false); }
+void BM_DenoiseAmountDrag(benchmark::State& state) { runAmountSteps(state, true); }
 BENCHMARK(BM_DenoiseAmount)->Name("UI/DenoiseAmount")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DenoiseAmountDrag)->Name("UI/DenoiseAmount/drag")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_DenoiseApply(benchmark::State& state)
 {

@@ -1,5 +1,7 @@
 #include "ravx/core/ImageSource.h"
 
+#include <utility>
+
 namespace ravx {
 
 ImageSource::ImageSource(std::shared_ptr<const RGBImageData> data, ImageMetadata metadata)
@@ -106,8 +108,33 @@ bool ImageSource::isCompleting() const
     return m_completing;
 }
 
+void ImageSource::holdCompletionStart(std::function<void()> start)
+{
+    std::lock_guard lock(m_mutex);
+    m_heldStart = std::move(start);
+}
+
+void ImageSource::startHeldCompletion() const
+{
+    std::function<void()> start;
+    {
+        std::lock_guard lock(m_mutex);
+        start = std::exchange(m_heldStart, nullptr);
+    }
+    // Outside the lock: starting may touch the source again.
+    if (start)
+        start();
+}
+
+bool ImageSource::hasHeldCompletion() const
+{
+    std::lock_guard lock(m_mutex);
+    return bool(m_heldStart);
+}
+
 void ImageSource::waitForCompletion() const
 {
+    startHeldCompletion();
     std::unique_lock lock(m_mutex);
     m_completed.wait(lock, [this] { return !m_completing; });
 }

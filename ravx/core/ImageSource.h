@@ -5,6 +5,7 @@
 #include "ravx/core/Listener.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -53,13 +54,20 @@ public:
     void beginCompletion();
     void abandonCompletion();
     bool isCompleting() const;
-    // Returns once no completion is under way: what needs every pixel (an export) waits here.
+    // Returns once no completion is under way: what needs every pixel (an export) waits here;
+    // a completion held back is started first.
     void waitForCompletion() const;
+    // A completion may be held back so that an early stage's first renders have the cores:
+    // `start` runs once, at startHeldCompletion or when someone waits for the full pixels.
+    void holdCompletionStart(std::function<void()> start);
+    void startHeldCompletion() const;
+    bool hasHeldCompletion() const;
 
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_completed;
     bool m_completing = false;
+    mutable std::function<void()> m_heldStart;
     std::shared_ptr<const RGBImageData> m_data = std::make_shared<const RGBImageData>();
     _Size<int> m_size {};
     ImageLoadState m_state = ImageLoadStateNone;

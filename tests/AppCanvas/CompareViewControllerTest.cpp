@@ -78,6 +78,31 @@ TEST(CompareViewController, TheLineKeepsToTheVisibleImageLessItsMargins)
     EXPECT_EQ(c.compare->positionRange(), (qxsplitline::Range { quint64(60 + kLine), quint64(1080 - kLine) }));
 }
 
+TEST(CompareViewController, TheLineRunsDownTheVisibleImageBelowWhatCoversTheTop)
+{
+    Container c;
+    c.compare->setCompareMode(1);
+    const struct {
+        QRectF content;
+        int inset;
+        int top, bottom;
+    } cases[] = {
+        { { 100, 0, 1000, 500 }, 0, 0, 500 },     // the image fills the view
+        { { 100, 120, 1000, 300 }, 0, 120, 420 }, // a smaller image: its rows only
+        { { 100, 0, 1000, 500 }, 42, 42, 500 },   // under an option bar 42 high
+        { { 100, 20, 1000, 300.5 }, 42, 42, 321 },
+        { {}, 42, 42, 500 },                      // no content frame: the whole view
+    };
+    for (const auto& k : cases) {
+        c.compare->setTopInset(k.inset);
+        c.compare->setMainViewContentFrame(k.content);
+        const QRect line = c.compare->splitLineView()->geometry();
+        EXPECT_EQ(line.top(), k.top) << k.content.y() << " inset " << k.inset;
+        EXPECT_EQ(line.bottom() + 1, k.bottom) << k.content.y() << " inset " << k.inset;
+        EXPECT_EQ(line.center().x(), int(std::lround(c.compare->splitLineCentre())) - 1);
+    }
+}
+
 TEST(CompareViewController, AShrunkImageMovesTheLineBackAnimatedKeepingItsFactor)
 {
     Container c;

@@ -7,10 +7,12 @@
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Effects/QXImageEffectID.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "tests/common/TestSupport.h"
+#include "ravx/processor/ImageLayer.h"
 
 using namespace previewtest;
 
@@ -113,6 +115,33 @@ TEST_F(PreviewTest, DenoiseLowResOffAndTransformModes)
 
 // Answers that no longer fit are never shown: an older geometry, an older pass (a late
 // low-resolution answer after the full pass), another processor, another document.
+// A large JPEG opens on a quick first stage; its full decode waits until the canvas has shown
+// that first picture, so the two do not share the cores, and then completes it.
+TEST_F(PreviewTest, TheFullDecodeOfAnOpenWaitsForTheFirstPicture)
+{
+    const auto sourceOf = [this]() -> std::shared_ptr<ravx::ImageSource> {
+        const auto initial = document ? document->imageProcessor()->initialLayer() : nullptr;
+        const auto image = initial ? std::dynamic_pointer_cast<ravx::ImageLayer>(initial->cppLayer()) : nullptr;
+        return image && image->getSourceImage() ? image->getSourceImage()->source() : nullptr;
+    };
+    int shown = 0;
+    bool heldAtFirst = false, fullAtFirst = true;
+    previewShownDuringOpen = [&](bool) {
+        if (shown++ > 0)
+            return;
+        const auto source = sourceOf();
+        heldAtFirst = source && source->hasHeldCompletion();
+        fullAtFirst = source && source->getLoadState() == ravx::ImageLoadStateFull;
+    };
+    openDocument(4800, 64);
+    ASSERT_GE(shown, 1);
+    EXPECT_TRUE(heldAtFirst) << "the full decode waited for the first picture";
+    EXPECT_FALSE(fullAtFirst);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sourceOf()->getLoadState() == ravx::ImageLoadStateFull; }, 15000));
+    EXPECT_FALSE(sourceOf()->hasHeldCompletion());
+    EXPECT_EQ(document->imageProcessor()->imageSize(), QSizeF(4800, 64));
+}
+
 TEST_F(PreviewTest, StaleAnswersAreDropped)
 {
     openDocument();

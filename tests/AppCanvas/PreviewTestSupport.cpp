@@ -62,6 +62,7 @@ std::shared_ptr<QXDocument> PreviewTest::openDocument(int width, int height, con
     EXPECT_TRUE(controller);
     if (!controller)
         return document;
+    controller->previewShown = previewShownDuringOpen;
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(controller->view());

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -35,6 +36,9 @@ protected:
     void step(double seconds);
     std::shared_ptr<QXIPLayer> lightFilter();
     std::shared_ptr<QXIPEffect> exposure();
+
+    // Given to the canvas before openDocument loads, to watch its first pictures.
+    std::function<void(bool lowRes)> previewShownDuringOpen;
 
     fixtures::TempFolder folder;
     QTemporaryDir container;

@@ -110,7 +110,12 @@ TEST_F(DenoiseToolsTest, EntryTunesByISOAndStrengthAndAmountAreStepsOfTheModesHi
     EXPECT_EQ(parameter->value(), 10);
     EXPECT_EQ(postedIndex, 1);
 
+    // The canvas hears of a new amount at once, not one coalescing interval later.
+    int stateChanges = 0;
+    QXNotificationObserver stateObserver(QXRavxProcessor::kQXImageProcessorStateDidChange, working.get(),
+                                         [&](const QXNotification&) { ++stateChanges; });
     bar->amountDidChange(45);
+    EXPECT_EQ(stateChanges, 1);
     settle(document);
     EXPECT_EQ(alternate->currentLevelOfHistory(), tuned + 2);
     EXPECT_EQ(alternate->actionNameOfLevel(tuned + 2), QStringLiteral("Amount"));

@@ -3,6 +3,8 @@
 // undo and redo, save the project, reopen it and export again. Also the bar's screenshots.
 #include "tests/AppTools/DenoiseTestSupport.h"
 
+#include "Classes/Canvas/Compare/QXSCompareViewController.h"
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Tools/Denoise/QXDenoiseStrengthMenuItem.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
@@ -106,6 +108,35 @@ TEST_F(DenoiseToolsTest, Screenshots)
     QWidget* zoomLabel = window->findChild<QWidget*>(QStringLiteral("QXPreviewScaleLabel"));
     ASSERT_NE(zoomLabel, nullptr);
     EXPECT_GE(zoomLabel->mapTo(window, QPoint(0, 0)).y(), bar->mapTo(window, QPoint(0, bar->height())).y());
+    // The compare's split line runs down the picture only: not through the bar nor the label.
+    auto* canvas = dynamic_cast<QXPreviewViewController*>(mainviewtest::mainViewOf(document)->previewHandler());
+    ASSERT_NE(canvas, nullptr);
+    QXSCompareViewController* compare = canvas->compareViewController();
+    QWidget* line = compare->splitLineView();
+    ASSERT_TRUE(line->isVisible());
+    const QRect lineInWindow(line->mapTo(window, QPoint(0, 0)), line->size());
+    const QRectF picture = compare->mainViewContentFrame().translated(compare->mapTo(window, QPoint(0, 0)));
+    EXPECT_GE(lineInWindow.top(), bar->mapTo(window, QPoint(0, bar->height())).y());
+    EXPECT_GE(lineInWindow.top(), int(std::floor(picture.top())));
+    EXPECT_LE(lineInWindow.bottom(), int(std::ceil(picture.bottom())));
+    const QImage shot = window->grab().toImage();
+    const int x = lineInWindow.center().x();
+    const auto orange = [&](int y) {
+        const QColor c = shot.pixelColor(x * shot.width() / window->width(), y * shot.height() / window->height());
+        return c.red() - c.blue() > 24;
+    };
+    const QRect label(zoomLabel->mapTo(window, QPoint(0, 0)), zoomLabel->size());
+    const auto orangeRows = [&](int from, int to) {
+        int rows = 0;
+        for (int y = from; y < to; ++y)
+            rows += orange(y) ? 1 : 0;
+        return rows;
+    };
+    EXPECT_EQ(orangeRows(bar->mapTo(window, QPoint(0, 0)).y(), bar->mapTo(window, QPoint(0, bar->height())).y()), 0)
+        << "the line shows in the bar";
+    ASSERT_TRUE(zoomLabel->isVisible());
+    ASSERT_TRUE(label.left() <= x && x <= label.right()) << "the label is centred over the line";
+    EXPECT_EQ(orangeRows(label.top() + 2, label.bottom() - 1), 0) << "the line shows through the zoom label";
 
     bar->btnStrengthPressed();
     testsupport::spinEventLoop(300);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -130,6 +131,25 @@ void QXSCompareViewController::setMainViewContentFrame(const QRectF& frame)
         return;
     m_mainViewContentFrame = frame;
     updateSplitLineRange();
+    layoutViews();
+}
+
+void QXSCompareViewController::setTopInset(int inset)
+{
+    inset = std::max(0, inset);
+    if (inset == m_topInset)
+        return;
+    m_topInset = inset;
+    layoutViews();
+}
+
+QRect QXSCompareViewController::splitLineFrame() const
+{
+    const QRectF content = m_mainViewContentFrame.isNull() ? QRectF(rect()) : m_mainViewContentFrame;
+    const int top = std::max(m_topInset, int(std::floor(content.top())));
+    const int bottom = std::min(height(), int(std::ceil(content.bottom())));
+    const int centre = int(std::lround(splitLineCentre()));
+    return { centre - kSplitLineViewWidth / 2, top, kSplitLineViewWidth, std::max(0, bottom - top) };
 }
 
 void QXSCompareViewController::setSplitFactor(double factor)
@@ -256,7 +276,7 @@ void QXSCompareViewController::layoutViews()
     m_compareViewContainer->setGeometry(0, 0, std::clamp(centre, 0, all.width()), all.height());
     if (m_compareView)
         m_compareView->setGeometry(0, 0, all.width(), all.height());
-    m_splitLineView->setGeometry(centre - kSplitLineViewWidth / 2, 0, kSplitLineViewWidth, all.height());
+    m_splitLineView->setGeometry(splitLineFrame());
     m_toolbarBackground->setGeometry(0, 0, all.width(), kCaptionsHeight);
     m_beforeAfterLabelsContainer->setGeometry(0, 0, all.width(), kCaptionsHeight);
     const int y = (kCaptionsHeight - m_beforeLabel->height()) / 2;

@@ -42,6 +42,11 @@ public:
     // The visible part of the image in this view (zero: the whole view).
     QRectF mainViewContentFrame() const { return m_mainViewContentFrame; }
     void setMainViewContentFrame(const QRectF& frame);
+    // What covers the view's top (the option bar): the line starts below it.
+    int topInset() const { return m_topInset; }
+    void setTopInset(int inset);
+    // The line runs down the visible image only, below the top inset.
+    QRect splitLineFrame() const;
     double splitFactor() const { return m_splitFactor; }
     void setSplitFactor(double factor);
     void resetSplitFactor() { setSplitFactor(defaultSplitFactor); }
@@ -93,5 +98,6 @@ private:
     bool m_beforeAfterLabelsVisible = true;
     QRectF m_mainViewContentFrame;
     double m_sLineCenterXConstant = 0;
+    int m_topInset = 0;
     quint64 m_fadeGeneration = 0;
 };

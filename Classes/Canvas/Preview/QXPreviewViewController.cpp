@@ -41,8 +41,9 @@ QXPreviewViewController::QXPreviewViewController()
     m_scaleLabelBackground->setObjectName(QStringLiteral("QXPreviewScaleLabel"));
     m_scaleLabelBackground->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_scaleLabelBackground->setAttribute(Qt::WA_StyledBackground);
+    // Opaque: neither the picture nor the split line shows through the label.
     m_scaleLabelBackground->setStyleSheet(
-        QStringLiteral("#QXPreviewScaleLabel { background: rgba(20, 20, 20, 200); border-radius: 6px; }"
+        QStringLiteral("#QXPreviewScaleLabel { background: rgb(20, 20, 20); border-radius: 6px; }"
                        "QLabel { color: #e6e6e6; padding: 4px 12px; }"));
     auto* labelLayout = new QHBoxLayout(m_scaleLabelBackground);
     labelLayout->setContentsMargins(0, 0, 0, 0);
@@ -236,6 +237,9 @@ void QXPreviewViewController::setWorkingProcessor(const std::shared_ptr<QXRavxPr
         m_workingProcessor->cancelProcessingQueue();
     }
     m_workingProcessor = processor;
+    // The document's image is yet to be read: its full decode waits for the first picture here.
+    if (processor && !processor->isLoaded() && isDocumentProcessor(processor))
+        processor->setHoldsLoadCompletion(true);
     configureWithProcessor(processor);
     if (processor) {
         observeNotificationsFromImageProcessor(processor);
@@ -520,6 +524,7 @@ void QXPreviewViewController::layoutOverlays()
 {
     m_imageViewsContainer->setGeometry(rect());
     compareViewController()->setGeometry(m_imageViewsContainer->rect());
+    compareViewController()->setTopInset(m_topOverlayHeight);
     if (m_gridView)
         m_gridView->setGeometry(rect());
     if (m_beginDrawController)

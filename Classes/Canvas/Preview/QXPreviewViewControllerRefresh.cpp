@@ -11,6 +11,7 @@
 #include "Classes/Service/Models/QXZevDebugModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/QXUUID.h"
 #include "QXCore/ImageProcessing/Effects/QXImageEffectID.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
@@ -240,6 +241,13 @@ void QXPreviewViewController::updatePreviewWithQualityScale(double scale, bool u
             self->imageView()->setPreviewImage(preview);
             self->setComparePreviewImage(originalRegion);
             self->m_lowResPreview = lowRes;
+            // The picture is painted in this pass of the loop: the full decode the document's
+            // read held back may take the cores after it.
+            if (const auto held = document->imageProcessor(); held && held->holdsLoadCompletion())
+                qxdispatch::asyncMain([weak = std::weak_ptr<QXRavxProcessor>(held)] {
+                    if (const auto processor = weak.lock())
+                        processor->startHeldLoadCompletion();
+                });
             ++(lowRes ? self->m_counters.lowResShown : self->m_counters.fullShown);
             if (completion)
                 completion();

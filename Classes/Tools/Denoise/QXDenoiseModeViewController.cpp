@@ -309,6 +309,11 @@ void QXDenoiseModeViewController::amountDidChange(double value)
     if (const auto history = document->alternateHistoryManager())
         history->registerHistoryWithActionName(localized(kAmountKey), QString::asprintf("%d", int(value)));
     denoise->denoiseLayer()->setAmount(value / 100);
+    // The slider waits for its picture: the change goes to the canvas now rather than after the
+    // processor's coalescing interval (a new amount only blends the kept denoised layer again).
+    const auto state = appState();
+    if (const auto working = std::dynamic_pointer_cast<QXRavxProcessor>(state ? state->workingProcessor() : nullptr))
+        working->forcePostStateNotifications();
 }
 
 // ---- leaving

@@ -1,6 +1,7 @@
 #include "QXCore/Services/ImageIO/QXImageReader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Frameworks/QXClasses/QXComputeUnitsManager.h"
 #include "Platform/QXDispatch.h"
@@ -12,6 +13,20 @@
 #include <sys/stat.h>
 
 #include <future>
+
+namespace {
+thread_local bool t_holdCompletions = false;
+} // namespace
+
+QXImageReader::CompletionHold::CompletionHold(bool hold)
+    : m_saved(std::exchange(t_holdCompletions, hold))
+{
+}
+
+QXImageReader::CompletionHold::~CompletionHold()
+{
+    t_holdCompletions = m_saved;
+}
 
 std::shared_ptr<QXImageReader> QXImageReader::sharedReader()
 {
@@ -145,8 +160,8 @@ void QXImageReader::completeInBackground(const ravx::ImagePtr& image, const std:
     static QXOperationQueue* const completions = new QXOperationQueue(QStringLiteral("QXImageReader.completion"));
     const std::weak_ptr<ravx::ImageSource> weak = image->source();
     image->source()->beginCompletion();
-    completions->addOperation(
-        [weak, file, flags] {
+    auto start = [weak, file, flags] {
+        completions->addOperation([weak, file, flags] {
             if (weak.expired())
                 return;
             auto pixels = ravx::ImageReader::instance()->readImageData(file, { 0, 0 }, flags);
@@ -158,6 +173,17 @@ void QXImageReader::completeInBackground(const ravx::ImagePtr& image, const std:
             else
                 source->abandonCompletion();
         });
+    };
+    if (!t_holdCompletions) {
+        start();
+        return;
+    }
+    image->source()->holdCompletionStart(std::move(start));
+    // Started anyway should nobody show the early stage.
+    qxdispatch::afterMs(kHeldCompletionTimeoutMs, [weak] {
+        if (const auto source = weak.lock())
+            source->startHeldCompletion();
+    });
 }
 
 ravx::ImagePtr QXImageReader::readImageWithPath(const QString& path, bool fastRawPreview)

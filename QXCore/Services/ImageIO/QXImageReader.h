@@ -37,6 +37,21 @@ public:
     // fine-denoise switches, plus RAW develop and fast preview as asked for this read.
     int32_t readFlags(bool applyRawDevelop, bool fastRawPreview) const;
 
+    // While one lives on a thread, a read there that shows an early stage holds the full
+    // decode back (so the early stage's first renders have the cores) until the source's
+    // startHeldCompletion, a wait for the full pixels, or kHeldCompletionTimeoutMs later.
+    class CompletionHold {
+    public:
+        explicit CompletionHold(bool hold);
+        ~CompletionHold();
+        CompletionHold(const CompletionHold&) = delete;
+        CompletionHold& operator=(const CompletionHold&) = delete;
+
+    private:
+        bool m_saved;
+    };
+    static constexpr int kHeldCompletionTimeoutMs = 2000;
+
     // Empty when the file cannot be read or the read was cancelled.
     ravx::ImagePtr readImageWithPath(const QString& path, bool applyRawDevelop, bool fastRawPreview);
     // RAW develop as the switch says.

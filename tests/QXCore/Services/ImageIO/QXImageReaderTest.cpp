@@ -209,6 +209,49 @@ TEST(QXImageReader, AFastReadIsCompletedToItsFullPixels)
     }
 }
 
+// Under a completion hold the full decode waits: for the source's start, for someone waiting
+// for the full pixels (an export), or, should nobody ask, for the reader's timeout.
+TEST(QXImageReader, AHeldCompletionWaitsForItsStartAnExportOrTheTimeout)
+{
+    fixtures::TempFolder folder;
+    const std::string jpeg = folder.file("long.jpg");
+    ASSERT_TRUE(fixtures::writeJpeg(jpeg, 4800, 64, fixtures::gradient(4800, 64)));
+    enum Release { Start, Export, Timeout };
+    for (const Release release : { Start, Export, Timeout }) {
+        SCOPED_TRACE(int(release));
+        ravx::ImagePtr image;
+        {
+            const QXImageReader::CompletionHold hold(true);
+            image = QXImageReader::sharedReader()->readImageWithPath(q(jpeg), true, true);
+        }
+        ASSERT_TRUE(image);
+        const auto source = image->source();
+        EXPECT_TRUE(source->hasHeldCompletion());
+        testsupport::spinEventLoop(300);
+        EXPECT_NE(image->getLoadState(), ravx::ImageLoadStateFull) << "nothing started the full decode";
+        EXPECT_TRUE(source->isCompleting()) << "an export would still wait for it";
+        switch (release) {
+        case Start:
+            source->startHeldCompletion();
+            break;
+        case Export:
+            source->waitForCompletion();
+            EXPECT_EQ(image->getLoadState(), ravx::ImageLoadStateFull);
+            break;
+        case Timeout:
+            testsupport::spinEventLoop(QXImageReader::kHeldCompletionTimeoutMs);
+            break;
+        }
+        EXPECT_TRUE(testsupport::waitUntil([&] { return image->getLoadState() == ravx::ImageLoadStateFull; }, 10000));
+        EXPECT_FALSE(source->hasHeldCompletion());
+    }
+    // Without a hold the decode starts at once, as before.
+    const auto image = QXImageReader::sharedReader()->readImageWithPath(q(jpeg), true, true);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->source()->hasHeldCompletion());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return image->getLoadState() == ravx::ImageLoadStateFull; }, 10000));
+}
+
 // A read ahead gives what a plain read gives, and only for its own file as it is now.
 TEST(QXImageReader, AReadAheadServesOnlyItsOwnUnchangedFile)
 {

@@ -111,6 +111,23 @@ void runPreview(benchmark::State& state, ImageProcessor& p)
         benchmark::DoNotOptimize(p.startProcessing(s));
 }
 
+// Renders again and again, the first parameter of `e` a step further each time (from `low`
+// to `high`, then round again), timed with the CPU of all threads.
+void runParameterSteps(benchmark::State& state, ImageProcessor& p, const std::shared_ptr<Effect>& e,
+                       const ImageProcessorSettings& s, float low, float high, float step)
+{
+    p.startProcessing(s);
+    float v = low;
+    CpuCounter cpu { state };
+    for (auto _ : state) {
+        auto params = e->getCurrentParameters();
+        v = v >= high ? low : v + step;
+        params[0].setValue(v);
+        e->setParameters(params);
+        benchmark::DoNotOptimize(p.startProcessing(s));
+    }
+}
+
 } // namespace
 
 static void BM_FullRender_DevelopSharpenDetails(benchmark::State& state)
@@ -150,17 +167,7 @@ static void BM_Preview_TopLayerChange(benchmark::State& state)
         p->addLayer(layer);
     }
     auto top = std::static_pointer_cast<AdjustmentLayer>(p->layerAtIndex(3))->effectAtIndex(0);
-    const ImageProcessorSettings s = preview();
-    p->startProcessing(s);
-    float v = 10;
-    CpuCounter cpu { state };
-    for (auto _ : state) {
-        auto params = top->getCurrentParameters();
-        v = v >= 60 ? 10 : v + 1;
-        params[0].setValue(v);
-        top->setParameters(params);
-        benchmark::DoNotOptimize(p->startProcessing(s));
-    }
+    runParameterSteps(state, *p, top, preview(), 10, 60, 1);
     state.counters["cachedLayers"] = p->renderer().lastCachedLayers();
 }
 BENCHMARK(BM_Preview_TopLayerChange)->Name("Preview/TopLayerChange")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -250,17 +257,7 @@ static void BM_Preview_StandardStackTopLayerChange(benchmark::State& state)
         p->addLayer(layer);
     }
     auto top = std::static_pointer_cast<AdjustmentLayer>(p->layerAtIndex(p->getLayersCount() - 1))->effectAtIndex(0);
-    const ImageProcessorSettings s = preview();
-    p->startProcessing(s);
-    float v = 50;
-    CpuCounter cpu { state };
-    for (auto _ : state) {
-        auto params = top->getCurrentParameters();
-        v = v >= 100 ? 50 : v + 1;
-        params[0].setValue(v);
-        top->setParameters(params);
-        benchmark::DoNotOptimize(p->startProcessing(s));
-    }
+    runParameterSteps(state, *p, top, preview(), 50, 100, 1);
     state.counters["cachedLayers"] = p->renderer().lastCachedLayers();
 }
 BENCHMARK(BM_Preview_StandardStackTopLayerChange)->Name("Preview/StandardStackTopLayerChange")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -289,20 +286,10 @@ static void BM_Preview_FilterStackFirstFilterChange(benchmark::State& state)
             filter->addEffect(e);
         p->addLayer(filter);
     }
-    const auto exposure = filters.front().front();
     ImageProcessorSettings s;
     s.fitSize = { 1445, 1445 };
     s.lowResolution = true;
-    p->startProcessing(s);
-    float v = 0.3f;
-    CpuCounter cpu { state };
-    for (auto _ : state) {
-        auto params = exposure->getCurrentParameters();
-        v = v >= 1.0f ? 0.3f : v + 0.01f;
-        params[0].setValue(v);
-        exposure->setParameters(params);
-        benchmark::DoNotOptimize(p->startProcessing(s));
-    }
+    runParameterSteps(state, *p, filters.front().front(), s, 0.3f, 1.0f, 0.01f);
     state.counters["resumedFrom"] = p->renderer().lastResumedFilter();
 }
 BENCHMARK(BM_Preview_FilterStackFirstFilterChange)->Name("Preview/FilterStackFirstFilterChange")->Unit(benchmark::kMillisecond)->UseRealTime();

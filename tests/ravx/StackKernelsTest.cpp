@@ -3,8 +3,7 @@
 // run in turn on one layer.
 #include <gtest/gtest.h>
 
-#include "RenderFixtures.h"
-#include "ravx/effects/EffectFactory.h"
+#include "EffectFixtures.h"
 #include "ravx/processor/ImageProcessor.h"
 #include "ravx/render/KernelSupport.h"
 
@@ -15,31 +14,21 @@ using namespace ravx;
 
 namespace {
 
-std::shared_ptr<Effect> effect(const std::string& id, std::vector<std::pair<std::string, float>> values)
-{
-    auto e = EffectFactory::instance()->makeEffectWithID(id);
-    auto params = e->getCurrentParameters();
-    for (auto& p : params)
-        for (const auto& [name, v] : values)
-            if (p.name() == name)
-                p.setValue(v);
-    e->setParameters(params);
-    return e;
-}
+using ravxtest::effects::make;
 
 // The filters of the editor's standard stack and the sun rays, one effect each, in order.
 std::vector<std::shared_ptr<Effect>> standardEffects()
 {
     return {
-        effect("RAVXExposureEffect", { { "Exposure", 0.3f } }),
-        effect("RAVXContrastEffect", { { "Contrast", 20 } }),
-        effect("RAVXHighlightsEffect", { { "Highlights", -30 }, { "Shadows", 25 }, { "Whites", 10 }, { "Blacks", -10 } }),
-        effect("RAVXSaturationEffect", { { "Saturation", 20 }, { "Vibrance", 15 } }),
-        effect("RAVXWhiteBalanceEffect", { { "Temperature", 15 }, { "Tint", 5 } }),
-        effect("RAVXStructureEffect", { { "Amount", 40 } }),
-        effect("RAVXVignetteEffect", { { "Amount", 40 } }),
-        effect("RAVXSharpenEffect", { { "Amount", 40 } }),
-        effect("RAVXSunLightRaysEffect", { { "Amount", 60 }, { "X", 30 }, { "Y", 20 } }),
+        make("RAVXExposureEffect", { { "Exposure", 0.3f } }),
+        make("RAVXContrastEffect", { { "Contrast", 20 } }),
+        make("RAVXHighlightsEffect", { { "Highlights", -30 }, { "Shadows", 25 }, { "Whites", 10 }, { "Blacks", -10 } }),
+        make("RAVXSaturationEffect", { { "Saturation", 20 }, { "Vibrance", 15 } }),
+        make("RAVXWhiteBalanceEffect", { { "Temperature", 15 }, { "Tint", 5 } }),
+        make("RAVXStructureEffect", { { "Amount", 40 } }),
+        make("RAVXVignetteEffect", { { "Amount", 40 } }),
+        make("RAVXSharpenEffect", { { "Amount", 40 } }),
+        make("RAVXSunLightRaysEffect", { { "Amount", 60 }, { "X", 30 }, { "Y", 20 } }),
     };
 }
 

@@ -81,7 +81,7 @@ void Image::copyAffineTransformedTo(RGBImageData& target, const _Rect<float>& ro
         = std::max(std::hypot(transform.m11, transform.m12) * sx, std::hypot(transform.m21, transform.m22) * sy) * dataScale;
     int level = 0;
     if (std::isfinite(stretch) && stretch > 0)
-        while (level < 30 && stretch * double(1 << (level + 1)) <= 1.0)
+        while (level < 30 && stretch * double(1 << (level + 1)) <= double(kLevelMagnificationTolerance))
             ++level;
     auto source = data;
     if (data->size() != this->size() || level > 0) {

@@ -48,6 +48,12 @@ public:
             copyAffineTransformedTo(*target, roi, transform, targetRect);
     }
 
+    // How much larger than an output pixel a pyramid level's pixels may be and still be the
+    // level read. Half of an odd side rounds up (301 pixels of 601), a hair above half:
+    // bilinear taps on the finer level would show single pixels where their average belongs,
+    // while the coarser level, enlarged by at most this much, looks no softer.
+    static constexpr float kLevelMagnificationTolerance = 1.02f;
+
     // Pyramid level `level` of the current data: 0 is the data itself, each next one half
     // the size (rounded up), down to one pixel. Beyond the last level, the last one.
     std::shared_ptr<const RGBImageData> pyramidLevel(int level) const;

@@ -1,5 +1,7 @@
 #include "ravx/render/Sampler.h"
 
+#include "ravx/core/Image.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -57,18 +59,12 @@ DomainMapping makeMapping(const _Rect<float>& roi, const _Size<int>& out, const 
 
 namespace {
 
-// How much larger than an output pixel a level's texels may be and still be taken. Half of an
-// odd side rounds up (301 pixels of 601), a hair above half: bilinear taps on the full level
-// would then show single pixels where their average belongs, while the next level, enlarged by
-// at most this much, looks no softer.
-constexpr float kLevelMagnificationTolerance = 1.02f;
-
 int levelFor(float pixelsPerTexel, int maxLevel)
 {
     // Smallest level whose texels are still no larger than an output pixel (within the tolerance).
     int level = 0;
     float s = pixelsPerTexel;
-    while (level < maxLevel && s <= 0.5f * kLevelMagnificationTolerance) {
+    while (level < maxLevel && s <= 0.5f * Image::kLevelMagnificationTolerance) {
         s *= 2;
         ++level;
     }

@@ -52,6 +52,26 @@ TEST(Image, PyramidReductionsMatchDirectOnes)
         EXPECT_NEAR(small.at(x, 8).r, (x + 0.5f) * 8 / 256.0f, 4e-3) << x;
 }
 
+// Half of an odd side rounds up (301 of 601 pixels): the affine copy still averages, so a
+// one-pixel checker comes out an even grey rather than single pixels of it.
+TEST(Image, AnAffineCopyAtHalfAnOddSizeAverages)
+{
+    auto data = std::make_shared<RGBImageData>(_Size<int> { 601, 401 });
+    for (int y = 0; y < 401; ++y)
+        for (int x = 0; x < 601; ++x) {
+            const float v = (x + y) % 2 ? 0.8f : 0.2f;
+            data->at(x, y) = { v, v, v };
+        }
+    const auto image = Image::create(data);
+    RGBImageData half({ 301, 201 });
+    image->copyAffineTransformedTo(half, { 0, 0, 601, 401 }, AffineTransform {}, RectZero);
+    float worst = 0;
+    for (int y = 2; y < 199; ++y)
+        for (int x = 2; x < 299; ++x)
+            worst = std::max(worst, std::fabs(half.at(x, y).g - 0.5f));
+    EXPECT_LT(worst, 0.02f);
+}
+
 TEST(Image, ProgressiveSourceScalesAndCallsBack)
 {
     auto source = std::make_shared<ImageSource>(_Size<int> { 400, 200 }, ImageMetadata {});

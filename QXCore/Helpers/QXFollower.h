@@ -42,6 +42,13 @@ public:
         m_observers.clear();
         m_observed = nullptr;
     }
+    // Stops observing whatever is observed; the leader stays.
+    void stopObserving()
+    {
+        m_observers.clear();
+        m_observed = nullptr;
+    }
+    bool isObserving() const { return m_observed != nullptr; }
     void reset()
     {
         m_leader.reset();

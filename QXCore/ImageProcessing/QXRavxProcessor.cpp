@@ -547,7 +547,7 @@ void QXRavxProcessor::childDidChangeState(const void* child, const QVariantMap& 
 
 void QXRavxProcessor::childInvalidated(const void*)
 {
-    m_invalid = true;
+    stopFollowing(QStringLiteral("a layer is out of step with its partner"));
 }
 
 // ---- requests

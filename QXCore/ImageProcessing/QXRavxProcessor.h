@@ -652,7 +652,7 @@ public:
     void observeNotificationsFromImageProcessor(const std::shared_ptr<QXRavxProcessor>& source);
     void stopObservingNotificationsFromImageProcessor(const QXRavxProcessor* source);
     // Handlers of the source's notifications. A change that cannot be mirrored (a bad index,
-    // a move) makes this processor invalid.
+    // a move, an image layer) makes this processor invalid, and it follows no more.
     void layersListDidChange(const QXNotification& notification);
     void activeLayerDidChange(const QXNotification& notification);
     void imageOrientationDidChange(const QXNotification& notification);
@@ -750,6 +750,10 @@ private:
 
     // ---- following another processor (QXRavxProcessorSync.cpp)
     bool followListChange(const QVariantMap& userInfo);
+    // A copy out of step with its source stops following it (layers, effects and parameters
+    // alike), so nothing the source does later can drift it further or log again, and says so
+    // once. It is invalid from then on; its users make a new copy.
+    void stopFollowing(const QString& why);
     QXFollower<QXRavxProcessor> m_syncProcessor;
 };
 

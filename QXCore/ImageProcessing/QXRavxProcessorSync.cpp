@@ -75,7 +75,20 @@ void QXRavxProcessor::stopObservingNotificationsFromImageProcessor(const QXRavxP
 void QXRavxProcessor::layersListDidChange(const QXNotification& notification)
 {
     if (!followListChange(notification.userInfo))
-        m_invalid = true;
+        stopFollowing(QStringLiteral("its layer list changed in a way a copy cannot follow"));
+}
+
+void QXRavxProcessor::stopFollowing(const QString& why)
+{
+    m_invalid = true;
+    if (!m_syncProcessor.isObserving())
+        return;
+    m_syncProcessor.stopObserving();
+    if (const auto initial = initialLayer())
+        initial->stopFollowing();
+    for (const auto& layer : m_layers)
+        layer->stopFollowing();
+    QXLOG(QStringLiteral("The synchronised copy stops following its source: %1.").arg(why));
 }
 
 bool QXRavxProcessor::followListChange(const QVariantMap& info)
@@ -94,7 +107,9 @@ bool QXRavxProcessor::followListChange(const QVariantMap& info)
             }
             const auto added = theirs[index];
             if (!added->isAdjustmentLayer()) {
-                QXLOG(QStringLiteral("Error: Should be adjustment layer."));
+                // The current editor adds image layers as a matter of course: no fault, but the
+                // copy is out of step from here on.
+                stopFollowing(QStringLiteral("an image layer was added, which a copy cannot build in step"));
                 return false;
             }
             const auto layer = QXIPLayerFactory::layerWithClassOfLayer(*added);
@@ -128,18 +143,18 @@ void QXRavxProcessor::activeLayerDidChange(const QXNotification&)
     const auto source = syncProcessor();
     if (!source) {
         QXLOG(QStringLiteral("Error: Sync processor should not be nil."));
-        m_invalid = true;
+        stopFollowing(QStringLiteral("its source is gone"));
         return;
     }
     const qsizetype index = source->indexOfLayer(source->activeLayer().get());
     if (index < 0) {
         QXLOG(QStringLiteral("Error: Invalid situation."));
-        m_invalid = true;
+        stopFollowing(QStringLiteral("the active layer is not in its source's list"));
         return;
     }
     if (index >= m_layers.size()) {
         QXLOG(QStringLiteral("Error: Invalid index."));
-        m_invalid = true;
+        stopFollowing(QStringLiteral("the active layer has no partner in the copy"));
         return;
     }
     setActiveLayer(m_layers[index]);
@@ -155,7 +170,7 @@ void QXRavxProcessor::layerArrangementDidChange(const QXNotification& notificati
 {
     // Moves are not mirrored: the lists are out of step from here on.
     if (notification.sender && notification.sender == static_cast<const void*>(syncProcessor().get()))
-        m_invalid = true;
+        stopFollowing(QStringLiteral("layers were moved"));
 }
 
 void QXRavxProcessor::didClearRavxCache(const QXNotification& notification)

@@ -8,6 +8,18 @@
 #include <QDir>
 #include <QMessageBox>
 
+namespace {
+
+// The window tests need a desktop-sized screen. ctest names it in the environment; a run of the
+// program by hand gets the same one here, before main makes the application.
+const bool g_desktopScreen = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZEVRANE_SOURCE_DIR "/tests/AppShell/screen.json");
+    return true;
+}();
+
+} // namespace
+
 namespace appshelltest {
 
 QString applicationPath()

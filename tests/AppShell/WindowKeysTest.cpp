@@ -75,6 +75,9 @@ TEST_F(WindowKeysTest, EscTabAndTheQuickCompareKeyReachTheCommandLayer)
 {
     QApplication::setActiveWindow(window);
     document->appState()->transitStartWithRelease(2); // Tab shows and hides panels while editing
+    // Leaving the start screen (every launch after the first, once onboarding was shown) waits
+    // one turn for the screen to go.
+    testsupport::waitUntil([&] { return document->appState()->currentMode() == 2u; });
     ASSERT_EQ(document->appState()->currentMode(), 2u);
     reaction->marks.clear();
     int tabs = 0;

@@ -33,6 +33,12 @@ void spinEventLoop(int ms)
     }
 }
 
+QString containerFolderTemplate()
+{
+    const QString container = qEnvironmentVariable("ZEVRANE_CONTAINER");
+    return QDir(container.isEmpty() ? QDir::tempPath() : container).filePath(QStringLiteral("fixture-XXXXXX"));
+}
+
 QString screenshotFolder()
 {
     const QString folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));

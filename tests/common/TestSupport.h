@@ -17,6 +17,11 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Turns the event loop for about `ms` milliseconds.
 void spinEventLoop(int ms);
 
+// A pattern for a QTemporaryDir inside the test program's own container, for fixtures that
+// want a container of their own: what keeps writing there after the fixture is gone (singletons
+// that took the path) writes inside the program's container, which is removed at exit.
+QString containerFolderTemplate();
+
 // The build folder's screenshots/ (made on demand): the test programs run from bin/ beside it.
 QString screenshotFolder();
 

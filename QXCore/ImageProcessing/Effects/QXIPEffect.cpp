@@ -411,6 +411,12 @@ bool QXIPEffect::syncWithEffect(const std::shared_ptr<QXImageEffectProtocol>& le
     return true;
 }
 
+void QXIPEffect::stopFollowing()
+{
+    for (const auto& parameter : m_parameters)
+        parameter->stopFollowing();
+}
+
 bool QXIPEffect::hasChanges() const
 {
     return std::any_of(m_parameters.cbegin(), m_parameters.cend(), [](const auto& p) {

@@ -101,6 +101,8 @@ public:
     // Follows `twin` (same identifier and parameter count) parameter by parameter.
     bool syncWithEffect(const std::shared_ptr<QXImageEffectProtocol>& twin) override;
     std::shared_ptr<QXIPEffect> syncEffect() const { return m_syncEffect.leader(); }
+    // Its parameters observe their twins no more.
+    void stopFollowing();
     void setSyncEffect(const std::weak_ptr<QXIPEffect>& twin) { m_syncEffect.setLeader(twin.lock()); }
 
     // A parameter differs from its default (NaN counts) or holds optional data.

@@ -76,6 +76,8 @@ public:
     // Follows `twin` one-way: its value and optional data now and on every change.
     bool syncWithParameter(const std::shared_ptr<QXEffectParameterProtocol>& twin) override;
     void stopObservingNotificationsFromParameter(const QXIPParameter* twin);
+    // Observes the twin no more (it stays named).
+    void stopFollowing() { m_syncParameter.stopObserving(); }
     std::shared_ptr<QXIPParameter> syncParameter() const { return m_syncParameter.leader(); }
     // Stores the twin without observing it (syncWithParameter observes).
     void setSyncParameter(const std::weak_ptr<QXIPParameter>& twin) { m_syncParameter.setLeader(twin.lock()); }

@@ -515,6 +515,8 @@ public:
     // A follower observes one layer at a time: observing replaces what was observed.
     void observeNotificationsFromLayer(const std::shared_ptr<QXIPLayer>& layer);
     void stopObservingNotificationsFromLayer(const QXIPLayer* layer);
+    // This layer, its effects and its filters observe their leaders no more.
+    void stopFollowing();
     // Handlers of the leader's notifications; they read the leader, not the user info
     // (except the sublayer handler, which needs the indexes).
     void layerDidChangeBlendMode(const QXNotification& notification);

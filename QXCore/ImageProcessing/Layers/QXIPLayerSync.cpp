@@ -86,6 +86,15 @@ void QXIPLayer::stopObservingNotificationsFromLayer(const QXIPLayer* layer)
     m_syncLayer.stopObserving(layer);
 }
 
+void QXIPLayer::stopFollowing()
+{
+    m_syncLayer.stopObserving();
+    for (const auto& effect : m_effects)
+        effect->stopFollowing();
+    for (const auto& layer : m_subLayers)
+        layer->stopFollowing();
+}
+
 // ---- value handlers
 
 void QXIPLayer::layerDidChangeBlendMode(const QXNotification&)

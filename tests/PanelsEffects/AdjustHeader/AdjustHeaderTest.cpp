@@ -81,7 +81,7 @@ protected:
         doc->settle();
     }
 
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
     std::unique_ptr<RulesDocument> doc;
     QXAdjustHeaderViewController* header = nullptr;
     QList<std::shared_ptr<QXIPLayer>> presetLayers;

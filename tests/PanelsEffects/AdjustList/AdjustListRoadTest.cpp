@@ -133,7 +133,8 @@ protected:
         widget->grab().save(QDir(testsupport::screenshotFolder()).filePath(name));
     }
 
-    QTemporaryDir container, folder;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
+    QTemporaryDir folder;
     std::vector<std::unique_ptr<QWidget>> windows;
     std::vector<std::shared_ptr<QXAdjustListProtocol>> held;
     std::vector<QXAdjustListViewController*> lists;

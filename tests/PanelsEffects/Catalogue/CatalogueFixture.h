@@ -111,7 +111,7 @@ protected:
         return ids;
     }
 
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
     std::unique_ptr<TestDocument> doc;
     QXEffectSelectionController* catalogue = nullptr;
 };

@@ -11,6 +11,12 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXLensCorrectionSettingsProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXZivezor18Processor.h"
+#include "Frameworks/QXServices/QXLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 
 #include <gtest/gtest.h>
@@ -374,4 +380,38 @@ TEST_F(TwinProcessorTest, ACopyOfTheEnginePairsWithItsSource)
     source->setAmount(0.75);
     EXPECT_FLOAT_EQ(engineRead(*copy, copy->layers()[1]->layers()[0], [](ravx::BaseLayer& l) { return l.opacity(); }),
                     0.75f);
+}
+
+TEST(TwinOfTheCurrentEditor, AnImageLayerItCannotFollowStopsItWithOneLine)
+{
+    layertest::useSourceResources();
+    const auto leader = QXRavxProcessor::create<QXZivezor18Processor>();
+    leader->setHistoryManager(std::make_shared<RecordingHistory>());
+    const auto twin = QXRavxProcessor::create<QXZivezor18Processor>();
+    for (const auto& processor : { leader, twin }) {
+        processor->setInitialLayer(pictureLayer());
+        processor->createLayerAtIndex(1);
+    }
+    ASSERT_TRUE(twin->syncWithProcessor(leader));
+
+    QTemporaryDir folder;
+    const QString logPath = QDir(folder.path()).filePath(QStringLiteral("log.txt"));
+    QXLogger::instance().setOutputPath(logPath);
+    // What a user does next: the image layer becomes active, more layers come and go.
+    const auto image = leader->createImageLayerAtIndex(2);
+    ASSERT_TRUE(image);
+    leader->setActiveLayer(image);
+    const auto later = leader->createLayerAtIndex(3);
+    leader->setActiveLayer(later);
+    leader->removeLayer(later);
+    QXLogger::instance().setOutputPath({});
+
+    EXPECT_TRUE(twin->isInvalid());
+    QFile file(logPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QStringLiteral("Error:")).join(QLatin1Char('\n')).toStdString(), "")
+        << "a normal call is no fault";
+    EXPECT_EQ(lines.filter(QStringLiteral("stops following")).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(twin->layers().size(), 2) << "nothing followed after the image layer";
 }

@@ -1025,20 +1025,18 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             if (!small)
                 break;
         }
-        if (small && program.keepInner >= 0 && size_t(program.keepInner) < program.inner.size()) {
-            const Boundary& b = program.inner[size_t(program.keepInner)];
+        // The kept composites (`keepInner`, `keepContent`), each where this job covers it.
+        const auto storeKept = [&](int index, const std::vector<Boundary>& boundaries) {
+            if (!small || index < 0 || size_t(index) >= boundaries.size())
+                return;
+            const Boundary& b = boundaries[size_t(index)];
             const _Rect<int> rect
                 = b.buffer >= 0 ? intersect(union_[size_t(b.buffer)], job.mapping.domain) : _Rect<int> {};
             if (!rect.isEmpty())
                 stores.push_back({ b.buffer, b.hash, std::make_shared<PlanarImage>(rect, 3) });
-        }
-        if (small && program.keepContent >= 0 && size_t(program.keepContent) < program.contents.size()) {
-            const Boundary& c = program.contents[size_t(program.keepContent)];
-            const _Rect<int> rect
-                = c.buffer >= 0 ? intersect(union_[size_t(c.buffer)], job.mapping.domain) : _Rect<int> {};
-            if (!rect.isEmpty())
-                stores.push_back({ c.buffer, c.hash, std::make_shared<PlanarImage>(rect, 3) });
-        }
+        };
+        storeKept(program.keepInner, program.inner);
+        storeKept(program.keepContent, program.contents);
     }
 
     const PlanarImage* showMaskFull = nullptr;

@@ -42,6 +42,7 @@ QString angleTitle(double degrees)
 } // namespace
 
 QXCropModeViewController::QXCropModeViewController()
+    : QXModeOptionBar(QStringLiteral("QXCropModeViewController.cpp"))
 {
     buildControls();
 }
@@ -51,17 +52,6 @@ QXCropModeViewController::~QXCropModeViewController()
     remNotificationObserversForMainModel();
     if (m_angleSliderPopoverController)
         m_angleSliderPopoverController->deleteLater();
-}
-
-QString QXCropModeViewController::holdTag(const char* function, int line) const
-{
-    return QStringLiteral("[%1 %2]:%3").arg(QStringLiteral("QXCropModeViewController.cpp"), QLatin1String(function)).arg(line);
-}
-
-std::shared_ptr<QXAppStateService> QXCropModeViewController::appState() const
-{
-    const auto document = m_document.lock();
-    return document ? document->appState() : nullptr;
 }
 
 std::shared_ptr<QXRavxProcessor> QXCropModeViewController::processor() const

@@ -48,6 +48,7 @@ QString stepName(const QString& format, const QString& a, const QString& b)
 } // namespace
 
 QXDenoiseModeViewController::QXDenoiseModeViewController()
+    : QXModeOptionBar(QStringLiteral("QXDenoiseModeViewController.cpp"))
 {
     buildControls();
 }
@@ -69,17 +70,6 @@ const QXDenoiseModeViewController::Presets& QXDenoiseModeViewController::presets
     if (!m_strengthPresets)
         m_strengthPresets = strengthPresets();
     return *m_strengthPresets;
-}
-
-QString QXDenoiseModeViewController::holdTag(const char* function, int line) const
-{
-    return QStringLiteral("[%1 %2]:%3").arg(QStringLiteral("QXDenoiseModeViewController.cpp"), QLatin1String(function)).arg(line);
-}
-
-std::shared_ptr<QXAppStateService> QXDenoiseModeViewController::appState() const
-{
-    const auto document = m_document.lock();
-    return document ? document->appState() : nullptr;
 }
 
 QXDenoiseSettings* QXDenoiseModeViewController::settings() const

@@ -67,6 +67,7 @@ private:
 } // namespace
 
 QXTransformModeViewController::QXTransformModeViewController()
+    : QXModeOptionBar(QStringLiteral("QXTransformModeViewController.cpp"))
 {
     buildControls();
 }
@@ -76,17 +77,6 @@ QXTransformModeViewController::~QXTransformModeViewController()
     remNotificationObserversForMainModel();
     if (m_angleSliderPopoverController)
         m_angleSliderPopoverController->deleteLater();
-}
-
-QString QXTransformModeViewController::holdTag(const char* function, int line) const
-{
-    return QStringLiteral("[%1 %2]:%3").arg(QStringLiteral("QXTransformModeViewController.cpp"), QLatin1String(function)).arg(line);
-}
-
-std::shared_ptr<QXAppStateService> QXTransformModeViewController::appState() const
-{
-    const auto document = m_document.lock();
-    return document ? document->appState() : nullptr;
 }
 
 QXTransformSettings* QXTransformModeViewController::settings() const

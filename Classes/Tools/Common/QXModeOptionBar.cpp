@@ -1,0 +1,19 @@
+#include "Classes/Tools/Common/QXModeOptionBar.h"
+
+#include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXMainModelProtocol.h"
+
+QXModeOptionBar::QXModeOptionBar(QString sourceFileName)
+    : m_sourceFileName(std::move(sourceFileName))
+{ }
+
+std::shared_ptr<QXAppStateService> QXModeOptionBar::appState() const
+{
+    const auto document = m_document.lock();
+    return document ? document->appState() : nullptr;
+}
+
+QString QXModeOptionBar::holdTag(const char* function, int line) const
+{
+    return QStringLiteral("[%1 %2]:%3").arg(m_sourceFileName, QLatin1String(function)).arg(line);
+}

@@ -72,13 +72,8 @@ void QXCropModeViewController::buildControls()
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(6);
-    const auto button = [&](const QString& title, const QString& toolTip, auto action) {
-        auto* made = new QXButton(this);
-        made->setText(QXSLocalization::localizedStringForKey(title));
-        made->setToolTip(QXSLocalization::localizedStringForKey(toolTip));
-        made->setFocusPolicy(Qt::NoFocus);
-        made->setMinimumHeight(26);
-        connect(made, &QAbstractButton::clicked, this, action);
+    const auto button = [&](const QString& title, const QString& toolTip, std::function<void()> action) {
+        QXButton* made = makeButton(title, toolTip, std::move(action));
         layout->addWidget(made);
         return made;
     };

@@ -90,13 +90,8 @@ void QXDenoiseModeViewController::buildControls()
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(8);
-    const auto button = [&](const QString& title, auto action) {
-        auto* made = new QXButton(this);
-        made->setText(localized(title));
-        made->setFocusPolicy(Qt::NoFocus);
-        made->setMinimumHeight(26);
-        connect(made, &QAbstractButton::clicked, this, action);
-        return made;
+    const auto button = [&](const QString& title, std::function<void()> action) {
+        return makeButton(title, {}, std::move(action));
     };
     auto* strengthLabel = new QLabel(localized(kStrengthKey), this);
     layout->addWidget(strengthLabel);

@@ -164,23 +164,32 @@ void applyTable(float* __restrict v, int n, const float* __restrict lut)
 
 // The same eight values at a time where the processor has AVX2 and FMA (chosen at run
 // time; the baseline build stays as it is): the table reads become gathers.
-__attribute__((target("avx2,fma"))) void applyTableAvx2(float* __restrict v, int n, const float* __restrict lut)
+__attribute__((target("avx2,fma"))) inline __m256 applyTable8(__m256 x, const float* __restrict lut)
 {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), size = _mm256_set1_ps(float(kTable));
+    // encode: the square root of positive values, 0 otherwise (NaN too)
+    const __m256 e = _mm256_sqrt_ps(_mm256_max_ps(x, zero));
+    const __m256 pos = _mm256_mul_ps(_mm256_min_ps(e, one), size);
+    const __m256i k = _mm256_cvttps_epi32(pos);
+    const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(k));
+    const __m256 a = _mm256_i32gather_ps(lut, k, 4), b = _mm256_i32gather_ps(lut + 1, k, 4);
+    const __m256 o = _mm256_add_ps(_mm256_fmadd_ps(_mm256_sub_ps(b, a), f, a), _mm256_max_ps(_mm256_sub_ps(e, one), zero));
+    return _mm256_mul_ps(o, o);
+}
+
+// The row's last few values go through the same eight-wide arithmetic (padded), so that a
+// pixel's result does not depend on where a tile's row ends.
+__attribute__((target("avx2,fma"))) void applyTableAvx2(float* __restrict v, int n, const float* __restrict lut)
+{
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256 x = _mm256_loadu_ps(v + i);
-        // encode: the square root of positive values, 0 otherwise (NaN too)
-        const __m256 e = _mm256_sqrt_ps(_mm256_max_ps(x, zero));
-        const __m256 pos = _mm256_mul_ps(_mm256_min_ps(e, one), size);
-        const __m256i k = _mm256_cvttps_epi32(pos);
-        const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(k));
-        const __m256 a = _mm256_i32gather_ps(lut, k, 4), b = _mm256_i32gather_ps(lut + 1, k, 4);
-        const __m256 o = _mm256_add_ps(_mm256_fmadd_ps(_mm256_sub_ps(b, a), f, a), _mm256_max_ps(_mm256_sub_ps(e, one), zero));
-        _mm256_storeu_ps(v + i, _mm256_mul_ps(o, o));
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(v + i, applyTable8(_mm256_loadu_ps(v + i), lut));
+    if (i < n) {
+        alignas(32) float tail[8] = {};
+        std::copy(v + i, v + n, tail);
+        _mm256_store_ps(tail, applyTable8(_mm256_load_ps(tail), lut));
+        std::copy(tail, tail + (n - i), v + i);
     }
-    if (i < n)
-        applyTable(v + i, n - i, lut);
 }
 
 void curvesKernel(const void* prepared, const PointRow& row, const KernelContext&)

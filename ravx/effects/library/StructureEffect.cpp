@@ -72,26 +72,22 @@ inline __attribute__((always_inline)) void structureKernelBody(const void* prepa
     const auto& d = *static_cast<const Prepared*>(prepared);
     const _Rect<int> o = out.rect();
     const _Rect<int> mid = render::inflate(o, d.radius);
-    PlanarImage& guide = context.scratch[0]; // encoded luminance and its square
+    PlanarImage& guide = context.scratch[0]; // encoded luminance (its square is taken as the means need it)
     PlanarImage& means = context.scratch[1]; // mean I, mean I² → a, b
     PlanarImage& tmp = context.scratch[2];
     PlanarImage& smooth = context.scratch[3]; // mean a, mean b
-    guide.reset(in.rect(), 2);
+    guide.reset(in.rect(), 1);
     for (int y = in.rect().y; y < in.rect().bottom(); ++y) {
         const float* __restrict r = in.row(0, y);
         const float* __restrict g = in.row(1, y);
         const float* __restrict b = in.row(2, y);
         float* __restrict v = guide.row(0, y);
-        float* __restrict q = guide.row(1, y);
-        for (int x = 0; x < in.rect().width; ++x) {
-            const float e = encode(kLumR * r[x] + kLumG * g[x] + kLumB * b[x]);
-            v[x] = e;
-            q[x] = e * e;
-        }
+        for (int x = 0; x < in.rect().width; ++x)
+            v[x] = encode(kLumR * r[x] + kLumG * g[x] + kLumB * b[x]);
     }
     means.reset(mid, 2);
     boxMean(guide, 0, means, 0, d.radius, tmp);
-    boxMean(guide, 1, means, 1, d.radius, tmp);
+    boxMeanOfSquares(guide, 0, means, 1, d.radius, tmp);
     const float eps = d.eps;
     for (int y = mid.y; y < mid.bottom(); ++y) {
         float* __restrict m = means.row(0, y);

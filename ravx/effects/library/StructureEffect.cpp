@@ -75,7 +75,7 @@ inline __attribute__((always_inline)) void structureKernelBody(const void* prepa
     PlanarImage& guide = context.scratch[0]; // encoded luminance (its square is taken as the means need it)
     PlanarImage& means = context.scratch[1]; // mean I, mean I² → a, b
     PlanarImage& tmp = context.scratch[2];
-    PlanarImage& smooth = context.scratch[3]; // mean a, mean b
+    PlanarImage& rows = context.scratch[3]; // one row of mean a and mean b
     guide.reset(in.rect(), 1);
     for (int y = in.rect().y; y < in.rect().bottom(); ++y) {
         const float* __restrict r = in.row(0, y);
@@ -99,13 +99,20 @@ inline __attribute__((always_inline)) void structureKernelBody(const void* prepa
             m[x] = a;
         }
     }
-    smooth.reset(o, 2);
-    boxMean(means, 0, smooth, 0, d.radius, tmp);
-    boxMean(means, 1, smooth, 1, d.radius, tmp);
+    // Mean a and mean b wait in the output's green and blue planes (no plane of their own),
+    // each row taken out before the row is written over.
+    boxMean(means, 0, out, 1, d.radius, tmp);
+    boxMean(means, 1, out, 2, d.radius, tmp);
+    rows.reset({ o.x, 0, o.width, 2 }, 1);
+    float* ma = rows.row(0, 0);
+    float* mb = rows.row(0, 1);
     const auto row = kernels::hasAvx2Fma() ? structureRowAvx2 : structureRow;
-    for (int y = o.y; y < o.bottom(); ++y)
-        row(guide.at(0, o.x, y), smooth.row(0, y), smooth.row(1, y), in.at(0, o.x, y), in.at(1, o.x, y),
-            in.at(2, o.x, y), out.row(0, y), out.row(1, y), out.row(2, y), o.width, d.gain);
+    for (int y = o.y; y < o.bottom(); ++y) {
+        std::copy(out.row(1, y), out.row(1, y) + o.width, ma);
+        std::copy(out.row(2, y), out.row(2, y) + o.width, mb);
+        row(guide.at(0, o.x, y), ma, mb, in.at(0, o.x, y), in.at(1, o.x, y), in.at(2, o.x, y), out.row(0, y),
+            out.row(1, y), out.row(2, y), o.width, d.gain);
+    }
 }
 
 RAVX_TILE_KERNEL_WITH_AVX2(structureKernel, structureKernelBody)

@@ -233,7 +233,7 @@ std::shared_ptr<StreamedPixels> openTiffStream(const std::string& path, TiffStre
                                           : int(strips->rowsPerStrip * std::max<uint32_t>(1, kPieceRows / strips->rowsPerStrip));
     const size_t rowBytes = size_t(l.width) * sizeof(PixelRGB<float>);
     const int wantedRows = int(std::clamp<size_t>(chunkBytes / rowBytes, 1, size_t(l.height)));
-    const int piecesPerChunk = std::max(1, (wantedRows + pieceRows - 1) / pieceRows);
+    const int piecesPerChunk = std::max(1, wantedRows / pieceRows);
     handle.reset();
     if (facts)
         *facts = { profile, l.bits };

@@ -20,8 +20,9 @@ struct TiffStreamFacts {
     std::vector<uint8_t> iccProfile;
     int bitsPerSample = 0;
 };
-// Rows are read in chunks of about this many bytes of working pixels, on strip boundaries.
-inline constexpr size_t kTiffStreamChunkBytes = size_t(4) << 20;
+// Rows are read in chunks of at most this many bytes of working pixels (at least one piece),
+// on strip boundaries: just under three 2 MB pages, which is what a large block takes.
+inline constexpr size_t kTiffStreamChunkBytes = size_t(6) << 20;
 std::shared_ptr<StreamedPixels> openTiffStream(const std::string& path, TiffStreamFacts* facts = nullptr,
                                                size_t chunkBytes = kTiffStreamChunkBytes);
 

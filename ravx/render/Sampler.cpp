@@ -1,6 +1,7 @@
 #include "ravx/render/Sampler.h"
 
 #include "ravx/core/Image.h"
+#include "ravx/render/KernelSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,12 +156,7 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
             const int a = std::clamp(-tx0, 0, area.width), b = std::clamp(w - tx0, a, area.width);
             for (int i = 0; i < area.width; ++i) {
                 if (i == a && b > a) {
-                    const float* s = &src[tx0 + a].r;
-                    for (int k = 0; k < b - a; ++k) {
-                        orr[a + k] = s[3 * k];
-                        og[a + k] = s[3 * k + 1];
-                        ob[a + k] = s[3 * k + 2];
-                    }
+                    kernels::deinterleaveRgb(&src[tx0 + a].r, orr + a, og + a, ob + a, b - a);
                     if (oc)
                         std::fill(oc + a, oc + b, rowIn ? 1.0f : 0.0f);
                     i = b - 1;

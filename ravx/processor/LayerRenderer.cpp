@@ -56,7 +56,8 @@ struct Stage {
     bool withCoverage = true; // its fourth plane, the coverage, is read by a blend
     // Cached
     std::shared_ptr<const PlanarImage> cached;
-    // Points / Tile (a point run may read a kept composite, `cached`, instead of `in`)
+    // Points / Tile (a point run may read a kept composite, `cached`, instead of `in`), and a
+    // Source's point run over what it samples, run with it
     std::vector<EffectStep> effects;
     // Blend
     BlendModeType mode = BlendModeNormal;
@@ -469,6 +470,21 @@ void fusePointRuns(Program& p, bool keepBoundaries)
     }
 }
 
+// A source followed by a point run in place on what it sampled samples and runs the points in
+// one pass, a few rows at a time. Done last: the program is final.
+void runPointsWithTheirSource(Program& p)
+{
+    for (size_t i = 0; i + 1 < p.stages.size(); ++i) {
+        Stage& s = p.stages[i];
+        const Stage& next = p.stages[i + 1];
+        if (s.type != Stage::Source || !s.effects.empty() || next.type != Stage::Points || next.cached
+            || next.in != s.out || next.out != s.out)
+            continue;
+        s.effects = next.effects;
+        p.stages.erase(p.stages.begin() + ptrdiff_t(i + 1));
+    }
+}
+
 // A stage that gives a kept composite; its buffer.
 int addCached(Program& p, std::shared_ptr<const PlanarImage> cached)
 {
@@ -694,10 +710,27 @@ void runStage(const Stage& s, const Buffers& bufs, const std::vector<_Rect<int>>
             for (int y = a.y; y < a.bottom(); ++y)
                 std::fill(out.at(c, a.x, y), out.at(c, a.x, y) + a.width, 0.0f);
         break;
-    case Stage::Source:
+    case Stage::Source: {
         out.reset(n, planes);
-        sampleImage(s.image->pyramid(), s.placement, job.mapping, out, a, job.lowResolution ? 1 : 0);
+        const int bias = job.lowResolution ? 1 : 0;
+        if (s.effects.empty()) {
+            sampleImage(s.image->pyramid(), s.placement, job.mapping, out, a, bias);
+            break;
+        }
+        // The point run over the sampled image, a few rows at a time while they are still in
+        // the second-level cache, instead of a pass of its own over the whole tile.
+        constexpr int kRows = 16;
+        for (int y0 = a.y; y0 < a.bottom(); y0 += kRows) {
+            const _Rect<int> rows { a.x, y0, a.width, std::min(kRows, a.bottom() - y0) };
+            sampleImage(s.image->pyramid(), s.placement, job.mapping, out, rows, bias);
+            for (int y = rows.y; y < rows.bottom(); ++y) {
+                const PointRow row { out.at(0, a.x, y), out.at(1, a.x, y), out.at(2, a.x, y), a.width, a.x, y };
+                for (const auto& e : s.effects)
+                    e.descriptor->pointKernel(e.prepared.get(), row, context);
+            }
+        }
         break;
+    }
     case Stage::Cached:
         out.reset(n, 3);
         out.copyFrom(*s.cached, a);
@@ -789,14 +822,31 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
     }
 }
 
-int tileSizeFor(const Program& p, int base)
+// Tiles grow with the margins, so that overlap stays small; among the sizes up to twice that
+// whose tile with its margins stays within 800 pixels a side (a thread's buffers), the one
+// whose rounds of tiles over the threads cost least: a preview of 35 tiles on eight threads
+// waits for a fifth round, one of 24 slightly larger tiles for three. The size follows the
+// whole output, not the part rendered, so that a region renders on the same tiles.
+int tileSizeFor(const Program& p, int base, const _Size<int>& output)
 {
     int margin = 0;
     for (const auto& s : p.stages)
         if (s.type == Stage::Tile)
             margin += s.effects.front().margin;
-    int size = std::max(base, ((margin * 4 + 63) / 64) * 64);
-    return std::min(size, 1024);
+    const int size = std::min(std::max(base, ((margin * 4 + 63) / 64) * 64), 1024);
+    if (output.isEmpty())
+        return size;
+    const int64_t threads = int64_t(ThreadPool::shared().threadCount()) + 1;
+    const auto cost = [&](int t) {
+        const int64_t count = int64_t((output.width + t - 1) / t) * ((output.height + t - 1) / t);
+        const int64_t side = t + 2 * int64_t(margin);
+        return (count + threads - 1) / threads * side * side;
+    };
+    int best = size;
+    for (int t = size + 32; t <= std::min(2 * size, 1024) && t + 2 * margin <= 800; t += 32)
+        if (cost(t) < cost(best))
+            best = t;
+    return best;
 }
 
 } // namespace
@@ -1058,6 +1108,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     }
 
     fusePointRuns(program, caching);
+    runPointsWithTheirSource(program);
     union_ = neededRects(program, output);
 
     // Composites to keep: all boundaries for small outputs, only the topmost for large ones.
@@ -1119,7 +1170,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
         stored.push_back(st.buffer);
     const auto [slots, slotCount] = bufferSlots(program, stored);
 
-    const int tile = job.adaptiveTiles ? tileSizeFor(program, job.tileSize) : std::max(1, job.tileSize);
+    const int tile = job.adaptiveTiles ? tileSizeFor(program, job.tileSize, job.outputSize) : std::max(1, job.tileSize);
     const int tx0 = output.x / tile, ty0 = output.y / tile;
     const int tx1 = (output.right() + tile - 1) / tile, ty1 = (output.bottom() + tile - 1) / tile;
     const int columns = tx1 - tx0, count = columns * (ty1 - ty0);

@@ -550,7 +550,13 @@ bool QXImageDestination::writeToFile(const QImage& image, const QString& path, c
     if (!bytes)
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+    // A write cut short (a full disk, a size limit) can leave the write itself looking whole:
+    // the file's own size says whether every byte arrived before it replaces the old one.
+    const bool whole = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.flush()
+        && file.size() == bytes->size();
+    if (!whole)
+        file.cancelWriting();
+    if (!whole || !file.commit()) {
         fail(error, WriteFailed, QStringLiteral("\"%1\" could not be written.").arg(QFileInfo(path).fileName()));
         return false;
     }

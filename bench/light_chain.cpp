@@ -58,7 +58,9 @@ int main(int argc, char** argv)
     const std::string out = argc == 3 ? argv[2] : bench::dataFolder() + "/light_chain_out.tif";
     const auto start = std::chrono::steady_clock::now();
 
-    auto image = ImageReader::instance()->readImage(in, {}, ImageReader::ReadFlagsBase, {});
+    // The source's rows come from the file band by band as the render reads them.
+    auto image = ImageReader::instance()->readImage(
+        in, {}, ImageReader::ReadFlagsBase | ImageReader::ReadFlagStreamFromFile, {});
     if (!image) {
         std::fprintf(stderr, "cannot read %s\n", in.c_str());
         return 1;
@@ -119,6 +121,10 @@ int main(int argc, char** argv)
     std::printf("light_chain %dx%d -> %dx%d%s\n", full.width, full.height, halfSize.width, halfSize.height,
                 complete ? "" : " (INCOMPLETE: see missing effects above)");
     std::printf("read %.3f s, effects, resize and write %.3f s\n", readTime, total - readTime);
+    if (const auto stream = image->source()->streamedPixels())
+        std::printf("source streamed: %zu chunks of %d rows read (%d in the picture), cache peak %.0f MB\n",
+                    stream->chunksRead(), stream->chunkRows(), (full.height + stream->chunkRows() - 1) / stream->chunkRows(),
+                    double(stream->peakCachedBytes()) / (1 << 20));
     std::printf("wall %.3f s, peak RSS %.0f MB\n", total, double(usage.ru_maxrss) / 1024.0);
     return complete ? 0 : 3;
 }

@@ -18,10 +18,59 @@ ImageSource::ImageSource(const _Size<int>& fullSize, ImageMetadata metadata)
 {
 }
 
+ImageSource::ImageSource(std::shared_ptr<StreamedPixels> stream, ImageMetadata metadata)
+    : m_stream(std::move(stream)), m_metadata(std::move(metadata))
+{
+    m_size = m_stream ? m_stream->size() : _Size<int> {};
+    m_state = ImageLoadStateFull;
+}
+
 std::shared_ptr<const RGBImageData> ImageSource::imageData() const
 {
+    std::shared_ptr<StreamedPixels> stream;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stream || m_streamDecoded)
+            return m_data;
+        stream = m_stream;
+    }
+    std::lock_guard decoding(m_decodeMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stream != stream || m_streamDecoded)
+            return m_data;
+    }
+    auto whole = stream->decodeWhole();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stream == stream && !m_streamDecoded) {
+            if (whole)
+                m_data = std::move(whole);
+            m_streamDecoded = true;
+        }
+    }
+    // From now on the renders read the whole picture: the chunks are not needed.
+    stream->dropCache();
     std::lock_guard lock(m_mutex);
     return m_data;
+}
+
+std::shared_ptr<StreamedPixels> ImageSource::streamedPixels() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_streamDecoded ? nullptr : m_stream;
+}
+
+bool ImageSource::readFailed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stream && m_stream->failed();
+}
+
+const void* ImageSource::pixelsIdentity() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stream ? static_cast<const void*>(m_stream.get()) : static_cast<const void*>(m_data.get());
 }
 
 void ImageSource::setImageData(std::shared_ptr<const RGBImageData> data, ImageLoadState state)
@@ -29,6 +78,9 @@ void ImageSource::setImageData(std::shared_ptr<const RGBImageData> data, ImageLo
     {
         std::lock_guard lock(m_mutex);
         m_data = data ? std::move(data) : std::make_shared<const RGBImageData>();
+        // New pixels replace what the file would have given.
+        m_stream.reset();
+        m_streamDecoded = false;
         m_state = state;
         if (state == ImageLoadStateFull || m_size.isEmpty())
             m_size = m_data->size();
@@ -48,6 +100,8 @@ _Size<int> ImageSource::size() const
 ImageDataColorProfileType ImageSource::colorProfile() const
 {
     std::lock_guard lock(m_mutex);
+    if (m_stream && !m_streamDecoded)
+        return ColorProfileWorking;
     return m_data->colorProfile();
 }
 

@@ -3,6 +3,7 @@
 #include "ravx/core/ImageData.h"
 #include "ravx/core/ImageMetadata.h"
 #include "ravx/core/Listener.h"
+#include "ravx/core/StreamedPixels.h"
 
 #include <condition_variable>
 #include <functional>
@@ -29,9 +30,20 @@ public:
     explicit ImageSource(std::shared_ptr<const RGBImageData> data, ImageMetadata metadata = {});
     // A source that will be filled in by a reader: the image's full pixel size is known.
     ImageSource(const _Size<int>& fullSize, ImageMetadata metadata);
+    // A source whose full-resolution pixels are read from their file as they are asked for
+    // (load state full, working values).
+    ImageSource(std::shared_ptr<StreamedPixels> stream, ImageMetadata metadata);
 
     // The latest pixel data (may be smaller than size() before the load is full); never null.
+    // A streamed source decodes its whole picture here, once (empty when that read fails).
     std::shared_ptr<const RGBImageData> imageData() const;
+    // The rows of a streamed source while its whole picture has not been decoded; else null.
+    std::shared_ptr<StreamedPixels> streamedPixels() const;
+    // Whether a streamed source's file failed to give its pixels.
+    bool readFailed() const;
+    // Stands for the pixels in state hashes: it changes when they do, and a streamed source
+    // keeps its identity when its whole picture is decoded (the pixels are the same).
+    const void* pixelsIdentity() const;
     // Installs newer pixels and tells the update callback (on the calling thread, outside the lock).
     void setImageData(std::shared_ptr<const RGBImageData> data, ImageLoadState state);
 
@@ -65,10 +77,13 @@ public:
 
 private:
     mutable std::mutex m_mutex;
+    mutable std::mutex m_decodeMutex; // one whole decode of a streamed source at a time
     mutable std::condition_variable m_completed;
     bool m_completing = false;
     mutable std::function<void()> m_heldStart;
-    std::shared_ptr<const RGBImageData> m_data = std::make_shared<const RGBImageData>();
+    mutable std::shared_ptr<const RGBImageData> m_data = std::make_shared<const RGBImageData>(); // a streamed source fills it when asked
+    std::shared_ptr<StreamedPixels> m_stream;
+    mutable bool m_streamDecoded = false;
     _Size<int> m_size {};
     ImageLoadState m_state = ImageLoadStateNone;
     ImageMetadata m_metadata;

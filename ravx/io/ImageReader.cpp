@@ -5,6 +5,7 @@
 #include "ravx/io/JpegCodec.h"
 #include "ravx/io/Orientation.h"
 #include "ravx/io/RawCodec.h"
+#include "ravx/io/TiffStream.h"
 #include "ravx/io/WorkingSpace.h"
 #include "ravx/metadata/MetadataReader.h"
 #include "ravx/format/TiffDirectory.h"
@@ -200,10 +201,37 @@ std::shared_ptr<RGBImageData> ImageReader::readImageData(const std::string& path
     return result.pixels;
 }
 
+ImagePtr ImageReader::readStreamed(const std::string& path, int32_t flags, const ReadCancelFlag& cancel)
+{
+    Task task(*this, cancel);
+    const std::vector<uint8_t> head = readFileHead(path, 1 << 16);
+    if (head.empty() || task.flag()->load())
+        return nullptr;
+    const ImageFileFormat format = formatOf(head, path, flags & ReadFlagNewOpenMethod);
+    if (format != ImageFileFormat::Tiff)
+        return nullptr;
+    TiffStreamFacts facts;
+    auto stream = openTiffStream(path, &facts);
+    if (!stream)
+        return nullptr;
+    ImageMetadata metadata;
+    metadata.setExif(std::make_shared<QuorbeckExifData>(readQuorbeckExif(path, format)));
+    metadata.setIccProfile(std::move(facts.iccProfile));
+    metadata.setOrientation(1);
+    metadata.setEntry(ImageMetadata::kFileExtensionKey, lowercaseExtension(path));
+    metadata.setEntry(ImageMetadata::kBitsPerSampleKey, int64_t(facts.bitsPerSample));
+    if (task.flag()->load())
+        return nullptr;
+    return std::make_shared<Image>(std::make_shared<ImageSource>(std::move(stream), std::move(metadata)));
+}
+
 ImagePtr ImageReader::readImage(const std::string& path, const _Size<int>& size, int32_t flags,
                                 const ReadCancelFlag& cancel)
 {
     try {
+        if ((flags & ReadFlagStreamFromFile) && size.width <= 0 && size.height <= 0)
+            if (ImagePtr streamed = readStreamed(path, flags, cancel))
+                return streamed;
         Result result = read(path, size, flags, cancel, true);
         if (!result.pixels)
             return nullptr;

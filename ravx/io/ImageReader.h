@@ -34,6 +34,10 @@ public:
         ReadFlagRawDevelop = 0x40,        // RAW: as-shot white balance (else daylight balance)
         ReadFlagFineDenoise = 0x200,      // RAW: wavelet noise reduction before demosaicing
         ReadFlagFastRawPreview = 0x400,   // RAW: embedded preview or half-size decode; a large JPEG: reduced DCT decode
+        // readImage at full size: the pixels are read from the file as a render asks for them,
+        // band by band, where the format and layout allow (a strip TIFF stored upright), and
+        // decoded whole only when something needs them whole. Others are read as without it.
+        ReadFlagStreamFromFile = 0x800,
     };
 
     static std::shared_ptr<ImageReader> instance();
@@ -95,6 +99,8 @@ private:
     };
     Result read(const std::string& path, const _Size<int>& size, int32_t flags, const ReadCancelFlag& cancel,
                 bool wantMetadata);
+    // The image over a stream of the file's rows (ReadFlagStreamFromFile); null when it cannot stream.
+    ImagePtr readStreamed(const std::string& path, int32_t flags, const ReadCancelFlag& cancel);
     ReadCancelFlag beginTask(const ReadCancelFlag& given);
     void endTask(const ReadCancelFlag& flag);
 

@@ -2,6 +2,7 @@
 
 #include "ravx/core/ColorTransform.h"
 #include "ravx/core/ThreadPool.h"
+#include "ravx/io/TiffLayout.h"
 #include "ravx/io/WorkingSpace.h"
 
 #include <tiffio.h>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace ravx {
+
+using namespace tiff;
 
 namespace {
 
@@ -33,7 +36,6 @@ tmsize_t readProc(thandle_t h, void* buf, tmsize_t size)
     f->position += n;
     return tmsize_t(n);
 }
-tmsize_t writeProc(thandle_t, void*, tmsize_t) { return 0; }
 toff_t seekProc(thandle_t h, toff_t off, int whence)
 {
     auto* f = static_cast<MemoryFile*>(h);
@@ -41,7 +43,6 @@ toff_t seekProc(thandle_t h, toff_t off, int whence)
     f->position = base + off;
     return f->position;
 }
-int closeProc(thandle_t) { return 0; }
 toff_t sizeProc(thandle_t h) { return static_cast<MemoryFile*>(h)->bytes.size(); }
 int mapProc(thandle_t h, void** base, toff_t* size)
 {
@@ -51,57 +52,8 @@ int mapProc(thandle_t h, void** base, toff_t* size)
     return 1;
 }
 void unmapProc(thandle_t, void*, toff_t) { }
-int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-struct TiffCloser {
-    void operator()(TIFF* t) const { TIFFClose(t); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
-
-TiffPtr openTiff(MemoryFile& file)
-{
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(1) << 31);
-    TIFF* tif = TIFFClientOpenExt("memory", "rm", &file, readProc, writeProc, seekProc, closeProc, sizeProc,
-                                  mapProc, unmapProc, options);
-    TIFFOpenOptionsFree(options);
-    return TiffPtr(tif);
-}
-
-struct Layout {
-    uint32_t width = 0, height = 0;
-    uint16_t bits = 0, samples = 1, format = SAMPLEFORMAT_UINT, photometric = 0, planar = PLANARCONFIG_CONTIG;
-    uint16_t orientation = 1;
-};
-
-Layout readLayout(TIFF* tif)
-{
-    Layout l;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
-        l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    if (!TIFFGetField(tif, TIFFTAG_ORIENTATION, &l.orientation) || l.orientation < 1 || l.orientation > 8)
-        l.orientation = 1;
-    return l;
-}
-
-bool directRoad(const Layout& l)
-{
-    const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
-    const bool rgb = l.photometric == PHOTOMETRIC_RGB && l.samples >= 3;
-    if (!(grey || rgb) || l.samples == 0 || l.samples > 16)
-        return false;
-    if (l.format == SAMPLEFORMAT_IEEEFP)
-        return l.bits == 32;
-    return l.format == SAMPLEFORMAT_UINT && (l.bits == 8 || l.bits == 16 || l.bits == 32);
-}
+TiffPtr openTiff(MemoryFile& file) { return openClient(&file, readProc, seekProc, sizeProc, mapProc, unmapProc); }
 
 float sampleAt(const uint8_t* p, const Layout& l)
 {
@@ -144,112 +96,33 @@ void storeSamples(const uint8_t* rowData, uint32_t count, uint32_t stride, const
     }
 }
 
-template <typename T>
-void convertContiguous(const uint8_t* row, const Layout& l, float scale, PixelRGB<float>* out)
-{
-    const T* in = reinterpret_cast<const T*>(row);
-    const uint32_t n = l.samples;
-    const bool grey = l.photometric != PHOTOMETRIC_RGB;
-    const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
-    for (uint32_t x = 0; x < l.width; ++x) {
-        const T* p = in + size_t(x) * n;
-        if (grey) {
-            float v = float(p[0]) * scale;
-            if (invert)
-                v = 1.0f - v;
-            out[x] = { v, v, v };
-        } else {
-            out[x] = { float(p[0]) * scale, float(p[1]) * scale, float(p[2]) * scale };
-        }
-    }
-}
-
-// 8-bit sRGB samples straight into working RGB.
-void convertToWorking(const uint8_t* in, const Layout& l, PixelRGB<float>* out)
-{
-    const Srgb8Shares& t = srgb8Shares();
-    const uint32_t n = l.samples;
-    if (l.photometric != PHOTOMETRIC_RGB) {
-        const auto& grey = l.photometric == PHOTOMETRIC_MINISWHITE ? t.invertedGrey : t.grey;
-        for (uint32_t x = 0; x < l.width; ++x)
-            out[x] = grey[in[size_t(x) * n]];
-        return;
-    }
-    srgb8ToWorking(in, n, l.width, out);
-}
-
-// One row of interleaved samples into floats, in the file's encoding or (toWorking) as
-// working values.
-void convertRow(const uint8_t* row, const Layout& l, bool toWorking, PixelRGB<float>* dst)
-{
-    if (toWorking) {
-        convertToWorking(row, l, dst);
-    } else if (l.format == SAMPLEFORMAT_IEEEFP) {
-        convertContiguous<float>(row, l, 1.0f, dst);
-        for (uint32_t x = 0; x < l.width; ++x)
-            for (float* v : { &dst[x].r, &dst[x].g, &dst[x].b })
-                if (!std::isfinite(*v))
-                    *v = 0.0f;
-    } else if (l.bits == 8) {
-        convertContiguous<uint8_t>(row, l, 1.0f / 255.0f, dst);
-    } else if (l.bits == 16) {
-        convertContiguous<uint16_t>(row, l, 1.0f / 65535.0f, dst);
-    } else {
-        convertContiguous<uint32_t>(row, l, float(1.0 / 4294967295.0), dst);
-    }
-}
-
 // Strips of interleaved samples, on every core. Uncompressed strips are read where they lie
 // in the file; others are decoded strip by strip, each piece of work through a libtiff handle
 // of its own (a handle is not for two threads). No copy of the whole file's samples is made.
 bool readContiguousStrips(TIFF* tif, std::span<const uint8_t> file, const Layout& l, bool toWorking,
                           const DecodeRequest& request, RGBImageData& out)
 {
-    const tmsize_t lineSize = TIFFScanlineSize(tif);
-    const uint32_t bytes = l.bits / 8;
-    if (lineSize <= 0 || uint64_t(l.width) * l.samples * bytes > uint64_t(lineSize))
+    const auto strips = readStrips(tif, l, file.size());
+    if (!strips)
         return false;
-    uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, l.height);
-    const uint32_t strips = (l.height + rowsPerStrip - 1) / rowsPerStrip;
-    if (TIFFNumberOfStrips(tif) < strips)
-        return false;
-    uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
-    const size_t line = size_t(lineSize);
-
-    // Where the file's own bytes can be read as they are: no compression, no bit reversal,
-    // no byte swapping, every strip whole inside the file.
-    uint64_t* offsets = nullptr;
-    uint64_t* counts = nullptr;
-    bool inPlace = compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB
-        && (bytes == 1 || !TIFFIsByteSwapped(tif)) && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets)
-        && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) && offsets && counts;
-    for (uint32_t s = 0; inPlace && s < strips; ++s) {
-        const uint64_t need = uint64_t(std::min(rowsPerStrip, l.height - s * rowsPerStrip)) * line;
-        inPlace = counts[s] >= need && offsets[s] <= file.size() && file.size() - offsets[s] >= need;
-    }
+    const uint32_t rowsPerStrip = strips->rowsPerStrip;
+    const size_t line = strips->line;
     std::atomic<bool> failed { false };
-    if (inPlace) {
+    if (strips->inPlace) {
         parallelForRows(int(l.height), [&](int y0, int y1) {
             if (request.cancelled()) {
                 failed = true;
                 return;
             }
-            for (int y = y0; y < y1; ++y) {
-                const uint32_t s = uint32_t(y) / rowsPerStrip;
-                const uint8_t* row = file.data() + offsets[s] + size_t(uint32_t(y) - s * rowsPerStrip) * line;
-                convertRow(row, l, toWorking, out.row(y));
-            }
+            for (int y = y0; y < y1; ++y)
+                convertRow(file.data() + strips->rowOffset(uint32_t(y)), l, toWorking, out.row(y));
         });
         return !failed && !request.cancelled();
     }
 
     const size_t threads = ThreadPool::shared().threadCount() + 1;
-    const size_t grain = std::max<size_t>(1, strips / (threads * 4));
-    ThreadPool::shared().parallelFor(strips, grain, [&](size_t first, size_t last) {
+    const size_t grain = std::max<size_t>(1, strips->count / (threads * 4));
+    ThreadPool::shared().parallelFor(strips->count, grain, [&](size_t first, size_t last) {
         if (failed || request.cancelled()) {
             failed = true;
             return;
@@ -396,8 +269,8 @@ DecodedImage decodeTiff(std::span<const uint8_t> file, const DecodeRequest& requ
         result.iccProfile.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccLength);
     const bool direct = directRoad(l);
     // 8-bit sRGB in strips goes to working values in the same pass as it is read.
-    result.inWorkingSpace = direct && result.iccProfile.empty() && l.bits == 8 && l.format == SAMPLEFORMAT_UINT
-        && !TIFFIsTiled(tif.get()) && l.planar != PLANARCONFIG_SEPARATE;
+    result.inWorkingSpace = readsToWorking(l, !result.iccProfile.empty()) && !TIFFIsTiled(tif.get())
+        && l.planar != PLANARCONFIG_SEPARATE;
     result.pixels = RGBImageData(_Size<int>(int(l.width), int(l.height)), Unfilled,
                                  result.inWorkingSpace ? ColorProfileWorking : ColorProfileSRGB);
     result.orientation = l.orientation;

@@ -6,34 +6,52 @@
 
 namespace ravx {
 
+WorkingSpaceConversion::WorkingSpaceConversion(std::span<const uint8_t> iccProfile)
+{
+    if (!iccProfile.empty()) {
+        const std::vector<uint8_t> icc(iccProfile.begin(), iccProfile.end());
+        m_rgb = EmbeddedProfileTransform::toWorking(icc, EmbeddedProfileTransform::RGB);
+        // A grey picture comes out of the decoders as equal RGB; its grey profile still says
+        // what the levels mean, and sRGB would not.
+        if (!m_rgb)
+            m_grey = EmbeddedProfileTransform::toWorking(icc, EmbeddedProfileTransform::Gray);
+    }
+    if (!m_rgb && !m_grey) {
+        // Without a usable profile the values are sRGB; the float road must exist for them.
+        float probe[3] = { 0.5f, 0.5f, 0.5f };
+        m_valid = colorTransformIpp(probe, probe, ColorProfileSRGB, ColorProfileWorking, ColorDataTypeRGBFloat, { 1, 1 });
+    }
+}
+
+void WorkingSpaceConversion::apply(PixelRGB<float>* pixels, size_t count) const
+{
+    if (!m_valid || !pixels || count == 0)
+        return;
+    if (m_rgb) {
+        m_rgb->apply(&pixels[0].r, pixels, count);
+    } else if (m_grey) {
+        std::vector<float> grey(count);
+        for (size_t i = 0; i < count; ++i)
+            grey[i] = pixels[i].g;
+        m_grey->apply(grey.data(), pixels, count);
+    } else {
+        colorTransformIpp(pixels, pixels, ColorProfileSRGB, ColorProfileWorking, ColorDataTypeRGBFloat,
+                          { int(count), 1 });
+    }
+}
+
 bool convertToWorkingSpace(RGBImageData& data, std::span<const uint8_t> iccProfile)
 {
     if (data.isEmpty()) {
         data.setColorProfile(ColorProfileWorking);
         return true;
     }
-    if (!iccProfile.empty()) {
-        const std::vector<uint8_t> icc(iccProfile.begin(), iccProfile.end());
-        if (const auto transform = EmbeddedProfileTransform::toWorking(icc, EmbeddedProfileTransform::RGB)) {
-            transform->apply(data);
-            data.setColorProfile(ColorProfileWorking);
-            return true;
-        }
-        // A grey picture comes out of the decoders as equal RGB; its grey profile still says
-        // what the levels mean, and sRGB would not.
-        if (const auto transform = EmbeddedProfileTransform::toWorking(icc, EmbeddedProfileTransform::Gray)) {
-            const size_t n = size_t(data.width()) * size_t(data.height());
-            std::vector<float> grey(n);
-            const PixelRGB<float>* pixels = data.data();
-            for (size_t i = 0; i < n; ++i)
-                grey[i] = pixels[i].g;
-            transform->apply(grey.data(), data.data(), n);
-            data.setColorProfile(ColorProfileWorking);
-            return true;
-        }
-    }
-    data.setColorProfile(ColorProfileSRGB);
-    return convertToColorProfile(data, ColorProfileWorking);
+    const WorkingSpaceConversion conversion(iccProfile);
+    if (!conversion.valid())
+        return false;
+    conversion.apply(data.data(), data.pixelCount());
+    data.setColorProfile(ColorProfileWorking);
+    return true;
 }
 
 const float (&linearSRGBToWorkingMatrix())[3][3]

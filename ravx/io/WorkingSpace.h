@@ -5,6 +5,7 @@
 #include <array>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 // The reader's road into the working space. Decoders hand over pixels as the file
@@ -16,6 +17,22 @@ namespace ravx {
 // profile is empty, unreadable or not an RGB profile) into the working space in
 // place and labels it so. False only when no transform could be made.
 bool convertToWorkingSpace(RGBImageData& data, std::span<const uint8_t> iccProfile);
+
+class EmbeddedProfileTransform;
+
+// The conversion convertToWorkingSpace makes, made once and applied to runs of pixels in place
+// (a band at a time); each pixel comes out as the whole picture's conversion gives it.
+class WorkingSpaceConversion {
+public:
+    explicit WorkingSpaceConversion(std::span<const uint8_t> iccProfile);
+    void apply(PixelRGB<float>* pixels, size_t count) const;
+    // False only when no transform could be made.
+    bool valid() const { return m_valid; }
+
+private:
+    std::shared_ptr<EmbeddedProfileTransform> m_rgb, m_grey;
+    bool m_valid = true;
+};
 
 // Linear sRGB (BT.709 primaries, D65) to the working space, row-major: the engine's
 // sRGB-to-working transform read off on the unit colours.

@@ -222,6 +222,15 @@ QuorbeckExifData readQuorbeckExif(const std::string& path)
     }
 }
 
+QuorbeckExifData readQuorbeckExif(const std::string& path, ImageFileFormat format)
+{
+    try {
+        return readRecord(Input { {}, path }, format, lowercaseExtension(path));
+    } catch (...) {
+        return QuorbeckExifData {};
+    }
+}
+
 std::vector<uint8_t> getBinaryExif(const std::string& path)
 {
     try {

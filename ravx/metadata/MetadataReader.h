@@ -18,6 +18,8 @@ QuorbeckExifData readQuorbeckExif(std::span<const uint8_t> file, const std::stri
 QuorbeckExifData readQuorbeckExif(std::span<const uint8_t> file, const std::string& path, ImageFileFormat format);
 // From the path: Exiv2 and LibRaw read only the parts they need.
 QuorbeckExifData readQuorbeckExif(const std::string& path);
+// From the path when the caller already knows the format (a reader that opened the file).
+QuorbeckExifData readQuorbeckExif(const std::string& path, ImageFileFormat format);
 
 // The file's EXIF block as a TIFF-structured byte block (little-endian), empty
 // when the file has none or cannot be read.

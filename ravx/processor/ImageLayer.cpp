@@ -123,10 +123,17 @@ std::shared_ptr<MaskImage> ImageLayer::processWorkingMask() const
     return out;
 }
 
+bool ImageLayer::sourceReadFailed() const
+{
+    return getSourceImage() && getSourceImage()->source()->readFailed();
+}
+
 uint64_t ImageLayer::stateHash() const
 {
     render::Hasher h;
-    h.add(BaseLayer::stateHash()).add(static_cast<const void*>(m_pyramid->source().get()));
+    // The pixels' identity, not their buffer: asking a streamed source for its buffer would decode it whole.
+    const auto& image = m_pyramid->image();
+    h.add(BaseLayer::stateHash()).add(image ? image->source()->pixelsIdentity() : nullptr);
     return h.value();
 }
 

@@ -28,6 +28,8 @@ public:
     render::ImagePyramid& pyramid() const { return *m_pyramid; }
     int getLoadState() const { return getSourceImage() ? int(getSourceImage()->getLoadState()) : 0; }
     bool hasSky() const override { return getSourceImage() && getSourceImage()->hasSky(); }
+    // Whether the layer's file failed to give pixels a render read from it (see ImageSource::readFailed).
+    bool sourceReadFailed() const;
 
     // Texture → canvas for a canvas of `canvasSize` (mode 0: stretched, as stored; mode 1: the
     // transform).

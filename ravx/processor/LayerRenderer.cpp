@@ -1079,6 +1079,10 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     m_lastTiles = done.load();
     if (interrupted)
         return false;
+    // A picture read from its file as the tiles ask for it fails the render when a read failed.
+    for (const Stage& s : program.stages)
+        if (s.type == Stage::Source && s.image && s.image->sourceReadFailed())
+            return false;
     for (auto& st : stores)
         m_cache.store(st.hash, std::move(st.image));
     return true;

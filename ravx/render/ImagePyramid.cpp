@@ -43,8 +43,17 @@ std::shared_ptr<const RGBImageData> ImagePyramid::source() const
 
 int ImagePyramid::maxLevel() const
 {
-    const auto data = source();
-    return data ? pyramidLevels(data->size()) : 0;
+    if (!m_image)
+        return 0;
+    // A streamed image's full size is its data's, known without decoding it.
+    if (const auto stream = streamedPixels())
+        return pyramidLevels(stream->size());
+    return pyramidLevels(source()->size());
+}
+
+std::shared_ptr<StreamedPixels> ImagePyramid::streamedPixels() const
+{
+    return m_image ? m_image->source()->streamedPixels() : nullptr;
 }
 
 std::shared_ptr<const RGBImageData> ImagePyramid::level(int k) const

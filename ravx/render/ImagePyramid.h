@@ -20,6 +20,9 @@ public:
     std::shared_ptr<const RGBImageData> source() const;
     std::shared_ptr<const RGBImageData> level(int k) const;
     int maxLevel() const;
+    // Level 0's rows straight from the file while the image is streamed (see ImageSource); null
+    // otherwise. Level 0 itself (level(0), source()) is then the whole picture, decoded once.
+    std::shared_ptr<StreamedPixels> streamedPixels() const;
 
 private:
     std::shared_ptr<Image> m_image;

@@ -312,7 +312,35 @@ __attribute__((target("avx2"))) int interleaveRgbAvx2(const float* r, const floa
     return x;
 }
 
+// The inverse: three blends gather each channel's values (in the permuted order interleaving
+// puts them in), one permutation puts them back in pixel order.
+__attribute__((target("avx2"))) int deinterleaveRgbAvx2(const float* rgb, float* r, float* g, float* b, int n)
+{
+    const __m256i fromR = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5);
+    const __m256i fromG = _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6);
+    const __m256i fromB = _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const float* in = rgb + 3 * size_t(x);
+        const __m256 a = _mm256_loadu_ps(in), c = _mm256_loadu_ps(in + 8), d = _mm256_loadu_ps(in + 16);
+        _mm256_storeu_ps(r + x, _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, c, 0x92), d, 0x24), fromR));
+        _mm256_storeu_ps(g + x, _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, c, 0x24), d, 0x49), fromG));
+        _mm256_storeu_ps(b + x, _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, c, 0x49), d, 0x92), fromB));
+    }
+    return x;
+}
+
 } // namespace
+
+void deinterleaveRgb(const float* rgb, float* r, float* g, float* b, int n)
+{
+    const int done = hasAvx2Fma() ? deinterleaveRgbAvx2(rgb, r, g, b, n) : 0;
+    for (int x = done; x < n; ++x) {
+        r[x] = rgb[3 * x];
+        g[x] = rgb[3 * x + 1];
+        b[x] = rgb[3 * x + 2];
+    }
+}
 
 void interleaveRgb(const float* r, const float* g, const float* b, float* rgb, int n)
 {

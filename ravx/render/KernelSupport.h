@@ -41,6 +41,8 @@ void luminance(const render::PlanarImage& in, render::PlanarImage& out, int plan
 
 // Planar rows of red, green and blue become n interleaved pixels.
 void interleaveRgb(const float* r, const float* g, const float* b, float* rgb, int n);
+// And back: n interleaved pixels become planar rows.
+void deinterleaveRgb(const float* rgb, float* r, float* g, float* b, int n);
 
 // The perceptual curve effects work in: a square root, so that it vectorises.
 inline float encode(float v) { return v > 0 ? __builtin_sqrtf(v) : 0.0f; }

@@ -1,6 +1,7 @@
 #include "ravx/render/Sampler.h"
 
 #include "ravx/core/Image.h"
+#include "ravx/render/KernelSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,13 +93,46 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
     const float texelsPerPixel = std::sqrt(std::fabs(d2t.m11 * d2t.m22 - d2t.m21 * d2t.m12));
     const int level = std::min(pyramid.maxLevel(),
                                levelFor(texelsPerPixel > 0 ? 1.0f / texelsPerPixel : 1.0f, pyramid.maxLevel()) + levelBias);
-    const auto img = pyramid.level(level);
-    const float ls = float(img->width()) / float(std::max(1, placement.textureSize.width));
-    const float lsy = float(img->height()) / float(std::max(1, placement.textureSize.height));
-    const int w = img->width(), h = img->height();
-    const float tw = float(placement.textureSize.width), th = float(placement.textureSize.height);
+    // Full-resolution rows of a streamed image come from its file, only those this area reads.
+    const auto stream = level == 0 ? pyramid.streamedPixels() : nullptr;
+    const auto img = stream ? nullptr : pyramid.level(level);
+    const int w = stream ? stream->width() : img->width(), h = stream ? stream->height() : img->height();
     const bool coverage = out.planes() > 3;
+    if (w <= 0 || h <= 0 || area.isEmpty()) {
+        // Nothing to sample (a source whose file failed to give its pixels): black, uncovered.
+        for (int c = 0; c < out.planes(); ++c)
+            for (int v = area.y; v < area.bottom(); ++v)
+                std::fill(out.at(c, area.x, v), out.at(c, area.x, v) + area.width, 0.0f);
+        return;
+    }
+    const float ls = float(w) / float(std::max(1, placement.textureSize.width));
+    const float lsy = float(h) / float(std::max(1, placement.textureSize.height));
+    const float tw = float(placement.textureSize.width), th = float(placement.textureSize.height);
     const bool axisAligned = d2t.m21 == 0 && d2t.m12 == 0;
+    StreamedPixels::Rows held;
+    if (stream) {
+        // The rows the area's corners reach (bilinear taps below and above), a row more each
+        // side for the round-off of the per-pixel arithmetic below.
+        float ty0 = 1e30f, ty1 = -1e30f;
+        for (const int u : { area.x, area.right() - 1 })
+            for (const int v : { area.y, area.bottom() - 1 }) {
+                const float ty = d2t.m12 * float(u) + d2t.m22 * float(v) + d2t.tY;
+                ty0 = std::min(ty0, ty);
+                ty1 = std::max(ty1, ty);
+            }
+        const int r0 = int(std::clamp(ty0 * lsy - 0.5f, 0.0f, float(h - 1))) - 1;
+        const int r1 = int(std::clamp(ty1 * lsy - 0.5f, 0.0f, float(h - 1))) + 3;
+        if (!stream->rows(r0, r1, held)) {
+            // The file changed or was cut short: the render is told by the source (readFailed).
+            for (int c = 0; c < out.planes(); ++c)
+                for (int v = area.y; v < area.bottom(); ++v)
+                    std::fill(out.at(c, area.x, v), out.at(c, area.x, v) + area.width, 0.0f);
+            return;
+        }
+    }
+    const auto rowOf = [&](int y) -> const PixelRGB<float>* {
+        return stream ? held.row(std::clamp(y, held.first(), held.last() - 1)) : img->row(y);
+    };
     // Exact 1:1 copies (full resolution, integer offsets) skip interpolation.
     const bool identity = axisAligned && level == 0 && d2t.m11 == 1 && d2t.m22 == 1
         && d2t.tX - 0.5f == std::floor(d2t.tX - 0.5f) && d2t.tY - 0.5f == std::floor(d2t.tY - 0.5f);
@@ -117,17 +151,12 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
             const int ty = int(float(v) + d2t.tY - 0.5f);
             const int tx0 = int(float(area.x) + d2t.tX - 0.5f);
             const bool rowIn = ty >= 0 && ty < h;
-            const PixelRGB<float>* src = img->row(std::clamp(ty, 0, h - 1));
+            const PixelRGB<float>* src = rowOf(std::clamp(ty, 0, h - 1));
             // The run of the row that lies on the texture is a plain de-interleaving copy.
             const int a = std::clamp(-tx0, 0, area.width), b = std::clamp(w - tx0, a, area.width);
             for (int i = 0; i < area.width; ++i) {
                 if (i == a && b > a) {
-                    const float* s = &src[tx0 + a].r;
-                    for (int k = 0; k < b - a; ++k) {
-                        orr[a + k] = s[3 * k];
-                        og[a + k] = s[3 * k + 1];
-                        ob[a + k] = s[3 * k + 2];
-                    }
+                    kernels::deinterleaveRgb(&src[tx0 + a].r, orr + a, og + a, ob + a, b - a);
                     if (oc)
                         std::fill(oc + a, oc + b, rowIn ? 1.0f : 0.0f);
                     i = b - 1;
@@ -162,8 +191,8 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
                     c.in = tx >= 0 && tx <= tw;
                 }
             }
-            const PixelRGB<float>* r0 = img->row(y0);
-            const PixelRGB<float>* r1 = img->row(y1);
+            const PixelRGB<float>* r0 = rowOf(y0);
+            const PixelRGB<float>* r1 = rowOf(y1);
             for (int i = 0; i < area.width; ++i) {
                 const Column& c = columns[size_t(i)];
                 const PixelRGB<float>& a = r0[c.x0];
@@ -189,10 +218,12 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
             const int x0 = int(lx), y0 = int(ly);
             const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
             const float fx = lx - float(x0), fy = ly - float(y0);
-            const PixelRGB<float>& a = img->at(x0, y0);
-            const PixelRGB<float>& b = img->at(x1, y0);
-            const PixelRGB<float>& c = img->at(x0, y1);
-            const PixelRGB<float>& d = img->at(x1, y1);
+            const PixelRGB<float>* r0 = rowOf(y0);
+            const PixelRGB<float>* r1 = rowOf(y1);
+            const PixelRGB<float>& a = r0[x0];
+            const PixelRGB<float>& b = r0[x1];
+            const PixelRGB<float>& c = r1[x0];
+            const PixelRGB<float>& d = r1[x1];
             orr[i] = lerp(lerp(a.r, b.r, fx), lerp(c.r, d.r, fx), fy);
             og[i] = lerp(lerp(a.g, b.g, fx), lerp(c.g, d.g, fx), fy);
             ob[i] = lerp(lerp(a.b, b.b, fx), lerp(c.b, d.b, fx), fy);

@@ -178,6 +178,15 @@ TEST(StackKernels, InterleavedRowsOnBothRoadsKeepEveryValueInPlace)
                 EXPECT_EQ(rgb[3 * size_t(x) + 2], b[size_t(x)]) << n << " " << x;
             }
             EXPECT_EQ(rgb.back(), -1.0f) << "written past the row, " << n;
+            // And back to planar rows.
+            std::vector<float> r2(count + 1, -1.0f), g2(count + 1, -1.0f), b2(count + 1, -1.0f);
+            kernels::deinterleaveRgb(rgb.data(), r2.data(), g2.data(), b2.data(), n);
+            for (int x = 0; x < n; ++x) {
+                EXPECT_EQ(r2[size_t(x)], r[size_t(x)]) << n << " " << x;
+                EXPECT_EQ(g2[size_t(x)], g[size_t(x)]) << n << " " << x;
+                EXPECT_EQ(b2[size_t(x)], b[size_t(x)]) << n << " " << x;
+            }
+            EXPECT_TRUE(r2.back() == -1.0f && g2.back() == -1.0f && b2.back() == -1.0f) << "written past the row, " << n;
         }
     }
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ravx/core/ImageData.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace ravx {
+
+// Full-resolution working pixels that come from a file as they are asked for, in chunks of
+// whole rows, instead of being decoded whole up front. A reader subclass says how rows are
+// read (readRows); this keeps a small cache of converted chunks so that a render going top to
+// bottom reads each row of the file once. Every call is safe from any thread: the threads that
+// need a chunk being read help read its pieces rather than wait.
+class StreamedPixels {
+public:
+    // Rows held for reading: row(y) for y in [first, last) of the request.
+    class Rows {
+    public:
+        const PixelRGB<float>* row(int y) const { return m_rows[size_t(y - m_first)]; }
+        int first() const { return m_first; }
+        int last() const { return m_first + int(m_rows.size()); }
+
+    private:
+        friend class StreamedPixels;
+        int m_first = 0;
+        std::vector<const PixelRGB<float>*> m_rows;
+        std::vector<std::shared_ptr<const void>> m_held;
+    };
+
+    virtual ~StreamedPixels();
+    StreamedPixels(const StreamedPixels&) = delete;
+    StreamedPixels& operator=(const StreamedPixels&) = delete;
+
+    _Size<int> size() const { return m_size; }
+    int width() const { return m_size.width; }
+    int height() const { return m_size.height; }
+    int chunkRows() const { return m_chunkRows; }
+
+    // Makes rows [y0, y1) (clamped to the image) readable through `rows`. False when the file
+    // could not give them (changed or cut short since it was opened): then every later
+    // request fails too, and failed() says so.
+    bool rows(int y0, int y1, Rows& rows);
+    // The whole picture, read straight into one frame on the pool, without the cache. Null on failure.
+    std::shared_ptr<RGBImageData> decodeWhole();
+    // Gives back every cached chunk (the whole picture is held elsewhere from now on).
+    void dropCache();
+
+    bool failed() const { return m_failed.load(); }
+    // Bytes of the chunks the cache holds, its greatest value so far, and its bound (at least
+    // two chunks). Chunks a reader still holds after they left the cache are not counted.
+    size_t cachedBytes() const;
+    size_t peakCachedBytes() const;
+    size_t cacheByteLimit() const;
+    void setCacheByteLimit(size_t bytes);
+    // How many chunks have been read from the file (a chunk read twice counts twice).
+    size_t chunksRead() const;
+
+protected:
+    // `pieceRows` rows are read at a time (the file's own unit, a strip or several), chunks
+    // are `piecesPerChunk` pieces; the cache holds about `cacheRows` rows by default.
+    StreamedPixels(const _Size<int>& size, int pieceRows, int piecesPerChunk, int cacheRows);
+    // Reads rows [y0, y1) into `out` (row y0 first, `stride` pixels apart), converted to working
+    // values. y0 lies on a piece boundary, y1 too or at the image's end. Called from many
+    // threads at once. False when the file could not give them.
+    virtual bool readRows(int y0, int y1, PixelRGB<float>* out, size_t stride) = 0;
+
+private:
+    struct Chunk;
+    void fill(Chunk& chunk);
+    size_t chunkBytes() const;
+
+    const _Size<int> m_size;
+    const int m_pieceRows;
+    const int m_chunkRows;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_filled;
+    std::vector<std::shared_ptr<Chunk>> m_chunks; // by index; null when not cached
+    uint64_t m_tick = 0;
+    size_t m_cachedBytes = 0;
+    size_t m_peakBytes = 0;
+    size_t m_limit = 0;
+    size_t m_chunksRead = 0;
+    std::atomic<bool> m_failed { false };
+};
+
+} // namespace ravx

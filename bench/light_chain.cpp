@@ -120,7 +120,9 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("light_chain %dx%d -> %dx%d%s\n", full.width, full.height, halfSize.width, halfSize.height,
                 complete ? "" : " (INCOMPLETE: see missing effects above)");
-    std::printf("read %.3f s, effects, resize and write %.3f s\n", readTime, total - readTime);
+    // A streamed source is only opened here; its rows are read with the effects.
+    std::printf("%s %.3f s, effects, resize and write %.3f s\n", image->source()->streamedPixels() ? "open" : "read",
+                readTime, total - readTime);
     if (const auto stream = image->source()->streamedPixels())
         std::printf("source streamed: %zu chunks of %d rows read (%d in the picture), cache peak %.0f MB\n",
                     stream->chunksRead(), stream->chunkRows(), (full.height + stream->chunkRows() - 1) / stream->chunkRows(),

@@ -2,7 +2,10 @@
 
 #include "ravx/core/ColorTransform.h"
 
+#include <cstring>
 #include <vector>
+
+#include <immintrin.h>
 
 namespace ravx {
 
@@ -98,14 +101,49 @@ const Srgb8Shares& srgb8Shares()
     return tables;
 }
 
+namespace {
+
+// The shares as four floats an entry, so that a pixel is three loads and two adds of four lanes
+// (the same sums in the same order as the three-float tables give).
+struct PaddedShares {
+    alignas(16) float red[256][4], green[256][4], blue[256][4];
+};
+
+const PaddedShares& paddedShares()
+{
+    static const PaddedShares padded = [] {
+        const Srgb8Shares& t = srgb8Shares();
+        PaddedShares p {};
+        for (size_t v = 0; v < 256; ++v)
+            for (int c = 0; c < 3; ++c) {
+                p.red[v][c] = (&t.red[v].r)[c];
+                p.green[v][c] = (&t.green[v].r)[c];
+                p.blue[v][c] = (&t.blue[v].r)[c];
+            }
+        return p;
+    }();
+    return padded;
+}
+
+} // namespace
+
 void srgb8ToWorking(const uint8_t* in, size_t step, size_t count, PixelRGB<float>* out)
 {
-    const Srgb8Shares& t = srgb8Shares();
-    for (size_t x = 0; x < count; ++x) {
+    const PaddedShares& t = paddedShares();
+    if (count == 0)
+        return;
+    float* o = &out[0].r;
+    // Each pixel's four lanes are stored whole (the fourth lands on the next pixel's red, which is
+    // written after it); the last pixel's three only.
+    for (size_t x = 0; x + 1 < count; ++x) {
         const uint8_t* p = in + x * step;
-        const PixelRGB<float>&r = t.red[p[0]], &g = t.green[p[1]], &b = t.blue[p[2]];
-        out[x] = { r.r + g.r + b.r, r.g + g.g + b.g, r.b + g.b + b.b };
+        _mm_storeu_ps(o + 3 * x, _mm_add_ps(_mm_add_ps(_mm_load_ps(t.red[p[0]]), _mm_load_ps(t.green[p[1]])),
+                                            _mm_load_ps(t.blue[p[2]])));
     }
+    const uint8_t* p = in + (count - 1) * step;
+    alignas(16) float last[4];
+    _mm_store_ps(last, _mm_add_ps(_mm_add_ps(_mm_load_ps(t.red[p[0]]), _mm_load_ps(t.green[p[1]])), _mm_load_ps(t.blue[p[2]])));
+    std::memcpy(o + 3 * (count - 1), last, 3 * sizeof(float));
 }
 
 } // namespace ravx

@@ -2,6 +2,7 @@
 
 #include "Classes/Batch/QXBatchNameClashPrompt.h"
 #include "tests/ravx/fixtures/Fixtures.h"
+#include "tests/common/TestSupport.h"
 
 #include <QList>
 #include <QString>
@@ -27,7 +28,7 @@ protected:
     QString writeCmykTiff(const QString& name, int width, int height);
 
     fixtures::TempFolder folder;
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
 };
 
 // Answers the name-clash question from a script and counts the questions.

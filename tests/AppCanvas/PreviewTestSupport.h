@@ -4,6 +4,7 @@
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Document/QXDocument.h"
 #include "tests/ravx/fixtures/Fixtures.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ protected:
     std::function<void(bool lowRes)> previewShownDuringOpen;
 
     fixtures::TempFolder folder;
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
     ManualClock clock;
     std::unique_ptr<QWidget> window;
     std::shared_ptr<QXDocument> document;

@@ -2,6 +2,7 @@
 
 #include "Classes/Document/QXDocument.h"
 #include "tests/ravx/fixtures/Fixtures.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
     bool waitForLoad(const std::shared_ptr<QXDocument>& document);
 
     fixtures::TempFolder folder;
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
     std::vector<std::unique_ptr<QWidget>> windows;
 };
 

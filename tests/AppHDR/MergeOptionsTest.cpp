@@ -2,6 +2,7 @@
 #include "Classes/HDR/Sheet/QXHDROptionsController.h"
 #include "Platform/QXFileManager.h"
 #include "tests/ravx/fixtures/Fixtures.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,8 @@ protected:
         }
         return urls;
     }
-    QTemporaryDir container, dir;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
+    QTemporaryDir dir;
 };
 
 } // namespace

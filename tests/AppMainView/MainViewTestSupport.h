@@ -2,6 +2,7 @@
 
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
 #include "Classes/Document/QXDocument.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ protected:
     void useSampleFolder(const std::map<QString, QByteArray>& samples);
 
     std::unique_ptr<QXZevDocumentController> controller;
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
     QTemporaryDir folder;
     QTemporaryDir resources;
     QString originalResources;

@@ -4,6 +4,7 @@
 #include "Platform/QXFileManager.h"
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,7 +13,7 @@ class QXAppStateHelperTest : public ::testing::Test {
 protected:
     void SetUp() override { qxfile::setContainerDirectory(container.path()); }
     void TearDown() override { qxfile::setContainerDirectory({}); }
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
 };
 
 TEST_F(QXAppStateHelperTest, FirstLaunchShowsPanelsAndStoresSingleViewOff)

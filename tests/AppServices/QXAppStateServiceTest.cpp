@@ -10,6 +10,7 @@
 #include "Platform/QXFileManager.h"
 #include "Platform/QXNotificationObserver.h"
 #include "QXCore/Services/Workspaces/QXWorkspaceService.h"
+#include "tests/common/TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -79,7 +80,7 @@ protected:
     void TearDown() override { qxfile::setContainerDirectory({}); }
     // Brings a fresh state to `mode` through a plain transit.
     static void moveTo(S& state, quint64 mode) { state.transitStartWithRelease(mode); }
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
 };
 
 } // namespace

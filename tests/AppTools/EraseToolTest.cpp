@@ -3,6 +3,8 @@
 // polygon selection and its mapping, and the whole road from a blob to the exported picture.
 #include "tests/AppTools/RetouchTestSupport.h"
 
+#include "tests/AppDocument/DocumentTestSupport.h"
+
 #include "Classes/Service/Settings/QXEraseSettings.h"
 #include "Classes/Tools/Erase/QXEraseModeController.h"
 #include "Classes/Tools/Erase/QXEraseModeOptionSegment.h"
@@ -210,6 +212,29 @@ TEST_F(EraseToolTest, DoneErasesAPendingSelectionFirstAndAFailureStaysInTheMode)
     settle(document);
     EXPECT_EQ(documentProcessor->layers().size(), before + 1);
     EXPECT_EQ(documentHistory->actionNameOfLevel(documentHistory->currentLevelOfHistory()), QStringLiteral("Erase: Apply"));
+}
+
+// A person answers the alert after the bar has faded out: giving the hold back then finishes the
+// called-off change at once, inside the answer, and a new bar takes the place of the one asking.
+TEST_F(EraseToolTest, ARefusedDoneAnsweredOnceTheBarHasFadedShowsTheBarAgain)
+{
+    const auto document = openPicture(kWidth, kHeight, blobPicture());
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(enterErase(document));
+    select(document, QRect(0, 0, 250, 200));
+    settle(document);
+    const QPointer<QWidget> asking = eraseBar;
+    QTest::mouseClick(eraseBar->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([] { return documenttest::visibleMessageBox() != nullptr; }, 15000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !asking || !asking->parentWidget(); }, 15000));
+    ASSERT_TRUE(mainviewtest::dismissAlert());
+    ASSERT_TRUE(waitForMode(*document->appState(), QXModeErase, 15000));
+    settle(document);
+    eraseBar = bar<QXEraseModeOptionSegment>(document);
+    ASSERT_TRUE(eraseBar);
+    EXPECT_NE(eraseBar, asking.data());
+    EXPECT_TRUE(eraseBar->applyButton()->isEnabled());
+    EXPECT_FALSE(working(document)->editedLayer()->isMaskEmpty()) << "the selection stays";
 }
 
 TEST_F(EraseToolTest, AFailingTextureCopyAlertsAndLosesNothing)

@@ -11,6 +11,11 @@
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/QXCoreInjectorService.h"
+#include "tests/common/TestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +130,39 @@ TEST(SkyEnhancerPanelTest, AnAnswerForAnotherLayerIsDropped)
     panel.skyAnswer(first, true);
     EXPECT_FALSE(panel.amountSlider()->isEnabled()) << "the old layer's answer is ignored";
     panel.skyAnswer(second, true);
+    EXPECT_TRUE(panel.amountSlider()->isEnabled());
+}
+
+// The question waits on the processor's queue behind its work: the answer is the layer's own,
+// and a question cancelled with that work answers nothing, so the slider keeps the last answer.
+TEST(SkyEnhancerPanelTest, TheAnswerIsTheLayersAndACancelledQuestionAnswersNothing)
+{
+    TestDocument doc;
+    const auto filter = doc.addFilter(QStringLiteral("SkyEnhancerAdjustmentLayer"));
+    QXSkyEnhancerEffectViewController panel;
+    panel.setViewModel(bindEffect(doc, filter, effectOf(filter, QStringLiteral("RAVXSkyEnhancerEffect"))).viewModel);
+    panel.loadViewIfNeeded();
+    ASSERT_TRUE(panel.amountSlider());
+    QXOperationQueue& queue = doc.processor->imageProcessingQueue();
+    const auto answered = [&] {
+        doc.settle();
+        queue.waitUntilAllOperationsAreFinished();
+        testsupport::spinEventLoop(50);
+    };
+    answered();
+    EXPECT_EQ(panel.amountSlider()->isEnabled(), filter->hasSky());
+
+    panel.skyAnswer(filter, true);
+    std::atomic<bool> released = false;
+    queue.addOperation([&released] {
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    panel.updateUI();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return queue.operationCount() >= 2; })) << "the question waits behind the work";
+    doc.processor->cancelProcessingQueue();
+    released = true;
+    answered();
     EXPECT_TRUE(panel.amountSlider()->isEnabled());
 }
 

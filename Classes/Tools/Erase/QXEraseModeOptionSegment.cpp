@@ -377,15 +377,17 @@ void QXEraseModeOptionSegment::alertAndStay(const QString& title, const QString&
                                       { QXSLocalization::localizedStringForKey(kOKKey) }, [self](int) {
                                           if (!self)
                                               return;
+                                          if (self->m_applyButton)
+                                              self->m_applyButton->setEnabled(true);
                                           // Only a pending mode change is called off (a run from the
-                                          // Erase button has none).
+                                          // Erase button has none). Giving the hold back may finish
+                                          // the called-off change at once, which shows a new bar and
+                                          // deletes this one: nothing of this bar is touched after it.
                                           if (const auto hold = std::exchange(self->m_hold, nullptr)) {
                                               if (const auto state = self->appState())
                                                   state->transitCancel();
                                               hold->release();
                                           }
-                                          if (self->m_applyButton)
-                                              self->m_applyButton->setEnabled(true);
                                       });
 }
 

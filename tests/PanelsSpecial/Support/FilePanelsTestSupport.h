@@ -6,6 +6,7 @@
 #include "tests/PanelsEffects/Support/QXEffectPanelsTestDocument.h"
 
 #include "Platform/QXFileManager.h"
+#include "tests/common/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,7 +104,7 @@ protected:
     }
     QString file(const QString& name) const { return QDir(files.path()).filePath(name); }
 
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
     QTemporaryDir files;
     std::unique_ptr<effectpanelstest::TestDocument> doc;
 };

@@ -146,7 +146,7 @@ protected:
         return panel;
     }
 
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
     QTemporaryDir files;
     std::vector<std::unique_ptr<QWidget>> windows;
     std::vector<std::unique_ptr<QWidget>> panels;

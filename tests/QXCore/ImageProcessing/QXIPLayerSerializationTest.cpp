@@ -11,6 +11,7 @@
 #include "QXCore/Services/Presets/QXPreset.h"
 #include "QXCore/Services/Presets/QXPresetGroup.h"
 #include "QXCore/Services/Presets/QXPresetService.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
     std::shared_ptr<TestParent> parent;
     Layer top;
 };

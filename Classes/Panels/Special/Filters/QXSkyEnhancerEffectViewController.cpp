@@ -76,14 +76,19 @@ void QXSkyEnhancerEffectViewController::updateUI()
         return;
     QPointer<QXSkyEnhancerEffectViewController> guard(this);
     std::weak_ptr<QXIPLayer> asked = layer;
-    qxdispatch::asyncGlobal([guard, asked] {
-        const auto strong = asked.lock();
-        const bool sky = strong && strong->hasSky();
-        qxdispatch::asyncMain([guard, asked, sky] {
-            if (guard)
-                guard->skyAnswer(asked.lock(), sky);
-        });
-    });
+    // Queued on the processor's own queue while the document still holds it: a question still
+    // waiting when the document closes goes with the queue. Asked from a pool thread, it would
+    // borrow the queue and could reach it after the processor had gone.
+    layer->performOnParentProcessingQueueBlock(
+        [guard, asked] {
+            const auto strong = asked.lock();
+            const bool sky = strong && strong->hasSky();
+            qxdispatch::asyncMain([guard, asked, sky] {
+                if (guard)
+                    guard->skyAnswer(asked.lock(), sky);
+            });
+        },
+        false);
 }
 
 void QXSkyEnhancerEffectViewController::skyAnswer(const std::shared_ptr<QXIPLayer>& layer, bool hasSky)

@@ -8,7 +8,7 @@ class QXContainer;
 class QXIPLayer;
 
 // The sky enhancer panel: one Amount slider, enabled only while the layer's image has a
-// sky. The question runs off the main thread after every start and end of processing; an
+// sky. The question runs on the processor's queue after every start and end of processing; an
 // answer for a layer the panel no longer shows is dropped.
 class QXSkyEnhancerEffectViewController : public QXCustomEffectViewController {
 public:

@@ -2,6 +2,7 @@
 
 #include "Platform/QXFileManager.h"
 #include "Platform/QXPropertyList.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ protected:
         file.write(content);
     }
 
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
 };
 
 QXHDRSettings everythingChanged()

@@ -214,7 +214,8 @@ std::shared_ptr<StreamedPixels> openTiffStream(const std::string& path, TiffStre
         || !acceptableImageSize(l.width, l.height) || TIFFGetField(tif, TIFFTAG_DNGVERSION, &dngVersion))
         return refuse();
     auto strips = readStrips(tif, l, uint64_t(opened.st_size));
-    if (!strips)
+    // JPEG inside TIFF (old style above all) keeps decoder state between strips: read whole.
+    if (!strips || strips->compression == COMPRESSION_OJPEG || strips->compression == COMPRESSION_JPEG)
         return refuse();
     uint32_t iccLength = 0;
     void* icc = nullptr;

@@ -53,9 +53,11 @@ struct Stage {
     // Source
     ImageLayer* image = nullptr;
     Placement placement;
+    bool withCoverage = true; // its fourth plane, the coverage, is read by a blend
     // Cached
     std::shared_ptr<const PlanarImage> cached;
-    // Points / Tile (a point run may read a kept composite, `cached`, instead of `in`)
+    // Points / Tile (a point run may read a kept composite, `cached`, instead of `in`), and a
+    // Source's point run over what it samples, run with it
     std::vector<EffectStep> effects;
     // Blend
     BlendModeType mode = BlendModeNormal;
@@ -468,6 +470,21 @@ void fusePointRuns(Program& p, bool keepBoundaries)
     }
 }
 
+// A source followed by a point run in place on what it sampled samples and runs the points in
+// one pass, a few rows at a time. Done last: the program is final.
+void runPointsWithTheirSource(Program& p)
+{
+    for (size_t i = 0; i + 1 < p.stages.size(); ++i) {
+        Stage& s = p.stages[i];
+        const Stage& next = p.stages[i + 1];
+        if (s.type != Stage::Source || !s.effects.empty() || next.type != Stage::Points || next.cached
+            || next.in != s.out || next.out != s.out)
+            continue;
+        s.effects = next.effects;
+        p.stages.erase(p.stages.begin() + ptrdiff_t(i + 1));
+    }
+}
+
 // A stage that gives a kept composite; its buffer.
 int addCached(Program& p, std::shared_ptr<const PlanarImage> cached)
 {
@@ -550,18 +567,74 @@ std::vector<_Rect<int>> neededRects(const Program& p, const _Rect<int>& target)
 }
 
 struct ThreadState {
-    std::vector<PlanarImage> buffers;
+    std::vector<PlanarImage> buffers; // by slot (bufferSlots)
     PlanarImage scratch[KernelContext::scratchCount];
-    PlanarImage staging;
     std::vector<float> row[4];
 };
 
-void runBlend(const Stage& s, const std::vector<PlanarImage>& bufs, PlanarImage& out, const _Rect<int>& a,
+// Which buffers the program's stages hold at once: a buffer's pixels live from the stage that
+// first names it to the last one (to the end for the final one and the stored ones), and
+// buffers that never live at the same time share one slot of a thread's memory. Answers the
+// slot of each buffer and the number of slots.
+std::pair<std::vector<int>, int> bufferSlots(const Program& p, const std::vector<int>& keptToEnd)
+{
+    const size_t count = p.planes.size();
+    constexpr int kNever = -1;
+    std::vector<int> first(count, kNever), last(count, kNever);
+    for (size_t i = 0; i < p.stages.size(); ++i) {
+        const Stage& s = p.stages[i];
+        for (int b : { s.out, s.in, s.base, s.coverage })
+            if (b >= 0) {
+                if (first[size_t(b)] == kNever)
+                    first[size_t(b)] = int(i);
+                last[size_t(b)] = int(i);
+            }
+    }
+    const int end = int(p.stages.size());
+    if (p.final >= 0)
+        last[size_t(p.final)] = end;
+    for (int b : keptToEnd)
+        if (b >= 0)
+            last[size_t(b)] = end;
+    std::vector<int> slot(count, kNever);
+    std::vector<int> freeSlots;
+    int slots = 0;
+    std::vector<bool> released(count, false);
+    for (int i = 0; i < end; ++i) {
+        for (size_t b = 0; b < count; ++b)
+            if (!released[b] && slot[b] != kNever && last[b] < i) {
+                released[b] = true;
+                freeSlots.push_back(slot[b]);
+            }
+        for (size_t b = 0; b < count; ++b)
+            if (first[b] == i && slot[b] == kNever) {
+                if (freeSlots.empty()) {
+                    slot[b] = slots++;
+                } else {
+                    slot[b] = freeSlots.back();
+                    freeSlots.pop_back();
+                }
+            }
+    }
+    for (size_t b = 0; b < count; ++b)
+        if (slot[b] == kNever)
+            slot[b] = slots++; // named by no stage (never rendered): a slot of its own
+    return { std::move(slot), slots };
+}
+
+// The thread's buffers of a program, by the program's buffer numbers.
+struct Buffers {
+    std::vector<PlanarImage>& slots;
+    const std::vector<int>& slotOf;
+    PlanarImage& operator[](int buffer) const { return slots[size_t(slotOf[size_t(buffer)])]; }
+};
+
+void runBlend(const Stage& s, const Buffers& bufs, PlanarImage& out, const _Rect<int>& a,
               const DomainMapping& mapping, ThreadState& ts)
 {
-    const PlanarImage& base = bufs[size_t(s.base)];
-    const PlanarImage& top = bufs[size_t(s.in)];
-    const PlanarImage* coverage = s.coverage >= 0 ? &bufs[size_t(s.coverage)] : nullptr;
+    const PlanarImage& base = bufs[s.base];
+    const PlanarImage& top = bufs[s.in];
+    const PlanarImage* coverage = s.coverage >= 0 ? &bufs[s.coverage] : nullptr;
     PlanarImage& maskPlane = ts.scratch[0];
     if (s.mask) {
         maskPlane.reset(a, 1);
@@ -613,13 +686,13 @@ void runBlend(const Stage& s, const std::vector<PlanarImage>& bufs, PlanarImage&
     }
 }
 
-void runStage(const Stage& s, std::vector<PlanarImage>& bufs, const std::vector<_Rect<int>>& need,
+void runStage(const Stage& s, const Buffers& bufs, const std::vector<_Rect<int>>& need,
               const RenderJob& job, ThreadState& ts)
 {
     const _Rect<int> n = need[size_t(s.out)];
     const _Rect<int> a = intersect(n, job.mapping.domain);
-    PlanarImage& out = bufs[size_t(s.out)];
-    const int planes = s.type == Stage::Source ? 4 : 3;
+    PlanarImage& out = bufs[s.out];
+    const int planes = s.type == Stage::Source && s.withCoverage ? 4 : 3;
     if (a.isEmpty()) {
         out.reset(n, planes);
         for (int c = 0; c < planes; ++c)
@@ -637,10 +710,27 @@ void runStage(const Stage& s, std::vector<PlanarImage>& bufs, const std::vector<
             for (int y = a.y; y < a.bottom(); ++y)
                 std::fill(out.at(c, a.x, y), out.at(c, a.x, y) + a.width, 0.0f);
         break;
-    case Stage::Source:
-        out.reset(n, 4);
-        sampleImage(s.image->pyramid(), s.placement, job.mapping, out, a, job.lowResolution ? 1 : 0);
+    case Stage::Source: {
+        out.reset(n, planes);
+        const int bias = job.lowResolution ? 1 : 0;
+        if (s.effects.empty()) {
+            sampleImage(s.image->pyramid(), s.placement, job.mapping, out, a, bias);
+            break;
+        }
+        // The point run over the sampled image, a few rows at a time while they are still in
+        // the second-level cache, instead of a pass of its own over the whole tile.
+        constexpr int kRows = 16;
+        for (int y0 = a.y; y0 < a.bottom(); y0 += kRows) {
+            const _Rect<int> rows { a.x, y0, a.width, std::min(kRows, a.bottom() - y0) };
+            sampleImage(s.image->pyramid(), s.placement, job.mapping, out, rows, bias);
+            for (int y = rows.y; y < rows.bottom(); ++y) {
+                const PointRow row { out.at(0, a.x, y), out.at(1, a.x, y), out.at(2, a.x, y), a.width, a.x, y };
+                for (const auto& e : s.effects)
+                    e.descriptor->pointKernel(e.prepared.get(), row, context);
+            }
+        }
         break;
+    }
     case Stage::Cached:
         out.reset(n, 3);
         out.copyFrom(*s.cached, a);
@@ -659,7 +749,7 @@ void runStage(const Stage& s, std::vector<PlanarImage>& bufs, const std::vector<
         } else if (!inPlace) {
             out.reset(n, 3);
         }
-        const PlanarImage& in = kept ? *kept : (inPlace ? out : bufs[size_t(s.in)]);
+        const PlanarImage& in = kept ? *kept : (inPlace ? out : bufs[s.in]);
         for (int y = a.y; y < a.bottom(); ++y) {
             PointRow row { out.at(0, a.x, y), out.at(1, a.x, y), out.at(2, a.x, y), a.width, a.x, y };
             if (!inPlace)
@@ -671,17 +761,15 @@ void runStage(const Stage& s, std::vector<PlanarImage>& bufs, const std::vector<
         break;
     }
     case Stage::Tile: {
-        const PlanarImage& in = bufs[size_t(s.in)];
+        const PlanarImage& in = bufs[s.in];
         const EffectStep& e = s.effects.front();
-        if (a == n) {
-            out.reset(n, 3);
-            e.descriptor->tileKernel(e.prepared.get(), in, out, context);
-        } else {
-            ts.staging.reset(a, 3);
-            e.descriptor->tileKernel(e.prepared.get(), in, ts.staging, context);
-            out.reset(n, 3);
-            out.copyFrom(ts.staging, a);
-        }
+        // The kernel writes the part inside the domain; the rest is its edges repeated. The
+        // memory is sized for all of it first, so the part grows in place.
+        out.reset(n, 3);
+        if (a != n)
+            out.reset(a, 3);
+        e.descriptor->tileKernel(e.prepared.get(), in, out, context);
+        out.growTo(n);
         break;
     }
     case Stage::Blend:
@@ -734,14 +822,31 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
     }
 }
 
-int tileSizeFor(const Program& p, int base)
+// Tiles grow with the margins, so that overlap stays small; among the sizes up to twice that
+// whose tile with its margins stays within 800 pixels a side (a thread's buffers), the one
+// whose rounds of tiles over the threads cost least: a preview of 35 tiles on eight threads
+// waits for a fifth round, one of 24 slightly larger tiles for three. The size follows the
+// whole output, not the part rendered, so that a region renders on the same tiles.
+int tileSizeFor(const Program& p, int base, const _Size<int>& output)
 {
     int margin = 0;
     for (const auto& s : p.stages)
         if (s.type == Stage::Tile)
             margin += s.effects.front().margin;
-    int size = std::max(base, ((margin * 4 + 63) / 64) * 64);
-    return std::min(size, 1024);
+    const int size = std::min(std::max(base, ((margin * 4 + 63) / 64) * 64), 1024);
+    if (output.isEmpty())
+        return size;
+    const int64_t threads = int64_t(ThreadPool::shared().threadCount()) + 1;
+    const auto cost = [&](int t) {
+        const int64_t count = int64_t((output.width + t - 1) / t) * ((output.height + t - 1) / t);
+        const int64_t side = t + 2 * int64_t(margin);
+        return (count + threads - 1) / threads * side * side;
+    };
+    int best = size;
+    for (int t = size + 32; t <= std::min(2 * size, 1024) && t + 2 * margin <= 800; t += 32)
+        if (cost(t) < cost(best))
+            best = t;
+    return best;
 }
 
 } // namespace
@@ -1003,6 +1108,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     }
 
     fusePointRuns(program, caching);
+    runPointsWithTheirSource(program);
     union_ = neededRects(program, output);
 
     // Composites to keep: all boundaries for small outputs, only the topmost for large ones.
@@ -1049,7 +1155,22 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
         showMaskFull = showMask.get();
     }
 
-    const int tile = job.adaptiveTiles ? tileSizeFor(program, job.tileSize) : std::max(1, job.tileSize);
+    // A source's coverage plane is sampled only where a blend reads it.
+    {
+        std::vector<bool> covers(program.planes.size(), false);
+        for (const Stage& s : program.stages)
+            if (s.coverage >= 0)
+                covers[size_t(s.coverage)] = true;
+        for (Stage& s : program.stages)
+            if (s.type == Stage::Source)
+                s.withCoverage = covers[size_t(s.out)];
+    }
+    std::vector<int> stored;
+    for (const Store& st : stores)
+        stored.push_back(st.buffer);
+    const auto [slots, slotCount] = bufferSlots(program, stored);
+
+    const int tile = job.adaptiveTiles ? tileSizeFor(program, job.tileSize, job.outputSize) : std::max(1, job.tileSize);
     const int tx0 = output.x / tile, ty0 = output.y / tile;
     const int tx1 = (output.right() + tile - 1) / tile, ty1 = (output.bottom() + tile - 1) / tile;
     const int columns = tx1 - tx0, count = columns * (ty1 - ty0);
@@ -1063,17 +1184,18 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
         const int tx = tx0 + index % columns, ty = ty0 + index / columns;
         const _Rect<int> tileRect = intersect({ tx * tile, ty * tile, tile, tile }, output);
         thread_local ThreadState ts;
-        if (ts.buffers.size() < program.planes.size())
-            ts.buffers.resize(program.planes.size());
+        if (ts.buffers.size() < size_t(slotCount))
+            ts.buffers.resize(size_t(slotCount));
+        const Buffers bufs { ts.buffers, slots };
         const std::vector<_Rect<int>> need = neededRects(program, tileRect);
         for (const Stage& s : program.stages)
             if (!need[size_t(s.out)].isEmpty())
-                runStage(s, ts.buffers, need, job, ts);
+                runStage(s, bufs, need, job, ts);
         for (const Store& st : stores) {
             const _Rect<int> owned = intersect(ownedRect(tileRect, output, st.image->rect()), need[size_t(st.buffer)]);
-            st.image->copyFrom(ts.buffers[size_t(st.buffer)], owned);
+            st.image->copyFrom(bufs[st.buffer], owned);
         }
-        writeOutput(ts.buffers[size_t(program.final)], tileRect, job, showMaskFull, target, origin);
+        writeOutput(bufs[program.final], tileRect, job, showMaskFull, target, origin);
         done.fetch_add(1, std::memory_order_relaxed);
     });
     m_lastTiles = done.load();

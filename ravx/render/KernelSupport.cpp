@@ -120,19 +120,29 @@ __attribute__((target("avx2,fma"))) void gaussAvx2(const std::vector<float>& tap
     gaussHorizontal(taps, a, 0, out, op, target);
 }
 
-// One box pass (vertical running sum, then horizontal prefix sums) into `rect`. Compiled
-// twice, as built and for AVX2 (the loops are the same; the wider road adds four doubles
-// at a time).
+// One box pass (vertical running sum, then horizontal prefix sums) into `rect`, four rows at a
+// time: the vertical sums of four rows go into a scratch of four rows, which the horizontal
+// pass reads while it is still in the first-level cache. With `Squares` the pass takes the
+// squares of `in`'s values (as floats), so that no plane of squares need be stored. Compiled
+// twice, as built and for AVX2 (the loops are the same; the wider road adds four doubles at a
+// time).
+template <bool Squares>
 __attribute__((always_inline)) inline void boxPassBody(const PlanarImage& in, int ip, PlanarImage& out, int op,
                                                        const _Rect<int>& rect, int r, PlanarImage& tmp)
 {
+    const auto value = [](float v) { return Squares ? v * v : v; };
     if (r <= 0) {
-        for (int y = rect.y; y < rect.bottom(); ++y)
-            std::copy(in.at(ip, rect.x, y), in.at(ip, rect.x, y) + rect.width, out.at(op, rect.x, y));
+        for (int y = rect.y; y < rect.bottom(); ++y) {
+            const float* __restrict s = in.at(ip, rect.x, y);
+            float* __restrict o = out.at(op, rect.x, y);
+            for (int x = 0; x < rect.width; ++x)
+                o[x] = value(s[x]);
+        }
         return;
     }
+    constexpr int kLanes = 4;
     const _Rect<int> wide { rect.x - r, rect.y, rect.width + 2 * r, rect.height };
-    tmp.reset(wide, 1);
+    tmp.reset({ wide.x, 0, wide.width, kLanes }, 1);
     const int w = wide.width;
     const float norm = 1.0f / float(2 * r + 1);
     // Vertical: running sums in double. Each step adds and takes off floats, which a double
@@ -144,27 +154,11 @@ __attribute__((always_inline)) inline void boxPassBody(const PlanarImage& in, in
     for (int k = -r; k <= r; ++k) {
         const float* __restrict s = in.at(ip, wide.x, wide.y + k);
         for (int x = 0; x < w; ++x)
-            a[x] += s[x];
-    }
-    {
-        float* __restrict t = tmp.row(0, wide.y);
-        for (int x = 0; x < w; ++x)
-            t[x] = float(a[x] * norm);
-    }
-    for (int y = wide.y + 1; y < wide.bottom(); ++y) {
-        const float* __restrict add = in.at(ip, wide.x, y + r);
-        const float* __restrict sub = in.at(ip, wide.x, y - r - 1);
-        float* __restrict t = tmp.row(0, y);
-        for (int x = 0; x < w; ++x) {
-            const double v = a[x] + (double(add[x]) - double(sub[x]));
-            a[x] = v;
-            t[x] = float(v * norm);
-        }
+            a[x] += value(s[x]);
     }
     // Horizontal: prefix sums in double, then differences. A prefix sum is one long chain of
     // dependent additions, so four rows run side by side; each row's sums have an array of
     // their own, so that the differences are contiguous and vectorise.
-    constexpr int kLanes = 4;
     const size_t length = size_t(w) + 1;
     const int span = 2 * r + 1;
     thread_local std::vector<double> prefix;
@@ -172,10 +166,25 @@ __attribute__((always_inline)) inline void boxPassBody(const PlanarImage& in, in
     const double n = 1.0 / double(span);
     for (int y = rect.y; y < rect.bottom(); y += kLanes) {
         const int lanes = std::min(kLanes, rect.bottom() - y);
-        const float* __restrict t0 = tmp.row(0, y);
-        const float* __restrict t1 = tmp.row(0, y + std::min(1, lanes - 1));
-        const float* __restrict t2 = tmp.row(0, y + std::min(2, lanes - 1));
-        const float* __restrict t3 = tmp.row(0, y + std::min(3, lanes - 1));
+        for (int k = 0; k < lanes; ++k) {
+            float* __restrict t = tmp.row(0, k);
+            if (y + k == wide.y) {
+                for (int x = 0; x < w; ++x)
+                    t[x] = float(a[x] * norm);
+                continue;
+            }
+            const float* __restrict add = in.at(ip, wide.x, y + k + r);
+            const float* __restrict sub = in.at(ip, wide.x, y + k - r - 1);
+            for (int x = 0; x < w; ++x) {
+                const double v = a[x] + (double(value(add[x])) - double(value(sub[x])));
+                a[x] = v;
+                t[x] = float(v * norm);
+            }
+        }
+        const float* __restrict t0 = tmp.row(0, 0);
+        const float* __restrict t1 = tmp.row(0, std::min(1, lanes - 1));
+        const float* __restrict t2 = tmp.row(0, std::min(2, lanes - 1));
+        const float* __restrict t3 = tmp.row(0, std::min(3, lanes - 1));
         double* __restrict p0 = prefix.data();
         double* __restrict p1 = p0 + length;
         double* __restrict p2 = p1 + length;
@@ -201,24 +210,27 @@ __attribute__((always_inline)) inline void boxPassBody(const PlanarImage& in, in
     }
 }
 
+template <bool Squares>
 void boxPassBaseline(const PlanarImage& in, int ip, PlanarImage& out, int op, const _Rect<int>& rect, int r,
                      PlanarImage& tmp)
 {
-    boxPassBody(in, ip, out, op, rect, r, tmp);
+    boxPassBody<Squares>(in, ip, out, op, rect, r, tmp);
 }
 
+template <bool Squares>
 __attribute__((target("avx2,fma"))) void boxPassAvx2(const PlanarImage& in, int ip, PlanarImage& out, int op,
                                                      const _Rect<int>& rect, int r, PlanarImage& tmp)
 {
-    boxPassBody(in, ip, out, op, rect, r, tmp);
+    boxPassBody<Squares>(in, ip, out, op, rect, r, tmp);
 }
 
+template <bool Squares = false>
 void boxPass(const PlanarImage& in, int ip, PlanarImage& out, int op, const _Rect<int>& rect, int r, PlanarImage& tmp)
 {
     if (hasAvx2Fma())
-        boxPassAvx2(in, ip, out, op, rect, r, tmp);
+        boxPassAvx2<Squares>(in, ip, out, op, rect, r, tmp);
     else
-        boxPassBaseline(in, ip, out, op, rect, r, tmp);
+        boxPassBaseline<Squares>(in, ip, out, op, rect, r, tmp);
 }
 
 } // namespace
@@ -257,6 +269,11 @@ void blur(const BlurPlan& plan, const PlanarImage& in, int ip, PlanarImage& out,
 void boxMean(const PlanarImage& in, int ip, PlanarImage& out, int op, int radius, PlanarImage& tmp)
 {
     boxPass(in, ip, out, op, out.rect(), radius, tmp);
+}
+
+void boxMeanOfSquares(const PlanarImage& in, int ip, PlanarImage& out, int op, int radius, PlanarImage& tmp)
+{
+    boxPass<true>(in, ip, out, op, out.rect(), radius, tmp);
 }
 
 namespace {

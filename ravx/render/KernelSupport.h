@@ -35,6 +35,9 @@ void blur(const BlurPlan& plan, const render::PlanarImage& in, int inPlane, rend
 // Mean over a (2r+1)² square: in must cover out.rect() inflated by r. `tmp` is scratch.
 void boxMean(const render::PlanarImage& in, int inPlane, render::PlanarImage& out, int outPlane, int radius,
              render::PlanarImage& tmp);
+// The same mean of the squares of in's values (each squared as a float).
+void boxMeanOfSquares(const render::PlanarImage& in, int inPlane, render::PlanarImage& out, int outPlane, int radius,
+                      render::PlanarImage& tmp);
 
 // Luminance plane of the first three planes of `in` over `area`, into plane `plane` of `out`.
 void luminance(const render::PlanarImage& in, render::PlanarImage& out, int plane, const _Rect<int>& area);

@@ -19,6 +19,33 @@ void PlanarImage::reset(const _Rect<int>& rect, int planes)
     }
 }
 
+void PlanarImage::growTo(const _Rect<int>& rect)
+{
+    if (rect == m_rect)
+        return;
+    const _Rect<int> old = m_rect;
+    const ptrdiff_t oldStride = m_stride;
+    const size_t oldPlaneSize = m_planeSize;
+    const size_t needed = size_t((std::max(0, rect.width) + 15) & ~15) * size_t(std::max(0, rect.height)) * size_t(m_planes);
+    if (needed > m_capacity || !m_data || !contains(rect, old)) {
+        PlanarImage grown(rect, m_planes);
+        grown.copyFrom(*this, old);
+        *this = std::move(grown);
+        return;
+    }
+    reset(rect, m_planes);
+    if (old.isEmpty())
+        return;
+    // Every row moves to the same or a higher address (the rect, its stride and its planes
+    // only grow), so moving from the last row of the last plane down overwrites nothing that
+    // is still to move.
+    float* data = m_data.get();
+    for (int c = m_planes; c-- > 0;)
+        for (int y = old.bottom(); y-- > old.y;)
+            std::memmove(at(c, old.x, y), data + size_t(c) * oldPlaneSize + size_t(y - old.y) * size_t(oldStride),
+                         size_t(old.width) * sizeof(float));
+}
+
 void PlanarImage::copyFrom(const PlanarImage& source, const _Rect<int>& area)
 {
     const _Rect<int> a = intersect(intersect(area, m_rect), source.rect());

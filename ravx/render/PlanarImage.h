@@ -37,6 +37,9 @@ public:
 
     size_t byteSize() const { return m_capacity * sizeof(float); }
 
+    // Reshapes to `rect`, which must hold the current rect, keeping every pixel where it lies
+    // (the pixels new to it are undefined); in place when the memory is large enough.
+    void growTo(const _Rect<int>& rect);
     // Copies `area` (inside both rects) of `source`'s first `planes()` planes.
     void copyFrom(const PlanarImage& source, const _Rect<int>& area);
     // Fills the part of the rect outside `valid` by repeating valid's edge pixels.

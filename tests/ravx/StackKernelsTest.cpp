@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectFixtures.h"
+#include "ravx/effects/EffectFactory.h"
 #include "ravx/processor/ImageProcessor.h"
 #include "ravx/render/KernelSupport.h"
 
@@ -82,28 +83,35 @@ TEST(StackKernels, BoxMeanEqualsTheDirectMeanOnBothRoads)
         { 1, { 0, 0, 5, 3 } }, { 3, { -7, 4, 33, 17 } }, { 17, { 10, -20, 130, 61 } }, { 40, { 0, 0, 9, 700 } },
         { 5, { 3, 3, 257, 6 } },
     };
-    for (const bool baseline : { true, false }) {
-        const BaselineRoads roads(baseline);
-        for (const Case& c : cases) {
-            render::PlanarImage in(render::inflate(c.rect, c.radius), 1);
-            for (int y = in.rect().y; y < in.rect().bottom(); ++y)
-                for (int x = in.rect().x; x < in.rect().right(); ++x)
-                    *in.at(0, x, y) = 0.5f + 0.45f * std::sin(0.731f * float(x) + 0.017f * float(x * y) + 1.3f * float(y));
-            render::PlanarImage out(c.rect, 1), tmp;
-            kernels::boxMean(in, 0, out, 0, c.radius, tmp);
-            float worst = 0;
-            for (int y = c.rect.y; y < c.rect.bottom(); ++y)
-                for (int x = c.rect.x; x < c.rect.right(); ++x) {
-                    double sum = 0;
-                    for (int v = -c.radius; v <= c.radius; ++v)
-                        for (int u = -c.radius; u <= c.radius; ++u)
-                            sum += *in.at(0, x + u, y + v);
-                    const double side = 2.0 * c.radius + 1;
-                    worst = std::max(worst, float(std::fabs(sum / (side * side) - *out.at(0, x, y))));
-                }
-            EXPECT_LT(worst, 1e-6f) << "radius " << c.radius << " height " << c.rect.height << " baseline " << baseline;
+    for (const bool baseline : { true, false })
+        for (const bool squares : { false, true }) {
+            const BaselineRoads roads(baseline);
+            for (const Case& c : cases) {
+                render::PlanarImage in(render::inflate(c.rect, c.radius), 1);
+                for (int y = in.rect().y; y < in.rect().bottom(); ++y)
+                    for (int x = in.rect().x; x < in.rect().right(); ++x)
+                        *in.at(0, x, y) = 0.5f + 0.45f * std::sin(0.731f * float(x) + 0.017f * float(x * y) + 1.3f * float(y));
+                render::PlanarImage out(c.rect, 1), tmp;
+                if (squares)
+                    kernels::boxMeanOfSquares(in, 0, out, 0, c.radius, tmp);
+                else
+                    kernels::boxMean(in, 0, out, 0, c.radius, tmp);
+                float worst = 0;
+                for (int y = c.rect.y; y < c.rect.bottom(); ++y)
+                    for (int x = c.rect.x; x < c.rect.right(); ++x) {
+                        double sum = 0;
+                        for (int v = -c.radius; v <= c.radius; ++v)
+                            for (int u = -c.radius; u <= c.radius; ++u) {
+                                const float value = *in.at(0, x + u, y + v);
+                                sum += squares ? value * value : value;
+                            }
+                        const double side = 2.0 * c.radius + 1;
+                        worst = std::max(worst, float(std::fabs(sum / (side * side) - *out.at(0, x, y))));
+                    }
+                EXPECT_LT(worst, 1e-6f) << "radius " << c.radius << " height " << c.rect.height << " baseline "
+                                        << baseline << " squares " << squares;
+            }
         }
-    }
 }
 
 TEST(StackKernels, BothRoadsRenderTheStandardStackAlike)
@@ -188,5 +196,75 @@ TEST(StackKernels, InterleavedRowsOnBothRoadsKeepEveryValueInPlace)
             }
             EXPECT_TRUE(r2.back() == -1.0f && g2.back() == -1.0f && b2.back() == -1.0f) << "written past the row, " << n;
         }
+    }
+}
+
+// A row's last values (fewer than eight) take the curve's eight-wide arithmetic too: a pixel
+// gives the same value wherever a tile's row ends, and both roads agree.
+TEST(StackKernels, CurveRowsGiveEachPixelItsValueWhereverTheRowEnds)
+{
+    auto curve = make("RAVXCurveEffect", {}, std::vector<float> { 0.5f, 0, 0, 0.25f, 0.2f, 0.75f, 0.82f, 1, 1 });
+    const EffectDescriptor& d = curve->descriptor();
+    ASSERT_TRUE(d.pointKernel && d.prepare);
+    const auto prepared = d.prepare(curve->parameters(), PrepareContext {});
+    constexpr int kWidth = 41;
+    std::vector<float> source[3];
+    for (int c = 0; c < 3; ++c)
+        for (int x = 0; x < kWidth; ++x) // below black, inside, and beyond white
+            source[c].push_back(-0.1f + 1.4f * std::fmod(0.37f * float(x) + 0.21f * float(c), 1.0f));
+    const auto run = [&](int from, int n) {
+        std::vector<float> r(source[0].begin() + from, source[0].begin() + from + n);
+        std::vector<float> g(source[1].begin() + from, source[1].begin() + from + n);
+        std::vector<float> b(source[2].begin() + from, source[2].begin() + from + n);
+        d.pointKernel(prepared.get(), { r.data(), g.data(), b.data(), n, from, 0 }, KernelContext {});
+        return std::vector<std::vector<float>> { r, g, b };
+    };
+    std::vector<std::vector<float>> baseline;
+    {
+        const BaselineRoads roads(true);
+        baseline = run(0, kWidth);
+    }
+    const auto whole = run(0, kWidth);
+    for (int c = 0; c < 3; ++c)
+        for (int x = 0; x < kWidth; ++x)
+            EXPECT_NEAR(whole[size_t(c)][size_t(x)], baseline[size_t(c)][size_t(x)], 1e-6f) << c << " " << x;
+    for (const int from : { 0, 3, 8, 13 })
+        for (const int n : { 1, 5, 7, 9, 15, 17 }) {
+            const auto part = run(from, n);
+            for (int c = 0; c < 3; ++c)
+                for (int x = 0; x < n; ++x)
+                    EXPECT_EQ(part[size_t(c)][size_t(x)], whole[size_t(c)][size_t(from + x)]) << from << " " << n << " " << x;
+        }
+}
+
+// A plane grown to a larger rectangle keeps its pixels where they lie, moved in its own memory
+// or copied into new memory.
+TEST(StackKernels, PlanesGrowKeepingTheirPixels)
+{
+    struct Case {
+        _Rect<int> from, to;
+        bool reserveFirst;
+    };
+    const Case cases[] = {
+        { { 5, 7, 9, 4 }, { 0, 0, 40, 30 }, true },    // in place, to a wider stride
+        { { 5, 7, 9, 4 }, { 0, 0, 40, 30 }, false },   // new memory
+        { { -3, 2, 33, 5 }, { -3, 2, 33, 9 }, true },  // taller only
+        { { 0, 0, 16, 16 }, { -20, -1, 37, 18 }, true },
+    };
+    for (const Case& c : cases) {
+        render::PlanarImage image;
+        if (c.reserveFirst)
+            image.reset(c.to, 3);
+        image.reset(c.from, 3);
+        for (int p = 0; p < 3; ++p)
+            for (int y = c.from.y; y < c.from.bottom(); ++y)
+                for (int x = c.from.x; x < c.from.right(); ++x)
+                    *image.at(p, x, y) = float(p * 10000 + y * 100 + x);
+        image.growTo(c.to);
+        EXPECT_EQ(image.rect(), c.to);
+        for (int p = 0; p < 3; ++p)
+            for (int y = c.from.y; y < c.from.bottom(); ++y)
+                for (int x = c.from.x; x < c.from.right(); ++x)
+                    ASSERT_EQ(*image.at(p, x, y), float(p * 10000 + y * 100 + x)) << p << " " << x << " " << y;
     }
 }

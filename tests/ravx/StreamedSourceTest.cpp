@@ -176,18 +176,20 @@ TEST(StreamedSource, TheReadFlagStreamsUprightStripTiffsOnly)
         const char* name;
         int orientation;
         bool tiled;
+        int compression;
         bool streams;
     };
     const Case cases[] = {
-        { "strips, upright", 0, false, true },
-        { "turned by its orientation tag", 6, false, false },
-        { "tiled", 0, true, false },
+        { "strips, upright", 0, false, 1, true },
+        { "turned by its orientation tag", 6, false, 1, false },
+        { "tiled", 0, true, 1, false },
+        { "JPEG strips", 0, false, 7, false },
     };
     fixtures::TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file("flag.tif");
-        ASSERT_TRUE(fixtures::writeTiff(path, W, H, noisy(), 8, {}, c.orientation, c.tiled));
+        ASSERT_TRUE(fixtures::writeTiff(path, W, H, noisy(), 8, {}, c.orientation, c.tiled, 8, c.compression));
         const ImagePtr image = ImageReader::instance()->readImage(
             path, {}, ImageReader::ReadFlagsBase | ImageReader::ReadFlagStreamFromFile, {});
         ASSERT_TRUE(image);

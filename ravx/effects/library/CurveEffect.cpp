@@ -18,8 +18,9 @@ constexpr int kTable = 1024;
 const char* const kCurveNames[4] = { "RGB", "Red", "Green", "Blue" };
 
 struct Prepared {
-    // Per channel: the combined curve followed by the channel's own, sampled on [0, 1].
-    std::array<std::array<float, kTable + 2>, 3> table;
+    // Per channel: the combined curve followed by the channel's own, sampled on [0, 1]; each
+    // entry beside its rise to the next, so that one 64-bit read finds both.
+    std::array<std::array<float, 2 * (kTable + 1)>, 3> table;
 };
 
 struct Curve {
@@ -122,12 +123,17 @@ PreparedEffect prepareCurves(const std::vector<EffectParameter>& p, const Prepar
     const auto rgb = sample(curveFromData(findParameter(p, kCurveNames[0])));
     for (int c = 0; c < 3; ++c) {
         const auto own = sample(curveFromData(findParameter(p, kCurveNames[c + 1])));
+        std::array<float, kTable + 2> composed;
         for (int i = 0; i <= kTable + 1; ++i) {
             // Compose: the channel's curve read at the combined curve's output.
             const float pos = rgb[size_t(i)] * kTable;
             const int k = std::min(int(pos), kTable);
             const float f = pos - float(k);
-            d->table[size_t(c)][size_t(i)] = own[size_t(k)] + (own[size_t(k) + 1] - own[size_t(k)]) * f;
+            composed[size_t(i)] = own[size_t(k)] + (own[size_t(k) + 1] - own[size_t(k)]) * f;
+        }
+        for (int i = 0; i <= kTable; ++i) {
+            d->table[size_t(c)][size_t(2 * i)] = composed[size_t(i)];
+            d->table[size_t(c)][size_t(2 * i + 1)] = composed[size_t(i) + 1] - composed[size_t(i)];
         }
     }
     return d;
@@ -153,7 +159,7 @@ void applyTable(float* __restrict v, int n, const float* __restrict lut)
             f[i] = pos - float(k[i]);
         }
         for (int i = 0; i < kChunk; ++i)
-            out[i] = lut[k[i]] + (lut[k[i] + 1] - lut[k[i]]) * f[i];
+            out[i] = lut[2 * k[i]] + lut[2 * k[i] + 1] * f[i];
         for (int i = 0; i < kChunk; ++i) {
             const float o = out[i] + kernels::maxf(e[i] - 1.0f, 0.0f);
             out[i] = o * o;
@@ -164,23 +170,40 @@ void applyTable(float* __restrict v, int n, const float* __restrict lut)
 
 // The same eight values at a time where the processor has AVX2 and FMA (chosen at run
 // time; the baseline build stays as it is): the table reads become gathers.
-__attribute__((target("avx2,fma"))) void applyTableAvx2(float* __restrict v, int n, const float* __restrict lut)
+__attribute__((target("avx2,fma"))) inline __m256 applyTable8(__m256 x, const float* __restrict lut)
 {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), size = _mm256_set1_ps(float(kTable));
+    // encode: the square root of positive values, 0 otherwise (NaN too)
+    const __m256 e = _mm256_sqrt_ps(_mm256_max_ps(x, zero));
+    const __m256 pos = _mm256_mul_ps(_mm256_min_ps(e, one), size);
+    const __m256i k = _mm256_cvttps_epi32(pos);
+    const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(k));
+    // Each value's entry and rise in one 64-bit read: four-wide gathers of pairs, then the
+    // pairs parted into entries and rises in lane order.
+    const double* pairs = reinterpret_cast<const double*>(lut);
+    const __m256 p0 = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_castsi256_si128(k), 8));
+    const __m256 p1 = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_extracti128_si256(k, 1), 8));
+    const __m256 a = _mm256_castpd_ps(
+        _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m256 rise = _mm256_castpd_ps(
+        _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m256 o = _mm256_add_ps(_mm256_fmadd_ps(rise, f, a), _mm256_max_ps(_mm256_sub_ps(e, one), zero));
+    return _mm256_mul_ps(o, o);
+}
+
+// The row's last few values go through the same eight-wide arithmetic (padded), so that a
+// pixel's result does not depend on where a tile's row ends.
+__attribute__((target("avx2,fma"))) void applyTableAvx2(float* __restrict v, int n, const float* __restrict lut)
+{
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256 x = _mm256_loadu_ps(v + i);
-        // encode: the square root of positive values, 0 otherwise (NaN too)
-        const __m256 e = _mm256_sqrt_ps(_mm256_max_ps(x, zero));
-        const __m256 pos = _mm256_mul_ps(_mm256_min_ps(e, one), size);
-        const __m256i k = _mm256_cvttps_epi32(pos);
-        const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(k));
-        const __m256 a = _mm256_i32gather_ps(lut, k, 4), b = _mm256_i32gather_ps(lut + 1, k, 4);
-        const __m256 o = _mm256_add_ps(_mm256_fmadd_ps(_mm256_sub_ps(b, a), f, a), _mm256_max_ps(_mm256_sub_ps(e, one), zero));
-        _mm256_storeu_ps(v + i, _mm256_mul_ps(o, o));
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(v + i, applyTable8(_mm256_loadu_ps(v + i), lut));
+    if (i < n) {
+        alignas(32) float tail[8] = {};
+        std::copy(v + i, v + n, tail);
+        _mm256_store_ps(tail, applyTable8(_mm256_load_ps(tail), lut));
+        std::copy(tail, tail + (n - i), v + i);
     }
-    if (i < n)
-        applyTable(v + i, n - i, lut);
 }
 
 void curvesKernel(const void* prepared, const PointRow& row, const KernelContext&)

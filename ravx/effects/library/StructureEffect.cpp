@@ -72,26 +72,22 @@ inline __attribute__((always_inline)) void structureKernelBody(const void* prepa
     const auto& d = *static_cast<const Prepared*>(prepared);
     const _Rect<int> o = out.rect();
     const _Rect<int> mid = render::inflate(o, d.radius);
-    PlanarImage& guide = context.scratch[0]; // encoded luminance and its square
+    PlanarImage& guide = context.scratch[0]; // encoded luminance (its square is taken as the means need it)
     PlanarImage& means = context.scratch[1]; // mean I, mean I² → a, b
     PlanarImage& tmp = context.scratch[2];
-    PlanarImage& smooth = context.scratch[3]; // mean a, mean b
-    guide.reset(in.rect(), 2);
+    PlanarImage& rows = context.scratch[3]; // one row of mean a and mean b
+    guide.reset(in.rect(), 1);
     for (int y = in.rect().y; y < in.rect().bottom(); ++y) {
         const float* __restrict r = in.row(0, y);
         const float* __restrict g = in.row(1, y);
         const float* __restrict b = in.row(2, y);
         float* __restrict v = guide.row(0, y);
-        float* __restrict q = guide.row(1, y);
-        for (int x = 0; x < in.rect().width; ++x) {
-            const float e = encode(kLumR * r[x] + kLumG * g[x] + kLumB * b[x]);
-            v[x] = e;
-            q[x] = e * e;
-        }
+        for (int x = 0; x < in.rect().width; ++x)
+            v[x] = encode(kLumR * r[x] + kLumG * g[x] + kLumB * b[x]);
     }
     means.reset(mid, 2);
     boxMean(guide, 0, means, 0, d.radius, tmp);
-    boxMean(guide, 1, means, 1, d.radius, tmp);
+    boxMeanOfSquares(guide, 0, means, 1, d.radius, tmp);
     const float eps = d.eps;
     for (int y = mid.y; y < mid.bottom(); ++y) {
         float* __restrict m = means.row(0, y);
@@ -103,13 +99,20 @@ inline __attribute__((always_inline)) void structureKernelBody(const void* prepa
             m[x] = a;
         }
     }
-    smooth.reset(o, 2);
-    boxMean(means, 0, smooth, 0, d.radius, tmp);
-    boxMean(means, 1, smooth, 1, d.radius, tmp);
+    // Mean a and mean b wait in the output's green and blue planes (no plane of their own),
+    // each row taken out before the row is written over.
+    boxMean(means, 0, out, 1, d.radius, tmp);
+    boxMean(means, 1, out, 2, d.radius, tmp);
+    rows.reset({ o.x, 0, o.width, 2 }, 1);
+    float* ma = rows.row(0, 0);
+    float* mb = rows.row(0, 1);
     const auto row = kernels::hasAvx2Fma() ? structureRowAvx2 : structureRow;
-    for (int y = o.y; y < o.bottom(); ++y)
-        row(guide.at(0, o.x, y), smooth.row(0, y), smooth.row(1, y), in.at(0, o.x, y), in.at(1, o.x, y),
-            in.at(2, o.x, y), out.row(0, y), out.row(1, y), out.row(2, y), o.width, d.gain);
+    for (int y = o.y; y < o.bottom(); ++y) {
+        std::copy(out.row(1, y), out.row(1, y) + o.width, ma);
+        std::copy(out.row(2, y), out.row(2, y) + o.width, mb);
+        row(guide.at(0, o.x, y), ma, mb, in.at(0, o.x, y), in.at(1, o.x, y), in.at(2, o.x, y), out.row(0, y),
+            out.row(1, y), out.row(2, y), o.width, d.gain);
+    }
 }
 
 RAVX_TILE_KERNEL_WITH_AVX2(structureKernel, structureKernelBody)

@@ -46,6 +46,8 @@ struct Container {
 };
 
 constexpr double kLine = QXSCompareViewController::kSplitLineViewWidth;
+// The height of the main window's option bar over the canvas (the main view's kOptionBarHeight).
+constexpr int kMainWindowOptionBarHeight = 44;
 
 } // namespace
 
@@ -174,6 +176,9 @@ namespace previewtest {
 TEST_F(PreviewTest, SplitCompareShowsTheUneditedHalfAndQuickCompareLeavesItsAlpha)
 {
     openDocument(900, 600);
+    // As in the main window, whose option bar covers the canvas's top: the zoom label stands
+    // below it, clear of the Before and After captions.
+    controller->setTopOverlayHeight(kMainWindowOptionBarHeight);
     QXSCompareViewController* compare = controller->compareViewController();
     ASSERT_TRUE(compare);
     EXPECT_EQ(compare->mainView(), controller->imageView());

@@ -1,5 +1,4 @@
-#include "MainViewTestHelpers.h"
-#include "MainViewTestSupport.h"
+#include "FiltersWindowTestSupport.h"
 
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
@@ -48,27 +47,8 @@ void movePointer(QWidget* widget, QPoint at)
     QApplication::sendEvent(widget, &move);
 }
 
-class CatalogueRoadTest : public MainViewTest {
+class CatalogueRoadTest : public FiltersWindowTest {
 protected:
-    QXWindow* shownWindow(const std::shared_ptr<QXDocument>& document)
-    {
-        QXWindowController* windowController = QXDocumentController::windowControllerOf(*document);
-        QXWindow* window = windowController ? windowController->window() : nullptr;
-        if (!window)
-            return nullptr;
-        window->resize(1280, 800);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        testsupport::spinEventLoop(300);
-        return window;
-    }
-    static void save(QWidget* widget, const QString& name)
-    {
-        ASSERT_TRUE(widget);
-        ASSERT_TRUE(widget->grab().save(screenshotPath(name)));
-    }
     static void waitForRender() { testsupport::spinEventLoop(600); }
 };
 
@@ -79,16 +59,7 @@ protected:
 TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
 {
     QXUserDefaults::standard().setValue(QXEffectSelectionController::kTooltipEnabledKey, true);
-    const auto document = openImage(640, 400);
-    ASSERT_TRUE(document);
-    ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand));
-    QXWindow* window = shownWindow(document);
-    ASSERT_TRUE(window);
-    QXMainViewController* mainView = mainViewOf(document);
-    ASSERT_TRUE(mainView);
-    auto* header = shownWidget<QXZevAdjustHeaderViewController>(window);
-    auto* list = shownWidget<QXAdjustListViewController>(window);
-    ASSERT_TRUE(header && list);
+    ASSERT_TRUE(openInWindow(640, 400, QSize(1280, 800)));
     QXEffectSelectionController* catalogue = mainView->filtersCatalogController();
     ASSERT_TRUE(catalogue);
     EXPECT_FALSE(catalogue->isVisible());
@@ -98,14 +69,11 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
     ASSERT_TRUE(testsupport::waitUntil([&] { return catalogue->isVisible(); }));
     EXPECT_TRUE(header->addFiltersButton()->pushed());
     EXPECT_TRUE(document->appState()->isFilterCatalogVisible());
-    save(window, QStringLiteral("catalogue-all.png"));
+    saveScreenshot(window, QStringLiteral("catalogue-all.png"));
 
     // Typing finds it.
     QTest::keyClicks(catalogue->searchField(), QStringLiteral("light"));
-    int row = -1;
-    for (size_t i = 0; i < catalogue->rows().size(); ++i)
-        if (!catalogue->rows()[i].heading && catalogue->rows()[i].entry.value(QStringLiteral("Identifier")) == kLight)
-            row = int(i);
+    const int row = catalogueRow(catalogue, kLight);
     ASSERT_GE(row, 0) << "rows " << catalogue->rows().size() << " visible " << catalogue->isVisible() << " category "
                       << catalogue->selectedFiltersCategory() << " text " << catalogue->searchField()->text().toStdString();
     QXEffectSelectionCellController* cell = catalogue->cellAtRow(row);
@@ -113,7 +81,7 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
     movePointer(cell, cell->rect().center());
     testsupport::spinEventLoop(50);
     EXPECT_TRUE(cell->isSelect());
-    save(window, QStringLiteral("catalogue-search-tooltip.png"));
+    saveScreenshot(window, QStringLiteral("catalogue-search-tooltip.png"));
 
     const auto active = document->imageProcessor()->activeIPLayer();
     const int before = int(active->layers().size());
@@ -170,7 +138,7 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
     header->btnNamePressed();
     testsupport::spinEventLoop(100);
     ASSERT_TRUE(header->menu() && header->menu()->popoverController());
-    save(header->menu()->popoverController()->popoverWindow(), QStringLiteral("adjust-header-menu.png"));
+    saveScreenshot(header->menu()->popoverController()->popoverWindow(), QStringLiteral("adjust-header-menu.png"));
     header->menu()->close();
 
     // Escape in the field closes the catalogue.

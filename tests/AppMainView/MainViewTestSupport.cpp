@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace mainviewtest {
 
@@ -83,6 +84,29 @@ void MainViewTest::useSampleFolder(const std::map<QString, QByteArray>& samples)
         file.write(bytes);
     }
     QXBundle::appBundle().setResourcePath(resources.path());
+}
+
+std::shared_ptr<QXDocument> saveAndReopen(QXZevDocumentController& controller, const std::shared_ptr<QXDocument>& document,
+                                          const QString& package)
+{
+    QXError error;
+    if (!document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error)) {
+        ADD_FAILURE() << "not saved: " << error.localizedDescription().toStdString();
+        return nullptr;
+    }
+    const auto opened = controller.documents().size();
+    controller.applicationOpenFiles({ package });
+    if (!testsupport::waitUntil([&] { return controller.documents().size() > opened; }, 10000)) {
+        ADD_FAILURE() << "the project did not open";
+        return nullptr;
+    }
+    const auto reopened = controller.documents().back();
+    testsupport::waitUntil([&] { return reopened->documentLoaded() || dismissAlert(); }, 15000);
+    if (!reopened->documentLoaded()) {
+        ADD_FAILURE() << "the project did not load";
+        return nullptr;
+    }
+    return reopened;
 }
 
 bool dismissAlert()

@@ -38,6 +38,10 @@ protected:
 
 // The document rendered for export at its own size in sRGB, 8 bits; null after 15 s.
 QImage exportedImage(const std::shared_ptr<QXDocument>& document);
+// Saves the document as a project package at `package` and opens it again in a window of its
+// own, loaded; null, with the reason reported as a failure, when any of that fails.
+std::shared_ptr<QXDocument> saveAndReopen(QXZevDocumentController& controller, const std::shared_ptr<QXDocument>& document,
+                                          const QString& package);
 // Closes any visible message box; true when there was one.
 bool dismissAlert();
 // build/<preset>/screenshots/<name>.

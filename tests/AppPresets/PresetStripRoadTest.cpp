@@ -101,9 +101,10 @@ TEST_F(PresetStripRoadTest, ClickFadeUndoSaveReopenExport)
     EXPECT_LE(largestDifference(applied, exportedImage(document)), 1);
 
     // Saved and reopened: the new window's strip marks the preset; the export matches.
-    const auto reopened = presetsroad::saveAndReopen(*controller, document,
-                                                     QDir(folder.path()).filePath(QStringLiteral("strip.zvrn")));
+    const auto reopened = mainviewtest::saveAndReopen(*controller, document,
+                                                      QDir(folder.path()).filePath(QStringLiteral("strip.zvrn")));
     ASSERT_TRUE(reopened);
+    presetsroad::settle(reopened);
     reopened->appState()->setPresetsVisible(true);
     QXPresetViewController* again = nullptr;
     ASSERT_TRUE(testsupport::waitUntil([&] { return (again = stripOf(reopened)) != nullptr; }, 10000));

@@ -101,9 +101,10 @@ TEST_F(PresetsRoadTest, SaveApplyUndoSaveReopenExport)
     EXPECT_LE(largestDifference(before, mainviewtest::exportedImage(document)), 1) << "undo gives the pixels back";
 
     // Saved, reopened and exported: the undone state travels.
-    const auto reopened = presetsroad::saveAndReopen(*controller, document,
-                                                     QDir(folder.path()).filePath(QStringLiteral("road.zvrn")));
+    const auto reopened = mainviewtest::saveAndReopen(*controller, document,
+                                                      QDir(folder.path()).filePath(QStringLiteral("road.zvrn")));
     ASSERT_TRUE(reopened);
+    presetsroad::settle(reopened);
     EXPECT_EQ(filters(reopened), filtersBefore);
     EXPECT_LE(largestDifference(before, mainviewtest::exportedImage(reopened)), 2);
 }

@@ -118,12 +118,14 @@ TEST_F(CropToolsTest, CustomRatiosAreRememberedNewestFirstAndSurviveTheBar)
     EXPECT_EQ(bar->cropRatioMenu().itemWithTag(23)->title(), QStringLiteral("13:10"));
     EXPECT_FALSE(bar->cropRatioMenu().itemWithTag(28));
 
-    // A new bar reads the file.
+    // A new bar reads the file. The old one is deleted once the mode is left, and the new one may
+    // take its address: only a bar still alive could be the same one.
+    const QPointer<QXCropModeViewController> old(bar);
     bar->cancelButtonClick();
     ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand));
     QXCropModeViewController* next = enterCrop(document);
     ASSERT_TRUE(next);
-    ASSERT_NE(next, bar);
+    ASSERT_NE(next, old.data());
     EXPECT_EQ(next->customRatios(), expected);
 
     // A damaged file reads as no custom ratios.

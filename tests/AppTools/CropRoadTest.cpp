@@ -89,7 +89,7 @@ TEST_F(CropToolsTest, SquareTurnedCropAppliesUndoesRedoesSavesReopensAndExports)
     ASSERT_TRUE(processor->cropDescription());
     EXPECT_EQ(processor->cropDescription()->cropRect(), chosen.cropRect());
 
-    const auto reopened = saveAndReopen(document, QStringLiteral("crop.zvrn"));
+    const auto reopened = mainviewtest::saveAndReopen(*controller, document, QDir(folder.path()).filePath(QStringLiteral("crop.zvrn")));
     ASSERT_TRUE(reopened);
     settle(reopened);
 

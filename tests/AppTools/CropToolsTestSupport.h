@@ -62,25 +62,6 @@ protected:
         return bar ? dynamic_cast<QXCropModeViewController*>(bar->currentContainer()) : nullptr;
     }
 
-    // The document saved as a project package `name` in the test folder and opened again (loaded),
-    // or nothing with the reason recorded as a failure.
-    std::shared_ptr<QXDocument> saveAndReopen(const std::shared_ptr<QXDocument>& document, const QString& name)
-    {
-        const QString package = QDir(folder.path()).filePath(name);
-        QXError error;
-        if (!document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error)) {
-            ADD_FAILURE() << error.localizedDescription().toStdString();
-            return nullptr;
-        }
-        const auto opened = controller->documents().size();
-        controller->applicationOpenFiles({ package });
-        if (!testsupport::waitUntil([&] { return controller->documents().size() > opened; }, 10000))
-            return nullptr;
-        const auto reopened = controller->documents().back();
-        testsupport::waitUntil([&] { return reopened->documentLoaded() || mainviewtest::dismissAlert(); }, 15000);
-        return reopened->documentLoaded() ? reopened : nullptr;
-    }
-
     static QXCropModeSettings& settings(const std::shared_ptr<QXDocument>& document)
     {
         return document->appState()->cropModeSettings();

@@ -75,16 +75,8 @@ TEST_F(DenoiseToolsTest, NoisyPhotoIsDenoisedAsALayerThatSurvivesUndoSaveAndReop
     settle(document);
     ASSERT_EQ(processor->layers().size(), layerCount + 1);
 
-    const QString package = QDir(folder.path()).filePath(QStringLiteral("denoised.zvrn"));
-    QXError error;
-    ASSERT_TRUE(document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error))
-        << error.localizedDescription().toStdString();
-    const auto opened = controller->documents().size();
-    controller->applicationOpenFiles({ package });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->documents().size() > opened; }, 10000));
-    const auto reopened = controller->documents().back();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return reopened->documentLoaded() || mainviewtest::dismissAlert(); }, 15000));
-    ASSERT_TRUE(reopened->documentLoaded());
+    const auto reopened = mainviewtest::saveAndReopen(*controller, document, QDir(folder.path()).filePath(QStringLiteral("denoised.zvrn")));
+    ASSERT_TRUE(reopened);
     settle(reopened);
     EXPECT_EQ(reopened->imageProcessor()->layers().size(), layerCount + 1);
     const QImage again = mainviewtest::exportedImage(reopened);

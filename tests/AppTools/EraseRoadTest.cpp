@@ -79,16 +79,8 @@ TEST_F(EraseRoadTest, ABrushedBlobIsErasedKeptUndoneSavedReopenedAndExported)
     settle(document);
     EXPECT_TRUE(blobGone(mainviewtest::exportedImage(document)));
 
-    const QString package = QDir(folder.path()).filePath(QStringLiteral("erase.zvrn"));
-    QXError error;
-    ASSERT_TRUE(document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error))
-        << error.localizedDescription().toStdString();
-    const auto opened = controller->documents().size();
-    controller->applicationOpenFiles({ package });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->documents().size() > opened; }, 10000));
-    const auto reopened = controller->documents().back();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return reopened->documentLoaded() || mainviewtest::dismissAlert(); }, 15000));
-    ASSERT_TRUE(reopened->documentLoaded());
+    const auto reopened = mainviewtest::saveAndReopen(*controller, document, QDir(folder.path()).filePath(QStringLiteral("erase.zvrn")));
+    ASSERT_TRUE(reopened);
     settle(reopened);
     const QImage exported = mainviewtest::exportedImage(reopened);
     ASSERT_EQ(exported.size(), QSize(kWidth, kHeight));

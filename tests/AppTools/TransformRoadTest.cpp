@@ -116,7 +116,7 @@ TEST_F(TransformToolsTest, DragTurnDoneUndoSaveReopenExport)
     ASSERT_TRUE(current && current->affineTransform());
     EXPECT_TRUE(samePlacement(current->affineTransform(), placed));
 
-    const auto reopened = saveAndReopen(document, QStringLiteral("transform.zvrn"));
+    const auto reopened = mainviewtest::saveAndReopen(*controller, document, QDir(folder.path()).filePath(QStringLiteral("transform.zvrn")));
     ASSERT_TRUE(reopened);
     settle(reopened);
 

@@ -1,5 +1,4 @@
-#include "tests/AppMainView/MainViewTestHelpers.h"
-#include "tests/AppMainView/MainViewTestSupport.h"
+#include "tests/AppMainView/FiltersWindowTestSupport.h"
 
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
@@ -47,22 +46,8 @@ QList<QString> identifiersOf(const std::shared_ptr<QXIPLayer>& layer)
     return names;
 }
 
-class AdjustListWindowRoadTest : public MainViewTest {
+class AdjustListWindowRoadTest : public FiltersWindowTest {
 protected:
-    QXWindow* shownWindow(const std::shared_ptr<QXDocument>& document)
-    {
-        QXWindowController* windowController = QXDocumentController::windowControllerOf(*document);
-        QXWindow* window = windowController ? windowController->window() : nullptr;
-        if (!window)
-            return nullptr;
-        window->resize(1280, 900);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        testsupport::spinEventLoop(300);
-        return window;
-    }
     // Typed into the catalogue's field and clicked, as a user adds a filter; the filter added.
     static std::shared_ptr<QXIPLayer> addFromCatalogue(QXEffectSelectionController* catalogue,
         const std::shared_ptr<QXIPLayer>& active, const QString& typed, const QString& identifier)
@@ -70,10 +55,7 @@ protected:
         catalogue->searchField()->selectAll();
         QTest::keyClick(catalogue->searchField(), Qt::Key_Backspace);
         QTest::keyClicks(catalogue->searchField(), typed);
-        int row = -1;
-        for (size_t i = 0; i < catalogue->rows().size(); ++i)
-            if (!catalogue->rows()[i].heading && catalogue->rows()[i].entry.value(QStringLiteral("Identifier")) == identifier)
-                row = int(i);
+        const int row = catalogueRow(catalogue, identifier);
         QXEffectSelectionCellController* cell = row >= 0 ? catalogue->cellAtRow(row) : nullptr;
         if (!cell)
             return nullptr;
@@ -126,11 +108,6 @@ protected:
         testsupport::spinEventLoop(50);
         QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     }
-    static void save(QWidget* widget, const QString& name)
-    {
-        ASSERT_TRUE(widget);
-        ASSERT_TRUE(widget->grab().save(screenshotPath(name)));
-    }
 };
 
 } // namespace
@@ -142,16 +119,7 @@ protected:
 TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopenExport)
 {
     QXUserDefaults::standard().setValue(QXDocument::kQXSaveWarningWasShowKey, true);
-    const auto document = openImage(640, 400);
-    ASSERT_TRUE(document);
-    ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand));
-    QXWindow* window = shownWindow(document);
-    ASSERT_TRUE(window);
-    QXMainViewController* mainView = mainViewOf(document);
-    ASSERT_TRUE(mainView);
-    auto* header = shownWidget<QXZevAdjustHeaderViewController>(window);
-    auto* list = shownWidget<QXAdjustListViewController>(window);
-    ASSERT_TRUE(header && list);
+    ASSERT_TRUE(openInWindow(640, 400, QSize(1280, 900)));
     const auto active = document->imageProcessor()->activeIPLayer();
     const QImage untouched = exportedImage(document);
     ASSERT_FALSE(untouched.isNull());
@@ -188,7 +156,7 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
     QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
     const double edited = exposure->value();
     ASSERT_NE(edited, start);
-    save(list, QStringLiteral("adjust-road-expanded.png"));
+    saveScreenshot(list, QStringLiteral("adjust-road-expanded.png"));
 
     // A click on the header collapses the row to its header.
     QWidget* lightHeader = lightRow->headerController()->view();
@@ -214,7 +182,7 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return list->filterViewControllerAtRow(list->filterRowForIndex(count - 1)) == list->filterViewControllerForFilter(light);
     })) << "rows rebound to the new order";
-    save(list, QStringLiteral("adjust-road-reordered.png"));
+    saveScreenshot(list, QStringLiteral("adjust-road-reordered.png"));
 
     // Reset from the row's menu takes Exposure back to its default; undo brings the edit back.
     lightRow = list->filterViewControllerForFilter(light);
@@ -265,7 +233,7 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
     }, 20000));
     const auto reopened = controller->documents().front();
     ASSERT_TRUE(waitForMode(*reopened->appState(), QXModeHand));
-    QXWindow* again = shownWindow(reopened);
+    QXWindow* again = shownActiveWindow(reopened, QSize(1280, 900));
     ASSERT_TRUE(again);
     auto* reopenedList = shownWidget<QXAdjustListViewController>(again);
     ASSERT_TRUE(reopenedList);
@@ -278,7 +246,7 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
     ASSERT_TRUE(reopenedControl && reopenedControl->sliderView());
     EXPECT_NEAR(reopenedControl->parameter()->value(), edited, 1e-5);
     EXPECT_NEAR(reopenedControl->sliderView()->value(), slider->value(), 1e-4) << "the slider shows the saved value";
-    save(reopenedList, QStringLiteral("adjust-road-reopened.png"));
+    saveScreenshot(reopenedList, QStringLiteral("adjust-road-reopened.png"));
 
     // The reopened document renders the edited pixels.
     EXPECT_LE(testsupport::largestDifference(editedImage, exportedImage(reopened)), 2);

@@ -19,6 +19,7 @@
 #include <cmath>
 
 QXCloneModeViewController::QXCloneModeViewController()
+    : QXModeOptionBar(QStringLiteral("QXCloneModeViewController.cpp"))
 {
     buildControls();
 }
@@ -65,12 +66,6 @@ void QXCloneModeViewController::buildControls()
     connect(done, &QAbstractButton::clicked, this, [this, done] { onApply(done); });
     m_applyButton = done;
     layout->addWidget(done);
-}
-
-std::shared_ptr<QXAppStateService> QXCloneModeViewController::appState() const
-{
-    const auto document = m_document.lock();
-    return document ? document->appState() : nullptr;
 }
 
 QXCloneAndStampSettings* QXCloneModeViewController::settings() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Service/Services/QXContainerProtocol.h"
-#include "Classes/Service/Services/QXContentProtocol.h"
+#include "Classes/Tools/Common/QXModeOptionBar.h"
 #include "Frameworks/QXServices/UI/Base/QXViewController.h"
 #include "Frameworks/QXServices/UI/Common/QXSingleSliderPopoverController.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
@@ -23,7 +23,7 @@ class QXCloneModeProtocol : public QXContainerProtocol { };
 // The option bar of clone and stamp (mode 3): the brush's diameter, opacity and softness as
 // buttons with slider popovers and fine-tune fields, the brush menu and Done. Leaving with apply
 // asks the settings to apply; the canvas then adds the layer.
-class QXCloneModeViewController : public QXViewController, public QXCloneModeProtocol, public QXContentProtocol {
+class QXCloneModeViewController : public QXModeOptionBar, public QXCloneModeProtocol {
 public:
     // The diameter popover: twice the radius range.
     static constexpr int kDiameterSliderValues[3] = { 5, 400, 50 };
@@ -76,9 +76,7 @@ private:
     QPointer<QXSingleSliderPopoverController>& popoverFor(Value value);
     QXAbstractButton* buttonFor(Value value) const;
     QXCloneAndStampSettings* settings() const;
-    std::shared_ptr<QXAppStateService> appState() const;
 
-    std::weak_ptr<QXMainModelProtocol> m_document;
     QPointer<QXSingleSliderPopoverController> m_sizeSliderPopoverController;
     QPointer<QXSingleSliderPopoverController> m_opacitySliderPopoverController;
     QPointer<QXSingleSliderPopoverController> m_softnessSliderPopoverController;

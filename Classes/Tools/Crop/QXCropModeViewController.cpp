@@ -42,6 +42,7 @@ QString angleTitle(double degrees)
 } // namespace
 
 QXCropModeViewController::QXCropModeViewController()
+    : QXModeOptionBar(QStringLiteral("QXCropModeViewController.cpp"))
 {
     buildControls();
 }
@@ -51,17 +52,6 @@ QXCropModeViewController::~QXCropModeViewController()
     remNotificationObserversForMainModel();
     if (m_angleSliderPopoverController)
         m_angleSliderPopoverController->deleteLater();
-}
-
-QString QXCropModeViewController::holdTag(const char* function, int line) const
-{
-    return QStringLiteral("[%1 %2]:%3").arg(QStringLiteral("QXCropModeViewController.cpp"), QLatin1String(function)).arg(line);
-}
-
-std::shared_ptr<QXAppStateService> QXCropModeViewController::appState() const
-{
-    const auto document = m_document.lock();
-    return document ? document->appState() : nullptr;
 }
 
 std::shared_ptr<QXRavxProcessor> QXCropModeViewController::processor() const
@@ -82,13 +72,8 @@ void QXCropModeViewController::buildControls()
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(6);
-    const auto button = [&](const QString& title, const QString& toolTip, auto action) {
-        auto* made = new QXButton(this);
-        made->setText(QXSLocalization::localizedStringForKey(title));
-        made->setToolTip(QXSLocalization::localizedStringForKey(toolTip));
-        made->setFocusPolicy(Qt::NoFocus);
-        made->setMinimumHeight(26);
-        connect(made, &QAbstractButton::clicked, this, action);
+    const auto button = [&](const QString& title, const QString& toolTip, std::function<void()> action) {
+        QXButton* made = makeButton(title, toolTip, std::move(action));
         layout->addWidget(made);
         return made;
     };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Service/Services/QXContainerProtocol.h"
-#include "Classes/Service/Services/QXContentProtocol.h"
+#include "Classes/Tools/Common/QXModeOptionBar.h"
 #include "Classes/Tools/Crop/QXCropCustomRatioWindow.h"
 #include "Classes/Tools/Crop/QXCropTransformNumberFormatter.h"
 #include "Frameworks/QXServices/UI/Common/QXSingleSliderPopoverController.h"
@@ -40,7 +40,7 @@ public:
 // The crop tool's option bar (mode 7). It edits the crop settings' current description (ratio,
 // angle, size, guides, lock, reset) and hands it to the processor only when the tool is left
 // with Apply; quarter turns and mirrors go to the processor at once. One bar per visit.
-class QXCropModeViewController : public QXViewController, public QXCropModeProtocol, public QXContentProtocol {
+class QXCropModeViewController : public QXModeOptionBar, public QXCropModeProtocol {
 public:
     static inline const QString kQXTouchBarCropApplyNotification = QStringLiteral("kQXTouchBarCropApplyNotification");
     static inline const QString kParamKey = QStringLiteral("param");
@@ -126,13 +126,10 @@ private:
     bool validateValueForTextField(QXEditableTextField* field);
     void installAngleCopy(std::optional<double> degrees, bool adjusting);
     void postParamDidChange(const QVariantMap& userInfo = {});
-    QString holdTag(const char* function, int line) const;
 
-    std::shared_ptr<QXAppStateService> appState() const;
     std::shared_ptr<QXRavxProcessor> processor() const;
     QXCropModeSettings* settings() const;
 
-    std::weak_ptr<QXMainModelProtocol> m_document;
     QRectF m_cropRect;
     double m_rotation = 0;
     quint64 m_guidesType = 0;

@@ -48,6 +48,7 @@ QString stepName(const QString& format, const QString& a, const QString& b)
 } // namespace
 
 QXDenoiseModeViewController::QXDenoiseModeViewController()
+    : QXModeOptionBar(QStringLiteral("QXDenoiseModeViewController.cpp"))
 {
     buildControls();
 }
@@ -71,17 +72,6 @@ const QXDenoiseModeViewController::Presets& QXDenoiseModeViewController::presets
     return *m_strengthPresets;
 }
 
-QString QXDenoiseModeViewController::holdTag(const char* function, int line) const
-{
-    return QStringLiteral("[%1 %2]:%3").arg(QStringLiteral("QXDenoiseModeViewController.cpp"), QLatin1String(function)).arg(line);
-}
-
-std::shared_ptr<QXAppStateService> QXDenoiseModeViewController::appState() const
-{
-    const auto document = m_document.lock();
-    return document ? document->appState() : nullptr;
-}
-
 QXDenoiseSettings* QXDenoiseModeViewController::settings() const
 {
     const auto state = appState();
@@ -100,13 +90,8 @@ void QXDenoiseModeViewController::buildControls()
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(8);
-    const auto button = [&](const QString& title, auto action) {
-        auto* made = new QXButton(this);
-        made->setText(localized(title));
-        made->setFocusPolicy(Qt::NoFocus);
-        made->setMinimumHeight(26);
-        connect(made, &QAbstractButton::clicked, this, action);
-        return made;
+    const auto button = [&](const QString& title, std::function<void()> action) {
+        return makeButton(title, {}, std::move(action));
     };
     auto* strengthLabel = new QLabel(localized(kStrengthKey), this);
     layout->addWidget(strengthLabel);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Service/Services/QXContainerProtocol.h"
-#include "Classes/Service/Services/QXContentProtocol.h"
+#include "Classes/Tools/Common/QXModeOptionBar.h"
 #include "Classes/Tools/Denoise/QXDenoisePreset.h"
 #include "Frameworks/QXServices/UI/Base/QXViewController.h"
 
@@ -27,7 +27,7 @@ class QXDenoiseModeProtocol : public QXContainerProtocol { };
 // amount of the denoise layer, Cancel and Done. Strength and amount changes are steps of the
 // mode's own history; Done renders the working copy at full size and adds it to the document as
 // "Denoise Layer", one step "Denoise: Apply". One bar per visit.
-class QXDenoiseModeViewController : public QXViewController, public QXDenoiseModeProtocol, public QXContentProtocol {
+class QXDenoiseModeViewController : public QXModeOptionBar, public QXDenoiseModeProtocol {
 public:
     static inline const QString kPresetsResourceName = QStringLiteral("BundleDenoisePresetInfo.plist");
     static inline const QString kQXDenoisePresetChangedNotification = QStringLiteral("kQXDenoisePresetChangedNotification");
@@ -101,13 +101,10 @@ private:
     void appTransitChangeCheck(const QVariantMap& userInfo);
     void touchBarDenoisePresetSelected(const QVariantMap& userInfo);
     void rebuildStrengthMenu();
-    QString holdTag(const char* function, int line) const;
 
-    std::shared_ptr<QXAppStateService> appState() const;
     QXDenoiseSettings* settings() const;
     std::shared_ptr<QXIPParameter> denoiseParameter() const;
 
-    std::weak_ptr<QXMainModelProtocol> m_document;
     std::optional<Presets> m_strengthPresets;
     std::shared_ptr<const QXDenoisePreset> m_selectedStrengthPreset;
     bool m_tuned = false;

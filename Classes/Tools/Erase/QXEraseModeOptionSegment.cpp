@@ -50,6 +50,7 @@ QByteArray readAll(const QString& path)
 } // namespace
 
 QXEraseModeOptionSegment::QXEraseModeOptionSegment()
+    : QXModeOptionBar(QStringLiteral("QXEraseModeOptionSegment.cpp"))
 {
     buildControls();
 }
@@ -98,12 +99,6 @@ void QXEraseModeOptionSegment::buildControls()
 }
 
 // ---- the document
-
-std::shared_ptr<QXAppStateService> QXEraseModeOptionSegment::appState() const
-{
-    const auto document = m_document.lock();
-    return document ? document->appState() : nullptr;
-}
 
 std::shared_ptr<QXRavxProcessor> QXEraseModeOptionSegment::workingProcessor() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Service/Services/QXContainerProtocol.h"
-#include "Classes/Service/Services/QXContentProtocol.h"
+#include "Classes/Tools/Common/QXModeOptionBar.h"
 #include "Frameworks/QXServices/UI/Base/QXViewController.h"
 #include "Frameworks/QXServices/UI/Common/QXSingleSliderPopoverController.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
@@ -26,7 +26,7 @@ class QXEraseModeProtocol : public QXContainerProtocol { };
 // The option bar of erase (mode 5): brush, eraser and polygon selection, the brush size, Clear,
 // Erase (one run, staying in the mode) and Done. Leaving with apply erases a pending selection
 // first and hands the newest erased picture to the document as one layer.
-class QXEraseModeOptionSegment : public QXViewController, public QXEraseModeProtocol, public QXContentProtocol {
+class QXEraseModeOptionSegment : public QXModeOptionBar, public QXEraseModeProtocol {
 public:
     static inline const QString kQXTouchBarEraseApplyNotification = QStringLiteral("kQXTouchBarEraseApplyNotification");
     static inline const QString kQXTouchBarEraseEraseNotification = QStringLiteral("kQXTouchBarEraseEraseNotification");
@@ -97,12 +97,10 @@ private:
     void setFineTuneCursorEnabled(bool enabled);
     std::shared_ptr<QXIPLayer> eraseLayer() const;
     bool hasPendingSelection() const;
-    std::shared_ptr<QXAppStateService> appState() const;
     std::shared_ptr<QXRavxProcessor> workingProcessor() const;
     QXEraseSettings* settings() const;
     QWidget* progressWindow() const;
 
-    std::weak_ptr<QXMainModelProtocol> m_document;
     std::unique_ptr<QXTransitHold> m_hold;
     QPointer<QXSingleSliderPopoverController> m_sliderPopoverController;
     QPointer<QXAbstractButton> m_brushButton, m_eraseButton, m_poligonButton, m_sizeValueButton, m_runButton,

@@ -67,6 +67,7 @@ private:
 } // namespace
 
 QXTransformModeViewController::QXTransformModeViewController()
+    : QXModeOptionBar(QStringLiteral("QXTransformModeViewController.cpp"))
 {
     buildControls();
 }
@@ -76,17 +77,6 @@ QXTransformModeViewController::~QXTransformModeViewController()
     remNotificationObserversForMainModel();
     if (m_angleSliderPopoverController)
         m_angleSliderPopoverController->deleteLater();
-}
-
-QString QXTransformModeViewController::holdTag(const char* function, int line) const
-{
-    return QStringLiteral("[%1 %2]:%3").arg(QStringLiteral("QXTransformModeViewController.cpp"), QLatin1String(function)).arg(line);
-}
-
-std::shared_ptr<QXAppStateService> QXTransformModeViewController::appState() const
-{
-    const auto document = m_document.lock();
-    return document ? document->appState() : nullptr;
 }
 
 QXTransformSettings* QXTransformModeViewController::settings() const
@@ -108,13 +98,8 @@ void QXTransformModeViewController::buildControls()
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(6);
-    const auto button = [&](const QString& title, const QString& toolTip, auto action) {
-        auto* made = new QXButton(this);
-        made->setText(QXSLocalization::localizedStringForKey(title));
-        made->setToolTip(QXSLocalization::localizedStringForKey(toolTip));
-        made->setFocusPolicy(Qt::NoFocus);
-        made->setMinimumHeight(26);
-        connect(made, &QAbstractButton::clicked, this, action);
+    const auto button = [&](const QString& title, const QString& toolTip, std::function<void()> action) {
+        QXButton* made = makeButton(title, toolTip, std::move(action));
         layout->addWidget(made);
         return made;
     };

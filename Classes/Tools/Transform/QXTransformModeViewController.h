@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Service/Services/QXContainerProtocol.h"
-#include "Classes/Service/Services/QXContentProtocol.h"
+#include "Classes/Tools/Common/QXModeOptionBar.h"
 #include "Classes/Tools/Crop/QXCropTransformNumberFormatter.h"
 #include "Frameworks/QXServices/UI/Base/QXViewController.h"
 #include "Frameworks/QXServices/UI/Common/QXSingleSliderPopoverController.h"
@@ -26,7 +26,7 @@ class QXTransformModeProtocol : public QXContainerProtocol { };
 // Done. It tells the canvas of typed values through "QXTransformVCDidChangeParam" and changes
 // the layer's transform itself only for flips, the quarter turn and Reset. At the change check
 // it ends the document's temporary history with apply or cancel.
-class QXTransformModeViewController : public QXViewController, public QXTransformModeProtocol, public QXContentProtocol {
+class QXTransformModeViewController : public QXModeOptionBar, public QXTransformModeProtocol {
 public:
     static inline const QString kQXTouchBarTransformApplyNotification
         = QStringLiteral("kQXTouchBarTransformApplyNotification");
@@ -97,13 +97,10 @@ private:
     void appTransitChangeCheck(const QVariantMap& userInfo);
     void postParam(const QVariantMap& info);
     void changeLayerTransform(QTransform (*make)(const QTransform&, const QSizeF&));
-    QString holdTag(const char* function, int line) const;
 
-    std::shared_ptr<QXAppStateService> appState() const;
     QXTransformSettings* settings() const;
     std::shared_ptr<QXIPLayer> transformLayer() const;
 
-    std::weak_ptr<QXMainModelProtocol> m_document;
     QXEditableTextField* m_textFieldWidth = nullptr;
     QXEditableTextField* m_textFieldHeight = nullptr;
     std::shared_ptr<QXCropTransformNumberFormatter> m_widthFormatter, m_heightFormatter;

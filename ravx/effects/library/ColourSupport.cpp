@@ -48,11 +48,10 @@ void LuminanceRatioTable::build(const std::function<float(float)>& encodedCurve)
 namespace {
 
 // Eight pixels at a time, the table read by gathers; the rest of the row as below.
-__attribute__((target("avx2,fma"))) int applyRatioAvx2(const double* steps, float scale, const PointRow& row)
+__attribute__((target("avx2,fma"))) int applyRatioAvx2(const float* steps, float scale, const PointRow& row)
 {
     const __m256 wr = _mm256_set1_ps(kLumR), wg = _mm256_set1_ps(kLumG), wb = _mm256_set1_ps(kLumB);
     const __m256 zero = _mm256_setzero_ps(), s = _mm256_set1_ps(scale), top = _mm256_set1_ps(float(LuminanceRatioTable::kSize));
-    const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     int i = 0;
     for (; i + 8 <= row.n; i += 8) {
         const __m256 r = _mm256_loadu_ps(row.r + i), g = _mm256_loadu_ps(row.g + i), b = _mm256_loadu_ps(row.b + i);
@@ -61,14 +60,9 @@ __attribute__((target("avx2,fma"))) int applyRatioAvx2(const double* steps, floa
         const __m256 pos = _mm256_min_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_max_ps(y, zero)), s), top);
         const __m256i k = _mm256_cvttps_epi32(pos);
         const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(k));
-        // Each pixel's entry and rise in one 64-bit read: four-wide gathers of pairs, then
-        // the pairs parted into entries and rises in pixel order.
-        const __m256 p0 = _mm256_castpd_ps(_mm256_mask_i32gather_pd(none, steps, _mm256_castsi256_si128(k), all, 8));
-        const __m256 p1 = _mm256_castpd_ps(_mm256_mask_i32gather_pd(none, steps, _mm256_extracti128_si256(k, 1), all, 8));
-        const __m256 a = _mm256_castpd_ps(
-            _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
-        const __m256 rise = _mm256_castpd_ps(
-            _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
+        // Each pixel's entry and rise in one 64-bit read.
+        __m256 a, rise;
+        gatherEntriesAndRises(steps, k, a, rise);
         const __m256 q = _mm256_fmadd_ps(rise, f, a);
         _mm256_storeu_ps(row.r + i, _mm256_mul_ps(r, q));
         _mm256_storeu_ps(row.g + i, _mm256_mul_ps(g, q));
@@ -82,7 +76,7 @@ __attribute__((target("avx2,fma"))) int applyRatioAvx2(const double* steps, floa
 void LuminanceRatioTable::apply(const PointRow& row) const
 {
     if (hasAvx2Fma()) {
-        const int done = applyRatioAvx2(reinterpret_cast<const double*>(steps.data()), kSize / kMax, row);
+        const int done = applyRatioAvx2(steps.data(), kSize / kMax, row);
         if (done == row.n)
             return;
         applyScalar({ row.r + done, row.g + done, row.b + done, row.n - done, row.x + done, row.y });

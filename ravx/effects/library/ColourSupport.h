@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <immintrin.h>
 
 // Helpers the colour and tone effects of this folder share.
 namespace ravx::kernels {
@@ -30,6 +31,24 @@ struct LuminanceRatioTable {
 private:
     void applyScalar(const PointRow& row) const;
 };
+
+// Eight values of a table whose entries sit each beside its rise to the next (pairs of floats),
+// at indices `k`: one 64-bit gather per four values, the pairs parted into entries and rises in
+// lane order.
+__attribute__((target("avx2,fma"))) inline void gatherEntriesAndRises(const float* pairs, __m256i k, __m256& entry,
+                                                                      __m256& rise)
+{
+    // The masked form with every lane on: the plain one starts from an undefined register,
+    // which GCC warns of.
+    const double* p = reinterpret_cast<const double*>(pairs);
+    const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256 p0 = _mm256_castpd_ps(_mm256_mask_i32gather_pd(none, p, _mm256_castsi256_si128(k), all, 8));
+    const __m256 p1 = _mm256_castpd_ps(_mm256_mask_i32gather_pd(none, p, _mm256_extracti128_si256(k, 1), all, 8));
+    entry = _mm256_castpd_ps(
+        _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+    rise = _mm256_castpd_ps(
+        _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
+}
 
 // A point kernel `name` that runs `body` (an always-inline function of the kernel's
 // signature) compiled for AVX2 and FMA where the processor has them, else as built.

@@ -20,7 +20,7 @@ const char* const kCurveNames[4] = { "RGB", "Red", "Green", "Blue" };
 struct Prepared {
     // Per channel: the combined curve followed by the channel's own, sampled on [0, 1]; each
     // entry beside its rise to the next, so that one 64-bit read finds both.
-    std::array<std::array<float, 2 * (kTable + 1)>, 3> table;
+    alignas(8) std::array<std::array<float, 2 * (kTable + 1)>, 3> table;
 };
 
 struct Curve {
@@ -178,15 +178,8 @@ __attribute__((target("avx2,fma"))) inline __m256 applyTable8(__m256 x, const fl
     const __m256 pos = _mm256_mul_ps(_mm256_min_ps(e, one), size);
     const __m256i k = _mm256_cvttps_epi32(pos);
     const __m256 f = _mm256_sub_ps(pos, _mm256_cvtepi32_ps(k));
-    // Each value's entry and rise in one 64-bit read: four-wide gathers of pairs, then the
-    // pairs parted into entries and rises in lane order.
-    const double* pairs = reinterpret_cast<const double*>(lut);
-    const __m256 p0 = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_castsi256_si128(k), 8));
-    const __m256 p1 = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_extracti128_si256(k, 1), 8));
-    const __m256 a = _mm256_castpd_ps(
-        _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
-    const __m256 rise = _mm256_castpd_ps(
-        _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
+    __m256 a, rise;
+    kernels::gatherEntriesAndRises(lut, k, a, rise);
     const __m256 o = _mm256_add_ps(_mm256_fmadd_ps(rise, f, a), _mm256_max_ps(_mm256_sub_ps(e, one), zero));
     return _mm256_mul_ps(o, o);
 }

@@ -43,17 +43,8 @@ protected:
     // Saves the project, opens it in a new window and exports that.
     QImage reopenedExport(const QString& name)
     {
-        const QString package = QDir(folder.path()).filePath(name);
-        QXError error;
-        EXPECT_TRUE(document->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error))
-            << error.localizedDescription().toStdString();
-        const auto opened = controller->documents().size();
-        controller->applicationOpenFiles({ package });
-        if (!testsupport::waitUntil([&] { return controller->documents().size() > opened; }, 10000))
-            return {};
-        const auto reopened = controller->documents().back();
-        testsupport::waitUntil([&] { return reopened->documentLoaded() || mainviewtest::dismissAlert(); }, 15000);
-        if (!reopened->documentLoaded())
+        const auto reopened = mainviewtest::saveAndReopen(*controller, document, QDir(folder.path()).filePath(name));
+        if (!reopened)
             return {};
         settleHistory(reopened);
         return mainviewtest::exportedImage(reopened);

@@ -1,6 +1,8 @@
-// A 24 MP 8-bit result encoded as a JPEG of quality 90 in memory, as an export or a batch
-// item does it (no source metadata): argument 0 Qt's own writer (one thread), argument 1
-// QXImageDestination::encode (the engine's encoder, in bands on every core).
+// A 24 MP 8-bit result encoded in memory, as an export or a batch item does it (no source
+// metadata). Encode/Jpeg24, quality 90: argument 0 Qt's own writer (one thread), argument 1
+// QXImageDestination::encode (the engine's encoder, in bands on every core). Encode/Tiff24:
+// QXImageDestination::encode with the TIFF compression tag given as the argument (1 none,
+// 5 LZW, 8 Deflate).
 #include "BenchCpu.h"
 #include "BenchInputs.h"
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
@@ -47,6 +49,22 @@ void BM_Encode_Jpeg24(benchmark::State& state)
     }
 }
 
+void BM_Encode_Tiff24(benchmark::State& state)
+{
+    static const QImage image = input24();
+    const QVariantMap properties{
+        {QStringLiteral("{TIFF}"), QVariantMap{{QStringLiteral("Compression"), int(state.range(0))}}}};
+    bench::CpuCounter cpu{state};
+    for (auto _ : state) {
+        const QByteArray bytes =
+            QXImageDestination::encode(image, QXImageDestination::TypeTIFF, properties, {}).value_or(QByteArray());
+        if (bytes.isEmpty())
+            state.SkipWithError("encode failed");
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_Encode_Tiff24)->Name("Encode/Tiff24")->Arg(1)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Encode_Jpeg24)->Name("Encode/Jpeg24")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -118,40 +118,22 @@ RunTaps makeRunTaps(int outLength, int srcLength, double origin, double length)
     return taps;
 }
 
-// One output row from one input row, edges repeated.
-template <int C> void horizontalRow(const float* row, int inW, const RunTaps& taps, float* o, int outW)
+// Floats [b, e) of output row y's vertical pass (rows of `src` from `srcFirst` on) into `o`:
+// short enough that the accumulator stays in L1 while the taps stream past. The hot loops are
+// also built for AVX2 and chosen when the processor has it: multiplies and adds as they stand
+// (no fused multiply-add), so either build gives the same values.
+constexpr size_t kBlock = 2048;
+__attribute__((target_clones("avx2", "default"))) void verticalBlock(const cv::Mat& src, int srcFirst, const Taps& yTaps,
+                                                                     int y, size_t b, size_t e, float* o)
 {
-    const int width = taps.width, pad = taps.pad;
-    thread_local std::vector<float> padded;
-    padded.resize(size_t(inW + 2 * pad) * C);
-    float* line = padded.data();
-    std::copy(row, row + size_t(inW) * C, line + size_t(pad) * C);
-    for (int x = 0; x < pad; ++x)
-        for (int c = 0; c < C; ++c) {
-            line[size_t(x) * C + c] = row[c];
-            line[size_t(pad + inW + x) * C + c] = row[size_t(inW - 1) * C + c];
-        }
-    const float* weights = taps.weight.data();
-    const int* first = taps.first.data();
-    for (int x = 0; x < outW; ++x) {
-        const float* __restrict p = line + size_t(first[x]) * C;
-        const float* __restrict w = weights + size_t(x) * width;
-        float acc[C] = {};
-        for (int k = 0; k < width; ++k)
-            for (int c = 0; c < C; ++c)
-                acc[c] += w[k] * p[k * C + c];
-        for (int c = 0; c < C; ++c)
-            o[size_t(x) * C + c] = acc[c];
+    const int s = yTaps.start[size_t(y)], n = yTaps.count[size_t(y)];
+    std::fill(o + b, o + e, 0.0f);
+    for (int k = 0; k < n; ++k) {
+        const float w = yTaps.weight[size_t(s + k)];
+        const float* row = src.ptr<float>(yTaps.index[size_t(s + k)] - srcFirst);
+        for (size_t i = b; i < e; ++i) // contiguous, no branches: vectorised
+            o[i] += w * row[i];
     }
-}
-
-// out(y, x) = Σ w · in(y, ·) around x, every row of `in`.
-template <int C> void horizontalPass(const cv::Mat& in, const RunTaps& taps, cv::Mat& out)
-{
-    parallelForRows(out.rows, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            horizontalRow<C>(in.ptr<float>(y), in.cols, taps, out.ptr<float>(y), out.cols);
-    }, 8);
 }
 
 // out(y, ·) = Σ w · in(tap(first + y) − rowBegin, …) over contiguous floats.
@@ -159,53 +141,96 @@ void verticalPass(const cv::Mat& in, int rowBegin, const Taps& taps, int first, 
 {
     const size_t rowFloats = size_t(out.cols) * out.channels();
     parallelForRows(out.rows, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* o = out.ptr<float>(y);
-            const int s = taps.start[size_t(first + y)], n = taps.count[size_t(first + y)];
-            // Blocks of a row keep the accumulator in L1 while the taps stream past.
-            constexpr size_t kBlock = 2048;
-            for (size_t b = 0; b < rowFloats; b += kBlock) {
-                const size_t e = std::min(rowFloats, b + kBlock);
-                std::fill(o + b, o + e, 0.0f);
-                for (int k = 0; k < n; ++k) {
-                    const float w = taps.weight[size_t(s + k)];
-                    const float* row = in.ptr<float>(taps.index[size_t(s + k)] - rowBegin);
-                    for (size_t i = b; i < e; ++i) // contiguous, no branches: vectorised
-                        o[i] += w * row[i];
-                }
-            }
-        }
+        for (int y = y0; y < y1; ++y)
+            for (size_t b = 0; b < rowFloats; b += kBlock)
+                verticalBlock(in, rowBegin, taps, first + y, b, std::min(rowFloats, b + kBlock), out.ptr<float>(y));
     }, 4);
 }
 
-// Vertical pass into one row buffer, then the horizontal pass from it: no full-size
-// intermediate, and the source rows a thread reads stay in its cache for the next row.
+// Rows resampled side by side in the horizontal pass: each sample of `kLanes` rows lies in
+// one short vector, so every tap is one vector multiply-add whatever the channel count.
+constexpr int kLanes = 8;
+
+// The horizontal pass of `rows` (≤ kLanes) vertically resampled rows at once. The lines are
+// interleaved sample by sample with their edges repeated; every output sums its taps in the
+// order of the taps, as a row on its own would.
+template <int C>
+__attribute__((target_clones("avx2", "default"))) void horizontalLanes(const float* const* lines, int rows, int inW, const RunTaps& taps, float* const* out, int outW,
+                     std::vector<float>& lanes)
+{
+    const int width = taps.width, pad = taps.pad;
+    const size_t samples = size_t(inW + 2 * pad) * C;
+    lanes.resize(samples * kLanes);
+    float* __restrict q = lanes.data();
+    for (int r = 0; r < kLanes; ++r) {
+        const float* line = lines[std::min(r, rows - 1)];
+        for (int x = 0; x < inW + 2 * pad; ++x) {
+            const float* p = line + size_t(std::clamp(x - pad, 0, inW - 1)) * C;
+            for (int c = 0; c < C; ++c)
+                q[(size_t(x) * C + c) * kLanes + r] = p[c];
+        }
+    }
+    const float* weights = taps.weight.data();
+    const int* first = taps.first.data();
+    for (int x = 0; x < outW; ++x) {
+        const float* __restrict p = q + size_t(first[x]) * C * kLanes;
+        const float* __restrict w = weights + size_t(x) * width;
+        float acc[C][kLanes] = {};
+        for (int k = 0; k < width; ++k)
+            for (int c = 0; c < C; ++c)
+                for (int r = 0; r < kLanes; ++r)
+                    acc[c][r] += w[k] * p[(k * C + c) * kLanes + r];
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < C; ++c)
+                out[r][size_t(x) * C + c] = acc[c][r];
+    }
+}
+
+// out(y, x) = Σ w · in(y, ·) around x, every row of `in`, kLanes rows at a time.
+template <int C> void horizontalPass(const cv::Mat& in, const RunTaps& taps, cv::Mat& out)
+{
+    parallelForRows(out.rows, [&](int y0, int y1) {
+        thread_local std::vector<float> lanes;
+        const float* rows[kLanes];
+        float* outs[kLanes];
+        for (int y = y0; y < y1; y += kLanes) {
+            const int n = std::min(kLanes, y1 - y);
+            for (int r = 0; r < n; ++r) {
+                rows[r] = in.ptr<float>(y + r);
+                outs[r] = out.ptr<float>(y + r);
+            }
+            horizontalLanes<C>(rows, n, in.cols, taps, outs, out.cols, lanes);
+        }
+    }, kLanes);
+}
+
+// Vertical pass into row buffers, then the horizontal pass from them, kLanes rows at a time:
+// no full-size intermediate.
 // Output rows first … first + dst.rows; `src` holds source rows from `srcFirst` on.
 template <int C>
 void shrinkRows(const cv::Mat& src, int srcFirst, const Taps& yTaps, const RunTaps& xTaps, int first, cv::Mat& dst)
 {
     const size_t rowFloats = size_t(src.cols) * C;
     parallelForRows(dst.rows, [&](int y0, int y1) {
-        cv::Mat line(1, src.cols, src.type());
-        cv::Mat out;
-        for (int y = y0; y < y1; ++y) {
-            float* o = line.ptr<float>(0);
-            const int s = yTaps.start[size_t(first + y)], n = yTaps.count[size_t(first + y)];
-            constexpr size_t kBlock = 2048;
-            for (size_t b = 0; b < rowFloats; b += kBlock) {
-                const size_t e = std::min(rowFloats, b + kBlock);
-                std::fill(o + b, o + e, 0.0f);
-                for (int k = 0; k < n; ++k) {
-                    const float w = yTaps.weight[size_t(s + k)];
-                    const float* row = src.ptr<float>(yTaps.index[size_t(s + k)] - srcFirst);
-                    for (size_t i = b; i < e; ++i)
-                        o[i] += w * row[i];
-                }
+        // Kept per thread: buffers this large would otherwise be fresh pages for every piece.
+        thread_local std::vector<float> lines, lanes;
+        lines.resize(rowFloats * kLanes);
+        const float* in[kLanes];
+        float* out[kLanes];
+        for (int y = y0; y < y1; y += kLanes) {
+            const int rows = std::min(kLanes, y1 - y);
+            for (int r = 0; r < rows; ++r) {
+                in[r] = lines.data() + rowFloats * size_t(r);
+                out[r] = dst.ptr<float>(y + r);
             }
-            out = dst.row(y);
-            horizontalRow<C>(o, src.cols, xTaps, out.ptr<float>(0), dst.cols);
+            // Block by block across the rows: the few dozen source rows they share stay in cache.
+            for (size_t b = 0; b < rowFloats; b += kBlock)
+                for (int r = 0; r < rows; ++r)
+                    verticalBlock(src, srcFirst, yTaps, first + y + r, b, std::min(rowFloats, b + kBlock),
+                                  lines.data() + rowFloats * size_t(r));
+            horizontalLanes<C>(in, rows, src.cols, xTaps, out, dst.cols, lanes);
         }
-    }, 4);
+    }, kLanes);
 }
 
 // The source rows [lo, hi) that output rows [y0, y1) read.

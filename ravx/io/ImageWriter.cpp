@@ -2,6 +2,7 @@
 
 #include "ravx/core/AtomicFileWrite.h"
 #include "ravx/core/ColorTransform.h"
+#include "ravx/core/HandOver.h"
 #include "ravx/core/ThreadPool.h"
 
 #include <fcntl.h>
@@ -19,10 +20,10 @@ namespace ravx {
 
 namespace {
 
-// Rows per strip, and strips converted together on every core before they are written: a
-// bounded buffer, however large the image.
+// Rows per strip, and strips converted together on every core before they are written: two
+// such batches, one written while the next is converted, however large the image.
 constexpr int kStripRows = 64;
-constexpr int kStripsPerBatch = 16;
+constexpr int kStripsPerBatch = 8;
 
 int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -46,14 +47,16 @@ bool fail(std::string* error, std::string message)
     return false;
 }
 
-// Rows in order, converted and quantised on every core into a batch of strips that is written
-// whole once full (and at the end): a bounded buffer, however large the image or its bands.
+// Rows in order, converted and quantised on every core into a batch of strips that, once full
+// (and at the end), is written on a thread of its own while the next batch is converted.
 class StripWriter {
 public:
     StripWriter(TIFF* tif, int width, int height, int bits, ImageDataColorProfileType profile)
         : m_tif(tif), m_width(width), m_height(height), m_bits(bits), m_profile(profile),
-          m_rowBytes(size_t(width) * 3 * (bits == 16 ? 2 : 1)), m_batch(m_rowBytes * size_t(kStripRows * kStripsPerBatch))
+          m_rowBytes(size_t(width) * 3 * (bits == 16 ? 2 : 1))
     {
+        for (auto& batch : m_batches)
+            batch.resize(m_rowBytes * size_t(kStripRows * kStripsPerBatch));
     }
 
     bool add(const RGBImageData& band)
@@ -68,26 +71,30 @@ public:
             r += rows;
             m_filled += rows;
             m_next += rows;
-            if ((m_filled == batchRows || m_next == m_height) && !flush())
+            if ((m_filled == batchRows || m_next == m_height) && !handOver())
                 return false;
         }
         return true;
     }
-    bool complete() const { return m_next == m_height && m_filled == 0; }
+    // Every row given and written.
+    bool finish() { return m_writer.finish() && m_next == m_height && m_filled == 0; }
 
 private:
     bool convert(const RGBImageData& band, int r0, int rows)
     {
         std::atomic<bool> converted { true };
+        uint8_t* batch = m_batches[m_current].data();
         parallelForRows(rows, [&](int a, int b) {
             const size_t pixels = size_t(m_width) * size_t(b - a);
-            std::vector<PixelRGB<float>> encoded(pixels);
+            thread_local std::vector<PixelRGB<float>> encoded;
+            if (encoded.size() < pixels)
+                encoded.resize(pixels);
             if (!colorTransformIpp(band.row(r0 + a), encoded.data(), band.colorProfile(), m_profile,
                                    ColorDataTypeRGBFloat, { m_width, b - a })) {
                 converted = false;
                 return;
             }
-            uint8_t* out = m_batch.data() + size_t(m_filled + a) * m_rowBytes;
+            uint8_t* out = batch + size_t(m_filled + a) * m_rowBytes;
             if (m_bits == 16)
                 quantise(encoded.data(), reinterpret_cast<uint16_t*>(out), pixels, 65535.0f);
             else
@@ -96,17 +103,26 @@ private:
         return converted;
     }
 
-    bool flush()
+    // The full batch goes to the file on the writer's thread once the one before it is
+    // written; conversion goes on in the other batch.
+    bool handOver()
     {
-        const int y0 = m_next - m_filled;
-        for (int s0 = 0; s0 < m_filled; s0 += kStripRows) {
-            const int stripRows = std::min(kStripRows, m_filled - s0);
+        const bool given = m_writer.give([this, y0 = m_next - m_filled, rows = m_filled,
+                                          batch = m_batches[m_current].data()] { return write(batch, y0, rows); });
+        m_current ^= 1;
+        m_filled = 0;
+        return given;
+    }
+
+    bool write(const uint8_t* batch, int y0, int rows)
+    {
+        for (int s0 = 0; s0 < rows; s0 += kStripRows) {
+            const int stripRows = std::min(kStripRows, rows - s0);
             const uint32_t strip = uint32_t((y0 + s0) / kStripRows);
-            if (TIFFWriteEncodedStrip(m_tif, strip, m_batch.data() + size_t(s0) * m_rowBytes,
+            if (TIFFWriteEncodedStrip(m_tif, strip, const_cast<uint8_t*>(batch) + size_t(s0) * m_rowBytes,
                                       tmsize_t(m_rowBytes * size_t(stripRows))) < 0)
                 return false;
         }
-        m_filled = 0;
 #ifdef __linux__
         // The disk starts on what is written while the next batch is converted, so the
         // atomic save's closing fsync waits for the last batch only. A hint: failure is harmless.
@@ -119,9 +135,11 @@ private:
     int m_width, m_height, m_bits;
     ImageDataColorProfileType m_profile;
     size_t m_rowBytes;
-    std::vector<uint8_t> m_batch;
-    int m_filled = 0; // rows in the batch
+    std::vector<uint8_t> m_batches[2];
+    int m_current = 0; // the batch being converted
+    int m_filled = 0; // its rows
     int m_next = 0; // the picture's next row
+    HandOver m_writer; // last: a batch still being written finishes before the buffers go
 };
 
 } // namespace
@@ -175,7 +193,7 @@ bool ImageWriter::writeTiffBands(const std::string& path, const _Size<int>& size
             StripWriter strips(tif, size.width, size.height, bitsPerSample, profile);
             good = rows([&](const RGBImageData& band) {
                 return band.colorProfile() == dataProfile && strips.add(band);
-            }) && strips.complete();
+            }) && strips.finish();
         }
         good = good && TIFFFlush(tif) == 1;
         TIFFClose(tif);

@@ -1,5 +1,6 @@
 #include "ravx/processor/ImageProcessor.h"
 
+#include "ravx/core/HandOver.h"
 #include "ravx/core/MatView.h"
 #include "ravx/core/Resample.h"
 #include "ravx/core/ThreadPool.h"
@@ -259,15 +260,25 @@ std::shared_ptr<RGBImageData> ImageProcessor::exportResized(const ImageProcessor
 bool ImageProcessor::exportResizedBands(const ImageProcessorSettings& settings, const _Size<int>& size,
                                         const std::function<bool(const RGBImageData& band)>& sink, int sourceBandRows)
 {
-    RGBImageData rows;
-    return resizedBands(
+    // Two bands in turn: the sink takes one on its own thread while the next is made in the
+    // other. `handOver` is destroyed first, so a band in the sink's hands outlives its call.
+    RGBImageData rows[2];
+    int making = 0;
+    HandOver handOver;
+    const bool made = resizedBands(
         settings, size, sourceBandRows,
         [&](int y0, int y1) {
-            if (rows.height() != y1 - y0)
-                rows = RGBImageData({ size.width, y1 - y0 }, Unfilled, ColorProfileWorking);
-            return matView(rows);
+            RGBImageData& band = rows[making];
+            if (band.height() != y1 - y0)
+                band = RGBImageData({ size.width, y1 - y0 }, Unfilled, ColorProfileWorking);
+            return matView(band);
         },
-        [&](int, int) { return sink(rows); });
+        [&](int, int) {
+            const bool given = handOver.give([&sink, &band = rows[making]] { return sink(band); });
+            making ^= 1;
+            return given;
+        });
+    return handOver.finish() && made;
 }
 
 bool ImageProcessor::resizedBands(const ImageProcessorSettings& settingsIn, const _Size<int>& size, int sourceBandRows,

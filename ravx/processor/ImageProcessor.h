@@ -78,9 +78,11 @@ public:
     // interrupted or empty. The last result stays as it was.
     std::shared_ptr<RGBImageData> exportResized(const ImageProcessorSettings& settings, const _Size<int>& size,
                                                 int sourceBandRows = 512);
-    // The same rows handed to `sink` band by band, top to bottom, as they are made (a writer
-    // encodes each before the next is rendered), so not even the result is held whole. False
-    // when interrupted, empty, or when `sink` returns false.
+    // The same rows handed to `sink` band by band, top to bottom, as they are made, so not even
+    // the result is held whole. Each call runs on a thread of its own while the next band is
+    // rendered (a writer encodes and writes one band during the next one's render); calls come
+    // one at a time, in order, and at most one band waits beside the one being made. False
+    // when interrupted, empty, or when `sink` returns false (no band is handed over after that).
     bool exportResizedBands(const ImageProcessorSettings& settings, const _Size<int>& size,
                             const std::function<bool(const RGBImageData& band)>& sink, int sourceBandRows = 512);
     // The last result with its width reduced to at most 120 pixels (a quarter of it for small results).

@@ -60,14 +60,19 @@ QString MainViewTest::writeJpeg(const QString& name, int width, int height) cons
     return path;
 }
 
-std::shared_ptr<QXDocument> MainViewTest::openImage(int width, int height)
+std::shared_ptr<QXDocument> MainViewTest::openFile(const QString& path)
 {
     const auto document = openStartScreen();
     if (!document)
         return nullptr;
-    controller->applicationOpenFiles({ writeJpeg(QStringLiteral("image.jpg"), width, height) });
+    controller->applicationOpenFiles({ path });
     testsupport::waitUntil([&] { return document->documentLoaded() || dismissAlert(); }, 15000);
     return document->documentLoaded() ? document : nullptr;
+}
+
+std::shared_ptr<QXDocument> MainViewTest::openImage(int width, int height)
+{
+    return openFile(writeJpeg(QStringLiteral("image.jpg"), width, height));
 }
 
 void MainViewTest::useSampleFolder(const std::map<QString, QByteArray>& samples)

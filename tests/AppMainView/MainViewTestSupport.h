@@ -23,6 +23,9 @@ protected:
 
     // The untitled document of the start screen (mode 100).
     std::shared_ptr<QXDocument> openStartScreen();
+    // The picture at `path` opened through the start screen's document, as a user opens a file;
+    // null when it did not load (an alert it raised is closed).
+    std::shared_ptr<QXDocument> openFile(const QString& path);
     // A document with a small gradient JPEG loaded (mode 2); null when it did not load.
     std::shared_ptr<QXDocument> openImage(int width = 320, int height = 200);
     QString writeJpeg(const QString& name, int width = 320, int height = 200) const;

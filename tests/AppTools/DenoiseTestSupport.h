@@ -56,17 +56,13 @@ class DenoiseToolsTest : public mainviewtest::MainViewTest {
 protected:
     std::shared_ptr<QXDocument> openNoisy(int iso = 3200, int width = 400, int height = 300)
     {
-        const auto document = openStartScreen();
-        if (!document)
-            return nullptr;
         const QString path = QDir(folder.path()).filePath(QStringLiteral("noisy.jpg"));
         fixtures::Exif exif;
         exif.iso = iso;
         if (!fixtures::writeJpeg(path.toStdString(), width, height, noisy(width, height), exif))
             return nullptr;
-        controller->applicationOpenFiles({ path });
-        testsupport::waitUntil([&] { return document->documentLoaded() || mainviewtest::dismissAlert(); }, 15000);
-        if (!document->documentLoaded() || !mainviewtest::waitForMode(*document->appState(), QXModeHand, 10000))
+        const auto document = openFile(path);
+        if (!document || !mainviewtest::waitForMode(*document->appState(), QXModeHand, 10000))
             return nullptr;
         testsupport::spinEventLoop(50);
         return document;

@@ -31,13 +31,11 @@ protected:
     // A JPEG of our own pattern, opened in the window.
     std::shared_ptr<QXDocument> openPicture(int width, int height, const fixtures::Pattern& pattern)
     {
-        const auto document = openStartScreen();
         const QString path = QDir(folder.path()).filePath(QStringLiteral("picture.jpg"));
-        if (!document || !fixtures::writeJpeg(path.toStdString(), width, height, pattern))
+        if (!fixtures::writeJpeg(path.toStdString(), width, height, pattern))
             return nullptr;
-        controller->applicationOpenFiles({ path });
-        testsupport::waitUntil([&] { return document->documentLoaded() || mainviewtest::dismissAlert(); }, 15000);
-        return document->documentLoaded() ? settled(document) : nullptr;
+        const auto document = openFile(path);
+        return document ? settled(document) : nullptr;
     }
 
     std::shared_ptr<QXDocument> settled(std::shared_ptr<QXDocument> document)

@@ -91,16 +91,11 @@ protected:
     // A phone's portrait: 480 × 320 stored, tagged to be shown turned a quarter clockwise.
     std::shared_ptr<QXDocument> openTurnedImage()
     {
-        const auto opened = openStartScreen();
-        if (!opened)
-            return nullptr;
         const QString path = QDir(folder.path()).filePath(QStringLiteral("portrait.jpg"));
         fixtures::Exif exif;
         exif.orientation = exifOrientation;
         EXPECT_TRUE(fixtures::writeJpeg(path.toStdString(), 480, 320, fixtures::gradient(480, 320), exif));
-        controller->applicationOpenFiles({ path });
-        testsupport::waitUntil([&] { return opened->documentLoaded() || dismissAlert(); }, 15000);
-        return opened->documentLoaded() ? opened : nullptr;
+        return openFile(path);
     }
 
     // A point of the shown picture (fractions of its width and height, rows down) on the canvas.

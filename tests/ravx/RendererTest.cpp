@@ -6,7 +6,9 @@
 #include "ravx/processor/ImageProcessor.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace ravx;
 
@@ -153,9 +155,21 @@ TEST(Renderer, BandedExportResizeEqualsTheWholeExportResized)
         EXPECT_EQ(next, c.size.height);
         EXPECT_EQ(joined, *banded);
     }
-    // An interrupted export answers nothing.
+    // A sink that refuses a band stops the export: nothing is handed over after it, and the
+    // calls (on the hand-over thread) never overlap.
     auto doc = makeDocument();
     ImageProcessorSettings s = request({}, {});
+    {
+        std::atomic<int> inside { 0 }, calls { 0 };
+        EXPECT_FALSE(doc->exportResizedBands(s, { 40, 30 }, [&](const RGBImageData&) {
+            EXPECT_EQ(inside.fetch_add(1), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            inside.fetch_sub(1);
+            return ++calls < 2;
+        }, 8));
+        EXPECT_EQ(calls.load(), 2);
+    }
+    // An interrupted export answers nothing.
     s.interruption = std::make_shared<std::atomic<bool>>(true);
     EXPECT_FALSE(doc->exportResized(s, { 40, 30 }, 8));
 }

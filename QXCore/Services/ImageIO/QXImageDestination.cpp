@@ -2,6 +2,7 @@
 
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
 #include "ravx/io/JpegCodec.h"
+#include "ravx/io/TiffEncoder.h"
 #include "ravx/metadata/MetadataReader.h"
 
 #include <QBuffer>
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <exiv2/exiv2.hpp>
@@ -125,65 +125,30 @@ std::optional<QByteArray> encodeJPEG(const QImage& rgb888, int qualityPercent)
     return QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
 }
 
+// Strips compressed on every core (ravx::encodeTiff), in memory.
 std::optional<QByteArray> encodeTIFF(const QImage& source, int depth, const QVariantMap& properties)
 {
     const QImage image = plain(source, depth);
     const QVariantMap tiffDictionary = properties.value(key::TIFFDictionary).toMap();
-    int compression = tiffDictionary.value(key::TIFFCompression, 1).toInt();
-    if (compression != COMPRESSION_LZW && compression != COMPRESSION_ADOBE_DEFLATE
-        && compression != COMPRESSION_DEFLATE)
-        compression = COMPRESSION_NONE;
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return std::nullopt;
-    const QString path = dir.filePath(QStringLiteral("image.tiff"));
-    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tiff)
-        return std::nullopt;
-    const uint32_t width = uint32_t(image.width()), height = uint32_t(image.height());
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, depth);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
-    if (compression != COMPRESSION_NONE)
-        TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    ravx::TiffEncodeOptions options;
+    options.compression = tiffDictionary.value(key::TIFFCompression, 1).toInt();
+    if (options.compression != COMPRESSION_LZW && options.compression != COMPRESSION_ADOBE_DEFLATE
+        && options.compression != COMPRESSION_DEFLATE)
+        options.compression = COMPRESSION_NONE;
     const Resolution resolution = resolutionOf(properties, true);
     if (resolution.x > 0) {
-        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(resolution.x));
-        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(resolution.y > 0 ? resolution.y : resolution.x));
-        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, uint16_t(resolution.unit == 3 ? RESUNIT_CENTIMETER : RESUNIT_INCH));
+        options.xResolution = float(resolution.x);
+        options.yResolution = float(resolution.y > 0 ? resolution.y : resolution.x);
+        options.resolutionUnit = resolution.unit;
     }
     const QByteArray icc = iccProfile(image);
-    if (!icc.isEmpty())
-        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
-
-    bool ok = true;
-    std::vector<uint16_t> row16(depth == 16 ? size_t(width) * 3 : 0);
-    for (uint32_t y = 0; ok && y < height; ++y) {
-        if (depth == 16) {
-            const auto* pixels = reinterpret_cast<const uint16_t*>(image.constScanLine(int(y)));
-            for (uint32_t x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    row16[size_t(x) * 3 + size_t(c)] = pixels[size_t(x) * 4 + size_t(c)];
-            ok = TIFFWriteScanline(tiff, row16.data(), y, 0) >= 0;
-        } else {
-            ok = TIFFWriteScanline(tiff, const_cast<uchar*>(image.constScanLine(int(y))), y, 0) >= 0;
-        }
-    }
-    // The last strip and the directory are written only now: a failure here (a full disk)
-    // would otherwise give a cut-off file taken as whole.
-    ok = ok && TIFFFlush(tiff) == 1;
-    TIFFClose(tiff);
-    if (!ok)
+    options.iccProfile = {reinterpret_cast<const uint8_t*>(icc.constData()), size_t(icc.size())};
+    // RGB888 holds three samples a pixel, RGBX64 four (the fourth is padding).
+    const std::vector<uint8_t> file = ravx::encodeTiff(image.constBits(), size_t(image.bytesPerLine()), image.width(),
+                                                       image.height(), depth, depth == 16 ? 4 : 3, options);
+    if (file.empty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
 }
 
 // OpenJPEG writes through callbacks and seeks back to fill in box lengths.
@@ -585,7 +550,13 @@ bool QXImageDestination::writeToFile(const QImage& image, const QString& path, c
     if (!bytes)
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+    // A write cut short (a full disk, a size limit) can leave the write itself looking whole:
+    // the file's own size says whether every byte arrived before it replaces the old one.
+    const bool whole = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.flush()
+        && file.size() == bytes->size();
+    if (!whole)
+        file.cancelWriting();
+    if (!whole || !file.commit()) {
         fail(error, WriteFailed, QStringLiteral("\"%1\" could not be written.").arg(QFileInfo(path).fileName()));
         return false;
     }

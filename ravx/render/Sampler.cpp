@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 #include <vector>
 
 namespace ravx::render {
@@ -74,6 +75,71 @@ int levelFor(float pixelsPerTexel, int maxLevel)
 
 inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// The axis-aligned road's taps, one entry per output column: offsets of the left and right
+// texels (in floats, three per pixel), the fraction between them, and coverage as 1 or 0.
+struct ColumnTaps {
+    std::vector<int> x0, x1;
+    std::vector<float> fx, in;
+    int lo = 0, hi = 0; // the least and greatest offsets
+};
+
+struct BlendRow {
+    const float* r0;
+    const float* r1;
+    float fy, rowIn;
+    float *orr, *og, *ob, *oc;
+};
+
+// One row: two source rows blended at each column's taps.
+void blendColumns(const ColumnTaps& c, const BlendRow& row, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const float* a = row.r0 + c.x0[size_t(i)];
+        const float* b = row.r0 + c.x1[size_t(i)];
+        const float* cc = row.r1 + c.x0[size_t(i)];
+        const float* d = row.r1 + c.x1[size_t(i)];
+        const float fx = c.fx[size_t(i)];
+        row.orr[i] = lerp(lerp(a[0], b[0], fx), lerp(cc[0], d[0], fx), row.fy);
+        row.og[i] = lerp(lerp(a[1], b[1], fx), lerp(cc[1], d[1], fx), row.fy);
+        row.ob[i] = lerp(lerp(a[2], b[2], fx), lerp(cc[2], d[2], fx), row.fy);
+        if (row.oc)
+            row.oc[i] = c.in[size_t(i)] * row.rowIn;
+    }
+}
+
+// The two source rows blended first (a contiguous run, eight floats at a time), then each
+// column's taps read from that one row: half the loads and blends of the road above. The
+// blends' order differs (rows, then columns), so values differ from it by rounding only; a
+// pixel's value does not depend on the area it is sampled in.
+__attribute__((target("avx2"))) void blendRowsThenColumnsAvx2(const ColumnTaps& c, const BlendRow& row, int n,
+                                                              std::vector<float>& blended)
+{
+    const int lo = c.lo, count = c.hi + 3 - c.lo;
+    blended.resize(size_t(count));
+    const float* r0 = row.r0 + lo;
+    const float* r1 = row.r1 + lo;
+    float* t = blended.data();
+    const __m256 fy8 = _mm256_set1_ps(row.fy);
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m256 a = _mm256_loadu_ps(r0 + j);
+        _mm256_storeu_ps(t + j, _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(r1 + j), a), fy8)));
+    }
+    for (; j < count; ++j)
+        t[j] = lerp(r0[j], r1[j], row.fy);
+    t -= lo;
+    for (int i = 0; i < n; ++i) {
+        const float* a = t + c.x0[size_t(i)];
+        const float* b = t + c.x1[size_t(i)];
+        const float fx = c.fx[size_t(i)];
+        row.orr[i] = lerp(a[0], b[0], fx);
+        row.og[i] = lerp(a[1], b[1], fx);
+        row.ob[i] = lerp(a[2], b[2], fx);
+        if (row.oc)
+            row.oc[i] = c.in[size_t(i)] * row.rowIn;
+    }
+}
+
 } // namespace
 
 void sampleImage(ImagePyramid& pyramid, const Placement& placement, const DomainMapping& mapping, PlanarImage& out,
@@ -136,12 +202,10 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
     // Exact 1:1 copies (full resolution, integer offsets) skip interpolation.
     const bool identity = axisAligned && level == 0 && d2t.m11 == 1 && d2t.m22 == 1
         && d2t.tX - 0.5f == std::floor(d2t.tX - 0.5f) && d2t.tY - 0.5f == std::floor(d2t.tY - 0.5f);
-    struct Column {
-        int x0, x1;
-        float fx;
-        bool in;
-    };
-    std::vector<Column> columns;
+    // Kept by each thread: sampling runs a few rows at a time, and the taps' buffers stay.
+    thread_local ColumnTaps columns;
+    thread_local std::vector<float> blended;
+    bool columnsFound = false;
     for (int v = area.y; v < area.bottom(); ++v) {
         float* orr = out.at(0, area.x, v);
         float* og = out.at(1, area.x, v);
@@ -179,32 +243,29 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
             const float ly = std::clamp(ty * lsy - 0.5f, 0.0f, float(h - 1));
             const int y0 = int(ly), y1 = std::min(y0 + 1, h - 1);
             const float fy = ly - float(y0);
-            if (columns.size() != size_t(area.width)) {
-                columns.resize(size_t(area.width));
+            if (!columnsFound) {
+                columnsFound = true;
+                for (auto* taps : { &columns.x0, &columns.x1 })
+                    taps->resize(size_t(area.width));
+                for (auto* taps : { &columns.fx, &columns.in })
+                    taps->resize(size_t(area.width));
                 for (int i = 0; i < area.width; ++i) {
                     const float tx = d2t.m11 * float(area.x + i) + d2t.tX;
                     const float lx = std::clamp(tx * ls - 0.5f, 0.0f, float(w - 1));
-                    Column& c = columns[size_t(i)];
-                    c.x0 = int(lx);
-                    c.x1 = std::min(c.x0 + 1, w - 1);
-                    c.fx = lx - float(c.x0);
-                    c.in = tx >= 0 && tx <= tw;
+                    const int x0 = int(lx);
+                    columns.x0[size_t(i)] = 3 * x0;
+                    columns.x1[size_t(i)] = 3 * std::min(x0 + 1, w - 1);
+                    columns.fx[size_t(i)] = lx - float(x0);
+                    columns.in[size_t(i)] = tx >= 0 && tx <= tw ? 1.0f : 0.0f;
                 }
+                columns.lo = *std::min_element(columns.x0.begin(), columns.x0.end());
+                columns.hi = *std::max_element(columns.x1.begin(), columns.x1.end());
             }
-            const PixelRGB<float>* r0 = rowOf(y0);
-            const PixelRGB<float>* r1 = rowOf(y1);
-            for (int i = 0; i < area.width; ++i) {
-                const Column& c = columns[size_t(i)];
-                const PixelRGB<float>& a = r0[c.x0];
-                const PixelRGB<float>& b = r0[c.x1];
-                const PixelRGB<float>& cc = r1[c.x0];
-                const PixelRGB<float>& d = r1[c.x1];
-                orr[i] = lerp(lerp(a.r, b.r, c.fx), lerp(cc.r, d.r, c.fx), fy);
-                og[i] = lerp(lerp(a.g, b.g, c.fx), lerp(cc.g, d.g, c.fx), fy);
-                ob[i] = lerp(lerp(a.b, b.b, c.fx), lerp(cc.b, d.b, c.fx), fy);
-                if (oc)
-                    oc[i] = c.in && rowIn ? 1.0f : 0.0f;
-            }
+            const BlendRow row { &rowOf(y0)->r, &rowOf(y1)->r, fy, rowIn ? 1.0f : 0.0f, orr, og, ob, oc };
+            if (kernels::hasAvx2Fma())
+                blendRowsThenColumnsAvx2(columns, row, area.width, blended);
+            else
+                blendColumns(columns, row, area.width);
             continue;
         }
         for (int i = 0; i < area.width; ++i) {

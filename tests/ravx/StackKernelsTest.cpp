@@ -6,7 +6,9 @@
 #include "EffectFixtures.h"
 #include "ravx/effects/EffectFactory.h"
 #include "ravx/processor/ImageProcessor.h"
+#include "ravx/render/ImagePyramid.h"
 #include "ravx/render/KernelSupport.h"
+#include "ravx/render/Sampler.h"
 
 #include <cmath>
 #include <vector>
@@ -235,6 +237,54 @@ TEST(StackKernels, CurveRowsGiveEachPixelItsValueWhereverTheRowEnds)
                 for (int x = 0; x < n; ++x)
                     EXPECT_EQ(part[size_t(c)][size_t(x)], whole[size_t(c)][size_t(from + x)]) << from << " " << n << " " << x;
         }
+}
+
+// The source sampled at a scale (no rotation) gives the same values on both roads, to rounding
+// (the wide road blends rows before columns), and the same coverage: smaller and larger than
+// the picture, rows not a multiple of eight wide, areas beyond its edge, with and without the
+// coverage plane.
+TEST(StackKernels, ScaledSamplingGivesTheSameValuesOnBothRoads)
+{
+    struct Case {
+        _Size<int> out;
+        _Rect<float> roi;
+        _Rect<int> area;
+    };
+    const _Size<int> picture { 301, 203 };
+    const Case cases[] = {
+        { { 177, 119 }, { 0, 0, 301, 203 }, { 0, 0, 177, 119 } },      // a lower level of the pyramid
+        { { 90, 61 }, { 0, 0, 301, 203 }, { -9, -5, 110, 75 } },       // and beyond every edge
+        { { 602, 406 }, { 0, 0, 301, 203 }, { 591, 3, 17, 9 } },       // enlarged, past the right edge
+        { { 100, 100 }, { 37.5f, 20.25f, 150, 150 }, { 3, 0, 1, 40 } }, // one column, a fraction of the picture
+        { { 240, 162 }, { 0, 0, 301, 203 }, { 5, 7, 233, 31 } },
+    };
+    render::ImagePyramid pyramid(std::make_shared<Image>(std::make_shared<ImageSource>(ravxtest::patternImage(picture.width, picture.height))));
+    render::Placement place;
+    place.textureSize = picture;
+    for (const Case& c : cases) {
+        const auto mapping = render::makeMapping(c.roi, c.out, picture, CropDescriptionNone);
+        for (const int planes : { 3, 4 }) {
+            render::PlanarImage wide(c.area, planes), baseline(c.area, planes);
+            render::sampleImage(pyramid, place, mapping, wide, c.area);
+            {
+                const BaselineRoads roads(true);
+                render::sampleImage(pyramid, place, mapping, baseline, c.area);
+            }
+            float worst = 0;
+            int coverageDiffers = 0;
+            for (int p = 0; p < planes; ++p)
+                for (int y = c.area.y; y < c.area.bottom(); ++y)
+                    for (int x = c.area.x; x < c.area.right(); ++x) {
+                        const float a = *wide.at(p, x, y), b = *baseline.at(p, x, y);
+                        if (p == 3)
+                            coverageDiffers += a != b;
+                        else
+                            worst = std::max(worst, std::fabs(a - b));
+                    }
+            EXPECT_LT(worst, 1e-6f) << c.out.width << "x" << c.out.height << " area x " << c.area.x << " planes " << planes;
+            EXPECT_EQ(coverageDiffers, 0) << c.out.width << "x" << c.out.height << " area x " << c.area.x;
+        }
+    }
 }
 
 // A plane grown to a larger rectangle keeps its pixels where they lie, moved in its own memory

@@ -26,24 +26,6 @@ struct MemoryFile {
     uint64_t position = 0;
 };
 
-tmsize_t readProc(thandle_t h, void* buf, tmsize_t size)
-{
-    auto* f = static_cast<MemoryFile*>(h);
-    if (size <= 0 || f->position >= f->bytes.size())
-        return 0;
-    const uint64_t n = std::min<uint64_t>(uint64_t(size), f->bytes.size() - f->position);
-    std::memcpy(buf, f->bytes.data() + f->position, n);
-    f->position += n;
-    return tmsize_t(n);
-}
-toff_t seekProc(thandle_t h, toff_t off, int whence)
-{
-    auto* f = static_cast<MemoryFile*>(h);
-    uint64_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->bytes.size() : 0;
-    f->position = base + off;
-    return f->position;
-}
-toff_t sizeProc(thandle_t h) { return static_cast<MemoryFile*>(h)->bytes.size(); }
 int mapProc(thandle_t h, void** base, toff_t* size)
 {
     auto* f = static_cast<MemoryFile*>(h);
@@ -53,7 +35,10 @@ int mapProc(thandle_t h, void** base, toff_t* size)
 }
 void unmapProc(thandle_t, void*, toff_t) { }
 
-TiffPtr openTiff(MemoryFile& file) { return openClient(&file, readProc, seekProc, sizeProc, mapProc, unmapProc); }
+TiffPtr openTiff(MemoryFile& file)
+{
+    return openClient(&file, memoryRead<MemoryFile>, memorySeek<MemoryFile>, memorySize<MemoryFile>, mapProc, unmapProc);
+}
 
 float sampleAt(const uint8_t* p, const Layout& l)
 {

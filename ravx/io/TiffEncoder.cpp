@@ -1,6 +1,7 @@
 #include "ravx/io/TiffEncoder.h"
 
 #include "ravx/core/ThreadPool.h"
+#include "ravx/io/TiffLayout.h"
 
 #include <tiffio.h>
 
@@ -19,16 +20,6 @@ struct MemoryOutput {
     uint64_t position = 0;
 };
 
-tmsize_t readProc(thandle_t h, void* buf, tmsize_t size)
-{
-    auto* f = static_cast<MemoryOutput*>(h);
-    if (size <= 0 || f->position >= f->bytes.size())
-        return 0;
-    const uint64_t n = std::min<uint64_t>(uint64_t(size), f->bytes.size() - f->position);
-    std::memcpy(buf, f->bytes.data() + f->position, n);
-    f->position += n;
-    return tmsize_t(n);
-}
 tmsize_t writeProc(thandle_t h, void* buf, tmsize_t size)
 {
     auto* f = static_cast<MemoryOutput*>(h);
@@ -41,31 +32,21 @@ tmsize_t writeProc(thandle_t h, void* buf, tmsize_t size)
     f->position = end;
     return size;
 }
-toff_t seekProc(thandle_t h, toff_t off, int whence)
-{
-    auto* f = static_cast<MemoryOutput*>(h);
-    const uint64_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->bytes.size() : 0;
-    f->position = base + off;
-    return f->position;
-}
 int closeProc(thandle_t) { return 0; }
-toff_t sizeProc(thandle_t h) { return static_cast<MemoryOutput*>(h)->bytes.size(); }
 int noMap(thandle_t, void**, toff_t*) { return 0; }
 void noUnmap(thandle_t, void*, toff_t) { }
 int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-struct TiffCloser {
-    void operator()(TIFF* t) const { TIFFClose(t); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+using tiff::TiffPtr;
 
 TiffPtr openOutput(MemoryOutput& file)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
-    TIFF* tif = TIFFClientOpenExt("memory", "wl", &file, readProc, writeProc, seekProc, closeProc, sizeProc, noMap,
-                                  noUnmap, options);
+    TIFF* tif = TIFFClientOpenExt("memory", "wl", &file, tiff::memoryRead<MemoryOutput>, writeProc,
+                                  tiff::memorySeek<MemoryOutput>, closeProc, tiff::memorySize<MemoryOutput>, noMap, noUnmap,
+                                  options);
     TIFFOpenOptionsFree(options);
     return TiffPtr(tif);
 }

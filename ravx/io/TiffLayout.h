@@ -4,7 +4,10 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +20,27 @@ struct Closer {
     void operator()(TIFF* t) const { TIFFClose(t); }
 };
 using TiffPtr = std::unique_ptr<TIFF, Closer>;
+
+// libtiff's client procedures over a file in memory: `F` has `bytes` (data(), size()) and a
+// `position`. A read past the end gives what is there; a seek moves the position only.
+template <typename F> tmsize_t memoryRead(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* f = static_cast<F*>(h);
+    if (size <= 0 || f->position >= f->bytes.size())
+        return 0;
+    const uint64_t n = std::min<uint64_t>(uint64_t(size), f->bytes.size() - f->position);
+    std::memcpy(buf, f->bytes.data() + f->position, n);
+    f->position += n;
+    return tmsize_t(n);
+}
+template <typename F> toff_t memorySeek(thandle_t h, toff_t off, int whence)
+{
+    auto* f = static_cast<F*>(h);
+    const uint64_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->bytes.size() : 0;
+    f->position = base + off;
+    return f->position;
+}
+template <typename F> toff_t memorySize(thandle_t h) { return static_cast<F*>(h)->bytes.size(); }
 
 // A libtiff handle over client procedures, with quiet error handlers and an allocation cap.
 TiffPtr openClient(thandle_t handle, TIFFReadWriteProc read, TIFFSeekProc seek, TIFFSizeProc size,

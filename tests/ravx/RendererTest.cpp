@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "EffectFixtures.h"
 #include "RenderFixtures.h"
 #include "ravx/core/MemoryManager.h"
 #include "ravx/effects/EffectFactory.h"
@@ -11,20 +12,9 @@
 #include <thread>
 
 using namespace ravx;
+namespace effects = ravxtest::effects;
 
 namespace {
-
-std::shared_ptr<Effect> effect(const std::string& id, std::vector<std::pair<std::string, float>> values)
-{
-    auto e = EffectFactory::instance()->makeEffectWithID(id);
-    auto params = e->getCurrentParameters();
-    for (auto& p : params)
-        for (const auto& [name, v] : values)
-            if (p.name() == name)
-                p.setValue(v);
-    e->setParameters(params);
-    return e;
-}
 
 // A document with every kind of stage: an image, a develop (point) and sharpen
 // (neighbourhood) layer, and a masked image layer blended on top with a filter.
@@ -33,8 +23,8 @@ std::unique_ptr<ImageProcessor> makeDocument(int w = 97, int h = 71)
     auto p = std::make_unique<ImageProcessor>();
     p->addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(w, h)));
     auto adjust = std::make_shared<AdjustmentLayer>();
-    adjust->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 0.4f }, { "Contrast", 30 }, { "Saturation", 20 } }));
-    adjust->addEffect(effect("RAVXSharpenEffect", { { "Amount", 80 }, { "Radius", 60 }, { "Masking", 10 } }));
+    adjust->addEffect(effects::make("RAVXDevelopCommonEffectID", { { "Exposure", 0.4f }, { "Contrast", 30 }, { "Saturation", 20 } }));
+    adjust->addEffect(effects::make("RAVXSharpenEffect", { { "Amount", 80 }, { "Radius", 60 }, { "Masking", 10 } }));
     p->addLayer(adjust);
     auto top = std::make_shared<ImageLayer>(ravxtest::patternImage(w, h, 7));
     top->setBlendMode(BlendModeOverlay);
@@ -47,13 +37,13 @@ std::unique_ptr<ImageProcessor> makeDocument(int w = 97, int h = 71)
     p->addLayer(top);
     auto filter = std::make_shared<AdjustmentLayer>();
     filter->setLevel(1);
-    filter->addEffect(effect("RAVXSharpenEffect", { { "Amount", 50 }, { "Radius", 100 }, { "Dehalo", 0 } }));
-    filter->addEffect(effect("RAVXDetailsEffect", { { "Small", 40 }, { "Medium", -30 } }));
+    filter->addEffect(effects::make("RAVXSharpenEffect", { { "Amount", 50 }, { "Radius", 100 }, { "Dehalo", 0 } }));
+    filter->addEffect(effects::make("RAVXDetailsEffect", { { "Small", 40 }, { "Medium", -30 } }));
     p->addLayer(filter);
     auto last = std::make_shared<AdjustmentLayer>();
-    last->addEffect(effect("RAVXDenoiseEffect", { { "Luminance", 60 }, { "Color", 50 } }));
-    last->addEffect(effect("RAVXDenoiseLaplacianEffect", { { "Amount", 70 } }));
-    last->addEffect(effect("RAVXLensCorrectionEffect", { { "Distortion", 30 }, { "Vignette", 40 } }));
+    last->addEffect(effects::make("RAVXDenoiseEffect", { { "Luminance", 60 }, { "Color", 50 } }));
+    last->addEffect(effects::make("RAVXDenoiseLaplacianEffect", { { "Amount", 70 } }));
+    last->addEffect(effects::make("RAVXLensCorrectionEffect", { { "Distortion", 30 }, { "Vignette", 40 } }));
     last->setOpacity(0.9f);
     p->addLayer(last);
     return p;
@@ -226,9 +216,9 @@ TEST(Renderer, ChangedFilterOfTheBottomLayerRendersFromTheCompositeBelowIt)
             image->setOpacity(0.5f); // shown blended over black: no composite below a filter is kept
         doc->addLayer(image);
         const std::vector<std::shared_ptr<Effect>> effects {
-            effect("RAVXDevelopCommonEffectID", { { "Exposure", 0.4f }, { "Contrast", 30 } }),
-            effect("RAVXSharpenEffect", { { "Amount", 80 }, { "Radius", 60 } }),
-            effect("RAVXDetailsEffect", { { "Small", 40 }, { "Medium", -30 } }),
+            effects::make("RAVXDevelopCommonEffectID", { { "Exposure", 0.4f }, { "Contrast", 30 } }),
+            effects::make("RAVXSharpenEffect", { { "Amount", 80 }, { "Radius", 60 } }),
+            effects::make("RAVXDetailsEffect", { { "Small", 40 }, { "Medium", -30 } }),
         };
         for (const auto& e : effects) {
             auto filter = std::make_shared<AdjustmentLayer>();
@@ -276,11 +266,11 @@ TEST(Renderer, OpacityOrAmountChangeBlendsTheKeptLayerResultAgain)
     doc->addLayer(shown);
     auto filter = std::make_shared<AdjustmentLayer>();
     filter->setLevel(1);
-    auto denoise = effect("RAVXDenoiseEffect", { { "Luminance", 60 }, { "Color", 50 } });
+    auto denoise = effects::make("RAVXDenoiseEffect", { { "Luminance", 60 }, { "Color", 50 } });
     filter->addEffect(denoise);
     doc->addLayer(filter);
     auto above = std::make_shared<AdjustmentLayer>();
-    above->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 0.3f }, { "Contrast", 20 } }));
+    above->addEffect(effects::make("RAVXDevelopCommonEffectID", { { "Exposure", 0.3f }, { "Contrast", 20 } }));
     doc->addLayer(above);
     doc->setTileSize(32);
     ImageProcessorSettings cached = request({}, { 60, 60 });
@@ -427,7 +417,7 @@ TEST(Renderer, GlobalEffectsUseStatisticsOfTheirWholeInput)
     ImageProcessor p;
     p.addLayer(std::make_shared<ImageLayer>(ravxtest::patternImage(120, 90)));
     auto layer = std::make_shared<AdjustmentLayer>();
-    layer->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+    layer->addEffect(effects::make("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
     layer->addEffect(EffectFactory::instance()->makeEffectWithID("TestGlobalMeanEffect"));
     p.addLayer(layer);
     auto whole = ravxtest::render(p, request({}, {}));
@@ -495,7 +485,7 @@ TEST(Renderer, ImageLayerWorkingImagesWithAndWithoutItsFilters)
     p.addLayer(image);
     auto develop = std::make_shared<AdjustmentLayer>();
     develop->setLevel(1);
-    develop->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+    develop->addEffect(effects::make("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
     p.addLayer(develop);
     ASSERT_TRUE(p.startProcessing(request({ 10, 10, 40, 30 }, { 20, 15 })));
     const auto plain = image->getWorkingImage();
@@ -519,7 +509,7 @@ TEST(Renderer, ImageLayerEffectsAmountFadesItsFilters)
     p.addLayer(image);
     auto develop = std::make_shared<AdjustmentLayer>();
     develop->setLevel(1);
-    develop->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+    develop->addEffect(effects::make("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
     p.addLayer(develop);
     auto settings = request({}, {});
     settings.useCache = true;
@@ -544,7 +534,7 @@ TEST(Renderer, QuickPreviewIsAScaledProxyOfTheExactRender)
             smooth->at(x, y) = { float(x) / 899.0f, 0.5f + 0.3f * std::sin(float(x + y) / 80.0f), float(y) / 699.0f };
     p->addLayer(std::make_shared<ImageLayer>(smooth));
     auto adjust = std::make_shared<AdjustmentLayer>();
-    adjust->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 0.4f }, { "Contrast", 30 } }));
+    adjust->addEffect(effects::make("RAVXDevelopCommonEffectID", { { "Exposure", 0.4f }, { "Contrast", 30 } }));
     p->addLayer(adjust);
 
     for (const _Size<int> fit : { _Size<int> { 900, 700 }, _Size<int> { 300, 233 } }) {
@@ -619,7 +609,7 @@ TEST(Renderer, AHalfSizeRenderIsTheFullRenderAreaAveraged)
                  auto p = std::make_unique<ImageProcessor>();
                  p->addLayer(std::make_shared<ImageLayer>(flat(0.3f)));
                  auto adjust = std::make_shared<AdjustmentLayer>();
-                 adjust->addEffect(effect("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
+                 adjust->addEffect(effects::make("RAVXDevelopCommonEffectID", { { "Exposure", 1.0f } }));
                  adjust->setMask(checkerMask);
                  p->addLayer(adjust);
                  return p;

@@ -3,6 +3,8 @@
 // after the open fails the export cleanly.
 #include <gtest/gtest.h>
 
+#include "EffectFixtures.h"
+
 #include "fixtures/Fixtures.h"
 #include "ravx/core/ColorTransform.h"
 #include "ravx/effects/EffectFactory.h"
@@ -14,6 +16,7 @@
 #include <filesystem>
 
 using namespace ravx;
+namespace effects = ravxtest::effects;
 
 namespace {
 
@@ -28,26 +31,14 @@ fixtures::Pattern noisy()
     };
 }
 
-std::shared_ptr<Effect> effect(const std::string& id, const std::vector<std::pair<std::string, float>>& values)
-{
-    auto e = EffectFactory::instance()->makeEffectWithID(id);
-    auto params = e->getCurrentParameters();
-    for (auto& p : params)
-        for (const auto& [name, v] : values)
-            if (p.name() == name)
-                p.setValue(v);
-    e->setParameters(params);
-    return e;
-}
-
 // A point effect and a neighbourhood one (its halo reaches across band and chunk edges).
 std::unique_ptr<ImageProcessor> document(const ImagePtr& image, const CropDescription& crop)
 {
     auto p = std::make_unique<ImageProcessor>();
     p->addLayer(std::make_shared<ImageLayer>(image));
     auto adjust = std::make_shared<AdjustmentLayer>();
-    adjust->addEffect(effect("RAVXExposureEffect", { { "Exposure", 0.4f } }));
-    adjust->addEffect(effect("RAVXSharpenEffect", { { "Amount", 80 }, { "Radius", 60 } }));
+    adjust->addEffect(effects::make("RAVXExposureEffect", { { "Exposure", 0.4f } }));
+    adjust->addEffect(effects::make("RAVXSharpenEffect", { { "Amount", 80 }, { "Radius", 60 } }));
     p->addLayer(adjust);
     p->setCropDescription(crop);
     p->setTileSize(16);

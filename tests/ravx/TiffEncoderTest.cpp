@@ -111,8 +111,9 @@ TEST(TiffEncoder, StripsEqualASerialWrite)
         EXPECT_GT(ours.raw.size(), c.height > 10 ? 4u : 0u) << what;
         // Deflate's bytes may differ: libtiff hands a whole strip to another deflate library
         // than the one it feeds row by row. Both inflate to the same rows.
-        if (c.compression == COMPRESSION_NONE || c.compression == COMPRESSION_LZW)
+        if (c.compression == COMPRESSION_NONE || c.compression == COMPRESSION_LZW) {
             EXPECT_TRUE(ours.raw == theirs.raw) << what;
+        }
     }
 }
 

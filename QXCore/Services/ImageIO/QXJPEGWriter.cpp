@@ -1,13 +1,11 @@
 #include "QXCore/Services/ImageIO/QXJPEGWriter.h"
 
+#include "QXCore/Services/ImageIO/QXImageDestination.h"
+#include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
+
 #include "ravx/metadata/MetadataReader.h"
 
-#include <QBuffer>
-#include <QImageWriter>
-
 #include <exiv2/exiv2.hpp>
-
-#include <cmath>
 
 namespace qxjpeg {
 
@@ -15,15 +13,12 @@ std::optional<QByteArray> jpegData(const QImage& image, double quality, const QV
 {
     if (image.isNull())
         return std::nullopt;
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
-        if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
-            return std::nullopt;
-    }
+    // The exports' encoder: bands on every core, the pixels Qt's writer gave.
+    const std::optional<QByteArray> encoded = QXImageDestination::encode(
+        image, QXImageDestination::TypeJPEG, {{qximageproperty::LossyCompressionQuality, quality}}, {});
+    if (!encoded)
+        return std::nullopt;
+    const QByteArray& bytes = *encoded;
     if (exifDictionary.isEmpty())
         return bytes;
     try {

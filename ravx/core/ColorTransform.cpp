@@ -98,7 +98,8 @@ cmsUInt32Number formatFor(int dataType)
     switch (dataType) {
     case ColorDataTypeRGB8: return TYPE_RGB_8;
     case ColorDataTypeRGB16: return TYPE_RGB_16;
-    case ColorDataTypeRGBFloat: return TYPE_RGB_FLT;
+    case ColorDataTypeRGBFloat:
+    case ColorDataTypeRGBFloatToClip: return TYPE_RGB_FLT;
     default: return 0;
     }
 }
@@ -275,15 +276,26 @@ const FloatTransform* floatTransformFor(ImageDataColorProfileType from, ImageDat
     return &(transforms[key] = t);
 }
 
-void runFloat(const FloatTransform& t, const PixelRGB<float>* in, PixelRGB<float>* out, size_t pixels)
+// Into 0…1, not-a-number kept (a caller that clips decides what it becomes).
+inline float clipped(float v) { return v > 1.0f ? 1.0f : (v < 0.0f ? 0.0f : v); }
+
+// `clip`: the caller clips the result to 0…1; every curve is monotone and maps 0 and 1 to
+// themselves, so clipping before the encode gives what clipping after it would, and the
+// encode stays on its table instead of the exact formula.
+void runFloat(const FloatTransform& t, const PixelRGB<float>* in, PixelRGB<float>* out, size_t pixels, bool clip)
 {
     auto run = [&](size_t b, size_t e) {
         const float* m = t.m;
         for (size_t i = b; i < e; ++i) {
             const float r = t.from->decode(in[i].r), g = t.from->decode(in[i].g), bl = t.from->decode(in[i].b);
-            const float x = m[0] * r + m[1] * g + m[2] * bl;
-            const float y = m[3] * r + m[4] * g + m[5] * bl;
-            const float z = m[6] * r + m[7] * g + m[8] * bl;
+            float x = m[0] * r + m[1] * g + m[2] * bl;
+            float y = m[3] * r + m[4] * g + m[5] * bl;
+            float z = m[6] * r + m[7] * g + m[8] * bl;
+            if (clip) {
+                x = clipped(x);
+                y = clipped(y);
+                z = clipped(z);
+            }
             out[i] = { t.to->encode(x), t.to->encode(y), t.to->encode(z) };
         }
     };
@@ -319,11 +331,12 @@ bool colorTransformIpp(const void* source, void* target, ImageDataColorProfileTy
             std::memmove(target, source, pixels * bytesPerPixel(dataType));
         return true;
     }
-    if (dataType == ColorDataTypeRGBFloat) {
+    if (dataType == ColorDataTypeRGBFloat || dataType == ColorDataTypeRGBFloatToClip) {
         const FloatTransform* f = floatTransformFor(sourceType, targetType);
         if (!f)
             return false;
-        runFloat(*f, static_cast<const PixelRGB<float>*>(source), static_cast<PixelRGB<float>*>(target), pixels);
+        runFloat(*f, static_cast<const PixelRGB<float>*>(source), static_cast<PixelRGB<float>*>(target), pixels,
+                 dataType == ColorDataTypeRGBFloatToClip);
         return true;
     }
     cmsHTRANSFORM t = transformFor(sourceType, targetType, dataType);

@@ -14,6 +14,10 @@ enum ColorDataType : int {
     ColorDataTypeRGB8 = 0,     // unsigned 8-bit
     ColorDataTypeRGB16 = 1,    // unsigned 16-bit, native byte order
     ColorDataTypeRGBFloat = 2, // 32-bit float, 0…1 nominal, not clipped
+    // 32-bit float on its way to integer samples: the caller clips the result to 0…1, so
+    // values beyond the target's range may come out clipped already (which spares their
+    // exact curve).
+    ColorDataTypeRGBFloatToClip = 3,
 };
 
 // Converts size.width × size.height packed pixels between two profiles (relative

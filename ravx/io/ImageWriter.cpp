@@ -90,7 +90,7 @@ private:
             if (encoded.size() < pixels)
                 encoded.resize(pixels);
             if (!colorTransformIpp(band.row(r0 + a), encoded.data(), band.colorProfile(), m_profile,
-                                   ColorDataTypeRGBFloat, { m_width, b - a })) {
+                                   ColorDataTypeRGBFloatToClip, { m_width, b - a })) {
                 converted = false;
                 return;
             }

@@ -82,4 +82,14 @@ TEST_F(ScreenshotTest, SavesTheTouchBarStripUnderTheTopBar)
     EXPECT_FALSE(strip && strip->isVisible());
 }
 
+TEST_F(ScreenshotTest, SavesTheSplitCompareWithItsCaptions)
+{
+    const auto document = openImage(1200, 800);
+    ASSERT_TRUE(document);
+    QXWindow* window = shownWindow(document);
+    document->appState()->setCompareEnabled(true);
+    testsupport::spinEventLoop(500);
+    save(window, QStringLiteral("main-view-split-compare.png"));
+}
+
 } // namespace

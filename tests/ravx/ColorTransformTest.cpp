@@ -4,6 +4,7 @@
 
 #include <lcms2.h>
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,37 @@ TEST(ColorTransform, KnownValues)
     PixelRGB<float> bright { 2, 2, 2 };
     ASSERT_TRUE(colorTransformIpp(&bright, &out, ColorProfileWorking, ColorProfileSRGB, ColorDataTypeRGBFloat, { 1, 1 }));
     EXPECT_GT(out.r, 1.2f);
+}
+
+// The road for an encode to integers clips before the curve; after the clip to 0…1 that every
+// encode does, each sample must equal the unbounded road's, also for highlights far above 1,
+// negative values and not-a-number.
+TEST(ColorTransform, ValuesToClipGiveTheUnboundedRoadsIntegerSamples)
+{
+    std::vector<PixelRGB<float>> in;
+    const float specials[] = { 0.0f, 1.0f, -0.0f, 1.0000001f, 0.99999994f, -1e-7f, 40.0f, -3.0f,
+                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    for (float v : specials)
+        in.push_back({ v, 0.5f, v });
+    for (int i = 0; i < 3000; ++i)
+        in.push_back({ -1.0f + 3.0f * float(i) / 2999.0f, float(i % 37) / 18.0f - 0.5f, float((i * 13) % 101) / 40.0f });
+    auto quantised = [](float v, float scale) {
+        const float c = (v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * scale;
+        return int(c + 0.5f);
+    };
+    const _Size<int> size { int(in.size()), 1 };
+    for (auto from : kAll)
+        for (auto to : kAll) {
+            std::vector<PixelRGB<float>> unbounded(in.size()), toClip(in.size());
+            ASSERT_TRUE(colorTransformIpp(in.data(), unbounded.data(), from, to, ColorDataTypeRGBFloat, size));
+            ASSERT_TRUE(colorTransformIpp(in.data(), toClip.data(), from, to, ColorDataTypeRGBFloatToClip, size));
+            const float* a = &unbounded[0].r;
+            const float* b = &toClip[0].r;
+            for (size_t i = 0; i < in.size() * 3; ++i)
+                for (float scale : { 255.0f, 65535.0f })
+                    ASSERT_EQ(quantised(a[i], scale), quantised(b[i], scale))
+                        << from << "→" << to << " sample " << i << " of " << (&in[0].r)[i] << " at scale " << scale;
+        }
 }
 
 TEST(ColorTransform, EightBitAndRefusals)

@@ -34,8 +34,9 @@ struct Descriptor {
 // many cores.
 constexpr size_t kPieceBytes = size_t(4) << 20;
 
-// Fills [offset, offset + length) from the file; false when it ends early or fails.
-bool readAt(int fd, uint8_t* target, size_t offset, size_t length)
+} // namespace
+
+bool readFileRange(int fd, uint8_t* target, uint64_t offset, size_t length)
 {
     while (length > 0) {
         const ssize_t got = ::pread(fd, target, length, off_t(offset));
@@ -44,13 +45,11 @@ bool readAt(int fd, uint8_t* target, size_t offset, size_t length)
         if (got <= 0)
             return false;
         target += got;
-        offset += size_t(got);
+        offset += uint64_t(got);
         length -= size_t(got);
     }
     return true;
 }
-
-} // namespace
 
 std::optional<FileBytes> readFileBytes(const std::string& path)
 {
@@ -64,14 +63,14 @@ std::optional<FileBytes> readFileBytes(const std::string& path)
     const size_t size = size_t(info.st_size);
     FileBytes bytes(size);
     if (size <= kPieceBytes)
-        return readAt(file.fd, bytes.data(), 0, size) ? std::optional(std::move(bytes)) : std::nullopt;
+        return readFileRange(file.fd, bytes.data(), 0, size) ? std::optional(std::move(bytes)) : std::nullopt;
     std::atomic<bool> failed { false };
     uint8_t* const target = bytes.data();
     const size_t pieces = (size + kPieceBytes - 1) / kPieceBytes;
     ThreadPool::shared().parallelFor(pieces, 1, [&](size_t first, size_t last) {
         for (size_t p = first; p < last && !failed; ++p) {
             const size_t offset = p * kPieceBytes, length = std::min(kPieceBytes, size - offset);
-            if (!readAt(file.fd, target + offset, offset, length))
+            if (!readFileRange(file.fd, target + offset, offset, length))
                 failed = true;
         }
     });

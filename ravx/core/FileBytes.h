@@ -35,6 +35,9 @@ private:
 
 // The whole file, or none when it cannot be read whole (or is larger than 2 GB).
 std::optional<FileBytes> readFileBytes(const std::string& path);
+// Fills [offset, offset + length) of the open file `fd` into `target`, going on after short
+// reads and interruptions; false when the file ends early or the read fails.
+bool readFileRange(int fd, uint8_t* target, uint64_t offset, size_t length);
 // The first `count` bytes of a file (fewer when it is shorter).
 std::vector<uint8_t> readFileHead(const std::string& path, size_t count);
 

@@ -1,5 +1,6 @@
 #include "ravx/io/TiffStream.h"
 
+#include "ravx/core/FileBytes.h"
 #include "ravx/io/DecodedImage.h"
 #include "ravx/io/TiffLayout.h"
 #include "ravx/io/WorkingSpace.h"
@@ -26,22 +27,6 @@ namespace {
 constexpr int kPieceRows = 16;
 constexpr int kCacheRows = 768;
 
-// All of [offset, offset + size) or false: a file cut short gives a short read.
-bool readExactly(int fd, uint8_t* out, size_t size, uint64_t offset)
-{
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, out, size, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        size -= size_t(got);
-        offset += uint64_t(got);
-    }
-    return true;
-}
-
 // A libtiff handle's view of the file: its own position over the shared descriptor.
 struct FileView {
     int fd = -1;
@@ -55,7 +40,7 @@ tmsize_t viewRead(thandle_t h, void* buf, tmsize_t size)
     if (size <= 0 || f->position >= f->size)
         return 0;
     const size_t n = size_t(std::min<uint64_t>(uint64_t(size), f->size - f->position));
-    if (!readExactly(f->fd, static_cast<uint8_t*>(buf), n, f->position))
+    if (!readFileRange(f->fd, static_cast<uint8_t*>(buf), f->position, n))
         return -1;
     f->position += n;
     return tmsize_t(n);
@@ -115,7 +100,7 @@ protected:
                 int end = y + 1;
                 while (end < y1 && m_strips.rowOffset(uint32_t(end)) == start + uint64_t(end - y) * line)
                     ++end;
-                if (!readExactly(m_fd, buffer.data() + size_t(y - y0) * line, size_t(end - y) * line, start))
+                if (!readFileRange(m_fd, buffer.data() + size_t(y - y0) * line, start, size_t(end - y) * line))
                     return false;
                 y = end;
             }

@@ -155,8 +155,9 @@ constexpr int kLanes = 8;
 // interleaved sample by sample with their edges repeated; every output sums its taps in the
 // order of the taps, as a row on its own would.
 template <int C>
-__attribute__((target_clones("avx2", "default"))) void horizontalLanes(const float* const* lines, int rows, int inW, const RunTaps& taps, float* const* out, int outW,
-                     std::vector<float>& lanes)
+inline __attribute__((always_inline)) void horizontalLanesOf(const float* const* lines, int rows, int inW,
+                                                             const RunTaps& taps, float* const* out, int outW,
+                                                             std::vector<float>& lanes)
 {
     const int width = taps.width, pad = taps.pad;
     const size_t samples = size_t(inW + 2 * pad) * C;
@@ -186,6 +187,20 @@ __attribute__((target_clones("avx2", "default"))) void horizontalLanes(const flo
     }
 }
 
+// Built for AVX2 beside the baseline and chosen at load time. A multiversioned function cannot
+// be a template (clang), so the channel count is a value here and each body is inlined.
+__attribute__((target_clones("avx2", "default"))) void horizontalLanes(int channels, const float* const* lines, int rows,
+                                                                        int inW, const RunTaps& taps, float* const* out,
+                                                                        int outW, std::vector<float>& lanes)
+{
+    switch (channels) {
+    case 1: return horizontalLanesOf<1>(lines, rows, inW, taps, out, outW, lanes);
+    case 2: return horizontalLanesOf<2>(lines, rows, inW, taps, out, outW, lanes);
+    case 3: return horizontalLanesOf<3>(lines, rows, inW, taps, out, outW, lanes);
+    default: return horizontalLanesOf<4>(lines, rows, inW, taps, out, outW, lanes);
+    }
+}
+
 // out(y, x) = Σ w · in(y, ·) around x, every row of `in`, kLanes rows at a time.
 template <int C> void horizontalPass(const cv::Mat& in, const RunTaps& taps, cv::Mat& out)
 {
@@ -199,7 +214,7 @@ template <int C> void horizontalPass(const cv::Mat& in, const RunTaps& taps, cv:
                 rows[r] = in.ptr<float>(y + r);
                 outs[r] = out.ptr<float>(y + r);
             }
-            horizontalLanes<C>(rows, n, in.cols, taps, outs, out.cols, lanes);
+            horizontalLanes(C, rows, n, in.cols, taps, outs, out.cols, lanes);
         }
     }, kLanes);
 }
@@ -228,7 +243,7 @@ void shrinkRows(const cv::Mat& src, int srcFirst, const Taps& yTaps, const RunTa
                 for (int r = 0; r < rows; ++r)
                     verticalBlock(src, srcFirst, yTaps, first + y + r, b, std::min(rowFloats, b + kBlock),
                                   lines.data() + rowFloats * size_t(r));
-            horizontalLanes<C>(in, rows, src.cols, xTaps, out, dst.cols, lanes);
+            horizontalLanes(C, in, rows, src.cols, xTaps, out, dst.cols, lanes);
         }
     }, kLanes);
 }

@@ -1168,7 +1168,10 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     std::vector<int> stored;
     for (const Store& st : stores)
         stored.push_back(st.buffer);
-    const auto [slots, slotCount] = bufferSlots(program, stored);
+    // Named apart, not bound as a pair: the tiles' lambda captures them (clang cannot capture bindings).
+    const std::pair<std::vector<int>, int> slotting = bufferSlots(program, stored);
+    const std::vector<int>& slots = slotting.first;
+    const int slotCount = slotting.second;
 
     const int tile = job.adaptiveTiles ? tileSizeFor(program, job.tileSize, job.outputSize) : std::max(1, job.tileSize);
     const int tx0 = output.x / tile, ty0 = output.y / tile;

@@ -3,6 +3,7 @@
 #include "ravx/core/AtomicFileWrite.h"
 #include "ravx/core/ColorTransform.h"
 #include "ravx/core/HandOver.h"
+#include "ravx/core/PixelBuffer.h"
 #include "ravx/core/ThreadPool.h"
 
 #include <fcntl.h>
@@ -55,8 +56,10 @@ public:
         : m_tif(tif), m_width(width), m_height(height), m_bits(bits), m_profile(profile),
           m_rowBytes(size_t(width) * 3 * (bits == 16 ? 2 : 1))
     {
+        // Unfilled: the conversion writes every byte before it is written out, and touches the
+        // fresh pages first on every core rather than a zero fill on this one.
         for (auto& batch : m_batches)
-            batch.resize(m_rowBytes * size_t(kStripRows * kStripsPerBatch));
+            batch = PixelBuffer<uint8_t>(m_rowBytes * size_t(kStripRows * kStripsPerBatch), Unfilled);
     }
 
     bool add(const RGBImageData& band)
@@ -123,19 +126,17 @@ private:
                                       tmsize_t(m_rowBytes * size_t(stripRows))) < 0)
                 return false;
         }
-#ifdef __linux__
-        // The disk starts on what is written while the next batch is converted, so the
-        // atomic save's closing fsync waits for the last batch only. A hint: failure is harmless.
-        ::sync_file_range(TIFFFileno(m_tif), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-        return true;
+        // Each batch reaches the disk here, while the next one is rendered and converted: the
+        // atomic save's closing fsync then waits for the last batch only (flushing a whole
+        // export there took longer than writing it).
+        return ::fdatasync(TIFFFileno(m_tif)) == 0;
     }
 
     TIFF* m_tif;
     int m_width, m_height, m_bits;
     ImageDataColorProfileType m_profile;
     size_t m_rowBytes;
-    std::vector<uint8_t> m_batches[2];
+    PixelBuffer<uint8_t> m_batches[2];
     int m_current = 0; // the batch being converted
     int m_filled = 0; // its rows
     int m_next = 0; // the picture's next row

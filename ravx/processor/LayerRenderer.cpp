@@ -982,8 +982,10 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     const bool band = job.targetIsUpdateRect && !job.updateRect.isEmpty();
     const _Size<int> targetSize = band ? output.size() : job.outputSize;
     const _Point<int> origin = band ? _Point<int> { output.x, output.y } : _Point<int> { 0, 0 };
+    // A band is the tiles' union, every pixel written by one of them: it needs no zero fill
+    // (the fill was the first touch of the band's fresh pages, before any tile ran).
     if (target.size() != targetSize)
-        target = RGBImageData(targetSize, ColorProfileWorking);
+        target = band ? RGBImageData(targetSize, Unfilled, ColorProfileWorking) : RGBImageData(targetSize, ColorProfileWorking);
     if (output.isEmpty())
         return true;
     const uint64_t baseHash = jobHash(job);

@@ -34,20 +34,6 @@ void convertContiguous(const uint8_t* row, const Layout& l, float scale, PixelRG
     }
 }
 
-// 8-bit sRGB samples straight into working RGB.
-void convertToWorking(const uint8_t* in, const Layout& l, PixelRGB<float>* out)
-{
-    const Srgb8Shares& t = srgb8Shares();
-    const uint32_t n = l.samples;
-    if (l.photometric != PHOTOMETRIC_RGB) {
-        const auto& grey = l.photometric == PHOTOMETRIC_MINISWHITE ? t.invertedGrey : t.grey;
-        for (uint32_t x = 0; x < l.width; ++x)
-            out[x] = grey[in[size_t(x) * n]];
-        return;
-    }
-    srgb8ToWorking(in, n, l.width, out);
-}
-
 } // namespace
 
 TiffPtr openClient(thandle_t handle, TIFFReadWriteProc read, TIFFSeekProc seek, TIFFSizeProc size,
@@ -120,6 +106,19 @@ std::optional<Strips> readStrips(TIFF* tif, const Layout& l, uint64_t fileSize)
     return s;
 }
 
+void samplesToWorking(const uint8_t* in, const Layout& l, uint32_t count, PixelRGB<float>* out)
+{
+    const uint32_t n = l.samples;
+    if (l.photometric != PHOTOMETRIC_RGB) {
+        const Srgb8Shares& t = srgb8Shares();
+        const auto& grey = l.photometric == PHOTOMETRIC_MINISWHITE ? t.invertedGrey : t.grey;
+        for (uint32_t x = 0; x < count; ++x)
+            out[x] = grey[in[size_t(x) * n]];
+        return;
+    }
+    srgb8ToWorking(in, n, count, out);
+}
+
 bool readsToWorking(const Layout& l, bool hasIccProfile)
 {
     return directRoad(l) && !hasIccProfile && l.bits == 8 && l.format == SAMPLEFORMAT_UINT;
@@ -130,7 +129,7 @@ bool readsToWorking(const Layout& l, bool hasIccProfile)
 void convertRow(const uint8_t* row, const Layout& l, bool toWorking, PixelRGB<float>* dst)
 {
     if (toWorking) {
-        convertToWorking(row, l, dst);
+        samplesToWorking(row, l, l.width, dst);
     } else if (l.format == SAMPLEFORMAT_IEEEFP) {
         convertContiguous<float>(row, l, 1.0f, dst);
         for (uint32_t x = 0; x < l.width; ++x)

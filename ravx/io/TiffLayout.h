@@ -72,6 +72,9 @@ struct Strips {
 // None when the directory's strips cannot hold the picture.
 std::optional<Strips> readStrips(TIFF* tif, const Layout& l, uint64_t fileSize);
 
+// `count` pixels of 8-bit sRGB samples (a layout readsToWorking accepts) into working values.
+void samplesToWorking(const uint8_t* in, const Layout& l, uint32_t count, PixelRGB<float>* out);
+
 // One row of interleaved samples into floats, in the file's encoding or (toWorking) as
 // working values.
 void convertRow(const uint8_t* row, const Layout& l, bool toWorking, PixelRGB<float>* dst);

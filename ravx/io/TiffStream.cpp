@@ -73,7 +73,8 @@ class TiffStream final : public StreamedPixels {
 public:
     TiffStream(int fd, const struct stat& opened, const Layout& layout, Strips strips, bool toWorking,
                std::unique_ptr<WorkingSpaceConversion> conversion, int pieceRows, int piecesPerChunk)
-        : StreamedPixels({ int(layout.width), int(layout.height) }, pieceRows, piecesPerChunk, kCacheRows),
+        : StreamedPixels({ int(layout.width), int(layout.height) }, pieceRows, piecesPerChunk, kCacheRows,
+                         toWorking ? strips.line : 0),
           m_fd(fd), m_opened(opened), m_layout(layout), m_strips(std::move(strips)), m_toWorking(toWorking),
           m_conversion(std::move(conversion))
     {
@@ -85,7 +86,9 @@ public:
     }
 
 protected:
-    bool readRows(int y0, int y1, PixelRGB<float>* out, size_t stride) override
+    // 8-bit sRGB rows are kept as the file's lines (the sampler converts them into its planes
+    // through the same tables); every other layout as working values.
+    bool readRows(int y0, int y1, uint8_t* out, size_t stride) override
     {
         if (!unchanged())
             return false;
@@ -93,18 +96,23 @@ protected:
         thread_local std::vector<uint8_t> buffer;
         if (m_strips.inPlace) {
             // Rows of one strip lie one after another; consecutive strips often do too: one
-            // read for each run of rows that lies in one piece of the file.
-            buffer.resize(size_t(y1 - y0) * line);
+            // read for each run of rows that lies in one piece of the file. Kept lines are read
+            // where they belong.
+            const bool direct = m_toWorking && stride == line;
+            if (!direct)
+                buffer.resize(size_t(y1 - y0) * line);
+            uint8_t* lines = direct ? out : buffer.data();
             for (int y = y0; y < y1;) {
                 const uint64_t start = m_strips.rowOffset(uint32_t(y));
                 int end = y + 1;
                 while (end < y1 && m_strips.rowOffset(uint32_t(end)) == start + uint64_t(end - y) * line)
                     ++end;
-                if (!readFileRange(m_fd, buffer.data() + size_t(y - y0) * line, start, size_t(end - y) * line))
+                if (!readFileRange(m_fd, lines + size_t(y - y0) * line, start, size_t(end - y) * line))
                     return false;
                 y = end;
             }
-            convert(buffer.data(), y0, y1, out, stride);
+            if (!direct)
+                keep(buffer.data(), y0, y1, out, stride);
             return true;
         }
         std::unique_ptr<Handle> handle = takeHandle();
@@ -120,20 +128,40 @@ protected:
             const tmsize_t got = TIFFReadEncodedStrip(handle->tif.get(), s, buffer.data(), stripSize);
             ok = got >= 0 && uint64_t(got) >= uint64_t(rows) * line;
             if (ok)
-                convert(buffer.data(), int(first), int(first + rows), out + size_t(int(first) - y0) * stride, stride);
+                keep(buffer.data(), int(first), int(first + rows), out + size_t(int(first) - y0) * stride, stride);
         }
         giveBack(std::move(handle));
         return ok && unchanged();
     }
 
+    void storedToWorking(const uint8_t* row, int x, int count, PixelRGB<float>* out) const override
+    {
+        samplesToWorking(row + size_t(x) * m_layout.samples, m_layout, uint32_t(count), out);
+    }
+
+    void storedToPlanes(const uint8_t* row, int x, int count, float* r, float* g, float* b) const override
+    {
+        if (m_layout.photometric == PHOTOMETRIC_RGB)
+            srgb8ToWorkingPlanes(row + size_t(x) * m_layout.samples, m_layout.samples, size_t(count), r, g, b);
+        else
+            StreamedPixels::storedToPlanes(row, x, count, r, g, b);
+    }
+
 private:
-    void convert(const uint8_t* rows, int y0, int y1, PixelRGB<float>* out, size_t stride) const
+    // Rows of file lines into the kept form: the lines as they are, or working values.
+    void keep(const uint8_t* rows, int y0, int y1, uint8_t* out, size_t stride) const
     {
         for (int y = y0; y < y1; ++y) {
-            PixelRGB<float>* dst = out + size_t(y - y0) * stride;
-            convertRow(rows + size_t(y - y0) * m_strips.line, m_layout, m_toWorking, dst);
+            const uint8_t* src = rows + size_t(y - y0) * m_strips.line;
+            uint8_t* dst = out + size_t(y - y0) * stride;
+            if (m_toWorking) {
+                std::memcpy(dst, src, m_strips.line);
+                continue;
+            }
+            auto* pixels = reinterpret_cast<PixelRGB<float>*>(dst);
+            convertRow(src, m_layout, false, pixels);
             if (m_conversion)
-                m_conversion->apply(dst, m_layout.width);
+                m_conversion->apply(pixels, m_layout.width);
         }
     }
 
@@ -168,7 +196,7 @@ private:
     const struct stat m_opened;
     const Layout m_layout;
     const Strips m_strips;
-    const bool m_toWorking;
+    const bool m_toWorking; // 8-bit sRGB: the lines are kept, converted as they are read out
     const std::unique_ptr<WorkingSpaceConversion> m_conversion; // after the samples, unless toWorking
     std::mutex m_handlesMutex;
     std::vector<std::unique_ptr<Handle>> m_handles;

@@ -146,4 +146,29 @@ void srgb8ToWorking(const uint8_t* in, size_t step, size_t count, PixelRGB<float
     std::memcpy(o + 3 * (count - 1), last, 3 * sizeof(float));
 }
 
+void srgb8ToWorkingPlanes(const uint8_t* in, size_t step, size_t count, float* r, float* g, float* b)
+{
+    const PaddedShares& t = paddedShares();
+    const auto pixel = [&](size_t x) {
+        const uint8_t* p = in + x * step;
+        return _mm_add_ps(_mm_add_ps(_mm_load_ps(t.red[p[0]]), _mm_load_ps(t.green[p[1]])), _mm_load_ps(t.blue[p[2]]));
+    };
+    size_t x = 0;
+    // Four pixels' sums, turned so that each channel's four values lie in one register.
+    for (; x + 4 <= count; x += 4) {
+        __m128 p0 = pixel(x), p1 = pixel(x + 1), p2 = pixel(x + 2), p3 = pixel(x + 3);
+        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+        _mm_storeu_ps(r + x, p0);
+        _mm_storeu_ps(g + x, p1);
+        _mm_storeu_ps(b + x, p2);
+    }
+    for (; x < count; ++x) {
+        alignas(16) float v[4];
+        _mm_store_ps(v, pixel(x));
+        r[x] = v[0];
+        g[x] = v[1];
+        b[x] = v[2];
+    }
+}
+
 } // namespace ravx

@@ -48,5 +48,7 @@ const Srgb8Shares& srgb8Shares();
 
 // `count` pixels of 8-bit sRGB, `step` bytes apart (red, green, blue first), into working RGB.
 void srgb8ToWorking(const uint8_t* in, size_t step, size_t count, PixelRGB<float>* out);
+// The same values, each channel into its own plane.
+void srgb8ToWorkingPlanes(const uint8_t* in, size_t step, size_t count, float* r, float* g, float* b);
 
 } // namespace ravx

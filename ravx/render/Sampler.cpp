@@ -176,13 +176,21 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
     const float tw = float(placement.textureSize.width), th = float(placement.textureSize.height);
     const bool axisAligned = d2t.m21 == 0 && d2t.m12 == 0;
     StreamedPixels::Rows held;
+    // A stream that keeps its file's samples: the interpolating roads read the rows and columns
+    // the area reaches, converted once into `converted` (spanW pixels a row from column spanX).
+    bool fromSamples = false;
+    int spanX = 0, spanW = w;
+    thread_local std::vector<PixelRGB<float>> converted;
     if (stream) {
-        // The rows the area's corners reach (bilinear taps below and above), a row more each
-        // side for the round-off of the per-pixel arithmetic below.
-        float ty0 = 1e30f, ty1 = -1e30f;
+        // The rows and columns the area's corners reach (bilinear taps below and above), a row
+        // and column more each side for the round-off of the per-pixel arithmetic below.
+        float tx0 = 1e30f, tx1 = -1e30f, ty0 = 1e30f, ty1 = -1e30f;
         for (const int u : { area.x, area.right() - 1 })
             for (const int v : { area.y, area.bottom() - 1 }) {
+                const float tx = d2t.m11 * float(u) + d2t.m21 * float(v) + d2t.tX;
                 const float ty = d2t.m12 * float(u) + d2t.m22 * float(v) + d2t.tY;
+                tx0 = std::min(tx0, tx);
+                tx1 = std::max(tx1, tx);
                 ty0 = std::min(ty0, ty);
                 ty1 = std::max(ty1, ty);
             }
@@ -195,10 +203,21 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
                     std::fill(out.at(c, area.x, v), out.at(c, area.x, v) + area.width, 0.0f);
             return;
         }
+        fromSamples = !held.workingRow(held.first());
+        if (fromSamples) {
+            spanX = std::max(0, int(std::clamp(tx0 * ls - 0.5f, 0.0f, float(w - 1))) - 1);
+            spanW = std::min(w, int(std::clamp(tx1 * ls - 0.5f, 0.0f, float(w - 1))) + 3) - spanX;
+        }
     }
+    const auto heldRow = [&](int y) { return std::clamp(y, held.first(), held.last() - 1); };
     const auto rowOf = [&](int y) -> const PixelRGB<float>* {
-        return stream ? held.row(std::clamp(y, held.first(), held.last() - 1)) : img->row(y);
+        if (!stream)
+            return img->row(y);
+        return fromSamples ? converted.data() + size_t(heldRow(y) - held.first()) * size_t(spanW)
+                           : held.workingRow(heldRow(y));
     };
+    // Columns as rowOf's rows hold them.
+    const auto columnOf = [&](int x) { return std::clamp(x, spanX, spanX + spanW - 1) - spanX; };
     // Exact 1:1 copies (full resolution, integer offsets) skip interpolation.
     const bool identity = axisAligned && level == 0 && d2t.m11 == 1 && d2t.m22 == 1
         && d2t.tX - 0.5f == std::floor(d2t.tX - 0.5f) && d2t.tY - 0.5f == std::floor(d2t.tY - 0.5f);
@@ -206,6 +225,13 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
     thread_local ColumnTaps columns;
     thread_local std::vector<float> blended;
     bool columnsFound = false;
+    if (fromSamples && !identity) {
+        const int rows = held.last() - held.first();
+        if (converted.size() < size_t(rows) * size_t(spanW))
+            converted.resize(size_t(rows) * size_t(spanW));
+        for (int y = held.first(); y < held.last(); ++y)
+            held.toWorking(y, spanX, spanW, converted.data() + size_t(y - held.first()) * size_t(spanW));
+    }
     for (int v = area.y; v < area.bottom(); ++v) {
         float* orr = out.at(0, area.x, v);
         float* og = out.at(1, area.x, v);
@@ -215,18 +241,28 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
             const int ty = int(float(v) + d2t.tY - 0.5f);
             const int tx0 = int(float(area.x) + d2t.tX - 0.5f);
             const bool rowIn = ty >= 0 && ty < h;
-            const PixelRGB<float>* src = rowOf(std::clamp(ty, 0, h - 1));
+            const int sy = std::clamp(ty, 0, h - 1);
+            // File samples go straight into the planes; working rows are read as they are.
+            const PixelRGB<float>* src = fromSamples ? nullptr : rowOf(sy);
             // The run of the row that lies on the texture is a plain de-interleaving copy.
             const int a = std::clamp(-tx0, 0, area.width), b = std::clamp(w - tx0, a, area.width);
             for (int i = 0; i < area.width; ++i) {
                 if (i == a && b > a) {
-                    kernels::deinterleaveRgb(&src[tx0 + a].r, orr + a, og + a, ob + a, b - a);
+                    if (src)
+                        kernels::deinterleaveRgb(&src[tx0 + a].r, orr + a, og + a, ob + a, b - a);
+                    else
+                        held.toPlanes(heldRow(sy), tx0 + a, b - a, orr + a, og + a, ob + a);
                     if (oc)
                         std::fill(oc + a, oc + b, rowIn ? 1.0f : 0.0f);
                     i = b - 1;
                     continue;
                 }
-                const PixelRGB<float>& p = src[std::clamp(tx0 + i, 0, w - 1)];
+                const int x = std::clamp(tx0 + i, 0, w - 1);
+                PixelRGB<float> p;
+                if (src)
+                    p = src[x];
+                else
+                    held.toWorking(heldRow(sy), x, 1, &p);
                 orr[i] = p.r;
                 og[i] = p.g;
                 ob[i] = p.b;
@@ -253,8 +289,8 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
                     const float tx = d2t.m11 * float(area.x + i) + d2t.tX;
                     const float lx = std::clamp(tx * ls - 0.5f, 0.0f, float(w - 1));
                     const int x0 = int(lx);
-                    columns.x0[size_t(i)] = 3 * x0;
-                    columns.x1[size_t(i)] = 3 * std::min(x0 + 1, w - 1);
+                    columns.x0[size_t(i)] = 3 * columnOf(x0);
+                    columns.x1[size_t(i)] = 3 * columnOf(std::min(x0 + 1, w - 1));
                     columns.fx[size_t(i)] = lx - float(x0);
                     columns.in[size_t(i)] = tx >= 0 && tx <= tw ? 1.0f : 0.0f;
                 }
@@ -281,10 +317,10 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
             const float fx = lx - float(x0), fy = ly - float(y0);
             const PixelRGB<float>* r0 = rowOf(y0);
             const PixelRGB<float>* r1 = rowOf(y1);
-            const PixelRGB<float>& a = r0[x0];
-            const PixelRGB<float>& b = r0[x1];
-            const PixelRGB<float>& c = r1[x0];
-            const PixelRGB<float>& d = r1[x1];
+            const PixelRGB<float>& a = r0[columnOf(x0)];
+            const PixelRGB<float>& b = r0[columnOf(x1)];
+            const PixelRGB<float>& c = r1[columnOf(x0)];
+            const PixelRGB<float>& d = r1[columnOf(x1)];
             orr[i] = lerp(lerp(a.r, b.r, fx), lerp(c.r, d.r, fx), fy);
             og[i] = lerp(lerp(a.g, b.g, fx), lerp(c.g, d.g, fx), fy);
             ob[i] = lerp(lerp(a.b, b.b, fx), lerp(c.b, d.b, fx), fy);

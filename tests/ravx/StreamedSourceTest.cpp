@@ -12,6 +12,7 @@
 #include "ravx/io/ImageWriter.h"
 #include "ravx/io/TiffStream.h"
 #include "ravx/processor/ImageProcessor.h"
+#include "ravx/render/Sampler.h"
 
 #include <filesystem>
 
@@ -124,6 +125,51 @@ TEST(StreamedSource, ExportEqualsTheExportOfTheWholeDecodedFile)
     }
 }
 
+// The sampler reads a streamed 8-bit file's samples straight into its planes, and converts
+// what its interpolating roads reach: every road gives what it gives the whole decoded picture.
+TEST(StreamedSource, EverySamplingRoadGivesTheWholeDecodesValues)
+{
+    struct Case {
+        const char* name;
+        _Size<int> out;
+        CropDescription crop;
+        _Rect<int> area;
+    };
+    const Case cases[] = {
+        { "1:1, past the left and top edges", { W, H }, CropDescriptionNone, { -5, -3, 30, 40 } },
+        { "1:1, past the right edge", { W, H }, CropDescriptionNone, { 40, 100, 30, 20 } },
+        { "enlarged, a band across chunks", { 83, 276 }, CropDescriptionNone, { 7, 20, 60, 90 } },
+        { "slightly smaller", { 50, 166 }, CropDescriptionNone, { 0, 0, 50, 166 } },
+        { "a turned crop", { 40, 120 }, { 0.12f, { 8, 30, 40, 120 } }, { -2, 10, 44, 70 } },
+    };
+    fixtures::TempFolder folder;
+    const std::string path = folder.file("sampled.tif");
+    ASSERT_TRUE(fixtures::writeTiff(path, W, H, noisy(), 8, {}, 0, false, 5, 1));
+    render::ImagePyramid whole(wholeRead(path));
+    const ImagePtr image = streamed(path);
+    ASSERT_TRUE(image);
+    render::ImagePyramid pyramid(image);
+    render::Placement place;
+    place.textureSize = { W, H };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const _Rect<float> roi { 0, 0, float(c.crop == CropDescriptionNone ? W : c.crop.rect.width),
+                                 float(c.crop == CropDescriptionNone ? H : c.crop.rect.height) };
+        const auto mapping = render::makeMapping(roi, c.out, { W, H }, c.crop);
+        render::PlanarImage want(c.area, 4), got(c.area, 4);
+        render::sampleImage(whole, place, mapping, want, c.area);
+        render::sampleImage(pyramid, place, mapping, got, c.area);
+        int differ = 0;
+        for (int p = 0; p < 4; ++p)
+            for (int y = c.area.y; y < c.area.bottom(); ++y)
+                for (int x = c.area.x; x < c.area.right(); ++x)
+                    differ += *want.at(p, x, y) != *got.at(p, x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    EXPECT_TRUE(image->source()->streamedPixels());
+    EXPECT_GT(image->source()->streamedPixels()->chunksRead(), 0u);
+}
+
 // Rows asked for top to bottom, as bands are: each chunk is read once, the cache keeps to its
 // bound by giving up what lies above, and rows asked for again are read again, the same.
 TEST(StreamedSource, TheChunkCacheKeepsToItsBound)
@@ -139,10 +185,13 @@ TEST(StreamedSource, TheChunkCacheKeepsToItsBound)
     stream->setCacheByteLimit(3 * chunk);
     const auto whole = wholeRead(path)->source()->imageData();
     const auto sameRows = [&](const StreamedPixels::Rows& rows) {
-        for (int y = rows.first(); y < rows.last(); ++y)
+        std::vector<PixelRGB<float>> row(W);
+        for (int y = rows.first(); y < rows.last(); ++y) {
+            rows.toWorking(y, 0, W, row.data());
             for (int x = 0; x < W; ++x)
-                if (!(rows.row(y)[x] == whole->row(y)[x]))
+                if (!(row[size_t(x)] == whole->row(y)[x]))
                     return false;
+        }
         return true;
     };
     StreamedPixels::Rows rows;

@@ -6,6 +6,7 @@
 #include "fixtures/Fixtures.h"
 #include "ravx/core/ColorTransform.h"
 #include "ravx/io/ImageReader.h"
+#include "ravx/io/TiffStream.h"
 
 #include <tiffio.h>
 
@@ -129,6 +130,30 @@ TEST(TiffStrips, EveryRoadGivesTheFloatColourRoadsPixels)
                 for (int c = 0; c < 3; ++c)
                     worst = std::max(worst, std::fabs((&image->at(x, y).r)[c] - (&want->at(x, y).r)[c]));
         EXPECT_LT(worst, 1e-6f);
+        // Streamed, the rows give the whole decode's values exactly, interleaved or in planes,
+        // any run of a row, and so does the stream's own whole decode.
+        const auto stream = openTiffStream(path);
+        ASSERT_TRUE(stream);
+        const auto decoded = stream->decodeWhole();
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, *image);
+        StreamedPixels::Rows rows;
+        ASSERT_TRUE(stream->rows(3, H, rows));
+        for (const auto& [x, n] : { std::pair { 0, W }, { 5, 9 }, { W - 2, 2 }, { 11, 1 } }) {
+            std::vector<PixelRGB<float>> interleaved(static_cast<size_t>(n));
+            std::vector<float> planes(3 * size_t(n));
+            int differ = 0;
+            for (int y = rows.first(); y < rows.last(); ++y) {
+                rows.toWorking(y, x, n, interleaved.data());
+                rows.toPlanes(y, x, n, planes.data(), planes.data() + n, planes.data() + 2 * n);
+                for (int i = 0; i < n; ++i) {
+                    const PixelRGB<float>& want = image->at(x + i, y);
+                    differ += !(interleaved[size_t(i)] == want);
+                    differ += !(PixelRGB<float> { planes[size_t(i)], planes[size_t(n + i)], planes[size_t(2 * n + i)] } == want);
+                }
+            }
+            EXPECT_EQ(differ, 0) << "from " << x << ", " << n << " pixels";
+        }
     }
 }
 

@@ -28,19 +28,6 @@ constexpr int kStripsPerBatch = 8;
 
 int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// Clamped to 0…1 (not-a-number becomes black, as in clamp()) and rounded half away from zero,
-// as lround does, in a form that vectorises: the fraction of a non-negative float is exact.
-template <typename T> void quantise(const PixelRGB<float>* in, T* __restrict out, size_t pixels, float scale)
-{
-    const float* __restrict f = reinterpret_cast<const float*>(in);
-    for (size_t i = 0; i < pixels * 3; ++i) {
-        const float v = f[i];
-        const float c = (v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * scale;
-        const float whole = float(int(c));
-        out[i] = T(whole + (c - whole >= 0.5f ? 1.0f : 0.0f));
-    }
-}
-
 bool fail(std::string* error, std::string message)
 {
     if (error)
@@ -88,20 +75,9 @@ private:
         std::atomic<bool> converted { true };
         uint8_t* batch = m_batches[m_current].data();
         parallelForRows(rows, [&](int a, int b) {
-            const size_t pixels = size_t(m_width) * size_t(b - a);
-            thread_local std::vector<PixelRGB<float>> encoded;
-            if (encoded.size() < pixels)
-                encoded.resize(pixels);
-            if (!colorTransformIpp(band.row(r0 + a), encoded.data(), band.colorProfile(), m_profile,
-                                   ColorDataTypeRGBFloatToClip, { m_width, b - a })) {
+            if (!colorTransformToSamples(band.row(r0 + a), batch + size_t(m_filled + a) * m_rowBytes,
+                                         band.colorProfile(), m_profile, m_bits, size_t(m_width) * size_t(b - a)))
                 converted = false;
-                return;
-            }
-            uint8_t* out = batch + size_t(m_filled + a) * m_rowBytes;
-            if (m_bits == 16)
-                quantise(encoded.data(), reinterpret_cast<uint16_t*>(out), pixels, 65535.0f);
-            else
-                quantise(encoded.data(), out, pixels, 255.0f);
         }, 8);
         return converted;
     }

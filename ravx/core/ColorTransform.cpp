@@ -2,6 +2,7 @@
 
 #include "ravx/core/ThreadPool.h"
 
+#include <immintrin.h>
 #include <lcms2.h>
 
 #include <algorithm>
@@ -305,6 +306,143 @@ void runFloat(const FloatTransform& t, const PixelRGB<float>* in, PixelRGB<float
         ThreadPool::shared().parallelFor(pixels, kPixelsPerPiece, run);
 }
 
+// An integer sample of an encoded value: clamped to 0…1 (not-a-number as 0) and rounded half
+// away from zero, as lround does, in a form that vectorises: the fraction of a non-negative
+// float is exact.
+inline float roundedSample(float v, float scale)
+{
+    const float c = (v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * scale;
+    const float whole = float(int(c));
+    return whole + (c - whole >= 0.5f ? 1.0f : 0.0f);
+}
+
+// `pixels` float pixels to samples of `size` bytes, one value at a time: decode, matrix, clip and
+// encode as runFloat's clip road does, then the rounding. `t` null: the same profile, rounding only.
+void samplesScalar(const FloatTransform* t, const float* in, uint8_t* out, size_t pixels, int size, float scale)
+{
+    for (size_t i = 0; i < pixels; ++i, in += 3) {
+        float v[3] = { in[0], in[1], in[2] };
+        if (t) {
+            const float* m = t->m;
+            const float r = t->from->decode(v[0]), g = t->from->decode(v[1]), bl = t->from->decode(v[2]);
+            v[0] = t->to->encode(clipped(m[0] * r + m[1] * g + m[2] * bl));
+            v[1] = t->to->encode(clipped(m[3] * r + m[4] * g + m[5] * bl));
+            v[2] = t->to->encode(clipped(m[6] * r + m[7] * g + m[8] * bl));
+        }
+        for (int c = 0; c < 3; ++c) {
+            const float q = roundedSample(v[c], scale);
+            if (size == 2)
+                reinterpret_cast<uint16_t*>(out)[i * 3 + size_t(c)] = uint16_t(q);
+            else
+                out[i * 3 + size_t(c)] = uint8_t(q);
+        }
+    }
+}
+
+// Byte shuffles putting three registers of eight samples (`size` bytes each, in their low
+// 8 × size bytes) into pixel order, 16 output bytes at a time.
+struct Interleave {
+    alignas(16) int8_t mask[3][3][16] = {};
+    int chunks = 0;
+    explicit Interleave(int size) : chunks((24 * size + 15) / 16)
+    {
+        for (int c = 0; c < chunks; ++c)
+            for (int channel = 0; channel < 3; ++channel)
+                for (int j = 0; j < 16; ++j) {
+                    const int byte = c * 16 + j, k = byte / size;
+                    mask[c][channel][j] = byte < 24 * size && k % 3 == channel ? int8_t(k / 3 * size + byte % size) : int8_t(-128);
+                }
+    }
+};
+
+// Table lookups as Curve::lookup does them, eight at a time, for values in 0…1. Multiplies and
+// adds as they stand (the AVX2 road is built without fused multiply-add): the same values.
+__attribute__((target("avx2"))) inline __m256 lookup8(const float* table, __m256 x)
+{
+    const __m256 f = _mm256_mul_ps(x, _mm256_set1_ps(float(Curve::kSize)));
+    const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(f), _mm256_set1_epi32(Curve::kSize - 1));
+    const __m256 t = _mm256_sub_ps(f, _mm256_cvtepi32_ps(i));
+    const __m256 a = _mm256_i32gather_ps(table, i, 4), b = _mm256_i32gather_ps(table + 1, i, 4);
+    return _mm256_add_ps(a, _mm256_mul_ps(t, _mm256_sub_ps(b, a)));
+}
+
+// Into 0…1; not-a-number becomes 0 (max takes its second operand then), which every caller
+// here turns into a 0 sample anyway.
+__attribute__((target("avx2"))) inline __m256 unit8(__m256 v)
+{
+    return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+}
+
+// Eight rounded samples (roundedSample) packed to `size`-byte integers in the low half.
+__attribute__((target("avx2"))) inline __m128i rounded8(__m256 v, __m256 scale, int size)
+{
+    const __m256 c = _mm256_mul_ps(unit8(v), scale);
+    const __m256 whole = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(c));
+    const __m256 up = _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(c, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ),
+                                    _mm256_set1_ps(1.0f));
+    const __m256i q = _mm256_cvttps_epi32(_mm256_add_ps(whole, up));
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+    return size == 2 ? words : _mm_packus_epi16(words, words);
+}
+
+// samplesScalar eight pixels at a time: the same arithmetic in the same order, so the same
+// samples. A group with a value the decode table does not cover takes the scalar road.
+__attribute__((target("avx2"))) void samplesAvx2(const FloatTransform* t, const float* in, uint8_t* out,
+                                                  size_t pixels, int size, float scale)
+{
+    static const Interleave bytes(1), words(2);
+    const Interleave& order = size == 2 ? words : bytes;
+    const bool decode = t && t->from->kind != Curve::Linear, encode = t && t->to->kind != Curve::Linear;
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), scale8 = _mm256_set1_ps(scale);
+    size_t i = 0;
+    for (; i + 8 <= pixels; i += 8, in += 24, out += 24 * size) {
+        // Three registers of eight interleaved pixels regrouped by channel.
+        const __m256 m03 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(in)), _mm_loadu_ps(in + 12), 1);
+        const __m256 m14 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(in + 4)), _mm_loadu_ps(in + 16), 1);
+        const __m256 m25 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(in + 8)), _mm_loadu_ps(in + 20), 1);
+        const __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2));
+        const __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1));
+        __m256 v[3] = { _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0)),
+                        _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0)),
+                        _mm256_shuffle_ps(yz, m25, _MM_SHUFFLE(3, 0, 3, 1)) };
+        if (t) {
+            if (decode) {
+                __m256 inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+                for (const __m256& c : v)
+                    inside = _mm256_and_ps(inside, _mm256_and_ps(_mm256_cmp_ps(c, zero, _CMP_GE_OQ),
+                                                                 _mm256_cmp_ps(c, one, _CMP_LE_OQ)));
+                if (_mm256_movemask_ps(inside) != 0xff) {
+                    samplesScalar(t, in, out, 8, size, scale);
+                    continue;
+                }
+                for (__m256& c : v)
+                    c = lookup8(t->from->decodeTable.data(), c);
+            }
+            const float* m = t->m;
+            __m256 o[3];
+            for (int row = 0; row < 3; ++row) {
+                const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[row * 3]), v[0]),
+                                                               _mm256_mul_ps(_mm256_set1_ps(m[row * 3 + 1]), v[1])),
+                                                 _mm256_mul_ps(_mm256_set1_ps(m[row * 3 + 2]), v[2]));
+                o[row] = encode ? lookup8(t->to->encodeTable.data(), unit8(sum)) : sum;
+            }
+            std::copy(o, o + 3, v);
+        }
+        const __m128i s[3] = { rounded8(v[0], scale8, size), rounded8(v[1], scale8, size), rounded8(v[2], scale8, size) };
+        for (int c = 0; c < order.chunks; ++c) {
+            __m128i chunk = _mm_setzero_si128();
+            for (int channel = 0; channel < 3; ++channel)
+                chunk = _mm_or_si128(chunk, _mm_shuffle_epi8(s[channel], _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                                             order.mask[c][channel]))));
+            if (c * 16 + 16 <= 24 * size)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c * 16), chunk);
+            else
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c * 16), chunk);
+        }
+    }
+    samplesScalar(t, in, out, pixels - i, size, scale);
+}
+
 } // namespace
 
 const char* colorProfileName(ImageDataColorProfileType type)
@@ -344,6 +482,22 @@ bool colorTransformIpp(const void* source, void* target, ImageDataColorProfileTy
         return false;
     const size_t bpp = bytesPerPixel(dataType);
     runTransform(t, static_cast<const uint8_t*>(source), static_cast<uint8_t*>(target), pixels, bpp, bpp);
+    return true;
+}
+
+bool colorTransformToSamples(const PixelRGB<float>* source, void* target, ImageDataColorProfileType sourceType,
+                             ImageDataColorProfileType targetType, int bits, size_t pixels)
+{
+    if (!source || !target || (bits != 8 && bits != 16) || !isSupportedColorProfile(sourceType)
+        || !isSupportedColorProfile(targetType))
+        return false;
+    const FloatTransform* t = nullptr;
+    if (sourceType != targetType && !(t = floatTransformFor(sourceType, targetType)))
+        return false;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const int size = bits / 8;
+    const float scale = bits == 16 ? 65535.0f : 255.0f;
+    (avx2 ? samplesAvx2 : samplesScalar)(t, reinterpret_cast<const float*>(source), static_cast<uint8_t*>(target), pixels, size, scale);
     return true;
 }
 

@@ -27,6 +27,14 @@ enum ColorDataType : int {
 bool colorTransformIpp(const void* source, void* target, ImageDataColorProfileType sourceType,
                        ImageDataColorProfileType targetType, int dataType, const _Size<int>& size);
 
+// Converts `pixels` packed float pixels from `sourceType` into integer samples of `bits` (8 or 16)
+// bits in `targetType`, straight into `target` (3 × pixels samples, native byte order): each
+// value clipped to 0…1 (not-a-number as black), encoded and rounded half away from zero, exactly
+// as the ColorDataTypeRGBFloatToClip road followed by that rounding. On the calling thread, eight
+// pixels at a time where the processor has AVX2. False for an unknown profile or bit depth.
+bool colorTransformToSamples(const PixelRGB<float>* source, void* target, ImageDataColorProfileType sourceType,
+                             ImageDataColorProfileType targetType, int bits, size_t pixels);
+
 // Pixel data converted to another profile (a copy; the same data converted in place by the second).
 std::shared_ptr<RGBImageData> convertedToColorProfile(const RGBImageData& data, ImageDataColorProfileType target);
 bool convertToColorProfile(RGBImageData& data, ImageDataColorProfileType target);

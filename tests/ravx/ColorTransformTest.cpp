@@ -64,9 +64,10 @@ TEST(ColorTransform, KnownValues)
     EXPECT_GT(out.r, 1.2f);
 }
 
-// The road for an encode to integers clips before the curve; after the clip to 0…1 that every
+// The roads for an encode to integers clip before the curve; after the clip to 0…1 that every
 // encode does, each sample must equal the unbounded road's, also for highlights far above 1,
-// negative values and not-a-number.
+// negative values and not-a-number, and the road straight to samples (eight pixels at a time,
+// groups wholly inside 0…1 and groups with a stray value, and a tail) must give those samples.
 TEST(ColorTransform, ValuesToClipGiveTheUnboundedRoadsIntegerSamples)
 {
     std::vector<PixelRGB<float>> in;
@@ -76,6 +77,8 @@ TEST(ColorTransform, ValuesToClipGiveTheUnboundedRoadsIntegerSamples)
         in.push_back({ v, 0.5f, v });
     for (int i = 0; i < 3000; ++i)
         in.push_back({ -1.0f + 3.0f * float(i) / 2999.0f, float(i % 37) / 18.0f - 0.5f, float((i * 13) % 101) / 40.0f });
+    for (int i = 0; i < 2001; ++i)
+        in.push_back({ float(i) / 2000.0f, float((i * 7919) % 2003) / 2002.0f, float((i * 13) % 257) / 256.0f });
     auto quantised = [](float v, float scale) {
         const float c = (v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * scale;
         return int(c + 0.5f);
@@ -92,6 +95,18 @@ TEST(ColorTransform, ValuesToClipGiveTheUnboundedRoadsIntegerSamples)
                 for (float scale : { 255.0f, 65535.0f })
                     ASSERT_EQ(quantised(a[i], scale), quantised(b[i], scale))
                         << from << "→" << to << " sample " << i << " of " << (&in[0].r)[i] << " at scale " << scale;
+            for (int bits : { 8, 16 }) {
+                std::vector<uint16_t> samples(in.size() * 3);
+                std::vector<uint8_t> bytes(in.size() * 3);
+                void* out = bits == 16 ? static_cast<void*>(samples.data()) : bytes.data();
+                ASSERT_TRUE(colorTransformToSamples(in.data(), out, from, to, bits, in.size()));
+                if (bits == 8)
+                    std::copy(bytes.begin(), bytes.end(), samples.begin());
+                const float scale = bits == 16 ? 65535.0f : 255.0f;
+                for (size_t i = 0; i < in.size() * 3; ++i)
+                    ASSERT_EQ(samples[i], quantised(a[i], scale))
+                        << from << "→" << to << " sample " << i << " of " << (&in[0].r)[i] << " in " << bits << " bits";
+            }
         }
 }
 
@@ -103,6 +118,9 @@ TEST(ColorTransform, EightBitAndRefusals)
     EXPECT_FALSE(colorTransformIpp(in, out, ColorProfileSRGB, ColorProfileInvalid, ColorDataTypeRGB8, { 1, 1 }));
     EXPECT_FALSE(colorTransformIpp(in, out, ColorProfileSRGB, ColorProfileP3, 9, { 1, 1 }));
     EXPECT_FALSE(colorTransformIpp(in, out, ColorProfileSRGB, ColorProfileP3, ColorDataTypeRGB8, { 0, 1 }));
+    const PixelRGB<float> pixel { 0.5f, 0.5f, 0.5f };
+    EXPECT_FALSE(colorTransformToSamples(&pixel, out, ColorProfileWorking, ColorProfileSRGB, 12, 1));
+    EXPECT_FALSE(colorTransformToSamples(&pixel, out, ColorProfileWorking, ColorProfileInvalid, 8, 1));
 }
 
 TEST(ColorTransform, IccBytesDescribeTheProfilesAndReadBack)

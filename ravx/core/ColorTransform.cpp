@@ -397,13 +397,19 @@ __attribute__((target("avx2"))) inline bool inUnit8(const __m256 v[3])
     return _mm256_movemask_ps(inside) == 0xff;
 }
 
-// Table lookups as Curve::lookup does them, for values in 0…1.
+// Table lookups as Curve::lookup does them, for values in 0…1. Each entry and the next are
+// gathered together as one 64-bit value (half the loads of gathering each): lanes 0, 1, 4, 5 in
+// one gather, 2, 3, 6, 7 in the other, so that splitting the pairs puts them back in order.
 __attribute__((target("avx2"))) inline __m256 lookup8(const float* table, __m256 x)
 {
     const __m256 f = _mm256_mul_ps(x, _mm256_set1_ps(float(Curve::kSize)));
     const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(f), _mm256_set1_epi32(Curve::kSize - 1));
     const __m256 t = _mm256_sub_ps(f, _mm256_cvtepi32_ps(i));
-    const __m256 a = _mm256_i32gather_ps(table, i, 4), b = _mm256_i32gather_ps(table + 1, i, 4);
+    const __m256i lanes = _mm256_permute4x64_epi64(i, _MM_SHUFFLE(3, 1, 2, 0));
+    const auto* pairs = reinterpret_cast<const long long*>(table);
+    const __m256 p0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(lanes), 4));
+    const __m256 p1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(lanes, 1), 4));
+    const __m256 a = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)), b = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
     return _mm256_add_ps(a, _mm256_mul_ps(t, _mm256_sub_ps(b, a)));
 }
 

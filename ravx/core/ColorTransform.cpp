@@ -280,30 +280,28 @@ const FloatTransform* floatTransformFor(ImageDataColorProfileType from, ImageDat
 // Into 0…1, not-a-number kept (a caller that clips decides what it becomes).
 inline float clipped(float v) { return v > 1.0f ? 1.0f : (v < 0.0f ? 0.0f : v); }
 
-// `clip`: the caller clips the result to 0…1; every curve is monotone and maps 0 and 1 to
-// themselves, so clipping before the encode gives what clipping after it would, and the
-// encode stays on its table instead of the exact formula.
-void runFloat(const FloatTransform& t, const PixelRGB<float>* in, PixelRGB<float>* out, size_t pixels, bool clip)
+// One pixel through the float road: decode, matrix, clip when asked, encode.
+inline void transformPixel(const FloatTransform& t, bool clip, const float* in, float* out)
 {
-    auto run = [&](size_t b, size_t e) {
-        const float* m = t.m;
-        for (size_t i = b; i < e; ++i) {
-            const float r = t.from->decode(in[i].r), g = t.from->decode(in[i].g), bl = t.from->decode(in[i].b);
-            float x = m[0] * r + m[1] * g + m[2] * bl;
-            float y = m[3] * r + m[4] * g + m[5] * bl;
-            float z = m[6] * r + m[7] * g + m[8] * bl;
-            if (clip) {
-                x = clipped(x);
-                y = clipped(y);
-                z = clipped(z);
-            }
-            out[i] = { t.to->encode(x), t.to->encode(y), t.to->encode(z) };
-        }
-    };
-    if (pixels <= kPixelsPerPiece)
-        run(0, pixels);
-    else
-        ThreadPool::shared().parallelFor(pixels, kPixelsPerPiece, run);
+    const float* m = t.m;
+    const float r = t.from->decode(in[0]), g = t.from->decode(in[1]), bl = t.from->decode(in[2]);
+    float x = m[0] * r + m[1] * g + m[2] * bl;
+    float y = m[3] * r + m[4] * g + m[5] * bl;
+    float z = m[6] * r + m[7] * g + m[8] * bl;
+    if (clip) {
+        x = clipped(x);
+        y = clipped(y);
+        z = clipped(z);
+    }
+    out[0] = t.to->encode(x);
+    out[1] = t.to->encode(y);
+    out[2] = t.to->encode(z);
+}
+
+void transformScalar(const FloatTransform& t, bool clip, const float* in, float* out, size_t pixels)
+{
+    for (size_t i = 0; i < pixels; ++i)
+        transformPixel(t, clip, in + i * 3, out + i * 3);
 }
 
 // An integer sample of an encoded value: clamped to 0…1 (not-a-number as 0) and rounded half
@@ -316,19 +314,14 @@ inline float roundedSample(float v, float scale)
     return whole + (c - whole >= 0.5f ? 1.0f : 0.0f);
 }
 
-// `pixels` float pixels to samples of `size` bytes, one value at a time: decode, matrix, clip and
-// encode as runFloat's clip road does, then the rounding. `t` null: the same profile, rounding only.
+// `pixels` float pixels to samples of `size` bytes, one value at a time: the clip road, then the
+// rounding. `t` null: the same profile, rounding only.
 void samplesScalar(const FloatTransform* t, const float* in, uint8_t* out, size_t pixels, int size, float scale)
 {
     for (size_t i = 0; i < pixels; ++i, in += 3) {
         float v[3] = { in[0], in[1], in[2] };
-        if (t) {
-            const float* m = t->m;
-            const float r = t->from->decode(v[0]), g = t->from->decode(v[1]), bl = t->from->decode(v[2]);
-            v[0] = t->to->encode(clipped(m[0] * r + m[1] * g + m[2] * bl));
-            v[1] = t->to->encode(clipped(m[3] * r + m[4] * g + m[5] * bl));
-            v[2] = t->to->encode(clipped(m[6] * r + m[7] * g + m[8] * bl));
-        }
+        if (t)
+            transformPixel(*t, true, in, v);
         for (int c = 0; c < 3; ++c) {
             const float q = roundedSample(v[c], scale);
             if (size == 2)
@@ -337,6 +330,12 @@ void samplesScalar(const FloatTransform* t, const float* in, uint8_t* out, size_
                 out[i * 3 + size_t(c)] = uint8_t(q);
         }
     }
+}
+
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
 }
 
 // Byte shuffles putting three registers of eight samples (`size` bytes each, in their low
@@ -355,28 +354,123 @@ struct Interleave {
     }
 };
 
-// Table lookups as Curve::lookup does them, eight at a time, for values in 0…1. Multiplies and
-// adds as they stand (the AVX2 road is built without fused multiply-add): the same values.
+// The AVX2 road: eight pixels at a time, the same arithmetic in the same order as the value-at-a-
+// time road (multiplies and adds as they stand: it is built without fused multiply-add), so the
+// same values.
+
+// Eight interleaved pixels regrouped by channel, and back.
+__attribute__((target("avx2"))) inline void load8(const float* in, __m256 v[3])
+{
+    const __m256 m03 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(in)), _mm_loadu_ps(in + 12), 1);
+    const __m256 m14 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(in + 4)), _mm_loadu_ps(in + 16), 1);
+    const __m256 m25 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(in + 8)), _mm_loadu_ps(in + 20), 1);
+    const __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2));
+    const __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1));
+    v[0] = _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0));
+    v[1] = _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0));
+    v[2] = _mm256_shuffle_ps(yz, m25, _MM_SHUFFLE(3, 0, 3, 1));
+}
+
+__attribute__((target("avx2"))) inline void store8(const __m256 v[3], float* out)
+{
+    const __m256 xy = _mm256_shuffle_ps(v[0], v[1], _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 yz = _mm256_shuffle_ps(v[1], v[2], _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 zx = _mm256_shuffle_ps(v[2], v[0], _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 m03 = _mm256_shuffle_ps(xy, zx, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 m14 = _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 m25 = _mm256_shuffle_ps(zx, yz, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm_storeu_ps(out, _mm256_castps256_ps128(m03));
+    _mm_storeu_ps(out + 4, _mm256_castps256_ps128(m14));
+    _mm_storeu_ps(out + 8, _mm256_castps256_ps128(m25));
+    _mm_storeu_ps(out + 12, _mm256_extractf128_ps(m03, 1));
+    _mm_storeu_ps(out + 16, _mm256_extractf128_ps(m14, 1));
+    _mm_storeu_ps(out + 20, _mm256_extractf128_ps(m25, 1));
+}
+
+// Whether every value lies in 0…1 (not-a-number does not): the tables cover them.
+__attribute__((target("avx2"))) inline bool inUnit8(const __m256 v[3])
+{
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    __m256 inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    for (int c = 0; c < 3; ++c)
+        inside = _mm256_and_ps(inside, _mm256_and_ps(_mm256_cmp_ps(v[c], zero, _CMP_GE_OQ), _mm256_cmp_ps(v[c], one, _CMP_LE_OQ)));
+    return _mm256_movemask_ps(inside) == 0xff;
+}
+
+// Table lookups as Curve::lookup does them, for values in 0…1. Each entry and the next are
+// gathered together as one 64-bit value (half the loads of gathering each): lanes 0, 1, 4, 5 in
+// one gather, 2, 3, 6, 7 in the other, so that splitting the pairs puts them back in order.
 __attribute__((target("avx2"))) inline __m256 lookup8(const float* table, __m256 x)
 {
     const __m256 f = _mm256_mul_ps(x, _mm256_set1_ps(float(Curve::kSize)));
     const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(f), _mm256_set1_epi32(Curve::kSize - 1));
     const __m256 t = _mm256_sub_ps(f, _mm256_cvtepi32_ps(i));
-    const __m256 a = _mm256_i32gather_ps(table, i, 4), b = _mm256_i32gather_ps(table + 1, i, 4);
+    const __m256i lanes = _mm256_permute4x64_epi64(i, _MM_SHUFFLE(3, 1, 2, 0));
+    const auto* pairs = reinterpret_cast<const long long*>(table);
+    const __m256 p0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(lanes), 4));
+    const __m256 p1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(lanes, 1), 4));
+    const __m256 a = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)), b = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
     return _mm256_add_ps(a, _mm256_mul_ps(t, _mm256_sub_ps(b, a)));
 }
 
-// Into 0…1; not-a-number becomes 0 (max takes its second operand then), which every caller
-// here turns into a 0 sample anyway.
-__attribute__((target("avx2"))) inline __m256 unit8(__m256 v)
+// Into 0…1 as clipped does; with `nanAsZero` not-a-number becomes 0 (max takes its second
+// operand then), which a caller making samples turns into a 0 sample anyway.
+__attribute__((target("avx2"))) inline __m256 unit8(__m256 v, bool nanAsZero)
 {
-    return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    return nanAsZero ? _mm256_min_ps(_mm256_max_ps(v, zero), one) : _mm256_min_ps(one, _mm256_max_ps(zero, v));
+}
+
+// transformPixel for eight pixels by channel, on the tables: false, and `v` left as it was, when
+// a value lies beyond them (the caller takes the value-at-a-time road for those pixels).
+// `toSamples`: clipped, and not-a-number may come out as 0.
+__attribute__((target("avx2"))) inline bool transform8(const FloatTransform& t, bool clip, bool toSamples, __m256 v[3])
+{
+    const bool decode = t.from->kind != Curve::Linear, encode = t.to->kind != Curve::Linear;
+    if (decode && !inUnit8(v))
+        return false;
+    __m256 c[3] = { v[0], v[1], v[2] };
+    if (decode)
+        for (__m256& x : c)
+            x = lookup8(t.from->decodeTable.data(), x);
+    const float* m = t.m;
+    __m256 o[3];
+    for (int row = 0; row < 3; ++row) {
+        o[row] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[row * 3]), c[0]),
+                                             _mm256_mul_ps(_mm256_set1_ps(m[row * 3 + 1]), c[1])),
+                               _mm256_mul_ps(_mm256_set1_ps(m[row * 3 + 2]), c[2]));
+        if (clip)
+            o[row] = unit8(o[row], toSamples);
+    }
+    if (encode) {
+        if (!toSamples && !inUnit8(o))
+            return false;
+        for (__m256& x : o)
+            x = lookup8(t.to->encodeTable.data(), x);
+    }
+    std::copy(o, o + 3, v);
+    return true;
+}
+
+__attribute__((target("avx2"))) void transformAvx2(const FloatTransform& t, bool clip, const float* in, float* out,
+                                                    size_t pixels)
+{
+    size_t i = 0;
+    for (; i + 8 <= pixels; i += 8, in += 24, out += 24) {
+        __m256 v[3];
+        load8(in, v);
+        if (transform8(t, clip, false, v))
+            store8(v, out);
+        else
+            transformScalar(t, clip, in, out, 8);
+    }
+    transformScalar(t, clip, in, out, pixels - i);
 }
 
 // Eight rounded samples (roundedSample) packed to `size`-byte integers in the low half.
 __attribute__((target("avx2"))) inline __m128i rounded8(__m256 v, __m256 scale, int size)
 {
-    const __m256 c = _mm256_mul_ps(unit8(v), scale);
+    const __m256 c = _mm256_mul_ps(unit8(v, true), scale);
     const __m256 whole = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(c));
     const __m256 up = _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(c, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ),
                                     _mm256_set1_ps(1.0f));
@@ -385,48 +479,19 @@ __attribute__((target("avx2"))) inline __m128i rounded8(__m256 v, __m256 scale, 
     return size == 2 ? words : _mm_packus_epi16(words, words);
 }
 
-// samplesScalar eight pixels at a time: the same arithmetic in the same order, so the same
-// samples. A group with a value the decode table does not cover takes the scalar road.
 __attribute__((target("avx2"))) void samplesAvx2(const FloatTransform* t, const float* in, uint8_t* out,
                                                   size_t pixels, int size, float scale)
 {
     static const Interleave bytes(1), words(2);
     const Interleave& order = size == 2 ? words : bytes;
-    const bool decode = t && t->from->kind != Curve::Linear, encode = t && t->to->kind != Curve::Linear;
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), scale8 = _mm256_set1_ps(scale);
+    const __m256 scale8 = _mm256_set1_ps(scale);
     size_t i = 0;
     for (; i + 8 <= pixels; i += 8, in += 24, out += 24 * size) {
-        // Three registers of eight interleaved pixels regrouped by channel.
-        const __m256 m03 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(in)), _mm_loadu_ps(in + 12), 1);
-        const __m256 m14 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(in + 4)), _mm_loadu_ps(in + 16), 1);
-        const __m256 m25 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(in + 8)), _mm_loadu_ps(in + 20), 1);
-        const __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2));
-        const __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1));
-        __m256 v[3] = { _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0)),
-                        _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0)),
-                        _mm256_shuffle_ps(yz, m25, _MM_SHUFFLE(3, 0, 3, 1)) };
-        if (t) {
-            if (decode) {
-                __m256 inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-                for (const __m256& c : v)
-                    inside = _mm256_and_ps(inside, _mm256_and_ps(_mm256_cmp_ps(c, zero, _CMP_GE_OQ),
-                                                                 _mm256_cmp_ps(c, one, _CMP_LE_OQ)));
-                if (_mm256_movemask_ps(inside) != 0xff) {
-                    samplesScalar(t, in, out, 8, size, scale);
-                    continue;
-                }
-                for (__m256& c : v)
-                    c = lookup8(t->from->decodeTable.data(), c);
-            }
-            const float* m = t->m;
-            __m256 o[3];
-            for (int row = 0; row < 3; ++row) {
-                const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[row * 3]), v[0]),
-                                                               _mm256_mul_ps(_mm256_set1_ps(m[row * 3 + 1]), v[1])),
-                                                 _mm256_mul_ps(_mm256_set1_ps(m[row * 3 + 2]), v[2]));
-                o[row] = encode ? lookup8(t->to->encodeTable.data(), unit8(sum)) : sum;
-            }
-            std::copy(o, o + 3, v);
+        __m256 v[3];
+        load8(in, v);
+        if (t && !transform8(*t, true, true, v)) {
+            samplesScalar(t, in, out, 8, size, scale);
+            continue;
         }
         const __m128i s[3] = { rounded8(v[0], scale8, size), rounded8(v[1], scale8, size), rounded8(v[2], scale8, size) };
         for (int c = 0; c < order.chunks; ++c) {
@@ -441,6 +506,21 @@ __attribute__((target("avx2"))) void samplesAvx2(const FloatTransform* t, const 
         }
     }
     samplesScalar(t, in, out, pixels - i, size, scale);
+}
+
+// `clip`: the caller clips the result to 0…1; every curve is monotone and maps 0 and 1 to
+// themselves, so clipping before the encode gives what clipping after it would, and the
+// encode stays on its table instead of the exact formula.
+void runFloat(const FloatTransform& t, const PixelRGB<float>* in, PixelRGB<float>* out, size_t pixels, bool clip)
+{
+    const auto transform = hasAvx2() ? transformAvx2 : transformScalar;
+    auto run = [&](size_t b, size_t e) {
+        transform(t, clip, reinterpret_cast<const float*>(in + b), reinterpret_cast<float*>(out + b), e - b);
+    };
+    if (pixels <= kPixelsPerPiece)
+        run(0, pixels);
+    else
+        ThreadPool::shared().parallelFor(pixels, kPixelsPerPiece, run);
 }
 
 } // namespace
@@ -494,10 +574,9 @@ bool colorTransformToSamples(const PixelRGB<float>* source, void* target, ImageD
     const FloatTransform* t = nullptr;
     if (sourceType != targetType && !(t = floatTransformFor(sourceType, targetType)))
         return false;
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     const int size = bits / 8;
     const float scale = bits == 16 ? 65535.0f : 255.0f;
-    (avx2 ? samplesAvx2 : samplesScalar)(t, reinterpret_cast<const float*>(source), static_cast<uint8_t*>(target), pixels, size, scale);
+    (hasAvx2() ? samplesAvx2 : samplesScalar)(t, reinterpret_cast<const float*>(source), static_cast<uint8_t*>(target), pixels, size, scale);
     return true;
 }
 

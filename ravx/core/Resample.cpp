@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace ravx {
@@ -118,6 +119,76 @@ RunTaps makeRunTaps(int outLength, int srcLength, double origin, double length)
     return taps;
 }
 
+// Horizontal taps that are the same for every output, each output `step` source pixels on from
+// the one before (a shrink by a whole factor from the source's origin, as an export to half
+// size): split into its `step` phases, a row gives every tap one contiguous run of values.
+struct PhasedTaps {
+    int step = 0;  // 0: the taps are not of that kind
+    int first = 0; // output 0's first tap, in the padded row
+    std::vector<float> weight;
+};
+
+PhasedTaps makePhasedTaps(const RunTaps& taps, int outLength)
+{
+    PhasedTaps phased;
+    if (outLength < 2)
+        return phased;
+    const int step = taps.first[1] - taps.first[0];
+    const size_t width = size_t(taps.width);
+    if (step < 1)
+        return phased;
+    for (int x = 1; x < outLength; ++x)
+        if (taps.first[size_t(x)] != taps.first[0] + step * x
+            || std::memcmp(&taps.weight[size_t(x) * width], &taps.weight[0], width * sizeof(float)) != 0)
+            return phased;
+    phased.step = step;
+    phased.first = taps.first[0];
+    phased.weight.assign(taps.weight.begin(), taps.weight.begin() + ptrdiff_t(width));
+    return phased;
+}
+
+// One row of one channel through phased taps into out[x · outStep]: the row's phases (edges
+// repeated as the padded row has them), then tap by tap a multiply and an add over all outputs,
+// so that each output sums its taps in their order, as the lanes pass does.
+__attribute__((target_clones("avx2", "default"))) void phasedRow(const float* line, int inW, int pad,
+                                                                 const PhasedTaps& taps, int outW, float* out,
+                                                                 int outStep, std::vector<float>& scratch)
+{
+    const int step = taps.step, padded = inW + 2 * pad;
+    const size_t phaseLength = size_t((padded + step - 1) / step);
+    scratch.resize(phaseLength * size_t(step) + size_t(outW));
+    float* __restrict phases = scratch.data();
+    float* __restrict acc = phases + phaseLength * size_t(step);
+    for (int q = 0; q < step; ++q) {
+        float* __restrict phase = phases + size_t(q) * phaseLength;
+        // Phase values i whose source x = step·i + q − pad lies inside the row: [lo, hi).
+        const int lo = std::min(int(phaseLength), std::max(0, (pad - q + step - 1) / step));
+        const int top = inW - 1 + pad - q;
+        const int hi = top < 0 ? lo : std::max(lo, std::min(int(phaseLength), top / step + 1));
+        for (int i = 0; i < lo; ++i)
+            phase[i] = line[0];
+        const float* from = line + (q - pad);
+        if (step == 2)
+            for (int i = lo; i < hi; ++i)
+                phase[i] = from[2 * i];
+        else
+            for (int i = lo; i < hi; ++i)
+                phase[i] = from[step * i];
+        for (int i = hi; i < int(phaseLength); ++i)
+            phase[i] = line[inW - 1];
+    }
+    std::fill(acc, acc + outW, 0.0f);
+    for (size_t k = 0; k < taps.weight.size(); ++k) {
+        const int j = taps.first + int(k);
+        const float* __restrict p = phases + size_t(j % step) * phaseLength + size_t(j / step);
+        const float w = taps.weight[k];
+        for (int x = 0; x < outW; ++x)
+            acc[x] += w * p[x];
+    }
+    for (int x = 0; x < outW; ++x)
+        out[size_t(x) * size_t(outStep)] = acc[x];
+}
+
 // Floats [b, e) of output row y's vertical pass (rows of `src` from `srcFirst` on) into `o`:
 // short enough that the accumulator stays in L1 while the taps stream past. The hot loops are
 // also built for AVX2 and chosen when the processor has it: multiplies and adds as they stand
@@ -153,11 +224,11 @@ constexpr int kLanes = 8;
 
 // The horizontal pass of `rows` (≤ kLanes) vertically resampled rows at once. The lines are
 // interleaved sample by sample with their edges repeated; every output sums its taps in the
-// order of the taps, as a row on its own would.
+// order of the taps, as a row on its own would. Output x's samples start at out[r][x · outStep].
 template <int C>
 inline __attribute__((always_inline)) void horizontalLanesOf(const float* const* lines, int rows, int inW,
                                                              const RunTaps& taps, float* const* out, int outW,
-                                                             std::vector<float>& lanes)
+                                                             int outStep, std::vector<float>& lanes)
 {
     const int width = taps.width, pad = taps.pad;
     const size_t samples = size_t(inW + 2 * pad) * C;
@@ -183,7 +254,7 @@ inline __attribute__((always_inline)) void horizontalLanesOf(const float* const*
                     acc[c][r] += w[k] * p[(k * C + c) * kLanes + r];
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < C; ++c)
-                out[r][size_t(x) * C + c] = acc[c][r];
+                out[r][size_t(x) * size_t(outStep) + c] = acc[c][r];
     }
 }
 
@@ -191,13 +262,13 @@ inline __attribute__((always_inline)) void horizontalLanesOf(const float* const*
 // be a template (clang), so the channel count is a value here and each body is inlined.
 __attribute__((target_clones("avx2", "default"))) void horizontalLanes(int channels, const float* const* lines, int rows,
                                                                         int inW, const RunTaps& taps, float* const* out,
-                                                                        int outW, std::vector<float>& lanes)
+                                                                        int outW, int outStep, std::vector<float>& lanes)
 {
     switch (channels) {
-    case 1: return horizontalLanesOf<1>(lines, rows, inW, taps, out, outW, lanes);
-    case 2: return horizontalLanesOf<2>(lines, rows, inW, taps, out, outW, lanes);
-    case 3: return horizontalLanesOf<3>(lines, rows, inW, taps, out, outW, lanes);
-    default: return horizontalLanesOf<4>(lines, rows, inW, taps, out, outW, lanes);
+    case 1: return horizontalLanesOf<1>(lines, rows, inW, taps, out, outW, outStep, lanes);
+    case 2: return horizontalLanesOf<2>(lines, rows, inW, taps, out, outW, outStep, lanes);
+    case 3: return horizontalLanesOf<3>(lines, rows, inW, taps, out, outW, outStep, lanes);
+    default: return horizontalLanesOf<4>(lines, rows, inW, taps, out, outW, outStep, lanes);
     }
 }
 
@@ -214,7 +285,7 @@ template <int C> void horizontalPass(const cv::Mat& in, const RunTaps& taps, cv:
                 rows[r] = in.ptr<float>(y + r);
                 outs[r] = out.ptr<float>(y + r);
             }
-            horizontalLanes(C, rows, n, in.cols, taps, outs, out.cols, lanes);
+            horizontalLanes(C, rows, n, in.cols, taps, outs, out.cols, C, lanes);
         }
     }, kLanes);
 }
@@ -243,7 +314,40 @@ void shrinkRows(const cv::Mat& src, int srcFirst, const Taps& yTaps, const RunTa
                 for (int r = 0; r < rows; ++r)
                     verticalBlock(src, srcFirst, yTaps, first + y + r, b, std::min(rowFloats, b + kBlock),
                                   lines.data() + rowFloats * size_t(r));
-            horizontalLanes(C, in, rows, src.cols, xTaps, out, dst.cols, lanes);
+            horizontalLanes(C, in, rows, src.cols, xTaps, out, dst.cols, C, lanes);
+        }
+    }, kLanes);
+}
+
+// The same from a band held as planes (`planes[c]` one channel's rows), into `dst` interleaved:
+// each plane's rows pass vertically, then horizontally into their channel of the output rows.
+void shrinkPlanes(const cv::Mat* planes, int channels, int srcFirst, const Taps& yTaps, const RunTaps& xTaps,
+                  const PhasedTaps& phased, int first, cv::Mat& dst)
+{
+    const int cols = planes[0].cols;
+    const size_t rowFloats = size_t(cols);
+    parallelForRows(dst.rows, [&](int y0, int y1) {
+        thread_local std::vector<float> lines, lanes;
+        lines.resize(rowFloats * kLanes);
+        const float* in[kLanes];
+        float* out[kLanes];
+        for (int y = y0; y < y1; y += kLanes) {
+            const int rows = std::min(kLanes, y1 - y);
+            for (int c = 0; c < channels; ++c) {
+                for (int r = 0; r < rows; ++r) {
+                    in[r] = lines.data() + rowFloats * size_t(r);
+                    out[r] = dst.ptr<float>(y + r) + c;
+                }
+                for (size_t b = 0; b < rowFloats; b += kBlock)
+                    for (int r = 0; r < rows; ++r)
+                        verticalBlock(planes[c], srcFirst, yTaps, first + y + r, b, std::min(rowFloats, b + kBlock),
+                                      lines.data() + rowFloats * size_t(r));
+                if (phased.step)
+                    for (int r = 0; r < rows; ++r)
+                        phasedRow(in[r], cols, xTaps.pad, phased, dst.cols, out[r], channels, lanes);
+                else
+                    horizontalLanes(1, in, rows, cols, xTaps, out, dst.cols, channels, lanes);
+            }
         }
     }, kLanes);
 }
@@ -280,6 +384,7 @@ void resampleBand(const cv::Mat& src, int srcFirst, const Taps& yTaps, const Run
 struct Lanczos3Resampler::Plan {
     Taps y;
     RunTaps x;
+    PhasedTaps phased; // x's taps, when they are uniform
     int sourceRows = 0, sourceCols = 0, outputRows = 0, outputCols = 0;
     bool shrink = false; // vertical pass first, row by row
 };
@@ -291,6 +396,7 @@ Lanczos3Resampler::Lanczos3Resampler(cv::Size source, const cv::Rect2d& region, 
     auto plan = std::make_shared<Plan>();
     plan->y = makeTaps(output.height, source.height, region.y, region.height);
     plan->x = makeRunTaps(output.width, source.width, region.x, region.width);
+    plan->phased = makePhasedTaps(plan->x, output.width);
     plan->sourceRows = source.height;
     plan->sourceCols = source.width;
     plan->outputRows = output.height;
@@ -324,6 +430,29 @@ bool Lanczos3Resampler::resampleRows(const cv::Mat& band, int bandFirst, int fir
     case 4: resampleBand<4>(band, bandFirst, p.y, p.x, p.shrink, first, dst); return true;
     default: return false;
     }
+}
+
+bool Lanczos3Resampler::resampleRows(const std::vector<cv::Mat>& planes, int bandFirst, int first, cv::Mat& dst) const
+{
+    if (!m_plan || planes.empty() || int(planes.size()) != dst.channels() || dst.empty() || dst.depth() != CV_32F)
+        return false;
+    for (const cv::Mat& plane : planes)
+        if (plane.type() != CV_32FC1 || plane.size() != planes[0].size())
+            return false;
+    const Plan& p = *m_plan;
+    if (planes[0].cols != p.sourceCols || dst.cols != p.outputCols || first < 0 || first + dst.rows > p.outputRows)
+        return false;
+    const auto [lo, hi] = sourceRows(first, first + dst.rows);
+    if (lo < bandFirst || hi > bandFirst + planes[0].rows)
+        return false;
+    if (p.shrink) {
+        shrinkPlanes(planes.data(), int(planes.size()), bandFirst, p.y, p.x, p.phased, first, dst);
+        return true;
+    }
+    // Enlarging reads each source row for several output rows: it runs on the rows interleaved.
+    cv::Mat band;
+    cv::merge(planes, band);
+    return resampleRows(band, bandFirst, first, dst);
 }
 
 void resampleLanczos3(const cv::Mat& src, const cv::Rect2d& region, cv::Mat& dst)

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace ravx {
 
@@ -26,6 +27,9 @@ public:
     // rows from `bandFirst` on (at least those sourceRows names). False, and `dst` left as it
     // was, when the band or the sizes do not fit.
     bool resampleRows(const cv::Mat& band, int bandFirst, int first, cv::Mat& dst) const;
+    // The same from a band held as planes, one single-channel float Mat per channel of `dst`
+    // (all of one size), into `dst` interleaved: the same values as from the band interleaved.
+    bool resampleRows(const std::vector<cv::Mat>& planes, int bandFirst, int first, cv::Mat& dst) const;
 
 private:
     struct Plan;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace ravx {
@@ -25,6 +26,8 @@ namespace {
 // such batches, one written while the next is converted, however large the image.
 constexpr int kStripRows = 64;
 constexpr int kStripsPerBatch = 8;
+// Written bytes flushed to the disk together: about a band of a half-size export of 24 MP.
+constexpr size_t kFlushBytes = size_t(2) << 20;
 
 int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -35,8 +38,9 @@ bool fail(std::string* error, std::string message)
     return false;
 }
 
-// Rows in order, converted and quantised on every core into a batch of strips that, once full
-// (and at the end), is written on a thread of its own while the next batch is converted.
+// Rows in order, converted and quantised on every core into a batch of strips whose whole strips,
+// at the end of each band (and when the batch is full), are written on a thread of its own while
+// the next rows are converted into the other batch.
 class StripWriter {
 public:
     StripWriter(TIFF* tif, int width, int height, int bits, ImageDataColorProfileType profile)
@@ -61,10 +65,12 @@ public:
             r += rows;
             m_filled += rows;
             m_next += rows;
-            if ((m_filled == batchRows || m_next == m_height) && !handOver())
+            if (m_filled == batchRows && !handOver())
                 return false;
         }
-        return true;
+        // The band's whole strips go to the file now, not once the batch is full: what is left
+        // for the end is then the last band's strips alone.
+        return handOver();
     }
     // Every row given and written.
     bool finish() { return m_writer.finish() && m_next == m_height && m_filled == 0; }
@@ -82,14 +88,20 @@ private:
         return converted;
     }
 
-    // The full batch goes to the file on the writer's thread once the one before it is
-    // written; conversion goes on in the other batch.
+    // The batch's whole strips (every row at the picture's end) go to the file on the writer's
+    // thread once the batch before is written; conversion goes on in the other batch, which
+    // first takes the rows of an unfinished strip.
     bool handOver()
     {
-        const bool given = m_writer.give([this, y0 = m_next - m_filled, rows = m_filled,
-                                          batch = m_batches[m_current].data()] { return write(batch, y0, rows); });
+        const int rows = m_next == m_height ? m_filled : m_filled / kStripRows * kStripRows;
+        if (rows == 0)
+            return true;
+        const uint8_t* batch = m_batches[m_current].data();
+        const bool given = m_writer.give([this, y0 = m_next - m_filled, rows, batch] { return write(batch, y0, rows); });
+        // give waited for the other batch's write: its buffer is free.
         m_current ^= 1;
-        m_filled = 0;
+        m_filled -= rows;
+        std::memcpy(m_batches[m_current].data(), batch + size_t(rows) * m_rowBytes, size_t(m_filled) * m_rowBytes);
         return given;
     }
 
@@ -102,10 +114,18 @@ private:
                                       tmsize_t(m_rowBytes * size_t(stripRows))) < 0)
                 return false;
         }
-        // Each batch reaches the disk here, while the next one is rendered and converted: the
-        // atomic save's closing fsync then waits for the last batch only (flushing a whole
-        // export there took longer than writing it).
-        return ::fdatasync(TIFFFileno(m_tif)) == 0;
+        // The file's data reaches the disk a couple of megabytes at a time, while the next band
+        // is rendered and converted, so that the atomic save's closing fsync waits for the last
+        // band only (flushing a whole export there took longer than writing it). Between those
+        // flushes, each of which costs a journal commit, the disk is started on what is written.
+        const int fd = TIFFFileno(m_tif);
+        m_unflushed += m_rowBytes * size_t(rows);
+        if (y0 + rows < m_height && m_unflushed < kFlushBytes) {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // a hint: failure is harmless
+            return true;
+        }
+        m_unflushed = 0;
+        return ::fdatasync(fd) == 0;
     }
 
     TIFF* m_tif;
@@ -116,6 +136,7 @@ private:
     int m_current = 0; // the batch being converted
     int m_filled = 0; // its rows
     int m_next = 0; // the picture's next row
+    size_t m_unflushed = 0; // bytes written since the last flush (on the writer's thread)
     HandOver m_writer; // last: a batch still being written finishes before the buffers go
 };
 

@@ -307,18 +307,25 @@ bool ImageProcessor::resizedBands(const ImageProcessorSettings& settingsIn, cons
     // Output bands that read about sourceBandRows rows of the full-size render each; the few
     // rows two bands share are rendered twice.
     const int bandRows = std::max(1, int(int64_t(std::max(1, sourceBandRows)) * size.height / full.height));
-    RGBImageData band;
+    // The band is kept as the render's planes (no interleaving) and made once, for the tallest
+    // band, so that every band after the first reuses pages already touched.
+    int tallest = 0;
+    for (int y0 = 0; y0 < size.height; y0 += bandRows) {
+        const auto [first, last] = resampler.sourceRows(y0, std::min(size.height, y0 + bandRows));
+        tallest = std::max(tallest, last - first);
+    }
+    render::PlanarImage band({ 0, 0, full.width, tallest }, 3);
+    std::vector<cv::Mat> planes(3);
     for (int y0 = 0; y0 < size.height; y0 += bandRows) {
         const int y1 = std::min(size.height, y0 + bandRows);
         const auto [first, last] = resampler.sourceRows(y0, y1);
         job.updateRect = { 0, first, full.width, last - first };
-        // A band of another height is made anew: the old one goes first, so two never coexist.
-        if (band.height() != last - first)
-            band = RGBImageData();
         if (!m_renderer.render(tree, job, band))
             return false;
+        for (int c = 0; c < 3; ++c)
+            planes[size_t(c)] = cv::Mat(last - first, full.width, CV_32FC1, band.plane(c), size_t(band.stride()) * sizeof(float));
         cv::Mat rows = target(y0, y1);
-        if (!resampler.resampleRows(matView(band), first, y0, rows))
+        if (!resampler.resampleRows(planes, first, y0, rows))
             return false;
         if (made && !made(y0, y1))
             return false;

@@ -822,6 +822,38 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
     }
 }
 
+// The same into a target of three planes over the output pixels it covers: each plane's rows
+// copied as they are.
+void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJob& job, const PlanarImage* showMask,
+                 PlanarImage& target)
+{
+    const RenderOverlays& o = job.overlays;
+    const render::ClippingOverlay clipping { o.hotPixels, o.coldPixels, o.pixelsType };
+    if (!showMask && !clipping.isActive()) {
+        target.copyFrom(final, area);
+        return;
+    }
+    for (int y = area.y; y < area.bottom(); ++y) {
+        const float* r = final.at(0, area.x, y);
+        const float* g = final.at(1, area.x, y);
+        const float* b = final.at(2, area.x, y);
+        const float* m = showMask ? showMask->at(0, area.x, y) : nullptr;
+        float* dr = target.at(0, area.x, y);
+        float* dg = target.at(1, area.x, y);
+        float* db = target.at(2, area.x, y);
+        for (int x = 0; x < area.width; ++x) {
+            PixelRGB<float> px = clipping.apply({ r[x], g[x], b[x] });
+            if (m) {
+                const float k = 0.5f * m[x];
+                px = { px.r + (1.0f - px.r) * k, px.g * (1 - k), px.b * (1 - k) };
+            }
+            dr[x] = px.r;
+            dg[x] = px.g;
+            db[x] = px.b;
+        }
+    }
+}
+
 // Tiles grow with the margins, so that overlap stays small; among the sizes up to twice that
 // whose tile with its margins stays within 800 pixels a side (a thread's buffers), the one
 // whose rounds of tiles over the threads cost least: a preview of 35 tiles on eight threads
@@ -967,18 +999,30 @@ _Rect<int> LayerRenderer::reachAbove(const std::vector<LayerNode>& tree, const B
     return reach.isEmpty() ? changed : reach;
 }
 
-bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& jobIn, RGBImageData& target)
+namespace {
+
+// Every output pixel is computed, also where the region reaches past the canvas: the domain
+// always holds the output.
+RenderJob withOutputInDomain(const RenderJob& jobIn)
 {
-    // Every output pixel is computed, also where the region reaches past the canvas:
-    // the domain always holds the output.
     RenderJob job = jobIn;
     job.mapping.domain = unite(job.mapping.domain, { 0, 0, job.outputSize.width, job.outputSize.height });
-    m_lastTiles = 0;
-    m_lastCachedLayers = 0;
-    m_lastResumedFilter = -1;
-    m_lastReblendedLayer = -1;
+    return job;
+}
+
+// The output pixels a job renders: its update rectangle, or the whole output.
+_Rect<int> renderedRect(const RenderJob& job)
+{
     const _Rect<int> whole { 0, 0, job.outputSize.width, job.outputSize.height };
-    const _Rect<int> output = job.updateRect.isEmpty() ? whole : intersect(job.updateRect, whole);
+    return job.updateRect.isEmpty() ? whole : intersect(job.updateRect, whole);
+}
+
+} // namespace
+
+bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& jobIn, RGBImageData& target)
+{
+    const RenderJob job = withOutputInDomain(jobIn);
+    const _Rect<int> output = renderedRect(job);
     const bool band = job.targetIsUpdateRect && !job.updateRect.isEmpty();
     const _Size<int> targetSize = band ? output.size() : job.outputSize;
     const _Point<int> origin = band ? _Point<int> { output.x, output.y } : _Point<int> { 0, 0 };
@@ -986,6 +1030,30 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
     // (the fill was the first touch of the band's fresh pages, before any tile ran).
     if (target.size() != targetSize)
         target = band ? RGBImageData(targetSize, Unfilled, ColorProfileWorking) : RGBImageData(targetSize, ColorProfileWorking);
+    return renderTiles(tree, job, output, [&](const PlanarImage& final, const _Rect<int>& tile, const PlanarImage* showMask) {
+        writeOutput(final, tile, job, showMask, target, origin);
+    });
+}
+
+bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& jobIn, PlanarImage& target)
+{
+    const RenderJob job = withOutputInDomain(jobIn);
+    const _Rect<int> output = renderedRect(job);
+    // Every pixel of it is written by one tile: memory it already has is reused unfilled.
+    if (target.rect() != output || target.planes() != 3)
+        target.reset(output, 3);
+    return renderTiles(tree, job, output, [&](const PlanarImage& final, const _Rect<int>& tile, const PlanarImage* showMask) {
+        writeOutput(final, tile, job, showMask, target);
+    });
+}
+
+bool LayerRenderer::renderTiles(const std::vector<LayerNode>& tree, const RenderJob& job, const _Rect<int>& output,
+                                const TileWriter& write)
+{
+    m_lastTiles = 0;
+    m_lastCachedLayers = 0;
+    m_lastResumedFilter = -1;
+    m_lastReblendedLayer = -1;
     if (output.isEmpty())
         return true;
     const uint64_t baseHash = jobHash(job);
@@ -1200,7 +1268,7 @@ bool LayerRenderer::render(const std::vector<LayerNode>& tree, const RenderJob& 
             const _Rect<int> owned = intersect(ownedRect(tileRect, output, st.image->rect()), need[size_t(st.buffer)]);
             st.image->copyFrom(bufs[st.buffer], owned);
         }
-        writeOutput(bufs[program.final], tileRect, job, showMaskFull, target, origin);
+        write(bufs[program.final], tileRect, showMaskFull);
         done.fetch_add(1, std::memory_order_relaxed);
     });
     m_lastTiles = done.load();

@@ -67,6 +67,9 @@ public:
     // targetIsUpdateRect, when it has another size).
     // Answers false when interrupted; `target` may then be partly written.
     bool render(const std::vector<LayerNode>& tree, const RenderJob& job, RGBImageData& target);
+    // The same into three planes reshaped (when they are not) to the pixels rendered: the update
+    // rectangle, or the whole output; its rect in output pixels. Memory it has is reused.
+    bool render(const std::vector<LayerNode>& tree, const RenderJob& job, render::PlanarImage& target);
 
     // How far changes of `layer` spread in output pixels (the margins of the
     // neighbourhood effects at and above it).
@@ -95,6 +98,12 @@ public:
                                  const RenderJob& job, const PrepareContext& context);
 
 private:
+    // Hands each finished tile's final planes (and the shown mask's, or null) to the target.
+    using TileWriter = std::function<void(const render::PlanarImage& final, const _Rect<int>& tile,
+                                          const render::PlanarImage* showMask)>;
+    bool renderTiles(const std::vector<LayerNode>& tree, const RenderJob& job, const _Rect<int>& output,
+                     const TileWriter& write);
+
     render::CompositeCache m_cache;
     std::mutex m_analysisMutex;
     std::map<uint64_t, PreparedEffect> m_analyses;

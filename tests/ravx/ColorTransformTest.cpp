@@ -4,6 +4,8 @@
 
 #include <lcms2.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -64,11 +66,12 @@ TEST(ColorTransform, KnownValues)
     EXPECT_GT(out.r, 1.2f);
 }
 
-// The roads for an encode to integers clip before the curve; after the clip to 0…1 that every
-// encode does, each sample must equal the unbounded road's, also for highlights far above 1,
-// negative values and not-a-number, and the road straight to samples (eight pixels at a time,
-// groups wholly inside 0…1 and groups with a stray value, and a tail) must give those samples.
-TEST(ColorTransform, ValuesToClipGiveTheUnboundedRoadsIntegerSamples)
+namespace {
+
+// Values for the float roads: highlights far above 1, negative values, not-a-number, groups of
+// eight wholly inside 0…1 (saturated and near grey, so that the matrix keeps them inside) and
+// groups with a stray value, and a tail.
+std::vector<PixelRGB<float>> roadValues()
 {
     std::vector<PixelRGB<float>> in;
     const float specials[] = { 0.0f, 1.0f, -0.0f, 1.0000001f, 0.99999994f, -1e-7f, 40.0f, -3.0f,
@@ -79,6 +82,21 @@ TEST(ColorTransform, ValuesToClipGiveTheUnboundedRoadsIntegerSamples)
         in.push_back({ -1.0f + 3.0f * float(i) / 2999.0f, float(i % 37) / 18.0f - 0.5f, float((i * 13) % 101) / 40.0f });
     for (int i = 0; i < 2001; ++i)
         in.push_back({ float(i) / 2000.0f, float((i * 7919) % 2003) / 2002.0f, float((i * 13) % 257) / 256.0f });
+    for (int i = 0; i < 2003; ++i) {
+        const float grey = 0.1f + 0.8f * float(i) / 2002.0f;
+        in.push_back({ grey + float(i % 7) / 300.0f, grey, grey - float(i % 5) / 300.0f });
+    }
+    return in;
+}
+
+} // namespace
+
+// The roads for an encode to integers clip before the curve; after the clip to 0…1 that every
+// encode does, each sample must equal the unbounded road's, and the road straight to samples must
+// give those samples.
+TEST(ColorTransform, ValuesToClipGiveTheUnboundedRoadsIntegerSamples)
+{
+    const std::vector<PixelRGB<float>> in = roadValues();
     auto quantised = [](float v, float scale) {
         const float c = (v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * scale;
         return int(c + 0.5f);
@@ -108,6 +126,30 @@ TEST(ColorTransform, ValuesToClipGiveTheUnboundedRoadsIntegerSamples)
                         << from << "→" << to << " sample " << i << " of " << (&in[0].r)[i] << " in " << bits << " bits";
             }
         }
+}
+
+// Many pixels at once take the eight-wide road where the processor has it; a single pixel takes
+// the value-at-a-time road. Both give the same bits, on every road.
+TEST(ColorTransform, EightAtATimeEqualsOneAtATime)
+{
+    const std::vector<PixelRGB<float>> in = roadValues();
+    const auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, 4) == 0; };
+    for (auto from : kAll)
+        for (auto to : kAll)
+            for (int type : { ColorDataTypeRGBFloat, ColorDataTypeRGBFloatToClip }) {
+                std::vector<PixelRGB<float>> many(in.size()), one(in.size());
+                ASSERT_TRUE(colorTransformIpp(in.data(), many.data(), from, to, type, { int(in.size()), 1 }));
+                for (size_t p = 0; p < in.size(); ++p)
+                    ASSERT_TRUE(colorTransformIpp(&in[p], &one[p], from, to, type, { 1, 1 }));
+                for (size_t i = 0; i < in.size() * 3; ++i)
+                    ASSERT_TRUE(same((&many[0].r)[i], (&one[0].r)[i]))
+                        << from << "→" << to << " type " << type << " sample " << i << " of " << (&in[0].r)[i];
+                // In place too.
+                std::vector<PixelRGB<float>> inPlace = in;
+                ASSERT_TRUE(colorTransformIpp(inPlace.data(), inPlace.data(), from, to, type, { int(in.size()), 1 }));
+                for (size_t i = 0; i < in.size() * 3; ++i)
+                    ASSERT_TRUE(same((&inPlace[0].r)[i], (&many[0].r)[i])) << from << "→" << to << " in place";
+            }
 }
 
 TEST(ColorTransform, EightBitAndRefusals)

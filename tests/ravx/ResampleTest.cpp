@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 using namespace ravx;
@@ -76,5 +77,56 @@ TEST(Resample, Lanczos3MatchesItsDefinition)
                     for (int k = 0; k < channels; ++k)
                         worst = std::max(worst, std::fabs(dst.ptr<float>(y)[x * channels + k] - direct(src, region, c.output, x, y, k)));
             EXPECT_LT(worst, 1e-5) << what;
+        }
+}
+
+// A band held as planes gives exactly the values of the same band interleaved, band by band:
+// at half size and a third (every output with the same taps), an uneven shrink, a region, an
+// enlargement, and widths that leave the vector loops a tail.
+TEST(Resample, PlanarBandsEqualInterleavedBands)
+{
+    const struct {
+        cv::Size source, output;
+        cv::Rect2d region; // empty: the whole source
+        int bandRows;
+    } cases[] = {
+        { { 61, 45 }, { 31, 23 }, {}, 5 },  // half, rounded up: the export's case
+        { { 64, 40 }, { 32, 20 }, {}, 20 }, // exactly half, one band
+        { { 63, 45 }, { 21, 15 }, {}, 4 },  // a third
+        { { 61, 45 }, { 17, 9 }, {}, 3 },   // uneven taps
+        { { 61, 45 }, { 20, 16 }, { 7.5, 4.25, 40, 30 }, 6 },
+        { { 23, 19 }, { 50, 41 }, {}, 7 },  // enlarged
+        { { 3, 9 }, { 2, 4 }, {}, 2 },      // narrower than the taps
+    };
+    for (const auto& c : cases)
+        for (int channels : { 1, 3, 4 }) {
+            cv::Mat src(c.source, CV_32FC(channels));
+            cv::randu(src, -0.25, 1.5);
+            std::vector<cv::Mat> planes;
+            cv::split(src, planes);
+            const cv::Rect2d region = c.region.area() > 0 ? c.region : cv::Rect2d(0, 0, c.source.width, c.source.height);
+            const Lanczos3Resampler resampler(c.source, region, c.output);
+            cv::Mat interleaved(c.output, CV_32FC(channels)), planar(c.output, CV_32FC(channels), cv::Scalar::all(-7));
+            ASSERT_TRUE(resampler.resampleRows(src, 0, 0, interleaved));
+            for (int y0 = 0; y0 < c.output.height; y0 += c.bandRows) {
+                const int y1 = std::min(c.output.height, y0 + c.bandRows);
+                const auto [first, last] = resampler.sourceRows(y0, y1);
+                std::vector<cv::Mat> band;
+                for (const cv::Mat& p : planes)
+                    band.push_back(p.rowRange(first, last));
+                cv::Mat rows = planar.rowRange(y0, y1);
+                ASSERT_TRUE(resampler.resampleRows(band, first, y0, rows));
+                // A band that misses a row the output rows read is refused.
+                if (last - first > 1) {
+                    std::vector<cv::Mat> short_;
+                    for (const cv::Mat& p : planes)
+                        short_.push_back(p.rowRange(first + 1, last));
+                    EXPECT_FALSE(resampler.resampleRows(short_, first + 1, y0, rows));
+                }
+            }
+            EXPECT_EQ(cv::norm(interleaved, planar, cv::NORM_INF), 0.0)
+                << c.source.width << "x" << c.source.height << " to " << c.output.width << "x" << c.output.height << ", "
+                << channels << " channels";
+            EXPECT_EQ(std::memcmp(interleaved.data, planar.data, interleaved.total() * interleaved.elemSize()), 0);
         }
 }

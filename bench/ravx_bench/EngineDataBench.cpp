@@ -3,9 +3,12 @@
 #include "ravx/core/ColorTransform.h"
 #include "ravx/core/Image.h"
 #include "ravx/core/ImageCompressorProxy.h"
+#include "ravx/core/MatView.h"
+#include "ravx/core/Resample.h"
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace ravx;
 
@@ -47,6 +50,19 @@ static void BM_Resize_Lanczos3Half(benchmark::State& state)
     report(state);
 }
 BENCHMARK(BM_Resize_Lanczos3Half)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same resample from the source held as planes, as an export's bands are.
+static void BM_Resize_Lanczos3HalfPlanes(benchmark::State& state)
+{
+    std::vector<cv::Mat> planes;
+    cv::split(matView(*source24()), planes);
+    const Lanczos3Resampler resampler({ 6000, 4000 }, cv::Rect2d(0, 0, 6000, 4000), { 3000, 2000 });
+    cv::Mat half(2000, 3000, CV_32FC3);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(resampler.resampleRows(planes, 0, 0, half));
+    report(state);
+}
+BENCHMARK(BM_Resize_Lanczos3HalfPlanes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_Image_PreviewFromPyramid(benchmark::State& state)
 {

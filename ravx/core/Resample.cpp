@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <vector>
 
 namespace ravx {
@@ -123,12 +124,13 @@ RunTaps makeRunTaps(int outLength, int srcLength, double origin, double length)
 // the one before (a shrink by a whole factor from the source's origin, as an export to half
 // size): split into its `step` phases, a row gives every tap one contiguous run of values.
 struct PhasedTaps {
-    int step = 0;  // 0: the taps are not of that kind
-    int first = 0; // output 0's first tap, in the padded row
+    int step = 0;             // 0: the taps are not of that kind
+    size_t phaseLength = 0;   // values in each phase of the padded row
     std::vector<float> weight;
+    std::vector<size_t> run;  // tap k's run of values for outputs 0, 1, … from the phases' start
 };
 
-PhasedTaps makePhasedTaps(const RunTaps& taps, int outLength)
+PhasedTaps makePhasedTaps(const RunTaps& taps, int outLength, int srcLength)
 {
     PhasedTaps phased;
     if (outLength < 2)
@@ -142,23 +144,54 @@ PhasedTaps makePhasedTaps(const RunTaps& taps, int outLength)
             || std::memcmp(&taps.weight[size_t(x) * width], &taps.weight[0], width * sizeof(float)) != 0)
             return phased;
     phased.step = step;
-    phased.first = taps.first[0];
+    phased.phaseLength = size_t((srcLength + 2 * taps.pad + step - 1) / step);
     phased.weight.assign(taps.weight.begin(), taps.weight.begin() + ptrdiff_t(width));
+    for (size_t k = 0; k < width; ++k) {
+        const int j = taps.first[0] + int(k);
+        phased.run.push_back(size_t(j % step) * phased.phaseLength + size_t(j / step));
+    }
     return phased;
 }
 
-// One row of one channel through phased taps into out[x · outStep]: the row's phases (edges
-// repeated as the padded row has them), then tap by tap a multiply and an add over all outputs,
-// so that each output sums its taps in their order, as the lanes pass does.
-__attribute__((target_clones("avx2", "default"))) void phasedRow(const float* line, int inW, int pad,
-                                                                 const PhasedTaps& taps, int outW, float* out,
-                                                                 int outStep, std::vector<float>& scratch)
+// acc[x] = Σ weight[k] · runs[k][x] in the order of the taps, thirty-two outputs at a time held in
+// registers across the taps; multiplies and adds as they stand, as the baseline build does them.
+// Answers how many outputs it made.
+__attribute__((target("avx2"))) int phasedSumsAvx2(const float* phases, const PhasedTaps& taps, int outW, float* acc)
 {
-    const int step = taps.step, padded = inW + 2 * pad;
-    const size_t phaseLength = size_t((padded + step - 1) / step);
-    scratch.resize(phaseLength * size_t(step) + size_t(outW));
+    const size_t width = taps.weight.size();
+    const float* weights = taps.weight.data();
+    const size_t* runs = taps.run.data();
+    int x = 0;
+    for (; x + 32 <= outW; x += 32) {
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+        for (size_t k = 0; k < width; ++k) {
+            const __m256 w = _mm256_broadcast_ss(weights + k);
+            const float* p = phases + runs[k] + x;
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_loadu_ps(p)));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_loadu_ps(p + 8)));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, _mm256_loadu_ps(p + 16)));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, _mm256_loadu_ps(p + 24)));
+        }
+        _mm256_storeu_ps(acc + x, a0);
+        _mm256_storeu_ps(acc + x + 8, a1);
+        _mm256_storeu_ps(acc + x + 16, a2);
+        _mm256_storeu_ps(acc + x + 24, a3);
+    }
+    return x;
+}
+
+// One row of one channel through phased taps into `out`: the row's phases (edges repeated as
+// the padded row has them), then each output's taps summed in their order, as the lanes pass
+// sums them.
+__attribute__((target_clones("avx2", "default"))) void phasedRow(const float* line, int inW, int pad,
+                                                                 const PhasedTaps& taps, int outW, float* __restrict acc,
+                                                                 std::vector<float>& scratch)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const int step = taps.step;
+    const size_t phaseLength = taps.phaseLength;
+    scratch.resize(phaseLength * size_t(step));
     float* __restrict phases = scratch.data();
-    float* __restrict acc = phases + phaseLength * size_t(step);
     for (int q = 0; q < step; ++q) {
         float* __restrict phase = phases + size_t(q) * phaseLength;
         // Phase values i whose source x = step·i + q − pad lies inside the row: [lo, hi).
@@ -177,16 +210,13 @@ __attribute__((target_clones("avx2", "default"))) void phasedRow(const float* li
         for (int i = hi; i < int(phaseLength); ++i)
             phase[i] = line[inW - 1];
     }
-    std::fill(acc, acc + outW, 0.0f);
-    for (size_t k = 0; k < taps.weight.size(); ++k) {
-        const int j = taps.first + int(k);
-        const float* __restrict p = phases + size_t(j % step) * phaseLength + size_t(j / step);
-        const float w = taps.weight[k];
-        for (int x = 0; x < outW; ++x)
-            acc[x] += w * p[x];
+    const int done = avx2 ? phasedSumsAvx2(phases, taps, outW, acc) : 0;
+    for (int x = done; x < outW; ++x) {
+        float a = 0.0f;
+        for (size_t k = 0; k < taps.weight.size(); ++k)
+            a += taps.weight[k] * phases[taps.run[k] + size_t(x)];
+        acc[x] = a;
     }
-    for (int x = 0; x < outW; ++x)
-        out[size_t(x) * size_t(outStep)] = acc[x];
 }
 
 // Floats [b, e) of output row y's vertical pass (rows of `src` from `srcFirst` on) into `o`:
@@ -194,9 +224,46 @@ __attribute__((target_clones("avx2", "default"))) void phasedRow(const float* li
 // also built for AVX2 and chosen when the processor has it: multiplies and adds as they stand
 // (no fused multiply-add), so either build gives the same values.
 constexpr size_t kBlock = 2048;
-__attribute__((target_clones("avx2", "default"))) void verticalBlock(const cv::Mat& src, int srcFirst, const Taps& yTaps,
-                                                                     int y, size_t b, size_t e, float* o)
+
+// Thirty-two floats at a time summed over all taps in registers (the same sums in the same order
+// as the loop below): the accumulator is loaded and stored once, not once per tap. Answers where
+// it stopped.
+__attribute__((target("avx2"))) size_t verticalSumsAvx2(const cv::Mat& src, int srcFirst, const Taps& yTaps, int y,
+                                                        size_t b, size_t e, float* o)
 {
+    const int s = yTaps.start[size_t(y)], n = yTaps.count[size_t(y)];
+    const float* rows[64];
+    if (n > 64)
+        return b;
+    for (int k = 0; k < n; ++k)
+        rows[k] = src.ptr<float>(yTaps.index[size_t(s + k)] - srcFirst);
+    const float* weights = &yTaps.weight[size_t(s)];
+    size_t i = b;
+    for (; i + 32 <= e; i += 32) {
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+        for (int k = 0; k < n; ++k) {
+            const __m256 w = _mm256_broadcast_ss(weights + k);
+            const float* p = rows[k] + i;
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_loadu_ps(p)));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_loadu_ps(p + 8)));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, _mm256_loadu_ps(p + 16)));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, _mm256_loadu_ps(p + 24)));
+        }
+        _mm256_storeu_ps(o + i, a0);
+        _mm256_storeu_ps(o + i + 8, a1);
+        _mm256_storeu_ps(o + i + 16, a2);
+        _mm256_storeu_ps(o + i + 24, a3);
+    }
+    return i;
+}
+
+__attribute__((target_clones("avx2", "default"))) void verticalBlock(const cv::Mat& src, int srcFirst, const Taps& yTaps,
+                                                                     int y, size_t b0, size_t e, float* o)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const size_t b = avx2 ? verticalSumsAvx2(src, srcFirst, yTaps, y, b0, e, o) : b0;
+    if (b == e)
+        return;
     const int s = yTaps.start[size_t(y)], n = yTaps.count[size_t(y)];
     std::fill(o + b, o + e, 0.0f);
     for (int k = 0; k < n; ++k) {
@@ -320,15 +387,18 @@ void shrinkRows(const cv::Mat& src, int srcFirst, const Taps& yTaps, const RunTa
 }
 
 // The same from a band held as planes (`planes[c]` one channel's rows), into `dst` interleaved:
-// each plane's rows pass vertically, then horizontally into their channel of the output rows.
+// each plane's rows pass vertically, then horizontally into their channel of the output rows
+// (through a row per channel, interleaved once all are made, when the taps are phased).
 void shrinkPlanes(const cv::Mat* planes, int channels, int srcFirst, const Taps& yTaps, const RunTaps& xTaps,
                   const PhasedTaps& phased, int first, cv::Mat& dst)
 {
     const int cols = planes[0].cols;
-    const size_t rowFloats = size_t(cols);
+    const size_t rowFloats = size_t(cols), outFloats = size_t(dst.cols);
     parallelForRows(dst.rows, [&](int y0, int y1) {
-        thread_local std::vector<float> lines, lanes;
+        thread_local std::vector<float> lines, lanes, channelRows;
         lines.resize(rowFloats * kLanes);
+        if (phased.step)
+            channelRows.resize(outFloats * size_t(channels) * kLanes);
         const float* in[kLanes];
         float* out[kLanes];
         for (int y = y0; y < y1; y += kLanes) {
@@ -344,10 +414,19 @@ void shrinkPlanes(const cv::Mat* planes, int channels, int srcFirst, const Taps&
                                       lines.data() + rowFloats * size_t(r));
                 if (phased.step)
                     for (int r = 0; r < rows; ++r)
-                        phasedRow(in[r], cols, xTaps.pad, phased, dst.cols, out[r], channels, lanes);
+                        phasedRow(in[r], cols, xTaps.pad, phased, dst.cols,
+                                  channelRows.data() + outFloats * size_t(r * channels + c), lanes);
                 else
                     horizontalLanes(1, in, rows, cols, xTaps, out, dst.cols, channels, lanes);
             }
+            if (phased.step)
+                for (int r = 0; r < rows; ++r) {
+                    cv::Mat made[4];
+                    for (int c = 0; c < channels; ++c)
+                        made[c] = cv::Mat(1, dst.cols, CV_32FC1, channelRows.data() + outFloats * size_t(r * channels + c));
+                    cv::Mat row = dst.row(y + r);
+                    cv::merge(made, size_t(channels), row);
+                }
         }
     }, kLanes);
 }
@@ -396,7 +475,7 @@ Lanczos3Resampler::Lanczos3Resampler(cv::Size source, const cv::Rect2d& region, 
     auto plan = std::make_shared<Plan>();
     plan->y = makeTaps(output.height, source.height, region.y, region.height);
     plan->x = makeRunTaps(output.width, source.width, region.x, region.width);
-    plan->phased = makePhasedTaps(plan->x, output.width);
+    plan->phased = makePhasedTaps(plan->x, output.width, source.width);
     plan->sourceRows = source.height;
     plan->sourceCols = source.width;
     plan->outputRows = output.height;
@@ -434,7 +513,8 @@ bool Lanczos3Resampler::resampleRows(const cv::Mat& band, int bandFirst, int fir
 
 bool Lanczos3Resampler::resampleRows(const std::vector<cv::Mat>& planes, int bandFirst, int first, cv::Mat& dst) const
 {
-    if (!m_plan || planes.empty() || int(planes.size()) != dst.channels() || dst.empty() || dst.depth() != CV_32F)
+    if (!m_plan || planes.empty() || planes.size() > 4 || int(planes.size()) != dst.channels() || dst.empty()
+        || dst.depth() != CV_32F)
         return false;
     for (const cv::Mat& plane : planes)
         if (plane.type() != CV_32FC1 || plane.size() != planes[0].size())

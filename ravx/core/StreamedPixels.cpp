@@ -73,6 +73,16 @@ StreamedPixels::~StreamedPixels() = default;
 
 size_t StreamedPixels::chunkBytes() const { return size_t(m_chunkRows) * m_rowBytes; }
 
+void StreamedPixels::Rows::prefetch(int y, int x, int count) const
+{
+    const size_t pixelBytes = m_stream->m_rowBytes / size_t(std::max(1, m_stream->width()));
+    const uint8_t* from = stored(y) + size_t(x) * pixelBytes;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(from) & ~uintptr_t(63);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(from + size_t(count) * pixelBytes);
+    for (uintptr_t line = first; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
 void StreamedPixels::toWorking(const uint8_t* row, int x, int count, PixelRGB<float>* out) const
 {
     if (m_storesWorking)

@@ -39,6 +39,9 @@ public:
         {
             m_stream->toPlanes(stored(y), x, count, r, g, b);
         }
+        // Asks the processor to bring in what pixels [x, x + count) of row y are kept as, ahead
+        // of reading them: a tile reads short runs of many rows, too short for it to guess.
+        void prefetch(int y, int x, int count) const;
 
     private:
         friend class StreamedPixels;

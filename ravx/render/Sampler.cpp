@@ -229,8 +229,10 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
         const int rows = held.last() - held.first();
         if (converted.size() < size_t(rows) * size_t(spanW))
             converted.resize(size_t(rows) * size_t(spanW));
-        for (int y = held.first(); y < held.last(); ++y)
+        for (int y = held.first(); y < held.last(); ++y) {
+            held.prefetch(heldRow(y + 2), spanX, spanW);
             held.toWorking(y, spanX, spanW, converted.data() + size_t(y - held.first()) * size_t(spanW));
+        }
     }
     for (int v = area.y; v < area.bottom(); ++v) {
         float* orr = out.at(0, area.x, v);
@@ -244,6 +246,8 @@ void sampleImage(ImagePyramid& pyramid, const Placement& placement, const Domain
             const int sy = std::clamp(ty, 0, h - 1);
             // File samples go straight into the planes; working rows are read as they are.
             const PixelRGB<float>* src = fromSamples ? nullptr : rowOf(sy);
+            if (const int x = std::max(0, tx0), n = std::min(w, tx0 + area.width) - x; fromSamples && n > 0)
+                held.prefetch(heldRow(sy + 2), x, n);
             // The run of the row that lies on the texture is a plain de-interleaving copy.
             const int a = std::clamp(-tx0, 0, area.width), b = std::clamp(w - tx0, a, area.width);
             for (int i = 0; i < area.width; ++i) {

@@ -274,6 +274,80 @@ __attribute__((target_clones("avx2", "default"))) void verticalBlock(const cv::M
     }
 }
 
+// Output rows y and y + 1 of the vertical pass together, over floats [b, e) into o0 and o1, when
+// the taps of each are a run of consecutive source rows (all but the edges): each source row is
+// loaded once for both, and each row's sums still run in the order of its taps. Answers where
+// it stopped (b when the taps are not of that kind).
+__attribute__((target("avx2"))) size_t verticalPairAvx2(const cv::Mat& src, int srcFirst, const Taps& yTaps, int y,
+                                                        size_t b, size_t e, float* o0, float* o1)
+{
+    const int s0 = yTaps.start[size_t(y)], n0 = yTaps.count[size_t(y)];
+    const int s1 = yTaps.start[size_t(y + 1)], n1 = yTaps.count[size_t(y + 1)];
+    const int a0 = yTaps.index[size_t(s0)], a1 = yTaps.index[size_t(s1)];
+    for (int k = 0; k < n0; ++k)
+        if (yTaps.index[size_t(s0 + k)] != a0 + k)
+            return b;
+    for (int k = 0; k < n1; ++k)
+        if (yTaps.index[size_t(s1 + k)] != a1 + k)
+            return b;
+    if (a1 < a0)
+        return b;
+    const int last = std::max(a0 + n0, a1 + n1);
+    const float* w0 = &yTaps.weight[size_t(s0)];
+    const float* w1 = &yTaps.weight[size_t(s1)];
+    size_t i = b;
+    for (; i + 32 <= e; i += 32) {
+        __m256 p0 = _mm256_setzero_ps(), p1 = _mm256_setzero_ps(), p2 = _mm256_setzero_ps(), p3 = _mm256_setzero_ps();
+        __m256 q0 = _mm256_setzero_ps(), q1 = _mm256_setzero_ps(), q2 = _mm256_setzero_ps(), q3 = _mm256_setzero_ps();
+        for (int j = a0; j < last; ++j) {
+            const float* p = src.ptr<float>(j - srcFirst) + i;
+            const __m256 v0 = _mm256_loadu_ps(p), v1 = _mm256_loadu_ps(p + 8);
+            const __m256 v2 = _mm256_loadu_ps(p + 16), v3 = _mm256_loadu_ps(p + 24);
+            if (j < a0 + n0) {
+                const __m256 w = _mm256_broadcast_ss(w0 + (j - a0));
+                p0 = _mm256_add_ps(p0, _mm256_mul_ps(w, v0));
+                p1 = _mm256_add_ps(p1, _mm256_mul_ps(w, v1));
+                p2 = _mm256_add_ps(p2, _mm256_mul_ps(w, v2));
+                p3 = _mm256_add_ps(p3, _mm256_mul_ps(w, v3));
+            }
+            if (j >= a1 && j < a1 + n1) {
+                const __m256 w = _mm256_broadcast_ss(w1 + (j - a1));
+                q0 = _mm256_add_ps(q0, _mm256_mul_ps(w, v0));
+                q1 = _mm256_add_ps(q1, _mm256_mul_ps(w, v1));
+                q2 = _mm256_add_ps(q2, _mm256_mul_ps(w, v2));
+                q3 = _mm256_add_ps(q3, _mm256_mul_ps(w, v3));
+            }
+        }
+        _mm256_storeu_ps(o0 + i, p0);
+        _mm256_storeu_ps(o0 + i + 8, p1);
+        _mm256_storeu_ps(o0 + i + 16, p2);
+        _mm256_storeu_ps(o0 + i + 24, p3);
+        _mm256_storeu_ps(o1 + i, q0);
+        _mm256_storeu_ps(o1 + i + 8, q1);
+        _mm256_storeu_ps(o1 + i + 16, q2);
+        _mm256_storeu_ps(o1 + i + 24, q3);
+    }
+    return i;
+}
+
+// The vertical pass of `rows` output rows from first + y on, over floats [b, e), into lines[r]:
+// two rows at a time where they can share their loads.
+void verticalRows(const cv::Mat& src, int srcFirst, const Taps& yTaps, int y, int rows, size_t b, size_t e,
+                  float* const* lines)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    int r = 0;
+    for (; avx2 && r + 2 <= rows; r += 2) {
+        const size_t done = verticalPairAvx2(src, srcFirst, yTaps, y + r, b, e, lines[r], lines[r + 1]);
+        if (done < e) {
+            verticalBlock(src, srcFirst, yTaps, y + r, done, e, lines[r]);
+            verticalBlock(src, srcFirst, yTaps, y + r + 1, done, e, lines[r + 1]);
+        }
+    }
+    for (; r < rows; ++r)
+        verticalBlock(src, srcFirst, yTaps, y + r, b, e, lines[r]);
+}
+
 // out(y, ·) = Σ w · in(tap(first + y) − rowBegin, …) over contiguous floats.
 void verticalPass(const cv::Mat& in, int rowBegin, const Taps& taps, int first, cv::Mat& out)
 {
@@ -377,10 +451,11 @@ void shrinkRows(const cv::Mat& src, int srcFirst, const Taps& yTaps, const RunTa
                 out[r] = dst.ptr<float>(y + r);
             }
             // Block by block across the rows: the few dozen source rows they share stay in cache.
+            float* vertical[kLanes];
+            for (int r = 0; r < rows; ++r)
+                vertical[r] = lines.data() + rowFloats * size_t(r);
             for (size_t b = 0; b < rowFloats; b += kBlock)
-                for (int r = 0; r < rows; ++r)
-                    verticalBlock(src, srcFirst, yTaps, first + y + r, b, std::min(rowFloats, b + kBlock),
-                                  lines.data() + rowFloats * size_t(r));
+                verticalRows(src, srcFirst, yTaps, first + y, rows, b, std::min(rowFloats, b + kBlock), vertical);
             horizontalLanes(C, in, rows, src.cols, xTaps, out, dst.cols, C, lanes);
         }
     }, kLanes);
@@ -408,10 +483,11 @@ void shrinkPlanes(const cv::Mat* planes, int channels, int srcFirst, const Taps&
                     in[r] = lines.data() + rowFloats * size_t(r);
                     out[r] = dst.ptr<float>(y + r) + c;
                 }
+                float* vertical[kLanes];
+                for (int r = 0; r < rows; ++r)
+                    vertical[r] = lines.data() + rowFloats * size_t(r);
                 for (size_t b = 0; b < rowFloats; b += kBlock)
-                    for (int r = 0; r < rows; ++r)
-                        verticalBlock(planes[c], srcFirst, yTaps, first + y + r, b, std::min(rowFloats, b + kBlock),
-                                      lines.data() + rowFloats * size_t(r));
+                    verticalRows(planes[c], srcFirst, yTaps, first + y, rows, b, std::min(rowFloats, b + kBlock), vertical);
                 if (phased.step)
                     for (int r = 0; r < rows; ++r)
                         phasedRow(in[r], cols, xTaps.pad, phased, dst.cols,

@@ -26,6 +26,26 @@ double lanczos3(double x)
     return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
 }
 
+// The kernel over one output's tap positions, kept for the next output: when its positions are
+// the same numbers (a shrink by a whole factor gives every output the same ones), so are its
+// values, without the sines that are most of a plan's time.
+class KernelRow {
+public:
+    const std::vector<double>& of(const std::vector<double>& positions)
+    {
+        if (positions != m_positions) {
+            m_positions = positions;
+            m_values.resize(positions.size());
+            for (size_t k = 0; k < positions.size(); ++k)
+                m_values[k] = lanczos3(positions[k]);
+        }
+        return m_values;
+    }
+
+private:
+    std::vector<double> m_positions, m_values;
+};
+
 // For each output index, the source taps (edge-clamped, merged) and their normalised weights.
 struct Taps {
     std::vector<int> start;  // into index/weight
@@ -42,17 +62,22 @@ Taps makeTaps(int outLength, int srcLength, double origin, double length)
     const double scale = length / outLength;           // source pixels per output pixel
     const double stretch = std::max(1.0, scale);       // kernel widening when shrinking
     const double support = kLobes * stretch;
-    std::vector<double> local;
+    std::vector<double> local, positions;
     std::vector<int> localIndex;
+    KernelRow kernel;
     for (int i = 0; i < outLength; ++i) {
         const double centre = origin + (i + 0.5) * scale; // continuous source position
         const int first = int(std::floor(centre - support));
         const int last = int(std::ceil(centre + support));
         local.clear();
         localIndex.clear();
+        positions.clear();
+        for (int j = first; j <= last; ++j)
+            positions.push_back((j + 0.5 - centre) / stretch);
+        const std::vector<double>& values = kernel.of(positions);
         double sum = 0.0;
         for (int j = first; j <= last; ++j) {
-            const double w = lanczos3((j + 0.5 - centre) / stretch);
+            const double w = values[size_t(j - first)];
             if (w == 0.0)
                 continue;
             const int clamped = std::clamp(j, 0, srcLength - 1);
@@ -95,13 +120,17 @@ RunTaps makeRunTaps(int outLength, int srcLength, double origin, double length)
     taps.first.resize(outLength);
     taps.weight.assign(size_t(outLength) * taps.width, 0.0f);
     int lowest = 0, highest = srcLength - 1;
-    std::vector<double> w(taps.width);
+    std::vector<double> w(taps.width), positions(taps.width);
+    KernelRow kernel;
     for (int i = 0; i < outLength; ++i) {
         const double centre = origin + (i + 0.5) * scale;
         const int first = int(std::floor(centre - support));
+        for (int k = 0; k < taps.width; ++k)
+            positions[size_t(k)] = (first + k + 0.5 - centre) / stretch;
+        const std::vector<double>& values = kernel.of(positions);
         double sum = 0;
         for (int k = 0; k < taps.width; ++k) {
-            w[k] = lanczos3((first + k + 0.5 - centre) / stretch);
+            w[k] = values[size_t(k)];
             sum += w[k];
         }
         if (std::fabs(sum) < 1e-12) {

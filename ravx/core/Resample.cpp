@@ -26,6 +26,26 @@ double lanczos3(double x)
     return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
 }
 
+// The kernel over one output's tap positions, kept for the next output: when its positions are
+// the same numbers (a shrink by a whole factor gives every output the same ones), so are its
+// values, without the sines that are most of a plan's time.
+class KernelRow {
+public:
+    const std::vector<double>& of(const std::vector<double>& positions)
+    {
+        if (positions != m_positions) {
+            m_positions = positions;
+            m_values.resize(positions.size());
+            for (size_t k = 0; k < positions.size(); ++k)
+                m_values[k] = lanczos3(positions[k]);
+        }
+        return m_values;
+    }
+
+private:
+    std::vector<double> m_positions, m_values;
+};
+
 // For each output index, the source taps (edge-clamped, merged) and their normalised weights.
 struct Taps {
     std::vector<int> start;  // into index/weight
@@ -42,17 +62,22 @@ Taps makeTaps(int outLength, int srcLength, double origin, double length)
     const double scale = length / outLength;           // source pixels per output pixel
     const double stretch = std::max(1.0, scale);       // kernel widening when shrinking
     const double support = kLobes * stretch;
-    std::vector<double> local;
+    std::vector<double> local, positions;
     std::vector<int> localIndex;
+    KernelRow kernel;
     for (int i = 0; i < outLength; ++i) {
         const double centre = origin + (i + 0.5) * scale; // continuous source position
         const int first = int(std::floor(centre - support));
         const int last = int(std::ceil(centre + support));
         local.clear();
         localIndex.clear();
+        positions.clear();
+        for (int j = first; j <= last; ++j)
+            positions.push_back((j + 0.5 - centre) / stretch);
+        const std::vector<double>& values = kernel.of(positions);
         double sum = 0.0;
         for (int j = first; j <= last; ++j) {
-            const double w = lanczos3((j + 0.5 - centre) / stretch);
+            const double w = values[size_t(j - first)];
             if (w == 0.0)
                 continue;
             const int clamped = std::clamp(j, 0, srcLength - 1);
@@ -95,13 +120,17 @@ RunTaps makeRunTaps(int outLength, int srcLength, double origin, double length)
     taps.first.resize(outLength);
     taps.weight.assign(size_t(outLength) * taps.width, 0.0f);
     int lowest = 0, highest = srcLength - 1;
-    std::vector<double> w(taps.width);
+    std::vector<double> w(taps.width), positions(taps.width);
+    KernelRow kernel;
     for (int i = 0; i < outLength; ++i) {
         const double centre = origin + (i + 0.5) * scale;
         const int first = int(std::floor(centre - support));
+        for (int k = 0; k < taps.width; ++k)
+            positions[size_t(k)] = (first + k + 0.5 - centre) / stretch;
+        const std::vector<double>& values = kernel.of(positions);
         double sum = 0;
         for (int k = 0; k < taps.width; ++k) {
-            w[k] = lanczos3((first + k + 0.5 - centre) / stretch);
+            w[k] = values[size_t(k)];
             sum += w[k];
         }
         if (std::fabs(sum) < 1e-12) {
@@ -274,6 +303,80 @@ __attribute__((target_clones("avx2", "default"))) void verticalBlock(const cv::M
     }
 }
 
+// Output rows y and y + 1 of the vertical pass together, over floats [b, e) into o0 and o1, when
+// the taps of each are a run of consecutive source rows (all but the edges): each source row is
+// loaded once for both, and each row's sums still run in the order of its taps. Answers where
+// it stopped (b when the taps are not of that kind).
+__attribute__((target("avx2"))) size_t verticalPairAvx2(const cv::Mat& src, int srcFirst, const Taps& yTaps, int y,
+                                                        size_t b, size_t e, float* o0, float* o1)
+{
+    const int s0 = yTaps.start[size_t(y)], n0 = yTaps.count[size_t(y)];
+    const int s1 = yTaps.start[size_t(y + 1)], n1 = yTaps.count[size_t(y + 1)];
+    const int a0 = yTaps.index[size_t(s0)], a1 = yTaps.index[size_t(s1)];
+    for (int k = 0; k < n0; ++k)
+        if (yTaps.index[size_t(s0 + k)] != a0 + k)
+            return b;
+    for (int k = 0; k < n1; ++k)
+        if (yTaps.index[size_t(s1 + k)] != a1 + k)
+            return b;
+    if (a1 < a0)
+        return b;
+    const int last = std::max(a0 + n0, a1 + n1);
+    const float* w0 = &yTaps.weight[size_t(s0)];
+    const float* w1 = &yTaps.weight[size_t(s1)];
+    size_t i = b;
+    for (; i + 32 <= e; i += 32) {
+        __m256 p0 = _mm256_setzero_ps(), p1 = _mm256_setzero_ps(), p2 = _mm256_setzero_ps(), p3 = _mm256_setzero_ps();
+        __m256 q0 = _mm256_setzero_ps(), q1 = _mm256_setzero_ps(), q2 = _mm256_setzero_ps(), q3 = _mm256_setzero_ps();
+        for (int j = a0; j < last; ++j) {
+            const float* p = src.ptr<float>(j - srcFirst) + i;
+            const __m256 v0 = _mm256_loadu_ps(p), v1 = _mm256_loadu_ps(p + 8);
+            const __m256 v2 = _mm256_loadu_ps(p + 16), v3 = _mm256_loadu_ps(p + 24);
+            if (j < a0 + n0) {
+                const __m256 w = _mm256_broadcast_ss(w0 + (j - a0));
+                p0 = _mm256_add_ps(p0, _mm256_mul_ps(w, v0));
+                p1 = _mm256_add_ps(p1, _mm256_mul_ps(w, v1));
+                p2 = _mm256_add_ps(p2, _mm256_mul_ps(w, v2));
+                p3 = _mm256_add_ps(p3, _mm256_mul_ps(w, v3));
+            }
+            if (j >= a1 && j < a1 + n1) {
+                const __m256 w = _mm256_broadcast_ss(w1 + (j - a1));
+                q0 = _mm256_add_ps(q0, _mm256_mul_ps(w, v0));
+                q1 = _mm256_add_ps(q1, _mm256_mul_ps(w, v1));
+                q2 = _mm256_add_ps(q2, _mm256_mul_ps(w, v2));
+                q3 = _mm256_add_ps(q3, _mm256_mul_ps(w, v3));
+            }
+        }
+        _mm256_storeu_ps(o0 + i, p0);
+        _mm256_storeu_ps(o0 + i + 8, p1);
+        _mm256_storeu_ps(o0 + i + 16, p2);
+        _mm256_storeu_ps(o0 + i + 24, p3);
+        _mm256_storeu_ps(o1 + i, q0);
+        _mm256_storeu_ps(o1 + i + 8, q1);
+        _mm256_storeu_ps(o1 + i + 16, q2);
+        _mm256_storeu_ps(o1 + i + 24, q3);
+    }
+    return i;
+}
+
+// The vertical pass of `rows` output rows from first + y on, over floats [b, e), into lines[r]:
+// two rows at a time where they can share their loads.
+void verticalRows(const cv::Mat& src, int srcFirst, const Taps& yTaps, int y, int rows, size_t b, size_t e,
+                  float* const* lines)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    int r = 0;
+    for (; avx2 && r + 2 <= rows; r += 2) {
+        const size_t done = verticalPairAvx2(src, srcFirst, yTaps, y + r, b, e, lines[r], lines[r + 1]);
+        if (done < e) {
+            verticalBlock(src, srcFirst, yTaps, y + r, done, e, lines[r]);
+            verticalBlock(src, srcFirst, yTaps, y + r + 1, done, e, lines[r + 1]);
+        }
+    }
+    for (; r < rows; ++r)
+        verticalBlock(src, srcFirst, yTaps, y + r, b, e, lines[r]);
+}
+
 // out(y, ·) = Σ w · in(tap(first + y) − rowBegin, …) over contiguous floats.
 void verticalPass(const cv::Mat& in, int rowBegin, const Taps& taps, int first, cv::Mat& out)
 {
@@ -377,10 +480,11 @@ void shrinkRows(const cv::Mat& src, int srcFirst, const Taps& yTaps, const RunTa
                 out[r] = dst.ptr<float>(y + r);
             }
             // Block by block across the rows: the few dozen source rows they share stay in cache.
+            float* vertical[kLanes];
+            for (int r = 0; r < rows; ++r)
+                vertical[r] = lines.data() + rowFloats * size_t(r);
             for (size_t b = 0; b < rowFloats; b += kBlock)
-                for (int r = 0; r < rows; ++r)
-                    verticalBlock(src, srcFirst, yTaps, first + y + r, b, std::min(rowFloats, b + kBlock),
-                                  lines.data() + rowFloats * size_t(r));
+                verticalRows(src, srcFirst, yTaps, first + y, rows, b, std::min(rowFloats, b + kBlock), vertical);
             horizontalLanes(C, in, rows, src.cols, xTaps, out, dst.cols, C, lanes);
         }
     }, kLanes);
@@ -408,10 +512,11 @@ void shrinkPlanes(const cv::Mat* planes, int channels, int srcFirst, const Taps&
                     in[r] = lines.data() + rowFloats * size_t(r);
                     out[r] = dst.ptr<float>(y + r) + c;
                 }
+                float* vertical[kLanes];
+                for (int r = 0; r < rows; ++r)
+                    vertical[r] = lines.data() + rowFloats * size_t(r);
                 for (size_t b = 0; b < rowFloats; b += kBlock)
-                    for (int r = 0; r < rows; ++r)
-                        verticalBlock(planes[c], srcFirst, yTaps, first + y + r, b, std::min(rowFloats, b + kBlock),
-                                      lines.data() + rowFloats * size_t(r));
+                    verticalRows(planes[c], srcFirst, yTaps, first + y, rows, b, std::min(rowFloats, b + kBlock), vertical);
                 if (phased.step)
                     for (int r = 0; r < rows; ++r)
                         phasedRow(in[r], cols, xTaps.pad, phased, dst.cols,

@@ -149,6 +149,34 @@ RunTaps makeRunTaps(int outLength, int srcLength, double origin, double length)
     return taps;
 }
 
+// o[i] = Σ weights[k] · rows[k][i] over i in [b, e), the products added in the order of k from
+// zero: thirty-two values at a time held in registers across all of the (at most kMaxRuns) runs,
+// multiplies and adds as they stand, as the baseline build does them. Answers where it stopped.
+constexpr int kMaxRuns = 64;
+__attribute__((target("avx2"))) size_t weightedSumsAvx2(const float* const* rows, const float* weights, int n,
+                                                        size_t b, size_t e, float* o)
+{
+    if (n > kMaxRuns)
+        return b;
+    size_t i = b;
+    for (; i + 32 <= e; i += 32) {
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+        for (int k = 0; k < n; ++k) {
+            const __m256 w = _mm256_broadcast_ss(weights + k);
+            const float* p = rows[k] + i;
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_loadu_ps(p)));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_loadu_ps(p + 8)));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, _mm256_loadu_ps(p + 16)));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, _mm256_loadu_ps(p + 24)));
+        }
+        _mm256_storeu_ps(o + i, a0);
+        _mm256_storeu_ps(o + i + 8, a1);
+        _mm256_storeu_ps(o + i + 16, a2);
+        _mm256_storeu_ps(o + i + 24, a3);
+    }
+    return i;
+}
+
 // Horizontal taps that are the same for every output, each output `step` source pixels on from
 // the one before (a shrink by a whole factor from the source's origin, as an export to half
 // size): split into its `step` phases, a row gives every tap one contiguous run of values.
@@ -182,33 +210,6 @@ PhasedTaps makePhasedTaps(const RunTaps& taps, int outLength, int srcLength)
     return phased;
 }
 
-// acc[x] = Σ weight[k] · runs[k][x] in the order of the taps, thirty-two outputs at a time held in
-// registers across the taps; multiplies and adds as they stand, as the baseline build does them.
-// Answers how many outputs it made.
-__attribute__((target("avx2"))) int phasedSumsAvx2(const float* phases, const PhasedTaps& taps, int outW, float* acc)
-{
-    const size_t width = taps.weight.size();
-    const float* weights = taps.weight.data();
-    const size_t* runs = taps.run.data();
-    int x = 0;
-    for (; x + 32 <= outW; x += 32) {
-        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
-        for (size_t k = 0; k < width; ++k) {
-            const __m256 w = _mm256_broadcast_ss(weights + k);
-            const float* p = phases + runs[k] + x;
-            a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_loadu_ps(p)));
-            a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_loadu_ps(p + 8)));
-            a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, _mm256_loadu_ps(p + 16)));
-            a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, _mm256_loadu_ps(p + 24)));
-        }
-        _mm256_storeu_ps(acc + x, a0);
-        _mm256_storeu_ps(acc + x + 8, a1);
-        _mm256_storeu_ps(acc + x + 16, a2);
-        _mm256_storeu_ps(acc + x + 24, a3);
-    }
-    return x;
-}
-
 // One row of one channel through phased taps into `out`: the row's phases (edges repeated as
 // the padded row has them), then each output's taps summed in their order, as the lanes pass
 // sums them.
@@ -239,7 +240,11 @@ __attribute__((target_clones("avx2", "default"))) void phasedRow(const float* li
         for (int i = hi; i < int(phaseLength); ++i)
             phase[i] = line[inW - 1];
     }
-    const int done = avx2 ? phasedSumsAvx2(phases, taps, outW, acc) : 0;
+    const float* runs[kMaxRuns];
+    const int n = int(taps.weight.size());
+    for (int k = 0; k < std::min(n, kMaxRuns); ++k)
+        runs[k] = phases + taps.run[size_t(k)];
+    const int done = avx2 ? int(weightedSumsAvx2(runs, taps.weight.data(), n, 0, size_t(outW), acc)) : 0;
     for (int x = done; x < outW; ++x) {
         float a = 0.0f;
         for (size_t k = 0; k < taps.weight.size(); ++k)
@@ -254,46 +259,20 @@ __attribute__((target_clones("avx2", "default"))) void phasedRow(const float* li
 // (no fused multiply-add), so either build gives the same values.
 constexpr size_t kBlock = 2048;
 
-// Thirty-two floats at a time summed over all taps in registers (the same sums in the same order
-// as the loop below): the accumulator is loaded and stored once, not once per tap. Answers where
-// it stopped.
-__attribute__((target("avx2"))) size_t verticalSumsAvx2(const cv::Mat& src, int srcFirst, const Taps& yTaps, int y,
-                                                        size_t b, size_t e, float* o)
-{
-    const int s = yTaps.start[size_t(y)], n = yTaps.count[size_t(y)];
-    const float* rows[64];
-    if (n > 64)
-        return b;
-    for (int k = 0; k < n; ++k)
-        rows[k] = src.ptr<float>(yTaps.index[size_t(s + k)] - srcFirst);
-    const float* weights = &yTaps.weight[size_t(s)];
-    size_t i = b;
-    for (; i + 32 <= e; i += 32) {
-        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
-        for (int k = 0; k < n; ++k) {
-            const __m256 w = _mm256_broadcast_ss(weights + k);
-            const float* p = rows[k] + i;
-            a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_loadu_ps(p)));
-            a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_loadu_ps(p + 8)));
-            a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, _mm256_loadu_ps(p + 16)));
-            a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, _mm256_loadu_ps(p + 24)));
-        }
-        _mm256_storeu_ps(o + i, a0);
-        _mm256_storeu_ps(o + i + 8, a1);
-        _mm256_storeu_ps(o + i + 16, a2);
-        _mm256_storeu_ps(o + i + 24, a3);
-    }
-    return i;
-}
-
 __attribute__((target_clones("avx2", "default"))) void verticalBlock(const cv::Mat& src, int srcFirst, const Taps& yTaps,
                                                                      int y, size_t b0, size_t e, float* o)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    const size_t b = avx2 ? verticalSumsAvx2(src, srcFirst, yTaps, y, b0, e, o) : b0;
+    const int s = yTaps.start[size_t(y)], n = yTaps.count[size_t(y)];
+    size_t b = b0;
+    if (avx2 && n <= kMaxRuns) {
+        const float* rows[kMaxRuns];
+        for (int k = 0; k < n; ++k)
+            rows[k] = src.ptr<float>(yTaps.index[size_t(s + k)] - srcFirst);
+        b = weightedSumsAvx2(rows, &yTaps.weight[size_t(s)], n, b0, e, o);
+    }
     if (b == e)
         return;
-    const int s = yTaps.start[size_t(y)], n = yTaps.count[size_t(y)];
     std::fill(o + b, o + e, 0.0f);
     for (int k = 0; k < n; ++k) {
         const float w = yTaps.weight[size_t(s + k)];

@@ -791,6 +791,28 @@ _Rect<int> ownedRect(const _Rect<int>& tile, const _Rect<int>& output, const _Re
     return intersect({ l, t, r - l, b - t }, stored);
 }
 
+// Each pixel of `area` of the final planes as the screen shows it, to put(x, y, pixel): clipping
+// judged on the image, then the shown mask's red tint where it holds.
+template <typename Put>
+void forEachOverlaid(const PlanarImage& final, const _Rect<int>& area, const render::ClippingOverlay& clipping,
+                     const PlanarImage* showMask, const Put& put)
+{
+    for (int y = area.y; y < area.bottom(); ++y) {
+        const float* r = final.at(0, area.x, y);
+        const float* g = final.at(1, area.x, y);
+        const float* b = final.at(2, area.x, y);
+        const float* m = showMask ? showMask->at(0, area.x, y) : nullptr;
+        for (int x = 0; x < area.width; ++x) {
+            PixelRGB<float> px = clipping.apply({ r[x], g[x], b[x] });
+            if (m) {
+                const float k = 0.5f * m[x];
+                px = { px.r + (1.0f - px.r) * k, px.g * (1 - k), px.b * (1 - k) };
+            }
+            put(area.x + x, y, px);
+        }
+    }
+}
+
 // `origin`: the output pixel at the target's top left.
 void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJob& job, const PlanarImage* showMask,
                  RGBImageData& target, _Point<int> origin)
@@ -803,23 +825,9 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
                                    &(target.row(y - origin.y) + (area.x - origin.x))->r, area.width);
         return;
     }
-    for (int y = area.y; y < area.bottom(); ++y) {
-        const float* r = final.at(0, area.x, y);
-        const float* g = final.at(1, area.x, y);
-        const float* b = final.at(2, area.x, y);
-        const float* m = showMask ? showMask->at(0, area.x, y) : nullptr;
-        PixelRGB<float>* dst = target.row(y - origin.y) + (area.x - origin.x);
-        for (int x = 0; x < area.width; ++x) {
-            // Clipping is judged on the image, before the mask's tint.
-            PixelRGB<float> px = clipping.apply({ r[x], g[x], b[x] });
-            if (m) {
-                // The shown mask tints the image red where it holds.
-                const float k = 0.5f * m[x];
-                px = { px.r + (1.0f - px.r) * k, px.g * (1 - k), px.b * (1 - k) };
-            }
-            dst[x] = px;
-        }
-    }
+    forEachOverlaid(final, area, clipping, showMask, [&](int x, int y, const PixelRGB<float>& px) {
+        target.row(y - origin.y)[x - origin.x] = px;
+    });
 }
 
 // The same into a target of three planes over the output pixels it covers: each plane's rows
@@ -833,25 +841,11 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
         target.copyFrom(final, area);
         return;
     }
-    for (int y = area.y; y < area.bottom(); ++y) {
-        const float* r = final.at(0, area.x, y);
-        const float* g = final.at(1, area.x, y);
-        const float* b = final.at(2, area.x, y);
-        const float* m = showMask ? showMask->at(0, area.x, y) : nullptr;
-        float* dr = target.at(0, area.x, y);
-        float* dg = target.at(1, area.x, y);
-        float* db = target.at(2, area.x, y);
-        for (int x = 0; x < area.width; ++x) {
-            PixelRGB<float> px = clipping.apply({ r[x], g[x], b[x] });
-            if (m) {
-                const float k = 0.5f * m[x];
-                px = { px.r + (1.0f - px.r) * k, px.g * (1 - k), px.b * (1 - k) };
-            }
-            dr[x] = px.r;
-            dg[x] = px.g;
-            db[x] = px.b;
-        }
-    }
+    forEachOverlaid(final, area, clipping, showMask, [&](int x, int y, const PixelRGB<float>& px) {
+        *target.at(0, x, y) = px.r;
+        *target.at(1, x, y) = px.g;
+        *target.at(2, x, y) = px.b;
+    });
 }
 
 // Tiles grow with the margins, so that overlap stays small; among the sizes up to twice that

@@ -164,6 +164,45 @@ TEST(Renderer, BandedExportResizeEqualsTheWholeExportResized)
     EXPECT_FALSE(doc->exportResized(s, { 40, 30 }, 8));
 }
 
+// A render into planes holds exactly the pixels of the render into interleaved rows: the whole
+// output and a band, plain, with the clipping overlays and with a shown mask.
+TEST(Renderer, PlanarTargetEqualsTheInterleavedOne)
+{
+    auto doc = makeDocument();
+    const auto tree = buildLayerTree(doc->layers());
+    const _Size<int> out { 97, 71 };
+    const _Rect<int> band { 0, 20, 97, 23 };
+    for (int overlay = 0; overlay < 3; ++overlay)
+        for (const bool banded : { false, true }) {
+            RenderJob job;
+            job.mapping = render::makeMapping({ 0, 0, 97, 71 }, out, out, CropDescriptionNone);
+            job.outputSize = out;
+            job.tileSize = 16;
+            job.adaptiveTiles = false;
+            job.useCache = false;
+            job.overlays.hotPixels = job.overlays.coldPixels = overlay == 1;
+            if (overlay == 2)
+                job.overlays.showMaskLayer = doc->layers()[2];
+            if (banded) {
+                job.updateRect = band;
+                job.targetIsUpdateRect = true;
+            }
+            RGBImageData rows;
+            render::PlanarImage planes;
+            ASSERT_TRUE(doc->renderer().render(tree, job, rows));
+            ASSERT_TRUE(doc->renderer().render(tree, job, planes));
+            const _Rect<int> covered = banded ? band : _Rect<int> { 0, 0, out.width, out.height };
+            ASSERT_EQ(planes.rect(), covered);
+            int differ = 0;
+            for (int y = covered.y; y < covered.bottom(); ++y)
+                for (int x = 0; x < covered.width; ++x) {
+                    const auto& p = rows.at(x, y - (banded ? covered.y : 0));
+                    differ += p.r != *planes.at(0, x, y) || p.g != *planes.at(1, x, y) || p.b != *planes.at(2, x, y);
+                }
+            EXPECT_EQ(differ, 0) << "overlay " << overlay << " banded " << banded;
+        }
+}
+
 TEST(Renderer, CachedReRenderEqualsFreshOne)
 {
     auto doc = makeDocument();

@@ -57,6 +57,8 @@ public:
     {
         if (band.width() != m_width || m_next + band.height() > m_height)
             return false;
+        if (band.height() < m_height)
+            m_inBands = true;
         const int batchRows = kStripRows * kStripsPerBatch;
         for (int r = 0; r < band.height();) {
             const int rows = std::min(band.height() - r, batchRows - m_filled);
@@ -118,9 +120,11 @@ private:
         // is rendered and converted, so that the atomic save's closing fsync waits for the last
         // band only (flushing a whole export there took longer than writing it). Between those
         // flushes, each of which costs a journal commit, the disk is started on what is written.
+        // A picture given whole has nothing to overlap its flushes with: one flush, at the close,
+        // is quicker there than several in a row.
         const int fd = TIFFFileno(m_tif);
         m_unflushed += m_rowBytes * size_t(rows);
-        if (y0 + rows < m_height && m_unflushed < kFlushBytes) {
+        if (!m_inBands || (y0 + rows < m_height && m_unflushed < kFlushBytes)) {
             ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // a hint: failure is harmless
             return true;
         }
@@ -137,6 +141,7 @@ private:
     int m_filled = 0; // its rows
     int m_next = 0; // the picture's next row
     size_t m_unflushed = 0; // bytes written since the last flush (on the writer's thread)
+    bool m_inBands = false; // the rows come in several bands, made while earlier ones are written
     HandOver m_writer; // last: a batch still being written finishes before the buffers go
 };
 

@@ -1,5 +1,6 @@
 #include "ravx/core/ColorTransform.h"
 
+#include "ravx/core/CpuFeatures.h"
 #include "ravx/core/ThreadPool.h"
 
 #include <immintrin.h>
@@ -330,12 +331,6 @@ void samplesScalar(const FloatTransform* t, const float* in, uint8_t* out, size_
                 out[i * 3 + size_t(c)] = uint8_t(q);
         }
     }
-}
-
-bool hasAvx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
 }
 
 // Byte shuffles putting three registers of eight samples (`size` bytes each, in their low

@@ -1,5 +1,6 @@
 #include "ravx/core/Resample.h"
 
+#include "ravx/core/CpuFeatures.h"
 #include "ravx/core/ThreadPool.h"
 
 #include <algorithm>
@@ -217,7 +218,7 @@ __attribute__((target_clones("avx2", "default"))) void phasedRow(const float* li
                                                                  const PhasedTaps& taps, int outW, float* __restrict acc,
                                                                  std::vector<float>& scratch)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = hasAvx2();
     const int step = taps.step;
     const size_t phaseLength = taps.phaseLength;
     scratch.resize(phaseLength * size_t(step));
@@ -262,7 +263,7 @@ constexpr size_t kBlock = 2048;
 __attribute__((target_clones("avx2", "default"))) void verticalBlock(const cv::Mat& src, int srcFirst, const Taps& yTaps,
                                                                      int y, size_t b0, size_t e, float* o)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = hasAvx2();
     const int s = yTaps.start[size_t(y)], n = yTaps.count[size_t(y)];
     size_t b = b0;
     if (avx2 && n <= kMaxRuns) {
@@ -343,7 +344,7 @@ __attribute__((target("avx2"))) size_t verticalPairAvx2(const cv::Mat& src, int 
 void verticalRows(const cv::Mat& src, int srcFirst, const Taps& yTaps, int y, int rows, size_t b, size_t e,
                   float* const* lines)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = hasAvx2();
     int r = 0;
     for (; avx2 && r + 2 <= rows; r += 2) {
         const size_t done = verticalPairAvx2(src, srcFirst, yTaps, y + r, b, e, lines[r], lines[r + 1]);

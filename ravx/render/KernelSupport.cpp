@@ -1,5 +1,7 @@
 #include "ravx/render/KernelSupport.h"
 
+#include "ravx/core/CpuFeatures.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -15,7 +17,7 @@ std::atomic<bool> baselineOnly { false };
 
 bool hasAvx2Fma()
 {
-    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static const bool yes = hasAvx2() && __builtin_cpu_supports("fma");
     return yes && !baselineOnly.load(std::memory_order_relaxed);
 }
 

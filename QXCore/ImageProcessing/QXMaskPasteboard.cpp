@@ -83,10 +83,8 @@ std::shared_ptr<QXIPMask> QXMaskPasteboard::decodeMask(const QByteArray& data, c
         return nullptr;
     std::vector<float> values(static_cast<size_t>(count));
     std::memcpy(values.data(), data.constData() + kHeaderSize, values.size() * sizeof(float));
-    for (float& value : values) {
-        if (!std::isfinite(value))
-            return nullptr;
-        value = std::clamp(value, 0.0f, 1.0f);
-    }
+    // A mask holds coverage: anything outside 0…1 is kept inside it, and not-a-number is none.
+    for (float& value : values)
+        value = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
     return std::make_shared<QXIPMask>(QSizeF(size[0], size[1]), std::move(values));
 }

@@ -30,6 +30,7 @@ public:
     // The clipboard form of a mask buffer; empty for a mask without a complete buffer.
     static QByteArray encodeMask(const QXIPMask& mask);
     // The mask the data holds, when it is exactly a header of two positive sides followed by
-    // that many values and the sides equal `expectedSize`; nothing otherwise.
+    // that many values and the sides equal `expectedSize`; nothing otherwise. Values are clamped
+    // to 0…1, not-a-number read as 0.
     static std::shared_ptr<QXIPMask> decodeMask(const QByteArray& data, const ravx::_Size<int>& expectedSize);
 };

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QPainter>
 
+#include <algorithm>
 #include <mutex>
 
 ravx::ImageDataColorProfileType QXRavxHelper::colorProfileTypeForColorSpace(qint64 colorSpace)
@@ -90,8 +91,13 @@ QImage QXRavxHelper::createImageWith(const std::shared_ptr<const ravx::RGBImageD
     if (image.isNull())
         return {};
     // Truncation, as the packing has always done: 1.0 gives the top value, 0.5 gives 127 / 32767.
+    // A colour conversion lands a few float steps off the value it stands for (white at
+    // 0.99999994, level 11 a hair under 11/255): within kRoundOff of a level it is that level.
     // Values outside 0…1 (and NaN) saturate rather than wrap.
-    const auto pack = [](float v, float top) { return v > 0.0f ? (v < 1.0f ? v * top : top) : 0.0f; };
+    constexpr float kRoundOff = 1.0f / 64.0f;
+    const auto pack = [](float v, float top) {
+        return v > 0.0f ? std::min(v * top + kRoundOff, top) : 0.0f;
+    };
     // Rows on the engine's pool: an export's 24 MP packing was a serial pass on the caller.
     ravx::parallelForRows(h, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {

@@ -1,5 +1,6 @@
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
+#include "ravx/core/ColorTransform.h"
 
 #include <QtEndian>
 
@@ -62,6 +63,30 @@ TEST(QXRavxHelper, OutOfRangeValuesSaturateInsteadOfWrapping)
     EXPECT_EQ(int(QXRavxHelper::createImageWith(onePixel(1.5f), QXImageColorSpaceSRGB, 8).constBits()[0]), 255);
     EXPECT_EQ(int(QXRavxHelper::createImageWith(onePixel(-0.5f), QXImageColorSpaceSRGB, 8).constBits()[0]), 0);
     EXPECT_EQ(int(QXRavxHelper::createImageWith(onePixel(0.25f), QXImageColorSpaceSRGB, 8).constBits()[0]), 63);
+}
+
+// A conversion's float round-off must not cost a level: the working profile's white is the
+// top value, and every 8-bit sRGB level that went into the working profile comes back as itself.
+TEST(QXRavxHelper, ConvertedWhiteAndLevelsKeepTheirValue)
+{
+    const auto white = onePixel(1.0f, ravx::ColorProfileWorking);
+    EXPECT_EQ(int(QXRavxHelper::createImageWith(white, QXImageColorSpaceSRGB, 8).constBits()[0]), 255);
+    EXPECT_EQ(int(reinterpret_cast<const quint16*>(QXRavxHelper::createImageWith(white, QXImageColorSpaceSRGB, 16).constBits())[0]),
+              65535);
+    for (const qint64 space : { QXImageColorSpaceAdobeRGB, QXImageColorSpaceProPhoto, QXImageColorSpaceP3 })
+        EXPECT_EQ(int(QXRavxHelper::createImageWith(white, space, 8).constBits()[0]), 255) << space;
+
+    ravx::RGBImageData levels(ravx::_Size<int> { 256, 1 }, ravx::ColorProfileSRGB);
+    for (int k = 0; k < 256; ++k) {
+        const float v = float(k) / 255.0f;
+        levels.row(0)[k] = { v, v, v };
+    }
+    const std::shared_ptr<const ravx::RGBImageData> working = ravx::convertedToColorProfile(levels, ravx::ColorProfileWorking);
+    ASSERT_TRUE(working);
+    const QImage back = QXRavxHelper::createImageWith(working, QXImageColorSpaceSRGB, 8);
+    ASSERT_EQ(back.width(), 256);
+    for (int k = 0; k < 256; ++k)
+        EXPECT_EQ(int(back.constBits()[4 * k]), k) << k;
 }
 
 TEST(QXRavxHelper, MaskOverlayTakesTheMaskSize)

@@ -275,28 +275,17 @@ TEST_F(MaskClipboardTest, ShortLongOrMismatchedClipboardDataIsRefusedWithTheMask
     EXPECT_EQ(valuesOf(target), before);
 }
 
-TEST_F(MaskClipboardTest, PastedSamplesAreClampedInOneStepAndNonFiniteOnesAreRefused)
+TEST_F(MaskClipboardTest, PastedSamplesAreClampedAndNotANumberReadsAsNoneInOneStep)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     QByteArray data = clipboard(3, 2, 6);
-    const float samples[6] = { -1.0f, 2.0f, 0.5f, 0.0f, 1.0f, 0.25f };
+    const float samples[6] = { -1.0f, 2.0f, nan, -inf, inf, 0.25f };
     std::memcpy(data.data() + 8, samples, sizeof(samples));
     ASSERT_TRUE(QXMaskPasteboard::setData(processor->maskPasteboardName(), data,
                                           QXMaskPasteboard::kQXPasteboardTypeImageAlphaData));
     ASSERT_TRUE(processor->pasteMaskToLayer(target));
-    EXPECT_EQ(valuesOf(target), (std::vector<float> { 0.0f, 1.0f, 0.5f, 0.0f, 1.0f, 0.25f }));
+    EXPECT_EQ(valuesOf(target), (std::vector<float> { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.25f }));
     EXPECT_EQ(history->steps, QStringList { QStringLiteral("Target: Mask Pasted") });
-
-    history->steps.clear();
-    const std::vector<float> before = valuesOf(target);
-    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() }) {
-        float withBad[6] = { 0.1f, bad, 0.1f, 0.1f, 0.1f, 0.1f };
-        std::memcpy(data.data() + 8, withBad, sizeof(withBad));
-        ASSERT_TRUE(QXMaskPasteboard::setData(processor->maskPasteboardName(), data,
-                                              QXMaskPasteboard::kQXPasteboardTypeImageAlphaData));
-        EXPECT_FALSE(processor->pasteMaskToLayer(target)) << bad;
-        EXPECT_EQ(valuesOf(target), before) << bad;
-        EXPECT_TRUE(history->steps.isEmpty()) << bad;
-    }
 }
 
 TEST_F(MaskClipboardTest, CopyAndPasteDefaultToTheActiveLayerAndALayerWithoutMaskCopiesNothing)

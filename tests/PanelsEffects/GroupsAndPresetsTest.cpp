@@ -157,6 +157,8 @@ TEST_F(GroupsAndPresetsTest, SwatchMarkFollowsPresetsMovesAndResets)
     EXPECT_EQ(strip.cellAtIndex(0)->width(), 26);
 
     // Swatch 3 applies its preset and keeps its mark through the preset's own changes.
+    hslEffect->parameterWithIdentifier("RedHue")->setValue(12);
+    doc.settle();
     const quint64 level = doc.level();
     QTest::mouseClick(strip.cellAtIndex(3), Qt::LeftButton);
     doc.settle();
@@ -166,7 +168,16 @@ TEST_F(GroupsAndPresetsTest, SwatchMarkFollowsPresetsMovesAndResets)
     EXPECT_EQ(hslEffect->parameterWithIdentifier("GreenSaturation")->value(), 30);
     EXPECT_EQ(hslEffect->parameterWithIdentifier("RedHue")->value(), 0)
         << "parameters the preset does not name go to default";
-    EXPECT_GT(doc.level(), level);
+    // The whole apply is one step, and one undo takes all of it back.
+    EXPECT_EQ(doc.level(), level + 1);
+    doc.history->undo();
+    doc.settle();
+    EXPECT_EQ(doc.level(), level);
+    EXPECT_EQ(hslEffect->parameterWithIdentifier("RedHue")->value(), 12);
+    EXPECT_EQ(hslEffect->parameterWithIdentifier("GreenSaturation")->value(), 0);
+    doc.history->redo();
+    doc.settle();
+    EXPECT_EQ(hslEffect->parameterWithIdentifier("GreenSaturation")->value(), 30);
 
     hslEffect->parameterWithIdentifier("BlueHue")->setValue(5);
     EXPECT_EQ(strip.currentIndex(), QXEffectParametersPresetsViewController::kNotFound);

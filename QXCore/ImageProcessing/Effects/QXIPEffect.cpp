@@ -343,8 +343,12 @@ void QXIPEffect::activatePreset(const std::shared_ptr<QXEffectPreset>& preset)
 {
     if (!preset || !m_presets.contains(preset))
         return;
-    QXIPParameter::registerHistory(historyManager(), kPresetActivatedActionFormat.arg(fullName().value_or(QString())),
+    const auto history = historyManager();
+    QXIPParameter::registerHistory(history, kPresetActivatedActionFormat.arg(fullName().value_or(QString())),
                                    std::nullopt);
+    // Every value the preset sets belongs to that one step.
+    if (history)
+        history->setDisableHistoryRegistration(true);
     const QList<QXEffectPresetParameter> values = preset->parameters();
     for (const auto& parameter : m_parameters) {
         for (const QXEffectPresetParameter& entry : values) {
@@ -355,6 +359,8 @@ void QXIPEffect::activatePreset(const std::shared_ptr<QXEffectPreset>& preset)
             }
         }
     }
+    if (history)
+        history->setDisableHistoryRegistration(false);
 }
 
 void QXIPEffect::copyParamsFromEffect(const QXImageEffectProtocol& source, bool overrideNonDefault)

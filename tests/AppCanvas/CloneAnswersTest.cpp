@@ -179,7 +179,11 @@ TEST_F(CloneAnswersTest, LeavingBrushModePostsAppliedOrCancelled)
         if (name == QXEditImageScreenAction::MaskingBrushKey)
             labels << fields.value(QStringLiteral("label")).toString();
     });
-    document->imageProcessor()->setActiveLayer(lightFilter());
+    // A layer of its own above the picture: the initial layer takes no mask.
+    const auto layer = document->imageProcessor()->createLayerAtIndex(1);
+    ASSERT_TRUE(layer);
+    document->imageProcessor()->setActiveLayer(layer);
+    settle();
 
     go(QXModeBrush);
     const auto edited = document->imageProcessor()->editedLayer();

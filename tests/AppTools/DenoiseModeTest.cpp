@@ -313,3 +313,55 @@ TEST_F(DenoiseToolsTest, TheCompareBeforeHalfIsAsBrightAsTheWorkingCopy)
     EXPECT_NEAR(mean(canvas->compareImageView()), mean(canvas->imageView()), 6)
         << "denoising keeps the mean; the before half must too";
 }
+
+// A click on the amount is a step at once; its state file is written by the working copy's
+// queue, so the click never waits on the disk, and the state is readable meanwhile. A write
+// that fails takes the step away again, while the new amount stays.
+TEST_F(DenoiseToolsTest, AnAmountClickLeavesItsStateFileToTheProcessingQueue)
+{
+    const auto document = openNoisy(3200);
+    ASSERT_TRUE(document);
+    QXDenoiseModeViewController* bar = enterDenoise(document);
+    ASSERT_TRUE(bar);
+    settle(document);
+    auto& state = *document->appState();
+    const auto alternate = document->alternateHistoryManager();
+    const auto working = std::dynamic_pointer_cast<QXRavxProcessor>(state.workingProcessor());
+    ASSERT_TRUE(alternate && working);
+    const auto layer = state.denoiseSettings().denoiseLayer();
+    const QString folder = alternate->historyPath();
+    const auto stateFile = [&](const QString& uuid) { return QDir(folder).filePath(uuid + QStringLiteral(".state")); };
+
+    const quint64 level = alternate->currentLevelOfHistory();
+    working->imageProcessingQueue().setSuspended(true);
+    bar->amountDidChange(45);
+    ASSERT_EQ(alternate->currentLevelOfHistory(), level + 1);
+    const QString uuid = alternate->historyDictsArray().last().uuid;
+    EXPECT_FALSE(QFile::exists(stateFile(uuid))) << "the click wrote no file";
+    EXPECT_TRUE(alternate->stateWithUUID(uuid, nullptr)) << "readable before its file is there";
+    working->imageProcessingQueue().setSuspended(false);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(stateFile(uuid)); }, 10000));
+    settle(document);
+    EXPECT_EQ(alternate->currentLevelOfHistory(), level + 1);
+
+    // The next file cannot be written (a plain file stands where the folder was): the step
+    // goes, the amount stays.
+    const QString aside = folder + QStringLiteral(".aside");
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    bar->amountDidChange(60);
+    EXPECT_EQ(alternate->currentLevelOfHistory(), level + 2);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return alternate->currentLevelOfHistory() == level + 1; }, 10000));
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(aside, folder));
+    EXPECT_EQ(alternate->historyDictsArray().size(), qsizetype(level + 1));
+    EXPECT_DOUBLE_EQ(layer->amount(), 0.6);
+    settle(document);
+
+    // Undo goes back to the state the file holds.
+    alternate->undo();
+    settle(document);
+    EXPECT_DOUBLE_EQ(bar->sliderView()->value(), 100);
+}

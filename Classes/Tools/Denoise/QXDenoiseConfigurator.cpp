@@ -10,7 +10,7 @@
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
-#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "QXCore/Services/History/QXHistoryManager.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -64,6 +64,16 @@ void QXDenoiseConfigurator::configure(std::unique_ptr<QXTransitHold> hold)
             history->setFirstHistoryStepName(localized(kDenoiseModeEnteredKey));
             document->setAlternateHistoryManager(history);
             working->setHistoryManager(history);
+            // A click on the bar is a step whose state file the working copy's queue writes:
+            // the window never waits on the disk.
+            if (const auto manager = std::dynamic_pointer_cast<QXHistoryManager>(history))
+                manager->setStateWriteRunner([weak = std::weak_ptr<QXRavxProcessor>(working)](std::function<void()> work) {
+                    const auto processor = weak.lock();
+                    if (!processor)
+                        return false;
+                    processor->imageProcessingQueue().addOperation(std::move(work));
+                    return true;
+                });
             history->setDisableHistoryRegistration(true);
         }
         configureDenoiseLayer(working, state->denoiseSettings());

@@ -188,6 +188,8 @@ void QXHistoryManager::removeStateWithDictionary(const QXHistoryStep& dictionary
             delegate->historyManagerRemoveStateForUUID(*this, step.uuid);
     }
     m_historyDicts.removeAll(step);
+    if (!isStateUsed(step.uuid))
+        m_backgroundStates.remove(step.uuid); // its write, when it ends, takes the file away
 }
 
 bool QXHistoryManager::canRemoveTemporarySavedDictState(const QXHistoryStep& step) const

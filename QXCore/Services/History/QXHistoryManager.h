@@ -108,6 +108,12 @@ public:
     std::optional<QVariantMap> stateWithUUID(const QString& uuid, QXError* error) const override;
     void beginDeferringStateWrites() override { ++m_stateWriteDeferrals; }
     void endDeferringStateWrites() override;
+    // Runs a state file's write off the main thread (false: it could not be queued, and the
+    // write happens in the call as without a runner). With a runner a state is readable from
+    // memory at once and its file follows; a write that fails takes its step away again, on
+    // the main thread. None: every write is made inside the call.
+    using QXStateWriteRunner = std::function<bool(std::function<void()> work)>;
+    void setStateWriteRunner(QXStateWriteRunner runner) { m_stateWriteRunner = std::move(runner); }
     void historySizeInBytesAllSteps(
         bool allSteps, bool withOriginalResources, const QXHistorySizeCompletion& completion) override;
 
@@ -184,6 +190,11 @@ private:
     // Writes the states a deferral kept, now; false when one could not be written (it is
     // logged and kept for the next try).
     bool writeDeferredStates();
+    // On the main thread once a runner's write of `uuid` ended.
+    void backgroundWriteDidEnd(const QString& uuid, quint64 ticket, bool written, const QString& why);
+    // Takes the top step of `uuid` away after its state could not be stored; false when
+    // it is not the top step.
+    bool dropUnsavedStep(const QString& uuid);
     void dropCachedHistorySizes();
     void resetOneStepHistoryFolder();
     QString historyRootPath() const;
@@ -219,6 +230,16 @@ private:
     int m_pendingOneStepMeasurements = 0;
     int m_stateWriteDeferrals = 0;
     QMap<QString, QVariantMap> m_deferredStates; // by UUID
+    // States whose file a runner is writing, readable meanwhile; a ticket tells a later write
+    // of the same UUID from an earlier one, `flushed` that a flush wrote it in the meantime.
+    struct BackgroundState {
+        QVariantMap state;
+        quint64 ticket = 0;
+        bool flushed = false;
+    };
+    QXStateWriteRunner m_stateWriteRunner;
+    QMap<QString, BackgroundState> m_backgroundStates; // by UUID
+    quint64 m_backgroundWriteTicket = 0;
 
     // Lets deferred calls find out that the manager has gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

@@ -77,6 +77,7 @@ QString QXHistoryManager::oneStepHistoryPath() const
 void QXHistoryManager::clearHistory()
 {
     m_deferredStates.clear();
+    m_backgroundStates.clear();
     QDir(historyFolderPath()).removeRecursively();
 }
 
@@ -99,13 +100,69 @@ bool QXHistoryManager::writeStateWithUUID(const QString& uuid, const QVariantMap
         return true;
     }
     m_deferredStates.remove(uuid);
+    if (m_stateWriteRunner && qxIsCanonicalUUID(uuid)) {
+        const quint64 ticket = ++m_backgroundWriteTicket;
+        m_backgroundStates.insert(uuid, BackgroundState { state, ticket, false });
+        const std::weak_ptr<int> alive = m_lifetime;
+        auto work = [this, alive, folder = historyPath(), uuid, state, ticket] {
+            QXError failure;
+            const bool written = QXHistoryStateFile::write(folder, uuid, state, &failure);
+            const QString why = written ? QString() : failure.localizedDescription();
+            qxdispatch::asyncMain([this, alive, uuid, ticket, written, why] {
+                if (alive.lock())
+                    backgroundWriteDidEnd(uuid, ticket, written, why);
+            });
+        };
+        if (m_stateWriteRunner(std::move(work)))
+            return true;
+        m_backgroundStates.remove(uuid);
+    }
+    m_backgroundStates.remove(uuid);
     return QXHistoryStateFile::write(historyPath(), uuid, state, error);
+}
+
+void QXHistoryManager::backgroundWriteDidEnd(const QString& uuid, quint64 ticket, bool written, const QString& why)
+{
+    const auto pending = m_backgroundStates.find(uuid);
+    if (pending == m_backgroundStates.end()) {
+        // The state went while its file was being written: the file goes too.
+        if (written && !isStateUsed(uuid))
+            QXHistoryStateFile::remove(historyFolderPath(), uuid);
+        return;
+    }
+    if (pending->ticket != ticket)
+        return; // a later write of the same state is on its way
+    const BackgroundState ended = pending.value();
+    m_backgroundStates.erase(pending);
+    if (written || ended.flushed)
+        return;
+    QXLOG(QStringLiteral("The history state %1 was not written: %2").arg(uuid, why));
+    if (!dropUnsavedStep(uuid))
+        m_deferredStates.insert(uuid, ended.state);
+}
+
+bool QXHistoryManager::dropUnsavedStep(const QString& uuid)
+{
+    // Only the newest step, with the history at its top, is taken away: one the user has
+    // already gone back past keeps its state in memory, as a deferred write's does.
+    if (m_historyDicts.isEmpty() || m_historyDicts.last().uuid != uuid
+        || m_currentLevelOfHistory != quint64(stepCount()) || m_applyingHistoryLevel)
+        return false;
+    m_historyDicts.removeLast();
+    m_currentLevelOfHistory = stepCount();
+    if (m_temporaryHistoryMode && m_temporaryHistoryLevel > m_currentLevelOfHistory)
+        m_temporaryHistoryLevel = m_currentLevelOfHistory;
+    dropCachedHistorySizes();
+    post(kQXHistoryCurrentLevelDidChangeNotification);
+    return true;
 }
 
 std::optional<QVariantMap> QXHistoryManager::stateWithUUID(const QString& uuid, QXError* error) const
 {
     if (const auto kept = m_deferredStates.constFind(uuid); kept != m_deferredStates.cend())
         return kept.value();
+    if (const auto pending = m_backgroundStates.constFind(uuid); pending != m_backgroundStates.cend())
+        return pending->state;
     return QXHistoryStateFile::read(historyPath(), uuid, error);
 }
 
@@ -117,6 +174,10 @@ void QXHistoryManager::endDeferringStateWrites()
 
 bool QXHistoryManager::writeDeferredStates()
 {
+    // What a runner has not written yet is written now too: the callers read the files.
+    for (auto it = m_backgroundStates.begin(); it != m_backgroundStates.end(); ++it)
+        if (!it->flushed)
+            it->flushed = QXHistoryStateFile::write(historyPath(), it.key(), it->state, nullptr);
     if (m_deferredStates.isEmpty())
         return true;
     bool written = true;

@@ -3,6 +3,7 @@
 #include "PluginsMenuFixture.h"
 
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/QXAppShellRegistration.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Document/QXDocument.h"
@@ -21,7 +22,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -60,6 +63,8 @@ protected:
         for (const QString& key : {QXWindow::kQXCachedWindowSizeKey, QXWindow::kQXWindowSizeBeforeCloseKey,
                  QXWindow::kQXFirstLaunchKey})
             QXUserDefaults::standard().remove(key);
+        // Not a first run: a first run shows the onboarding, which loads the image only when it ends.
+        QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
         controller = std::make_unique<QXZevDocumentController>();
         controller->setPluginMode(false);
         controller->setQuitApplication([] {});
@@ -196,4 +201,50 @@ TEST_F(PluginsMenuDocumentTest, ARefusedPluginDoesNotRun)
     testsupport::spinEventLoop(1000);
     EXPECT_EQ(confirmations, 1);
     EXPECT_EQ(int(document->imageProcessor()->layers().size()), layersBefore);
+}
+
+namespace {
+
+QMessageBox* visibleMessageBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+// A result the layer cannot load: the alert names the file, the history is where the run
+// started, no layer was added and the file is gone.
+TEST_F(PluginsMenuDocumentTest, AResultThatCannotBeLoadedShowsTheAlertAndLeavesNoStep)
+{
+    const auto document = openImage();
+    ASSERT_TRUE(document);
+    const auto processor = document->imageProcessor();
+    const auto history = document->historyManager();
+    const int layersBefore = int(processor->layers().size());
+    const quint64 levelBefore = history->currentLevelOfHistory();
+    const std::optional<QString> undoBefore = history->undoActionName();
+
+    const QString result = QDir(dir.path()).filePath(QStringLiteral("result.tiff"));
+    QFile garbage(result);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("II*\0 not a picture at all");
+    garbage.close();
+    QXProgress::beginProgressForWindow(document->windowForSheet(), QXPluginsMenu::AddingLayerTitle);
+    QXPluginsMenu::addResultLayer(*document, result, QStringLiteral("Broken layer"));
+
+    ASSERT_TRUE(testsupport::waitUntil([] { return visibleMessageBox() != nullptr; }, 10000));
+    QMessageBox* alert = visibleMessageBox();
+    EXPECT_EQ(alert->text(), QString(QXPluginsMenu::CannotOpenFormat).replace(QStringLiteral("%@"), QStringLiteral("result.tiff")));
+    EXPECT_EQ(alert->informativeText(), QXPluginsMenu::CannotOpenInfo);
+    alert->buttons().first()->click();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QXProgress::isProgressActive(document->windowForSheet()); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !history->disableHistoryRegistration(); }, 5000));
+    EXPECT_EQ(int(processor->layers().size()), layersBefore);
+    EXPECT_EQ(history->currentLevelOfHistory(), levelBefore);
+    EXPECT_EQ(history->undoActionName(), undoBefore);
+    EXPECT_FALSE(history->temporaryHistoryMode());
+    EXPECT_FALSE(QFile::exists(result));
 }

@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -237,6 +238,48 @@ TEST_F(PluginModeRoadTest, ExportAndShareLeaveTheFileMenuWhereThereIsNothingToEx
     ASSERT_TRUE(testsupport::waitUntil([&] { return document->appState()->currentMode() == QXModeHand; }, 5000));
     EXPECT_TRUE(testsupport::waitUntil([&] { return fileMenuHas(QXZevShareModel::kExportItemTag); }, 2000)) << "editing";
     EXPECT_TRUE(fileMenuHas(QXZevShareModel::kShareItemTag));
+}
+
+} // namespace
+
+namespace {
+
+// Plug-in mode's Cancel, from the host's file to the end: the top bar's Cancel ends the edit
+// once, writes nothing over the host's file (so the host, which takes the file back only when
+// it changed, gets no result) and leaves nothing beside it.
+TEST_F(PluginModeRoadTest, CancelEndsTheEditOnceAndLeavesTheHostsFileAsHandedOver)
+{
+    const QString host = jpeg("host.jpg");
+    QFile handed(host);
+    ASSERT_TRUE(handed.open(QIODevice::ReadOnly));
+    const QByteArray before = handed.readAll();
+    handed.close();
+    const QStringList filesBefore = QDir(folder.path()).entryList(QDir::Files);
+    start({ host, "-QXPhotoshopPluginOwner", "-QXPluginMode" });
+    controller->openLaunchDocuments({});
+    const auto document = loadedDocument();
+    ASSERT_TRUE(document);
+    QWidget* window = document->windowForSheet();
+    ASSERT_TRUE(window);
+    window->resize(1100, 700);
+    // An edit that Apply would write.
+    document->imageProcessor()->rotateFlip(0);
+    testsupport::spinEventLoop(200);
+    QAbstractButton* cancel = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->text() == QStringLiteral("Cancel"))
+                cancel = button;
+        return cancel != nullptr;
+    }, 3000));
+    cancel->click();
+    EXPECT_TRUE(testsupport::waitUntil([this] { return cancels == 1; }, 3000));
+    EXPECT_FALSE(cancel->isEnabled()) << "a second click cannot end it again";
+    testsupport::spinEventLoop(300);
+    EXPECT_EQ(cancels, 1);
+    ASSERT_TRUE(handed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(handed.readAll(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), filesBefore);
 }
 
 } // namespace

@@ -363,6 +363,12 @@ void QXPluginsMenu::launchPluginAtPath(
         H::removeTempPluginImgAtPath(temporary);
         return;
     }
+    addResultLayer(document, temporary, newLayerName);
+}
+
+void QXPluginsMenu::addResultLayer(QXDocument& document, const QString& temporary, const QString& newLayerName)
+{
+    QWidget* window = document.windowForSheet();
     const auto history = document.historyManager();
     const auto processor = document.imageProcessor();
     if (!history || !processor) {

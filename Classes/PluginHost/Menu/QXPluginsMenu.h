@@ -61,6 +61,10 @@ public:
         QXDocument& document, const std::optional<QString>& path, const std::optional<QString>& layerName);
     static void launchPluginAtPath(
         QXDocument& document, const QString& path, const QImage& image, const QString& newLayerName);
+    // The plug-in's result file becomes a new image layer above the active one, as one undo
+    // step; a file that cannot be loaded leaves no step and shows an alert. The file is deleted
+    // either way, and the progress overlay the run showed is ended.
+    static void addResultLayer(QXDocument& document, const QString& resultPath, const QString& newLayerName);
 
     // The given name without any "...", else the bundle's name, and " layer".
     static QString layerNameForPlugin(const QString& path, const std::optional<QString>& name);

@@ -124,10 +124,21 @@ void QXDocument::addWindowController(QWidget* window)
     }
     if (m_originalImagePath.isEmpty())
         return;
-    // No onboarding class is built here, so there is never an onboarding still to show.
-    qxdispatch::asyncMain([weak = weak_from_this()] {
-        if (const auto self = weak.lock(); self && !self->isClosed())
-            self->loadModel();
+    // On a first run the main view has moved the window to the onboarding already, and the
+    // onboarding loads the image when it ends: a load started here too would race that move.
+    const auto onboarding = [](const QXAppStateService& state) {
+        return state.currentMode() == QXModeOnboarding
+            || (state.currentMode() == QXModeTransit && state.toMode() == QXModeOnboarding);
+    };
+    if (const auto state = appState(); state && onboarding(*state))
+        return;
+    qxdispatch::asyncMain([weak = weak_from_this(), onboarding] {
+        const auto self = weak.lock();
+        if (!self || self->isClosed())
+            return;
+        if (const auto state = self->appState(); state && onboarding(*state))
+            return;
+        self->loadModel();
     });
 }
 
@@ -333,8 +344,13 @@ void QXDocument::load(std::function<void()> completion)
             state->configureWithOriginalImage(QVariant::fromValue(original));
             state->setWorkingProcessor(processor);
         }
-        if (!restoresHistory)
+        if (!restoresHistory) {
             QXWorkspaceService::resetActiveLayerToDefaultWorkspaceInProcessor(processor.get());
+            // A RAW picture is developed in its develop filter: it shows whatever the workspace.
+            if (const auto initial = processor->initialLayer(); initial && initial->isRaw())
+                if (const auto develop = initial->developLayer())
+                    develop->setHidden(false);
+        }
         pause->resume();
         self->applyHostPresetIfNeeded(QXSPluginModeManager::sharedManager());
         const auto initial = processor->initialLayer();

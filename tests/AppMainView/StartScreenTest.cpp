@@ -1,5 +1,10 @@
 #include "MainViewTestSupport.h"
 
+#include "Classes/Application/Controllers/QXDocumentController.h"
+#include "Classes/Application/Window/QXWindow.h"
+#include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/MainView/StartScreen/QXOpenImageController.h"
 #include "Classes/Application/MainView/StartScreen/QXOpenSelectionController.h"
 #include "Classes/Application/MainView/StartScreen/QXUserLevelViewController.h"
@@ -7,6 +12,8 @@
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXOnboardingViewControllerProtocol.h"
 #include "Classes/Service/Services/QXOpenImageControllerProtocol.h"
+#include "Classes/Document/QXDocumentNotification.h"
+#include "Platform/QXNotificationObserver.h"
 #include "Platform/QXPropertyList.h"
 #include "tests/common/TestSupport.h"
 
@@ -223,3 +230,40 @@ TEST_F(OnboardingTest, TheCardShrinksToFitAndNeverGrows)
 }
 
 } // namespace
+
+// A first launch with an image: the main view moves the window to the onboarding and the
+// document waits for it; the image loads once, when a level is chosen.
+TEST_F(OnboardingTest, AFirstLaunchWithAnImageWaitsForTheOnboardingAndLoadsOnce)
+{
+    ASSERT_FALSE(QFile::exists(QXOnboardingViewController::settingsPlistPath())) << "a first run";
+    const QString image = writeJpeg(QStringLiteral("first.jpg"));
+    int loads = 0;
+    QXNotificationObserver started(QXDocumentNotification::loadStarted(), nullptr, [&](const QXNotification&) { ++loads; });
+    controller->openLaunchDocuments({ image });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !controller->documents().empty(); }, 10000));
+    ASSERT_EQ(controller->documents().size(), 1u);
+    const auto document = controller->documents().front();
+    const auto state = document->appState();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == QXModeOnboarding; }, 10000));
+    testsupport::spinEventLoop(500);
+    EXPECT_EQ(state->currentMode(), QXModeOnboarding) << "nothing took the window out of the onboarding";
+    EXPECT_EQ(state->transitCount(), 0);
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(document->documentLoaded());
+
+    auto* window = QXDocumentController::windowControllerOf(*document)->window();
+    // The controllers have no meta-object of their own: found by their class.
+    QXMainViewController* mainView = nullptr;
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<QXMainViewController*>(widget))
+            mainView = view;
+    ASSERT_TRUE(mainView);
+    auto* onboarding = dynamic_cast<QXUserLevelViewController*>(mainView->onboardingController());
+    ASSERT_TRUE(onboarding);
+    EXPECT_TRUE(onboarding->contentView()->isVisible());
+    onboarding->setSelectedUserLevel(QXUserLevelViewController::kSuperPro);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return document->documentLoaded(); }, 15000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return state->currentMode() == QXModeHand; }, 5000));
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(QFileInfo(document->originalImagePath()).fileName(), QStringLiteral("first.jpg"));
+}

@@ -93,17 +93,8 @@ class DevelopRoadTest : public MainViewTest {
 protected:
     void SetUp() override
     {
+        // A fresh container: no default workspace, the application's own catalogue switches.
         MainViewTest::SetUp();
-        // The catalogue's RAW variants: only the RAW develop effect carries a camera profile.
-        QXIPEffectsProvider::setReplaceEffectIDIntoRawID(true);
-        // The container's default workspace, the shipped essentials: it puts the develop
-        // filter to use.
-        QXWorkspaceService::saveDefaultWorkspaceByIdentifier(QXWorkspaceService::kEssentialsWorkspaceIdentifier);
-    }
-    void TearDown() override
-    {
-        QXIPEffectsProvider::setReplaceEffectIDIntoRawID(false);
-        MainViewTest::TearDown();
     }
     // The document that took the file: the start screen's for the first, a new one after.
     std::shared_ptr<QXDocument> openFile(const QString& path)
@@ -149,6 +140,12 @@ TEST_F(DevelopRoadTest, ADngDevelopedThenALutThenUndoneAndAJpegWithoutTheRawRows
     saveTabs(develop, QStringLiteral("raw"));
     develop->dcpParameterViewController()->dcpButtonAction();
     testsupport::spinEventLoop(50);
+    QStringList entries;
+    for (const auto& item : develop->dcpParameterViewController()->dcpMenu()->items())
+        if (!item->isSeparatorItem())
+            entries << item->title();
+    EXPECT_EQ(entries, (QStringList { QStringLiteral("Zevrane Default"), QStringLiteral("Load Custom DCP Profile\u2026"),
+                           QStringLiteral("Load DCP Profile From DNG\u2026"), QStringLiteral("Set as Default for This Camera") }));
     develop->dcpParameterViewController()->dcpMenu()->popoverController()->popoverWindow()->grab().save(
         screenshotPath(QStringLiteral("special-dcp-menu.png")));
     develop->dcpParameterViewController()->dcpMenu()->close();

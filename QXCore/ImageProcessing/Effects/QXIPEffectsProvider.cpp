@@ -10,6 +10,7 @@
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectParametersGroup.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
+#include "QXCore/ImageProcessing/Effects/QXImageEffectID.h"
 #include "QXCore/ImageProcessing/Layers/QXBlendMode.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -310,7 +311,10 @@ std::shared_ptr<QXIPEffect> QXIPEffectsProvider::makeLayerEffect(const QVariantM
                                                                  const std::shared_ptr<QXIPLayer>& superlayer,
                                                                  const std::shared_ptr<QXIPLayer>& contextLayer) const
 {
-    if (contextLayer && contextLayer->isRaw() && replaceEffectIDIntoRawID()) {
+    // A RAW picture's develop effect is always the RAW one, whatever the switch: only it
+    // carries the camera profile.
+    const bool develop = entry.value(kIdentifierKey).toString() == QXImageEffectID::developCommon();
+    if (contextLayer && contextLayer->isRaw() && (replaceEffectIDIntoRawID() || develop)) {
         QVariantMap raw = entry;
         QString identifier = entry.value(kIdentifierKey).toString();
         identifier.replace(kPlainEffectPrefix, kRawEffectPrefix);

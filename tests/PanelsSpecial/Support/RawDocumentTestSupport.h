@@ -35,8 +35,6 @@ protected:
         qxcommands::registerCommandClasses();
         qxfile::setContainerDirectory(container.path());
         QXDCPHelper::reloadUserDCPs();
-        // The catalogue's RAW variants: only the RAW develop effect carries a camera profile.
-        QXIPEffectsProvider::setReplaceEffectIDIntoRawID(true);
     }
     void TearDown() override
     {
@@ -46,7 +44,6 @@ protected:
             document->close();
         testsupport::spinEventLoop(20);
         QXDCPHelper::reloadUserDCPs();
-        QXIPEffectsProvider::setReplaceEffectIDIntoRawID(false);
         qxfile::setContainerDirectory({});
     }
 

@@ -186,6 +186,27 @@ TEST_F(QXIPEffectsProviderTest, RawVariantsOfEffectIdentifiers)
     EXPECT_FALSE(provider.makeAdjustmentLayer("Missing")->hasEffectsList());
 }
 
+// The application leaves the switch off; a RAW picture's develop effect is still the one with
+// the camera profile, and any other picture's is the plain one.
+TEST_F(QXIPEffectsProviderTest, ARawPicturesDevelopEffectCarriesTheCameraProfileWithTheSwitchOff)
+{
+    const QVariantMap catalogue { { "AdjustmentLayers",
+                                    QVariantMap { { "Dev", QVariantMap { { "Identifier", "Dev" },
+                                                                         { "Effects", QVariantList {
+                                                                               effectEntry("RAVXDevelopCommonEffectID"),
+                                                                               effectEntry("RAVXWhiteBalanceEffect") } } } } } } };
+    QXIPEffectsProvider provider(catalogue);
+    QXIPEffectsProvider::setReplaceEffectIDIntoRawID(false);
+    const auto raw = provider.makeAdjustmentLayer("Dev", std::make_shared<RawImageLayer>());
+    ASSERT_EQ(raw->effects().size(), 2);
+    EXPECT_EQ(raw->effects()[0]->identifier(), QStringLiteral("RAVXRawDevelopCommonEffectID"));
+    EXPECT_TRUE(raw->effects()[0]->parameterWithIdentifier(QStringLiteral("Texture")));
+    EXPECT_EQ(raw->effects()[1]->identifier(), QStringLiteral("RAVXWhiteBalanceEffect")) << "the others follow the switch";
+    const auto plain = provider.makeAdjustmentLayer("Dev", std::make_shared<QXIPLayer>());
+    EXPECT_EQ(plain->effects()[0]->identifier(), QStringLiteral("RAVXDevelopCommonEffectID"));
+    EXPECT_FALSE(plain->effects()[0]->parameterWithIdentifier(QStringLiteral("Texture")));
+}
+
 TEST_F(QXIPEffectsProviderTest, OverlaysGroupsAndPresets)
 {
     const QString id = QStringLiteral("RAVXVignetteEffect");

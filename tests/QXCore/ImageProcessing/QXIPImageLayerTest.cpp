@@ -42,10 +42,8 @@ protected:
     void SetUp() override
     {
         useSourceResources();
-        QXIPEffectsProvider::setReplaceEffectIDIntoRawID(true);
         parent = std::make_shared<TestParent>();
     }
-    void TearDown() override { QXIPEffectsProvider::setReplaceEffectIDIntoRawID(false); }
 
     std::shared_ptr<TestParent> parent;
 };

@@ -53,11 +53,9 @@ protected:
     void SetUp() override
     {
         useSourceResources();
-        QXIPEffectsProvider::setReplaceEffectIDIntoRawID(true);
         parent = std::make_shared<TestParent>();
         parent->queue.addOperationAndWait([&] { parent->engine->setCanvasSize({ 400, 300 }); });
     }
-    void TearDown() override { QXIPEffectsProvider::setReplaceEffectIDIntoRawID(false); }
 
     QString png(int w, int h)
     {

@@ -198,7 +198,9 @@ TEST_F(DevelopRoadTest, ADngDevelopedThenALutThenUndoneAndAJpegWithoutTheRawRows
     EXPECT_EQ(exposure->parameter()->value(), 0);
     EXPECT_LE(testsupport::largestDifference(plain, preview(raw)), 2);
 
-    // A JPEG: no profile row, the rows below it closed up; no RAW-only lens rows.
+    // A JPEG: no profile row, the rows below it closed up; no RAW-only lens rows. Its develop
+    // filter shows through a workspace that lists it, the shipped essentials.
+    QXWorkspaceService::saveDefaultWorkspaceByIdentifier(QXWorkspaceService::kEssentialsWorkspaceIdentifier);
     const QString jpeg = QDir(folder.path()).filePath(QStringLiteral("photo.jpg"));
     ASSERT_TRUE(fixtures::writeJpeg(jpeg.toStdString(), 240, 160, fixtures::gradient(240, 160)));
     const auto photo = openFile(jpeg);

@@ -40,11 +40,13 @@ void QXBatchPreviewBracketViewController::setBrackets(const QList<QList<QUrl>>& 
 void QXBatchPreviewBracketViewController::reloadData()
 {
     m_collectionViews.clear();
-    // A row may be deleting itself from its own button or drop: it goes once that returns.
-    for (QXVantrelBracketCellView* row : std::as_const(m_rows)) {
+    // The rows asking for this may still be running their button, or the drag of one of their
+    // thumbnails (its nested loop would run a deferred delete): they are hidden now and freed
+    // at the next reload.
+    qDeleteAll(m_retiredRows);
+    m_retiredRows = m_rows;
+    for (QXVantrelBracketCellView* row : std::as_const(m_retiredRows))
         row->hide();
-        row->deleteLater();
-    }
     m_rows.clear();
     while (QLayoutItem* item = m_layout->takeAt(0))
         delete item;

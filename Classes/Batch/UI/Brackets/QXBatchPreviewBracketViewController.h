@@ -70,6 +70,7 @@ private:
     std::shared_ptr<QXThumbBatchPreview> m_thumbs;
     QList<QList<QUrl>> m_brackets;
     QList<QXVantrelBracketCellView*> m_rows;
+    QList<QXVantrelBracketCellView*> m_retiredRows;
     QList<QXVantrelBatchCollectionView*> m_collectionViews;
     QWidget* m_canvas;
     QVBoxLayout* m_layout;

@@ -1,10 +1,16 @@
 // A photographer's road through the application, from its start-up: a photo opened through File >
-// Open typed into the panel, a filter value changed with the slider's pointer and keys, Save As
-// a project with a typed name, the window closed, the program quit and started again, the
-// project opened through File > Open by selecting the package, the edit back.
+// Open typed into the panel, a filter value changed with the slider's pointer and keys, an
+// adjustment layer from the Layers menu with a brush stroke on its mask, Save As a project with a
+// typed name, the window closed, the program quit and started again, the project opened through
+// File > Open by selecting the package with its layers, value, mask and history back, exported as
+// typed .jpg, .png and .tiff names whose bytes and pixels are the engine's render, and a quit with
+// two edited windows whose questions are answered.
 #include "RoadHarness.h"
 
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Application/MainView/Menu/QXMainMenuController.h"
+#include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Export/QXExportOptionsView.h"
 #include "Classes/Document/Saving/QXExportDocumentAccessoryController.h"
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
 #include "Classes/Panels/Effects/Catalogue/QXEffectSelectionCellController.h"
@@ -18,13 +24,21 @@
 #include "Frameworks/QXServices/UI/Controls/QXSearchField.h"
 #include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "QXCore/Services/ImageIO/QXImageDestination.h"
+#include "ravx/io/TiffCodec.h"
+#include "tests/common/PictureDifference.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -102,11 +116,71 @@ QXContinuousParamViewController* sliderOf(QWidget* window, const std::shared_ptr
     return found;
 }
 
+// The engine's own render of the document at its size, as the export draws it.
+QImage renderOf(const std::shared_ptr<QXDocument>& document)
+{
+    QImage image;
+    bool done = false;
+    document->generateImageForExport(
+        [&](QImage result) {
+            image = result.convertToFormat(QImage::Format_RGB32);
+            done = true;
+        },
+        QSizeF(), QXImageColorSpaceSRGB, 8);
+    testsupport::waitUntil([&] { return done; }, 15000);
+    return image;
+}
+
+// A TIFF's samples as they are stored (no reader of the toolkit's takes TIFF here).
+QImage tiffPixels(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const ravx::DecodedImage decoded
+        = ravx::decodeTiff(std::vector<uint8_t>(bytes.begin(), bytes.end()), ravx::DecodeRequest {});
+    if (decoded.isEmpty())
+        return {};
+    QImage image(decoded.pixels.width(), decoded.pixels.height(), QImage::Format_RGB32);
+    const auto code = [](float value) { return std::clamp(int(std::lround(value * 255.0f)), 0, 255); };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const auto& p = decoded.pixels.at(x, y);
+            image.setPixel(x, y, qRgb(code(p.r), code(p.g), code(p.b)));
+        }
+    return image;
+}
+
+// The canvas of the window, where the pointer paints.
+QWidget* canvasOf(QWidget* window)
+{
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<QXImageView*>(child); view && view->isVisible())
+            return view->viewport();
+    return nullptr;
+}
+
+// The item of the window's menu bar, validated as its menu's opening does, then chosen.
+bool chooseMenuItem(QWidget* window, const QString& menuTitle, const QString& itemTitle)
+{
+    auto* bar = window->findChild<QMenuBar*>();
+    QXMainMenuController::shared().validateAllMenus();
+    for (QAction* entry : bar ? bar->actions() : QList<QAction*>())
+        if (entry->menu() && entry->text().remove(u'&') == menuTitle)
+            for (QAction* item : entry->menu()->actions())
+                if (item->text().remove(u'&') == itemTitle && item->isEnabled()) {
+                    item->trigger();
+                    return true;
+                }
+    return false;
+}
+
 class DocumentRoadTest : public RoadTest { };
 
 } // namespace
 
-TEST_F(DocumentRoadTest, OpenEditSaveQuitStartAgainReopen)
+TEST_F(DocumentRoadTest, OpenEditSaveQuitStartAgainReopenExportQuit)
 {
     const QString photo = writeJpeg(QStringLiteral("photo.jpg"), 320, 200);
     startApplication();
@@ -145,8 +219,31 @@ TEST_F(DocumentRoadTest, OpenEditSaveQuitStartAgainReopen)
     QTest::keyClick(slider, Qt::Key_Right, Qt::ShiftModifier);
     const double edited = parameter->value();
     ASSERT_GT(edited, dragged) << "the key moved it on";
-    const double shown = slider->value();
     ASSERT_TRUE(document->isDocumentEdited());
+
+    // An adjustment layer from the Layers menu, and a brush stroke across its mask.
+    const auto processor = document->imageProcessor();
+    const qsizetype layerCount = processor->layers().size();
+    ASSERT_TRUE(chooseMenuItem(window, QStringLiteral("Layers"), QStringLiteral("New Adjustment Layer")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return processor->layers().size() == layerCount + 1; }));
+    ASSERT_TRUE(waitUntilIdle(window));
+    const auto adjustment = processor->layers().last();
+    ASSERT_EQ(processor->activeIPLayer(), adjustment);
+    testsupport::waitUntil([&] { return QApplication::activePopupWidget() == nullptr; }, 2000);
+    press(window, QKeySequence(Qt::Key_B));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return document->appState()->currentMode() == QXModeBrush; }, 5000))
+        << "B takes the brush";
+    QWidget* canvas = canvasOf(window);
+    ASSERT_TRUE(canvas);
+    const QPoint middle = canvas->rect().center();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, middle - QPoint(80, 0));
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(canvas, middle - QPoint(80, 0) + QPoint(20 * step, 0));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, middle + QPoint(80, 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return adjustment->hasMask() && !adjustment->mask()->brushStack().isEmpty(); }))
+        << "the stroke is on the layer's mask";
+    press(window, QKeySequence(Qt::Key_Escape));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return document->appState()->currentMode() == QXModeHand; }, 5000));
     const quint64 level = document->historyManager()->currentLevelOfHistory();
 
     // Save As, the name typed; the one-time notice before the first save is answered.
@@ -197,13 +294,85 @@ TEST_F(DocumentRoadTest, OpenEditSaveQuitStartAgainReopen)
     EXPECT_EQ(again->fileURL().toLocalFile(), project);
     EXPECT_FALSE(again->isDocumentEdited());
     EXPECT_EQ(again->historyManager()->currentLevelOfHistory(), level) << "the history is back";
-    second->resize(1400, 900);
-    const auto reopenedLayer = again->imageProcessor()->activeIPLayer();
-    ASSERT_TRUE(reopenedLayer && !reopenedLayer->layers().isEmpty());
-    const auto reopenedLight = reopenedLayer->layers().last();
+    const auto reopenedProcessor = again->imageProcessor();
+    ASSERT_FALSE(reopenedProcessor->layers().isEmpty());
+    // Light went onto the photo's own layer, the first; the adjustment layer is the active one.
+    const auto photoLayer = std::dynamic_pointer_cast<QXIPLayer>(reopenedProcessor->layers().first());
+    ASSERT_TRUE(photoLayer && !photoLayer->layers().isEmpty());
+    const auto reopenedLight = photoLayer->layers().last();
     EXPECT_EQ(reopenedLight->identifier(), kLight);
-    QXContinuousParamViewController* reopened = sliderOf(second, reopenedLight, QStringLiteral("Exposure"));
-    ASSERT_TRUE(reopened);
-    EXPECT_NEAR(reopened->parameter()->value(), edited, 1e-5);
-    EXPECT_NEAR(reopened->sliderView()->value(), shown, 1e-3) << "the slider shows it";
+    double reopenedExposure = -1;
+    for (const auto& effect : reopenedLight->effects())
+        for (const auto& each : effect->parameters())
+            if (each->identifier() == QStringLiteral("Exposure"))
+                reopenedExposure = each->value();
+    EXPECT_NEAR(reopenedExposure, edited, 1e-5) << "the value is back";
+    ASSERT_EQ(reopenedProcessor->layers().size(), layerCount + 1) << "the layers are back";
+    const auto reopenedAdjustment = reopenedProcessor->layers().last();
+    EXPECT_TRUE(reopenedAdjustment->hasMask()) << "and its mask";
+
+    // Exported through the panel with typed names while its pop-up still shows PNG: each file's
+    // bytes follow its name, at the picture's size, with the engine's pixels.
+    QXUserDefaults::standard().setValue(QXExportOptionsView::kPreviousExportImageTypeKey, QXImageDestination::TypePNG);
+    const struct {
+        const char* name;
+        QByteArray magic;
+        int tolerance;
+    } exports[] = { { "out.jpg", QByteArray("\xFF\xD8\xFF", 3), 24 }, { "out.png", QByteArray("\x89PNG", 4), 2 },
+        { "out.tiff", QByteArray("II*\0", 4), 2 } };
+    for (const auto& exported : exports) {
+        SCOPED_TRACE(exported.name);
+        const QString path = pathOf(QString::fromLatin1(exported.name));
+        whenShown<QFileDialog>([path](QFileDialog* panel) { typeNameAndReturn(panel, path); });
+        press(second, QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_E));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(path); }, 20000));
+        ASSERT_TRUE(waitUntilIdle(second));
+        EXPECT_EQ(leadingBytes(path, int(exported.magic.size())).toHex(), exported.magic.toHex());
+    }
+    const QImage rendered = renderOf(again);
+    ASSERT_EQ(rendered.size(), QSize(320, 200));
+    for (const auto& exported : exports) {
+        SCOPED_TRACE(exported.name);
+        const QString path = pathOf(QString::fromLatin1(exported.name));
+        const QImage image = path.endsWith(QStringLiteral(".tiff")) ? tiffPixels(path) : QImage(path);
+        ASSERT_EQ(image.size(), rendered.size());
+        EXPECT_LE(testsupport::largestDifference(image.convertToFormat(QImage::Format_RGB32), rendered), exported.tolerance);
+    }
+
+    // A second photo opened with a double-click in the panel; both documents edited; Quit asks
+    // to review, then about each: the project is saved in place, the photo's change dropped.
+    writeJpeg(QStringLiteral("second.jpg"), 240, 160);
+    whenShown<QFileDialog>([](QFileDialog* panel) { ASSERT_TRUE(doubleClickEntry(panel, QStringLiteral("second.jpg"))); });
+    press(second, QKeySequence(Qt::ControlModifier | Qt::Key_O));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return application().documents().size() == 2; }, 10000));
+    const auto photoTwo = application().documents().back();
+    ASSERT_TRUE(waitForLoaded(photoTwo));
+    for (const auto& edited : { again, photoTwo }) {
+        press(windowOf(edited), QKeySequence(Qt::ControlModifier | Qt::Key_BracketRight));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return edited->isDocumentEdited(); }, 5000));
+        ASSERT_TRUE(waitUntilIdle(windowOf(edited)));
+    }
+    QStringList asked;
+    std::function<void()> answer = [&] {
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            asked << box->text();
+            const bool review = box->text().startsWith(QStringLiteral("You have more than 1 "));
+            const bool project = box->text().contains(QStringLiteral("trip.zvrn"));
+            if (asked.size() < 3)
+                answer();
+            EXPECT_TRUE(clickButton(box, review ? QStringLiteral("Yes") : project ? QStringLiteral("Save") : QStringLiteral("Don't Save")));
+        });
+    };
+    answer();
+    const int quits = quitRequests();
+    press(windowOf(photoTwo), QKeySequence(Qt::ControlModifier | Qt::Key_Q));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return quitRequests() == quits + 1; }, 20000)) << asked.join(u'|').toStdString();
+    EXPECT_EQ(asked.size(), 3) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(application().documents().empty());
+    endApplication();
+
+    // The project kept the turn it was saved with.
+    startApplication({ project });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return frontDocument() && frontDocument()->documentLoaded(); }, 20000));
+    EXPECT_EQ(frontDocument()->imageProcessor()->orientation(), 6u);
 }

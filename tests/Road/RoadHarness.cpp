@@ -183,6 +183,8 @@ bool RoadTest::waitUntilIdle(QWidget* window, int timeoutMs)
 
 void RoadTest::press(QWidget* window, const QKeySequence& keys)
 {
+    // A window under a progress sheet (also while it fades out) takes no keys: a user waits for it to go.
+    waitUntilIdle(window);
     // Keys go to the front window: a panel that closed may have left none active.
     if (QApplication::activeWindow() != window)
         activate(window);

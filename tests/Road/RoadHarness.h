@@ -85,8 +85,8 @@ public:
     // Waits until the window shows no progress (a save's or a load's sheet has faded out) and no
     // modal panel runs: a user's next key would be taken by them.
     static bool waitUntilIdle(QWidget* window, int timeoutMs = 10000);
-    // A key combination pressed in the window, brought to the front first (its focus widget
-    // first, shortcuts as for a user).
+    // A key combination pressed in the window once no progress sheet covers it, brought to the
+    // front first (its focus widget first, shortcuts as for a user).
     static void press(QWidget* window, const QKeySequence& keys);
 
 protected:

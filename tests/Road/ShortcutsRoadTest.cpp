@@ -3,6 +3,7 @@
 #include "RoadHarness.h"
 
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
+#include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Classes/Commands/QXUIConst.h"
 #include "Classes/Commands/QXUserInterfaceService.h"
 #include "Classes/Panels/Effects/Catalogue/QXEffectSelectionController.h"
@@ -151,11 +152,20 @@ TEST_F(ShortcutsRoadTest, EachKeyRunsWhatItShows)
         QTest::keyClick(catalogue->searchField(), Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !catalogue->isVisible(); }, 5000));
     ASSERT_TRUE(activate(window));
-    bool exportShown = false;
-    whenShown<QFileDialog>([&](QFileDialog* panel) {
-        exportShown = true;
-        panel->reject();
-    });
-    press(window, QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_E));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return exportShown; }, 5000));
+    // Also while the canvas holds the keyboard, as after a click on the photo.
+    for (const bool onCanvas : { false, true }) {
+        SCOPED_TRACE(onCanvas ? "canvas focused" : "window");
+        if (onCanvas)
+            for (QWidget* child : window->findChildren<QWidget*>())
+                if (auto* view = dynamic_cast<QXImageView*>(child); view && view->isVisible())
+                    view->setFocus(Qt::MouseFocusReason);
+        bool exportShown = false;
+        whenShown<QFileDialog>([&](QFileDialog* panel) {
+            exportShown = true;
+            panel->reject();
+        });
+        press(window, QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_E));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return exportShown; }, 5000));
+        ShownWatcher::dropAll();
+    }
 }

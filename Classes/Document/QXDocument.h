@@ -232,7 +232,7 @@ public:
 
     // ---- saving, export and print (QXDocumentSaving.cpp)
     bool validateMenuItem(QAction* item) override;
-    void saveDocument() override { saveDocument({}); }
+    void saveDocument() override;
     // The same, and `ended` hears whether the document was saved: false when the user turned
     // the notice or the panel down, or the write failed.
     void saveDocument(std::function<void(bool saved)> ended);

@@ -88,6 +88,11 @@ void QXDocument::saveDocument(std::function<void(bool saved)> ended)
     // A later request takes over: the earlier one's waiter hears that it did not end in a save.
     if (const auto earlier = std::exchange(m_saveEnded, std::move(ended)))
         earlier(false);
+    saveDocument();
+}
+
+void QXDocument::saveDocument()
+{
     showAlertBeforeSaving([weak = weak_from_this()](bool goOn) {
         const auto self = weak.lock();
         if (!self)

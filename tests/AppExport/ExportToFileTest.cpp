@@ -128,8 +128,13 @@ TEST_F(ExportToFileTest, TheTypedExtensionChoosesTheFormatElseThePopUpsExtension
         ASSERT_EQ(optionsOf(panel)->type(), QXImageDestination::TypePNG);
         auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(field);
+        // Typed as a user types: into the active panel's focused name field.
+        panel->activateWindow();
+        QApplication::setActiveWindow(panel);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        field->setFocus();
         field->clear();
-        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QTest::keyClicks(field, file(QString::fromLatin1(c.typed)));
         QTest::keyClick(field, Qt::Key_Return);
         const QString written = file(QString::fromLatin1(c.written));
         ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(written); }, 15000)) << c.written;

@@ -6,6 +6,7 @@
 // typed .jpg, .png and .tiff names whose bytes and pixels are the engine's render, and a quit with
 // two edited windows whose questions are answered.
 #include "RoadHarness.h"
+#include "tests/AppMainView/MainViewTestSupport.h"
 
 #include "Classes/Application/MainView/Main/QXMainViewController.h"
 #include "Classes/Application/MainView/Menu/QXMainMenuController.h"
@@ -114,21 +115,6 @@ QXContinuousParamViewController* sliderOf(QWidget* window, const std::shared_ptr
         return found != nullptr;
     });
     return found;
-}
-
-// The engine's own render of the document at its size, as the export draws it.
-QImage renderOf(const std::shared_ptr<QXDocument>& document)
-{
-    QImage image;
-    bool done = false;
-    document->generateImageForExport(
-        [&](QImage result) {
-            image = result.convertToFormat(QImage::Format_RGB32);
-            done = true;
-        },
-        QSizeF(), QXImageColorSpaceSRGB, 8);
-    testsupport::waitUntil([&] { return done; }, 15000);
-    return image;
 }
 
 // A TIFF's samples as they are stored (no reader of the toolkit's takes TIFF here).
@@ -329,7 +315,7 @@ TEST_F(DocumentRoadTest, OpenEditSaveQuitStartAgainReopenExportQuit)
         ASSERT_TRUE(waitUntilIdle(second));
         EXPECT_EQ(leadingBytes(path, int(exported.magic.size())).toHex(), exported.magic.toHex());
     }
-    const QImage rendered = renderOf(again);
+    const QImage rendered = mainviewtest::exportedImage(again); // the engine's own render
     ASSERT_EQ(rendered.size(), QSize(320, 200));
     for (const auto& exported : exports) {
         SCOPED_TRACE(exported.name);

@@ -302,6 +302,7 @@ void QXDocumentController::terminateNow(bool discardChanges)
 void QXDocumentController::stopTerminating()
 {
     m_terminating = false;
+    m_savingBeforeQuit = false;
     m_discardOnQuit = false;
     m_answeredBeforeQuit.clear();
 }
@@ -320,8 +321,9 @@ void QXDocumentController::closeNextDocumentBeforeQuit()
             case SaveAnswer::Save: {
                 QPointer<QObject> context(m_context.get());
                 const std::weak_ptr<QXDocument> weak = document;
+                m_savingBeforeQuit = true;
                 document->saveDocument([this, context, weak](bool saved) {
-                    if (!context || !m_terminating)
+                    if (!context || !m_terminating || !std::exchange(m_savingBeforeQuit, false))
                         return;
                     const auto held = weak.lock();
                     if (!saved || (held && held->isDocumentEdited())) {
@@ -334,7 +336,11 @@ void QXDocumentController::closeNextDocumentBeforeQuit()
                             closeNextDocumentBeforeQuit();
                     });
                 });
-                return;
+                // A save that ended at once goes on here; one under way calls back.
+                if (document->isDocumentEdited())
+                    return;
+                m_savingBeforeQuit = false;
+                break;
             }
             case SaveAnswer::DontSave:
                 break;
@@ -491,7 +497,7 @@ bool QXDocumentController::documentShouldClose(QXDocument& document)
                     window->close();
         });
     });
-    return false;
+    return !document.isDocumentEdited();
 }
 
 // ---- opening

@@ -192,6 +192,8 @@ private:
     std::vector<QXNotificationObserver> m_observers;
     bool m_terminating = false;
     bool m_discardOnQuit = false;
+    // A save chosen during the quit is under way; its ending goes on with the quit.
+    bool m_savingBeforeQuit = false;
     // Documents whose question was answered during the quit: their windows close without asking again.
     std::set<const QXDocument*> m_answeredBeforeQuit;
     bool m_willTerminatePosted = false;

@@ -1,5 +1,6 @@
 // A photographer's road through the application, from its start-up: a photo opened through File >
-// Open typed into the panel, a filter value changed with the slider's pointer and keys, an
+// Open typed into the panel, a filter value changed with the slider's pointer, keys and a typed
+// number, an
 // adjustment layer from the Layers menu with a brush stroke on its mask, Save As a project with a
 // typed name, the window closed, the program quit and started again, the project opened through
 // File > Open by selecting the package with its layers, value, mask and history back, exported as
@@ -34,11 +35,13 @@
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 #include "ravx/io/TiffCodec.h"
 #include "tests/common/PictureDifference.h"
+#include "tests/common/MouseSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTest>
@@ -203,8 +206,16 @@ TEST_F(DocumentRoadTest, OpenEditSaveQuitStartAgainReopenExportQuit)
     testsupport::spinEventLoop(50);
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_GT(parameter->value(), dragged) << "the key moved it on";
+    // Then a value typed over the slider's number.
+    testsupport::doubleClick(slider, slider->valueTextRect().center().toPoint());
+    ASSERT_TRUE(slider->isTyping()) << "a double click on the number types a value";
+    QTest::keyClick(slider->typingField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(slider->typingField(), QStringLiteral("1.5"));
+    QTest::keyClick(slider->typingField(), Qt::Key_Return);
+    ASSERT_FALSE(slider->isTyping());
     const double edited = parameter->value();
-    ASSERT_GT(edited, dragged) << "the key moved it on";
+    ASSERT_NEAR(edited, slider->valueForText(QStringLiteral("1.5")).value_or(-1), 1e-6) << "the typed value";
     ASSERT_TRUE(document->isDocumentEdited());
 
     // An adjustment layer from the Layers menu, and a brush stroke across its mask.

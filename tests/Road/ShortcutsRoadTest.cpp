@@ -94,9 +94,10 @@ TEST_F(ShortcutsRoadTest, TheMenusTheToolsMenuAndTheHotKeyTableAgree)
             table[sequenceOf(character.key(), row.key()).toString()] = row.value();
     for (const auto& [keys, item] : menuKeys) {
         const auto row = table.find(keys);
-        if (row != table.end())
+        if (row != table.end()) {
             EXPECT_EQ(markOf(item.second), row->second) << item.first.toStdString() << " (" << keys.toStdString()
                                                         << ") runs another command than the hot-key table's";
+        }
     }
 
     // The tools menu shows each tool's key: the table's command for that tool, no menu item's.
@@ -108,8 +109,9 @@ TEST_F(ShortcutsRoadTest, TheMenusTheToolsMenuAndTheHotKeyTableAgree)
         SCOPED_TRACE(item->title().toStdString() + " " + keys.toStdString());
         EXPECT_EQ(menuKeys.count(keys), 0u) << "a menu item has the tool's key";
         const auto row = table.find(keys);
-        if (row != table.end())
+        if (row != table.end()) {
             EXPECT_EQ(row->second, selectMarks.at(item->representedObject().toULongLong()));
+        }
     }
 }
 
@@ -168,4 +170,30 @@ TEST_F(ShortcutsRoadTest, EachKeyRunsWhatItShows)
         EXPECT_TRUE(testsupport::waitUntil([&] { return exportShown; }, 5000));
         ShownWatcher::dropAll();
     }
+}
+
+// The document's own items follow its mode: none on the start screen, all while editing; and a
+// title's "&" shows as itself.
+TEST_F(ShortcutsRoadTest, TheDocumentsItemsFollowItsModeAndTitlesShowTheirAmpersand)
+{
+    startApplication();
+    const auto start = frontDocument();
+    ASSERT_TRUE(start);
+    QAction plain(QStringLiteral("Close"));
+    plain.setProperty("qxAction", QStringLiteral("performClose:"));
+    EXPECT_FALSE(start->validateMenuItem(&plain)) << "the start screen refuses the document's items";
+    const QString photo = writeJpeg(QStringLiteral("photo.jpg"), 240, 160);
+    application().applicationOpenFiles({ photo });
+    ASSERT_TRUE(waitForLoaded(start));
+    EXPECT_TRUE(start->validateMenuItem(&plain)) << "editing takes them";
+
+    auto* bar = windowOf(start)->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    QStringList shown;
+    for (QAction* entry : bar->actions())
+        if (entry->menu())
+            for (QAction* item : entry->menu()->actions())
+                shown << item->text();
+    // A menu takes "&&" for one "&": "Clone & Stamp" shows as written.
+    EXPECT_TRUE(shown.contains(QStringLiteral("Clone && Stamp"))) << shown.join(u'|').toStdString();
 }

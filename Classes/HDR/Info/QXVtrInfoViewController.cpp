@@ -1,6 +1,7 @@
 #include "Classes/HDR/Info/QXVtrInfoViewController.h"
 
 #include "Classes/Commands/QXVtrMainModelProtocol.h"
+#include "Classes/Document/QXDocument.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRImageProcessorProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -80,8 +81,13 @@ void QXVtrInfoViewController::setupEVTextFieldForHDRValues(const std::optional<Q
 void QXVtrInfoViewController::setupImagesCountWithEXIFLoadFlag(bool exifLoaded)
 {
     const auto model = documentModel();
-    auto* bracket = dynamic_cast<QXVtrMainModelProtocol*>(model.get());
-    const qsizetype count = bracket ? bracket->bracketURLs().size() : 0;
+    // A merge's own document knows its brackets; a project reopened from a merge carries them
+    // as the document's merged brackets.
+    qsizetype count = 0;
+    if (auto* bracket = dynamic_cast<QXVtrMainModelProtocol*>(model.get()))
+        count = bracket->bracketURLs().size();
+    else if (auto* document = dynamic_cast<QXDocument*>(model.get()))
+        count = document->mergedBracketPaths().size();
     const bool shown = exifLoaded && count > 1;
     m_imagesCountLabel->setText(shown ? kImagesCountFormat.arg(count) : QString());
     m_imageCountWidthConstraint = shown ? kImagesCountWidth : 0;

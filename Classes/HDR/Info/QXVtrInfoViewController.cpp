@@ -23,6 +23,16 @@ QXVtrInfoViewController::QXVtrInfoViewController()
     m_imageCountSeparator->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 60);"));
     m_imagesCountLabel = new QLabel(infoView());
     m_imagesCountLabel->setFixedWidth(0);
+    // The range and the count ride beside the EXIF fields in a narrow side panel: a size smaller,
+    // so the whole range fits rather than being cut at the panel's edge.
+    for (QLabel* label : { m_evLabel.data(), m_imagesCountLabel.data() }) {
+        QFont font = label->font();
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(font.pixelSize() * 0.85)));
+        label->setFont(font);
+    }
     // Before the closing stretch: after the EXIF fields.
     const int end = row ? row->count() - 1 : 0;
     if (row) {
@@ -91,6 +101,9 @@ void QXVtrInfoViewController::setupImagesCountWithEXIFLoadFlag(bool exifLoaded)
     const bool shown = exifLoaded && count > 1;
     m_imagesCountLabel->setText(shown ? kImagesCountFormat.arg(count) : QString());
     m_imageCountWidthConstraint = shown ? kImagesCountWidth : 0;
-    m_imagesCountLabel->setFixedWidth(m_imageCountWidthConstraint);
+    // The width the layout keeps for the count, widened where the font needs more for its text.
+    m_imagesCountLabel->setFixedWidth(shown ? std::max(m_imageCountWidthConstraint,
+                                                       m_imagesCountLabel->fontMetrics().horizontalAdvance(m_imagesCountLabel->text()) + 2)
+                                            : 0);
     m_imageCountSeparator->setVisible(shown);
 }

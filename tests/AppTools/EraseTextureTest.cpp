@@ -3,9 +3,6 @@
 // the bricks' texture, and nothing outside the painted area and a thin blending edge changes.
 #include "tests/AppTools/RetouchTestSupport.h"
 
-#include "Classes/Canvas/ImageView/QXImageView.h"
-#include "Classes/Service/Settings/QXEraseSettings.h"
-#include "Classes/Tools/Erase/QXEraseModeOptionSegment.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "ravx/processor/BaseLayer.h"
@@ -99,25 +96,13 @@ TEST_F(EraseTextureTest, ALampOnBricksIsGoneAndTheFillIsBrickedLikeItsSurround)
     const QImage source = mainviewtest::exportedImage(document);
     ASSERT_EQ(source.size(), QSize(kWidth, kHeight));
 
-    auto& state = *document->appState();
-    state.eraseSettings().setBrushRadius(40);
-    ASSERT_TRUE(enterMode(document, QXModeErase));
-    auto* eraseBar = bar<QXEraseModeOptionSegment>(document);
-    ASSERT_TRUE(eraseBar);
-    settle(document);
-
     // Brushed down the lamp, from above the globe to below the plate, on the canvas.
-    QXImageView* view = preview(document)->imageView();
-    const auto at = [&](QPointF pixel) {
-        const QPointF yUp = view->transformPointFromCroppedImageCoordinateSystem(QPointF(pixel.x(), kHeight - pixel.y()));
-        return QPointF(yUp.x(), view->height() - yUp.y()).toPoint();
-    };
-    QWidget* input = view->viewport();
-    QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, at({ 200, 110 }));
-    for (int y = 112; y <= 188; y += 2)
-        QTest::mouseMove(input, at({ 200, double(y) }));
-    QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, at({ 200, 188 }));
-    settle(document);
+    std::vector<QPointF> stroke;
+    for (int y = 110; y <= 188; y += 2)
+        stroke.emplace_back(200, y);
+    auto* eraseBar = eraseStroke(document, 40, stroke, kHeight);
+    ASSERT_TRUE(eraseBar);
+    auto& state = *document->appState();
     const auto working = std::dynamic_pointer_cast<QXRavxProcessor>(state.workingProcessor());
     ASSERT_TRUE(working && working->editedLayer() && working->editedLayer()->cppLayer());
     const auto painted = working->editedLayer()->cppLayer()->mask();

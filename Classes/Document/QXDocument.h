@@ -323,6 +323,15 @@ private:
     void appTransitStart();
     void appTransitPostEscape();
     void appTransitEnd();
+    // A project package folder, checked whole before anything of it is taken; `ownHistoryFolder`
+    // names the unpacked history of a zipped project, whose files are then moved, not copied.
+    bool readPackage(const QXFileWrapper& wrapper, const QString& typeName, const QString& replacement,
+        const QString& ownHistoryFolder, QXError* error);
+    // The name of the first exposure of a merge that is missing or unfit to be one of the
+    // bracket; none for a document that is no merge or whose brackets are fine.
+    std::optional<QString> unusableBracket();
+    bool readZippedPackage(const QXFileWrapper& wrapper, const QString& typeName, const QString& replacement,
+        QXError* error);
 
     bool m_documentLoaded = false;
     std::shared_ptr<QXAppStateService> m_appState;

@@ -25,6 +25,8 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/QXZev18ImageProcessorProtocol.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "Frameworks/QXClasses/QXWindowsPath.h"
+#include "QXCore/Services/ImageIO/HDRBracket.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
 #include "QXCore/Services/Presets/QXPreset.h"
 #include "QXCore/Services/Presets/QXPresetService.h"
@@ -289,6 +291,13 @@ void QXDocument::load(std::function<void()> completion)
         post(QXDocumentNotification::loadCancelled());
         return;
     }
+    // A merge listed in a package goes through the bracket checks of a merge made anew; the
+    // alert names the exposure at fault.
+    if (const std::optional<QString> damaged = unusableBracket()) {
+        loadFailedWithMessage(QXSLocalization::localizedStringForKey(kCouldNotBeOpenedFormat).arg(*damaged),
+            QXSLocalization::localizedStringForKey(kMayBeDamagedFormat).arg(applicationName()));
+        return;
+    }
     auto pause = std::make_shared<RegistrationPause>(historyManager());
     post(QXDocumentNotification::loadStarted());
     QStringList paths;
@@ -455,6 +464,23 @@ QList<QUrl> QXDocument::urlsToLoad()
         urls.append(url);
     }
     return urls;
+}
+
+std::optional<QString> QXDocument::unusableBracket()
+{
+    if (m_mergedBracketPaths.isEmpty())
+        return std::nullopt;
+    const auto nameOf = [](const QString& path) { return isWinPath(path) ? lastWinPathComponent(path) : QFileInfo(path).fileName(); };
+    QList<QUrl> urls;
+    for (const QString& path : m_mergedBracketPaths) {
+        const QUrl url = loadableURLForPath(path);
+        if (url.isEmpty())
+            return nameOf(path);
+        urls.append(url);
+    }
+    if (const auto mismatch = qxhdrbracket::firstMismatch(urls))
+        return nameOf(m_mergedBracketPaths.value(mismatch->index));
+    return std::nullopt;
 }
 
 QUrl QXDocument::loadableURLForPath(const QString& path)

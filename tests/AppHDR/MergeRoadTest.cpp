@@ -59,6 +59,18 @@ protected:
             shown->close();
         testsupport::spinEventLoop(20);
     }
+    // Copies of the exposures named "<prefix><index>.jpg", for a road that changes or removes them.
+    QList<QUrl> bracketCopies(const std::string& prefix)
+    {
+        QList<QUrl> copies;
+        for (int i = 0; i < brackets.size(); ++i) {
+            const QString copy = QString::fromStdString(folder.file(prefix + std::to_string(i) + ".jpg"));
+            if (QFile::copy(brackets[i].toLocalFile(), copy))
+                copies.append(QUrl::fromLocalFile(copy));
+        }
+        return copies;
+    }
+
     fixtures::TempFolder folder;
     QList<QUrl> brackets;
     std::shared_ptr<QXDocument> shown;
@@ -168,12 +180,8 @@ TEST_F(MergeRoad, ASavedMergeReopensAsTheMergeWithItsLayers)
              Case { "full history, brackets kept", true, false }, Case { "current state, brackets gone", false, true } }) {
         SCOPED_TRACE(row.name);
         ++run;
-        QList<QUrl> own;
-        for (int i = 0; i < brackets.size(); ++i) {
-            const QString copy = QString::fromStdString(folder.file("run" + std::to_string(run) + "-" + std::to_string(i) + ".jpg"));
-            ASSERT_TRUE(QFile::copy(brackets[i].toLocalFile(), copy));
-            own.append(QUrl::fromLocalFile(copy));
-        }
+        const QList<QUrl> own = bracketCopies("run" + std::to_string(run) + "-");
+        ASSERT_EQ(own.size(), brackets.size());
         const auto result = QXHDRMergeDocument::resultDocument(own, settings);
         QWidget window;
         result->addWindowController(&window);
@@ -220,12 +228,8 @@ TEST_F(MergeRoad, ASavedMergeReopensAsTheMergeWithItsLayers)
 TEST_F(MergeRoad, AMergeProjectWithADamagedBracketNamesThatBracket)
 {
     auto settings = std::make_shared<QXHDRSettings>(QXHDRSettings::defaultSettings());
-    QList<QUrl> own;
-    for (int i = 0; i < brackets.size(); ++i) {
-        const QString copy = QString::fromStdString(folder.file("bracket-" + std::to_string(i) + ".jpg"));
-        ASSERT_TRUE(QFile::copy(brackets[i].toLocalFile(), copy));
-        own.append(QUrl::fromLocalFile(copy));
-    }
+    const QList<QUrl> own = bracketCopies("bracket-");
+    ASSERT_EQ(own.size(), brackets.size());
     const auto result = QXHDRMergeDocument::resultDocument(own, settings);
     QWidget window;
     result->addWindowController(&window);

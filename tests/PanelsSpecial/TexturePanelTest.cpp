@@ -83,8 +83,8 @@ TEST_F(TexturePanelTest, TheOpenPanelTakesImagesOfFiftyPixelsASideAndRefusesSmal
     next->reject();
 }
 
-// A PNG whose header claims `width` × `height`, with one tiny row of data: nothing past its
-// header is ever needed to tell its size.
+// A PNG whose header claims `width` × `height`, with an empty data stream: nothing past its
+// header is needed to tell its size.
 QByteArray pngHeaderClaiming(quint32 width, quint32 height)
 {
     const auto crc = [](const QByteArray& bytes) {
@@ -97,13 +97,15 @@ QByteArray pngHeaderClaiming(quint32 width, quint32 height)
         return ~c;
     };
     const auto be = [](quint32 v) {
-        return QByteArray { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+        const char bytes[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+        return QByteArray(bytes, 4);
     };
     const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
         return be(quint32(data.size())) + type + data + be(crc(type + data));
     };
     const QByteArray ihdr = be(width) + be(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8))
+        + chunk("IEND", {});
 }
 
 TEST_F(TexturePanelTest, AHeaderPastTheDecodeLimitsIsRefusedAtThePanelAndNothingIsCopied)

@@ -84,6 +84,24 @@ std::optional<QByteArray> readRegularFile(const QFileInfo& file)
     return input.readAll();
 }
 
+// Where an incoming resource of `name` goes in `folder`: refused (logged) for a name that is not
+// one plain name or a place taken by something other than a file; taken by a file of that name.
+enum class ResourceSlot { Refused, Free, Taken };
+ResourceSlot incomingResourceSlot(const QString& folder, const QString& name, QString* path)
+{
+    *path = folder + QLatin1Char('/') + name;
+    if (!isIncomingResourceName(name) || !qxfile::isInsideFolder(*path, folder)) {
+        QXLOG(QStringLiteral("Ignoring the resource \"%1\" of a history: not a file name").arg(name));
+        return ResourceSlot::Refused;
+    }
+    const QFileInfo target(*path);
+    if (target.isSymLink() || (target.exists() && !target.isFile())) {
+        QXLOG(QStringLiteral("Ignoring the resource \"%1\" of a history: taken by something else").arg(name));
+        return ResourceSlot::Refused;
+    }
+    return target.exists() ? ResourceSlot::Taken : ResourceSlot::Free;
+}
+
 // Whether two regular files hold the same bytes, compared block by block.
 bool sameFileContents(const QString& one, const QString& other)
 {
@@ -352,24 +370,19 @@ void QXHistoryManager::writeIncomingStatesAndResources(const QVariantMap& dictio
 
 bool QXHistoryManager::writeIncomingResource(const QString& name, const QByteArray& bytes)
 {
-    const QString folder = resourcesPath();
-    const QString path = folder + QLatin1Char('/') + name;
-    if (!isIncomingResourceName(name) || !qxfile::isInsideFolder(path, folder)) {
-        QXLOG(QStringLiteral("Ignoring the resource \"%1\" of a history: not a file name").arg(name));
+    QString path;
+    switch (incomingResourceSlot(resourcesPath(), name, &path)) {
+    case ResourceSlot::Refused:
         return false;
-    }
-    const QFileInfo target(path);
-    if (target.isSymLink() || (target.exists() && !target.isFile())) {
-        QXLOG(QStringLiteral("Ignoring the resource \"%1\" of a history: taken by something else").arg(name));
-        return false;
-    }
-    if (target.exists()) {
+    case ResourceSlot::Taken:
         // Resource names are unique per file, so an equal name with other bytes is not
         // the same file: the states of this history keep theirs.
-        if (readRegularFile(target) == bytes)
+        if (readRegularFile(QFileInfo(path)) == bytes)
             return true;
         QXLOG(QStringLiteral("Keeping the history's own resource \"%1\"").arg(name));
         return false;
+    case ResourceSlot::Free:
+        break;
     }
     QXError error;
     if (!qxfile::atomicWrite(path, bytes, &error)) {
@@ -382,22 +395,17 @@ bool QXHistoryManager::writeIncomingResource(const QString& name, const QByteArr
 
 bool QXHistoryManager::takeIncomingResourceFile(const QString& name, const QString& sourcePath)
 {
-    const QString folder = resourcesPath();
-    const QString path = folder + QLatin1Char('/') + name;
-    if (!isIncomingResourceName(name) || !qxfile::isInsideFolder(path, folder)) {
-        QXLOG(QStringLiteral("Ignoring the resource \"%1\" of a history: not a file name").arg(name));
+    QString path;
+    switch (incomingResourceSlot(resourcesPath(), name, &path)) {
+    case ResourceSlot::Refused:
         return false;
-    }
-    const QFileInfo target(path);
-    if (target.isSymLink() || (target.exists() && !target.isFile())) {
-        QXLOG(QStringLiteral("Ignoring the resource \"%1\" of a history: taken by something else").arg(name));
-        return false;
-    }
-    if (target.exists()) {
+    case ResourceSlot::Taken:
         if (sameFileContents(sourcePath, path))
             return true;
         QXLOG(QStringLiteral("Keeping the history's own resource \"%1\"").arg(name));
         return false;
+    case ResourceSlot::Free:
+        break;
     }
     if (!moveFileInto(sourcePath, path)) {
         QXLOG(QStringLiteral("Can't take the history resource %1").arg(name));

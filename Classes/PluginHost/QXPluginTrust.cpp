@@ -62,7 +62,7 @@ bool isTrustedPath(const QString& path, bool regularFile, QString* why)
     const QStringList parts = real.split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = -1; i < parts.size(); ++i) {
         component = i < 0 ? QStringLiteral("/") : (i == 0 ? QString() : component) + u'/' + parts[i];
-        struct stat st {};
+        struct stat st { };
         if (::lstat(QFile::encodeName(component).constData(), &st) != 0 || S_ISLNK(st.st_mode))
             return refuse(QStringLiteral("%1 changed while it was checked").arg(component));
         if (const QString problem = problemOf(component, st); !problem.isEmpty())

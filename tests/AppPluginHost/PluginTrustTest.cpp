@@ -1,8 +1,8 @@
 #include "Classes/PluginHost/QXPSFilterLauncher.h"
 #include "Classes/PluginHost/QXPSPluginsHelper.h"
 #include "Classes/PluginHost/QXPluginTrust.h"
-#include "PluginBundleFixture.h"
 #include "Platform/QXUserDefaults.h"
+#include "PluginBundleFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,17 +53,24 @@ TEST(PluginTrust, OnlyCodeNoOneElseCanChangeIsListedOrRun)
 {
     struct Case {
         const char* label;
-        // Makes the hostile arrangement of a bundle around the sample inverter; false when it cannot be made here.
+        // Makes the hostile arrangement of a bundle around the sample inverter; false when it cannot be made
+        // here.
         std::function<bool(const QString& root, const QString& folder, const QString& bundle)> arrange;
         bool trusted;
     };
     const QString library = QStringLiteral("/Contents/Linux/Invert");
     const Case cases[] = {
-        { "a plain bundle of ours", [](const QString&, const QString&, const QString&) { return true; }, true },
+        { "a plain bundle of ours", [](const QString&, const QString&, const QString&) { return true; },
+            true },
         { "library writable by anyone",
-            [&](const QString&, const QString&, const QString& bundle) { return setMode(bundle + library, 0666); }, false },
+            [&](const QString&, const QString&, const QString& bundle) {
+                return setMode(bundle + library, 0666);
+            },
+            false },
         { "its code folder writable by anyone",
-            [](const QString&, const QString&, const QString& bundle) { return setMode(bundle + "/Contents/Linux", 0777); },
+            [](const QString&, const QString&, const QString& bundle) {
+                return setMode(bundle + "/Contents/Linux", 0777);
+            },
             false },
         { "library a link into a folder anyone may write",
             [&](const QString& root, const QString&, const QString& bundle) {
@@ -100,7 +107,9 @@ TEST(PluginTrust, OnlyCodeNoOneElseCanChangeIsListedOrRun)
         EXPECT_EQ(H::photoshopPluginsPaths().size(), c.trusted ? 1 : 0);
         QImage image(3, 2, QImage::Format_RGBX8888);
         image.fill(Qt::darkGreen);
-        EXPECT_EQ(QXPSFilterLauncher::sharedLauncher().filterImage(image, bundle, std::nullopt, {}).has_value(), c.trusted);
+        EXPECT_EQ(
+            QXPSFilterLauncher::sharedLauncher().filterImage(image, bundle, std::nullopt, {}).has_value(),
+            c.trusted);
     }
     QXUserDefaults::standard().remove(H::PluginsFoldersKey);
     H::resetLists();

@@ -1,6 +1,7 @@
 #include "QXDocument.h"
 
 #include "Classes/Document/QXDocumentNotification.h"
+#include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Classes/Document/Periphery/Debug/QXDevelopSettingsManager.h"
 #include "Classes/Document/Periphery/Debug/QXZevDebugWindowController.h"
 #include "Classes/Document/Validation/QXContentValidationService.h"
@@ -41,6 +42,18 @@ QXDocument::LoadFailureEnding& loadFailureEnding()
 {
     static QXDocument::LoadFailureEnding ending;
     return ending;
+}
+
+QXDocument::ModeDidChange& modeDidChange()
+{
+    static QXDocument::ModeDidChange handler;
+    return handler;
+}
+
+void tellModeDidChange()
+{
+    if (modeDidChange())
+        modeDidChange()();
 }
 
 QXDocument::PresetInstaller& presetInstaller()
@@ -86,6 +99,11 @@ private:
 void QXDocument::setLoadFailureEnding(LoadFailureEnding ending)
 {
     loadFailureEnding() = std::move(ending);
+}
+
+void QXDocument::setModeDidChange(ModeDidChange handler)
+{
+    modeDidChange() = std::move(handler);
 }
 
 void QXDocument::setPresetInstaller(PresetInstaller installer)
@@ -140,12 +158,19 @@ void QXDocument::loadModel()
     const auto state = appState();
     if (!state)
         return;
+    const void* sender = state.get();
+    const std::weak_ptr<QXDocument> weak = weak_from_this();
     if (state->currentMode() == QXModeHand) {
+        // Already editing: no transit to wait for, but the console still follows every later one.
+        if (m_transitObservers.empty())
+            m_transitObservers.emplace_back(QXAppStateService::kQXTransitEndNotification, sender,
+                [](const QXNotification&) { tellModeDidChange(); });
+        if (!m_transitStartObserver.isActive())
+            m_transitStartObserver = QXNotificationObserver(QXAppStateService::kQXTransitStartNotification, sender,
+                [](const QXNotification&) { tellModeDidChange(); });
         loadDocument();
         return;
     }
-    const void* sender = state.get();
-    const std::weak_ptr<QXDocument> weak = weak_from_this();
     m_transitObservers.clear();
     m_transitObservers.emplace_back(QXAppStateService::kQXTransitPostEscapeNotification, sender,
         [weak](const QXNotification&) {
@@ -176,7 +201,7 @@ void QXDocument::unloadModel()
     state->currentWindow = nullptr;
 }
 
-void QXDocument::appTransitStart() { }
+void QXDocument::appTransitStart() { tellModeDidChange(); }
 
 void QXDocument::appTransitPostEscape()
 {
@@ -192,6 +217,7 @@ void QXDocument::appTransitPostEscape()
 
 void QXDocument::appTransitEnd()
 {
+    tellModeDidChange();
     const auto state = appState();
     if (!state || state->currentMode() != QXModeHand || state->userLevel() == 0 || !m_imageProcessor
         || !presetInstaller() || m_onboardingPresetApplied)
@@ -265,6 +291,7 @@ void QXDocument::loadDocument()
                 self->showDenoisingProgress();
         });
     }
+    fireEvent(QXGenericAction::openImageInRAW(isRaw));
     load([weak = weak_from_this(), wanted = m_progressWanted] {
         const auto self = weak.lock();
         if (!self)
@@ -363,7 +390,14 @@ void QXDocument::load(std::function<void()> completion)
         if (QXDevelopSettingsManager::sharedInstance().showDebugWindow())
             QXZevDebugWindowController::showDebugWindowWithMainModel(self.get());
         self->post(QXDocumentNotification::loadCompleted());
+        self->recordStartEditing();
     });
+}
+
+void QXDocument::recordStartEditing()
+{
+    fireEvent(QXEditImageScreenAction::startEditing());
+    QXGenericAction::reportUnderScreenOf(QXEditImageScreenAction::cropToolApply());
 }
 
 void QXDocument::loadFailedWithMessage(const QString& message, const QString& informativeText)

@@ -89,6 +89,9 @@ public:
     // How a failed load ends once its alert was answered: by default the document closes and,
     // with no other document open, the Open panel is offered (QXDocument::setLoadFailureEnding).
     using LoadFailureEnding = std::function<void(QXDocument& document)>;
+    // How the application exits when nothing installed an ending and no other document is open
+    // (QCoreApplication::exit by default); tests record the status.
+    using ApplicationExit = std::function<void(int status)>;
     // A plug-in launch the menu asked for (the Plug-ins menu installs it).
     using PluginLauncher = std::function<void(QXDocument& document, qint64 tag)>;
     // Applies a preset's layers to the processor's active layer and then runs `done`
@@ -139,6 +142,7 @@ public:
     using MainViewControllerFactory = std::function<QWidget*(QXDocument& document)>;
     static void setMainViewControllerFactory(MainViewControllerFactory factory);
     static void setLoadFailureEnding(LoadFailureEnding ending);
+    static void setApplicationExitForTesting(ApplicationExit exit);
     static void setPluginLauncher(PluginLauncher launcher);
     static void setPresetInstaller(PresetInstaller installer);
 

@@ -41,6 +41,12 @@ QXDocument::LoadFailureEnding& loadFailureEnding()
     return ending;
 }
 
+QXDocument::ApplicationExit& applicationExit()
+{
+    static QXDocument::ApplicationExit exit;
+    return exit;
+}
+
 QXDocument::PresetInstaller& presetInstaller()
 {
     static QXDocument::PresetInstaller installer;
@@ -84,6 +90,11 @@ private:
 void QXDocument::setLoadFailureEnding(LoadFailureEnding ending)
 {
     loadFailureEnding() = std::move(ending);
+}
+
+void QXDocument::setApplicationExitForTesting(ApplicationExit exit)
+{
+    applicationExit() = std::move(exit);
 }
 
 void QXDocument::setPresetInstaller(PresetInstaller installer)
@@ -381,7 +392,10 @@ void QXDocument::loadFailedWithMessage(const QString& message, const QString& in
                 }
                 if (!openDocuments().empty())
                     return;
-                QCoreApplication::exit(kLoadFailedExitStatus);
+                if (applicationExit())
+                    applicationExit()(kLoadFailedExitStatus);
+                else
+                    QCoreApplication::exit(kLoadFailedExitStatus);
             });
         });
 }

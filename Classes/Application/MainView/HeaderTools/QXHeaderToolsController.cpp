@@ -29,8 +29,9 @@ QString localized(const QString& key)
 QXHeaderToolsController::QXHeaderToolsController()
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(4);
+    // Narrow side margins leave the size its whole text beside the tabs in the right panel.
+    row->setContentsMargins(6, 4, 4, 4);
+    row->setSpacing(3);
     const auto toggle = [this, row](const QString& title, void (QXHeaderToolsController::*action)()) {
         auto* button = new QXButton(this);
         button->setText(localized(title));

@@ -114,7 +114,9 @@ void QXPresetCreationWindow::execute()
     // Escape and the window's close button end the sheet as Cancel does.
     connect(this, &QDialog::rejected, this, [this] { closeWindow(); });
     open();
+    // Typing replaces the proposed name.
     m_nameTextField->setFocus();
+    m_nameTextField->selectAll();
 }
 
 void QXPresetCreationWindow::saveDcpAction()

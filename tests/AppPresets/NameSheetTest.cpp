@@ -4,6 +4,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXLocalizedTextField.h"
 #include "tests/common/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,4 +115,24 @@ TEST_F(NameSheetTest, OptionZeroHidesTheBoxAndCancelNeverCallsBack)
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(answers.empty());
+}
+
+// Shown, the sheet keeps its small size; typing replaces the proposed name and Return saves.
+TEST_F(NameSheetTest, TypingReplacesTheProposedNameAndReturnSaves)
+{
+    owner.activateWindow();
+    open(QStringLiteral("Untitled"), 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    testsupport::spinEventLoop(100);
+    EXPECT_LT(sheet->height(), 240);
+    EXPECT_LT(sheet->nameTextField()->height(), 48);
+    EXPECT_LE(sheet->okButton()->geometry().bottom(), sheet->height());
+    QWidget* typedInto = QApplication::focusWidget() ? QApplication::focusWidget() : sheet->nameTextField();
+    EXPECT_EQ(typedInto, sheet->nameTextField());
+    QTest::keyClicks(typedInto, QStringLiteral("My Street Look"));
+    EXPECT_EQ(sheet->nameTextField()->text(), QStringLiteral("My Street Look"));
+    QTest::keyClick(typedInto, Qt::Key_Return);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].name, QStringLiteral("My Street Look"));
+    EXPECT_EQ(answers[0].option, 1u);
 }

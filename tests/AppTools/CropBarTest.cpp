@@ -7,12 +7,17 @@
 #include "Classes/Tools/Crop/QXCropRatios.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Common/QXSingleSliderPopoverController.h"
+#include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
+#include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
 #include "Frameworks/QXServices/UI/Controls/QXEditableTextField.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -164,6 +169,70 @@ TEST_F(CropToolsTest, AngleFromSliderPopoverAndFineTune)
     bar->angleSliderPopoverController()->window()->close();
     EXPECT_TRUE(testsupport::waitUntil([&] { return !bar->angleSliderPopoverController(); }))
         << "closing the popover lets the bar forget it";
+}
+
+// Straightening by the user's own controls: the slider dragged to −30° and back, the fine-tune
+// field at a tenth of a degree a point, a typed angle in the angle box's popover. The frame a turn
+// shrank comes back with the turn.
+TEST_F(CropToolsTest, StraightenedByMouseAndTypedTheFrameFollowsTheAngleBack)
+{
+    const auto document = openSettled();
+    ASSERT_TRUE(document);
+    QXCropModeViewController* bar = enterCrop(document);
+    ASSERT_TRUE(bar);
+    auto& crop = settings(document);
+    const QRectF whole = crop.cropDescription()->cropRect();
+
+    QXSSliderView* slider = bar->angleSlider();
+    const int y = int(slider->trackRect().center().y());
+    const QPoint zero(int(std::lround(slider->positionForValue(0))), y);
+    const QPoint turned(int(std::lround(slider->positionForValue(-30))), y);
+    QTest::mousePress(slider, Qt::LeftButton, {}, zero);
+    QTest::mouseMove(slider, turned);
+    EXPECT_NEAR(degrees(crop.cropDescription()->rotation()), -30, 1);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return crop.cropDescription()->cropRect().width() < whole.width() * 0.8; }))
+        << "the turned frame fits the image";
+    QTest::mouseMove(slider, (zero + turned) / 2);
+    testsupport::spinEventLoop(20);
+    QTest::mouseMove(slider, zero);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, zero);
+    testsupport::spinEventLoop(20);
+    EXPECT_NEAR(degrees(crop.cropDescription()->rotation()), 0, 1e-6);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return crop.cropDescription()->cropRect() == whole; }))
+        << "turned back, the frame is whole again";
+
+    // The fine-tune field: 30 points of drag, 3 degrees; Shift drags ten times as far.
+    QXFineTuneTextField* field = bar->angleFineTuneTextField();
+    const QPoint start = field->rect().center();
+    QTest::mousePress(field, Qt::LeftButton, {}, start);
+    QTest::mouseMove(field, start + QPoint(30, 0));
+    QTest::mouseRelease(field, Qt::LeftButton, {}, start + QPoint(30, 0));
+    EXPECT_NEAR(degrees(crop.cropDescription()->rotation()), 3, 1e-6);
+    QTest::mousePress(field, Qt::LeftButton, {}, start);
+    QTest::mouseMove(field, start + QPoint(-1, 0));
+    QTest::mouseRelease(field, Qt::LeftButton, {}, start + QPoint(-1, 0));
+    EXPECT_NEAR(degrees(crop.cropDescription()->rotation()), 2.9, 1e-6) << "a tenth of a degree is one point";
+    QTest::mousePress(field, Qt::LeftButton, {}, start);
+    QTest::mouseMove(field, start + QPoint(-1, 0), 0);
+    QMouseEvent shifted(QEvent::MouseMove, QPointF(start + QPoint(-4, 0)), QPointF(field->mapToGlobal(start + QPoint(-4, 0))),
+        Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(field, &shifted);
+    QTest::mouseRelease(field, Qt::LeftButton, {}, start + QPoint(-4, 0));
+    EXPECT_NEAR(degrees(crop.cropDescription()->rotation()), -0.2, 1e-6) << "then a degree a point with Shift";
+    EXPECT_FALSE(crop.cropDescription()->isAdjustingRotation());
+
+    // The angle box: its popover takes a typed angle.
+    QTest::mouseClick(bar->angleValueBtn(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar->angleSliderPopoverController() != nullptr; }));
+    QXSSliderView* typedInto = bar->angleSliderPopoverController()->sliderView();
+    QTest::keyClicks(typedInto, QStringLiteral("2.5"));
+    ASSERT_TRUE(typedInto->isTyping());
+    EXPECT_EQ(typedInto->typingField()->text(), QStringLiteral("2.5"));
+    QTest::keyClick(typedInto->typingField(), Qt::Key_Return);
+    EXPECT_NEAR(degrees(crop.cropDescription()->rotation()), 2.5, 1e-6);
+    EXPECT_EQ(bar->angleValueBtn()->text(), QStringLiteral("2.50\u00B0"));
+    EXPECT_FALSE(crop.cropDescription()->isAdjustingRotation());
+    bar->angleSliderPopoverController()->window()->close();
 }
 
 TEST_F(CropToolsTest, ApplyWithoutChangesIsCancel)

@@ -6,9 +6,13 @@
 #include "Classes/Panels/Effects/Params/QXParamViewControllersFactory.h"
 #include "Classes/Service/Models/QXOverlayPixelsManager.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
+#include "Frameworks/QXServices/UI/Controls/Formatters/QXFormatter.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/Services/ImageIO/QXExifInfo.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,6 +56,17 @@ protected:
         const QPoint at(int(std::lround(slider->positionForValue(value))), slider->height() - 9);
         QTest::mousePress(slider, Qt::LeftButton, {}, at);
         QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+    }
+
+    // The events of a double click, straight to the slider (the test's own pointer state stays out of it).
+    static void doubleClick(QWidget* widget, QPoint at)
+    {
+        const QPointF global = widget->mapToGlobal(QPointF(at));
+        for (const auto [type, buttons] : { std::pair { QEvent::MouseButtonPress, Qt::LeftButton }, { QEvent::MouseButtonRelease, Qt::NoButton },
+                 { QEvent::MouseButtonDblClick, Qt::LeftButton }, { QEvent::MouseButtonRelease, Qt::NoButton } }) {
+            QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        }
     }
 
     TestDocument doc;
@@ -288,4 +303,75 @@ TEST_F(ParamControlsTest, TrackGradientTakesTheRawColoursOnlyOnARawImage)
     parameter->setRawGradientColors({});
     auto* fallback = show(new QXContinuousParamViewController(parameter));
     EXPECT_EQ(colours(fallback->sliderView()), plain) << "a RAW image without RAW colours";
+}
+
+// A value typed into the slider: a double click on the value opens the field, Return takes the
+// number in the shown units (clamped), a text that is no number is refused loudly and stays, Escape
+// leaves the value; a double click on the track still gives the default.
+TEST_F(ParamControlsTest, TypedValuesReachTheParameterInTheShownUnits)
+{
+    const auto other = effect->parameterWithIdentifier(QStringLiteral("GreenHue"));
+    other->setNumberFormat(QStringLiteral("%.1f"));
+    other->setNumberMultiplier(2.0);
+    other->setValue(10);
+    doc.settle();
+    auto* control = show(new QXContinuousParamViewController(other));
+    QXZevraneSliderView* slider = control->sliderView();
+    slider->setFixedWidth(kControlWidth);
+    const auto type = [&](const QString& text, int key) {
+        doubleClick(slider, slider->valueTextRect().center().toPoint());
+        EXPECT_TRUE(slider->isTyping());
+        if (!slider->isTyping())
+            return;
+        EXPECT_EQ(slider->typingField()->selectedText(), slider->typingField()->text()) << "typing replaces the shown value";
+        QTest::keyClicks(slider->typingField(), text);
+        QTest::keyClick(slider->typingField(), Qt::Key(key));
+        doc.settle();
+    };
+    const struct {
+        QString typed;
+        double value; // stored
+    } cases[] = { { QStringLiteral("24.5"), 12.25 }, { QStringLiteral("-7"), -3.5 }, { QStringLiteral("9999"), slider->maximumValue() } };
+    for (const auto& c : cases) {
+        const quint64 before = doc.level();
+        type(c.typed, Qt::Key_Return);
+
+        EXPECT_FALSE(slider->isTyping()) << c.typed.toStdString();
+        EXPECT_DOUBLE_EQ(slider->value(), c.value) << c.typed.toStdString();
+        EXPECT_EQ(doc.level(), before + 1) << "one typed value, one step";
+    }
+    const double kept = other->value();
+    const int beeps = QXFormatter::beepCount();
+    type(QStringLiteral("abc"), Qt::Key_Return);
+    EXPECT_EQ(QXFormatter::beepCount(), beeps + 1);
+    EXPECT_TRUE(slider->isTyping()) << "refused, the field stays";
+    QTest::keyClick(slider->typingField(), Qt::Key_Escape);
+    EXPECT_FALSE(slider->isTyping());
+    type(QStringLiteral("30"), Qt::Key_Escape);
+    EXPECT_EQ(other->value(), kept) << "Escape leaves the value";
+
+    doubleClick(slider, QPoint(int(slider->positionForValue(0)), slider->height() - 9));
+    doc.settle();
+    EXPECT_FALSE(slider->isTyping());
+    EXPECT_DOUBLE_EQ(other->value(), other->defaultValue());
+}
+
+// Shift slows a drag to a tenth, from where the knob stands.
+TEST_F(ParamControlsTest, ShiftDragsTheKnobFinely)
+{
+    auto* control = show(new QXContinuousParamViewController(parameter));
+    QXZevraneSliderView* slider = control->sliderView();
+    slider->setFixedWidth(kControlWidth);
+    const int y = slider->height() - 9;
+    const QPoint at(int(std::lround(slider->positionForValue(0))), y);
+    QTest::mousePress(slider, Qt::LeftButton, Qt::ShiftModifier, at + QPoint(40, 0));
+    EXPECT_DOUBLE_EQ(slider->value(), 0) << "a fine press does not jump";
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(60, 0)), QPointF(slider->mapToGlobal(at + QPoint(60, 0))),
+        Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(slider, &move);
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::ShiftModifier, at + QPoint(60, 0));
+    doc.settle();
+    const double perPoint = (slider->maximumValue() - slider->minimumValue()) / slider->trackRect().width();
+    EXPECT_NEAR(slider->value(), 20 * perPoint / 10, 1e-9);
+    EXPECT_NEAR(parameter->value(), slider->value(), 1e-9);
 }

@@ -16,6 +16,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXEditableTextField.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
+#include "Frameworks/QXServices/UI/Controls/Formatters/QXNumberFormatter.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
@@ -32,11 +33,31 @@
 namespace {
 
 constexpr double kMaximumAngle = 45;
+constexpr double kFineTunePerPoint = 0.2;
 const QXSliderValues QXDefaultSliderValue { -45, 45, 0 };
 
 QString angleTitle(double degrees)
 {
     return QString::asprintf("%.02f\u00B0", degrees);
+}
+
+// The angle as the button shows it, so a typed "2.5" or "2.5°" reads as degrees.
+std::shared_ptr<QXNumberFormatter> angleFormatter()
+{
+    auto formatter = std::make_shared<QXNumberFormatter>();
+    formatter->setFormat(QStringLiteral("%.02f\u00B0"));
+    return formatter;
+}
+
+// Whether `frame` is `base` as a turn fits it into the image: shrunk about the same centre, in the
+// same proportions (to the pixel). A frame the user moved or reshaped is not.
+bool isFittedFrom(const QRectF& frame, const QRectF& base)
+{
+    if (frame.isEmpty() || base.isEmpty() || frame.width() > base.width() + 1 || frame.height() > base.height() + 1)
+        return false;
+    const QPointF offset = frame.center() - base.center();
+    const double scale = frame.width() / base.width();
+    return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1 && std::abs(base.height() * scale - frame.height()) <= 1.5;
 }
 
 } // namespace
@@ -104,13 +125,15 @@ void QXCropModeViewController::buildControls()
     m_angleSlider->setMaximumValue(kMaximumAngle);
     m_angleSlider->setDefaultValue(0);
     m_angleSlider->setFixedWidth(120);
+    m_angleSlider->setNumberFormatter(angleFormatter());
     m_angleSlider->setDidChangeBlock([this](double value) { updateAngleWithValue(value); });
     m_angleSlider->setDidEndChangingBlock([this](double) { endUpdatingAngle(); });
     layout->addWidget(m_angleSlider);
     m_angleFineTuneTextField = new QXFineTuneTextField(this);
     m_angleFineTuneTextField->setText(QStringLiteral("\u2194"));
     m_angleFineTuneTextField->setToolTip(QXSLocalization::localizedStringForKey(QStringLiteral("Drag to straighten")));
-    m_angleFineTuneTextField->setChangeHandler([this](qint64 delta) { fineTuneAngle(double(delta)); });
+    // A tenth of a degree per point of drag (a change of 0.2), a degree with Shift.
+    m_angleFineTuneTextField->setValueChangeHandler([this](double delta) { fineTuneAngle(delta); }, kFineTunePerPoint);
     m_angleFineTuneTextField->installEventFilter(this);
     layout->addWidget(m_angleFineTuneTextField);
     layout->addSpacing(8);
@@ -258,10 +281,18 @@ void QXCropModeViewController::installAngleCopy(std::optional<double> degrees, b
     QXCropModeSettings* crop = settings();
     if (!crop || !crop->cropDescription())
         return;
+    const QXTCropDescription& current = *crop->cropDescription();
+    if (degrees && (!m_angleBase || !isFittedFrom(current.cropRect(), m_angleBase->cropRect())))
+        m_angleBase = QXTCropDescription(current.cropDescriptionDictionary());
     // A detached copy: the settings see a new description and announce it.
-    QXTCropDescription copy(crop->cropDescription()->cropDescriptionDictionary());
-    if (degrees)
+    QXTCropDescription copy(
+        degrees ? m_angleBase->cropDescriptionDictionary() : current.cropDescriptionDictionary());
+    if (degrees) {
         copy.setRotation(radiansFromDegree(*degrees));
+        // What changed beside the frame since the base was taken stays.
+        copy.setAspectRatio(current.aspectRatio());
+        copy.setGuidesType(current.guidesType());
+    }
     copy.setIsAdjustingRotation(adjusting);
     crop->setCropDescription(copy);
     postParamDidChange();
@@ -307,6 +338,8 @@ void QXCropModeViewController::btnAnglePressed(QWidget* sender)
             if (self)
                 self->m_angleSliderPopoverController.clear();
         });
+    if (m_angleSliderPopoverController)
+        m_angleSliderPopoverController->sliderView()->setNumberFormatter(angleFormatter());
 }
 
 // ---- size

@@ -156,4 +156,7 @@ private:
     QPointer<QXCropCustomRatioWindow> m_cropRatioWindow;
     QPointer<QXSingleSliderPopoverController> m_angleSliderPopoverController;
     bool m_fineTuning = false;
+    // The frame the angle edits start from: each angle fits this frame anew, so turning back
+    // gives back the size a turn took. Kept while the frame is this one as a turn fitted it.
+    std::optional<QXTCropDescription> m_angleBase;
 };

@@ -247,9 +247,11 @@ TEST(LayerAmountSliders, ShowPercentAndWriteFractions)
     const quint64 level = doc.level();
     auto* slider = driven.sliderView();
     const double x = slider->positionForValue(37);
-    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(int(slider->positionForValue(100)), slider->height() / 2));
-    QTest::mouseMove(slider, QPoint(int(x), slider->height() / 2));
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(int(x), slider->height() / 2));
+    // On the knob, on the track's line (the value text above it is for typing).
+    const int y = int(slider->trackRect().center().y());
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(int(slider->positionForValue(100)), y));
+    QTest::mouseMove(slider, QPoint(int(x), y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(int(x), y));
     doc.settle();
     EXPECT_NEAR(layer->effectsAmount(), 0.37, 0.011);
     EXPECT_GT(doc.level(), level);

@@ -483,8 +483,10 @@ void QXMainMenuController::registerActions()
     a["showEffectsPopover:"] = withState([](QXAppStateService& state) { state.setFilterCatalogVisible(true); });
     a["rasterizeLayer:"] = withModel([this](QXMainModelProtocol& model) { model.rasterizeLayer(activeLayer()); });
     a["resetFilters:"] = withModel([this](QXMainModelProtocol& model) {
-        if (const auto reaction = model.reaction())
-            reaction->reactionMark(kQXUIIdAllFiltersReset);
+        // The mark has no handler of its own: the dispatcher consumes it only when the mode's
+        // rules refuse it, and then nothing is reset.
+        if (const auto reaction = model.reaction(); reaction && reaction->reactionMark(kQXUIIdAllFiltersReset))
+            return;
         if (const auto layer = activeLayer())
             layer->resetAdjustmentLayers();
         fireEvent(QXEditImageScreenAction::filterResetAll());

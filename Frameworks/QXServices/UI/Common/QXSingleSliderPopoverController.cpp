@@ -7,6 +7,8 @@ QXSingleSliderPopoverController::QXSingleSliderPopoverController(QWidget* parent
     , m_slider(new QXZevraneSliderView(this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    // The popover's keys reach the slider: a typed number sets the value.
+    setFocusProxy(m_slider);
 }
 
 void QXSingleSliderPopoverController::viewDidLoad()

@@ -26,6 +26,13 @@ void QXFineTuneTextField::mouseMoveEvent(QMouseEvent* event)
     if (!m_dragging)
         return;
     const double x = event->position().x();
+    if (m_valueHandler) {
+        const double moved = x - m_anchorX;
+        m_anchorX = x;
+        if (moved != 0)
+            m_valueHandler(moved * m_perPoint * ((event->modifiers() & Qt::ShiftModifier) ? 10 : 1));
+        return;
+    }
     const int steps = int((x - m_anchorX) / m_stepWidth);
     if (steps == 0)
         return;

@@ -3,10 +3,14 @@
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Platform/UI/QXLargeCursor.h"
 
+#include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -14,6 +18,64 @@ namespace {
 constexpr double kTrackInset = 7; // half the knob, so the knob never leaves the view
 constexpr double kTrackHeight = 3;
 constexpr double kKnobSize = 12;
+constexpr double kFineDragPace = 0.1;
+constexpr double kTypingFieldMinimumWidth = 56;
+
+bool startsANumber(const QString& text)
+{
+    return text.size() == 1
+        && (text.at(0).isDigit() || text.at(0) == QLatin1Char('-') || text.at(0) == QLatin1Char('+')
+            || text.at(0) == QLatin1Char('.') || text.at(0) == QLatin1Char(','));
+}
+
+// The field a value is typed in: Return and Escape are its own, leaving the field ends typing.
+class QXSliderTypingField : public QLineEdit {
+public:
+    QXSliderTypingField(QWidget* parent, std::function<void()> commit, std::function<void()> cancel)
+        : QLineEdit(parent)
+        , m_commit(std::move(commit))
+        , m_cancel(std::move(cancel))
+    {
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // Taken before the window's shortcuts see them.
+        if (event->type() == QEvent::ShortcutOverride) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                event->accept();
+                return true;
+            }
+        }
+        return QLineEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_commit();
+            return;
+        case Qt::Key_Escape:
+            m_cancel();
+            return;
+        default:
+            QLineEdit::keyPressEvent(event);
+        }
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        // A popup of the field's own (its context menu) keeps the typing going.
+        if (event->reason() != Qt::PopupFocusReason)
+            m_cancel();
+    }
+
+private:
+    std::function<void()> m_commit, m_cancel;
+};
 } // namespace
 
 QXSSliderView::QXSSliderView(QWidget* parent)
@@ -99,6 +161,121 @@ QString QXSSliderView::valueText() const
     return validateStringValue(text);
 }
 
+QRectF QXSSliderView::valueTextRect() const
+{
+    const QRectF labels(kTrackInset - 2, 0, width() - 2 * (kTrackInset - 2), height() - kKnobSize - 4);
+    const double text = QFontMetricsF(m_valueFont).horizontalAdvance(valueText());
+    const double wide = std::min(labels.width(), std::max(kTypingFieldMinimumWidth, text + 8));
+    return QRectF(labels.right() - wide, labels.top(), wide, labels.height());
+}
+
+double QXSSliderView::unmapped(double shown) const
+{
+    if (!m_mapper)
+        return shown;
+    // The mapper only ever grows or only ever shrinks: halve the range down to the value.
+    double low = std::min(m_min, m_max), high = std::max(m_min, m_max);
+    const bool rising = m_mapper(high) >= m_mapper(low);
+    for (int i = 0; i < 60; ++i) {
+        const double middle = (low + high) / 2;
+        if ((m_mapper(middle) < shown) == rising)
+            low = middle;
+        else
+            high = middle;
+    }
+    return (low + high) / 2;
+}
+
+std::optional<double> QXSSliderView::valueForText(const QString& text) const
+{
+    QString typed = text.trimmed();
+    typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    const auto parse = [this](const QString& t, double* out) {
+        if (!m_formatter) {
+            bool ok = false;
+            *out = t.toDouble(&ok);
+            return ok;
+        }
+        QVariant value;
+        if (!m_formatter->getObjectValue(&value, t, nullptr))
+            return false;
+        *out = value.toDouble();
+        return true;
+    };
+    double shown = 0;
+    bool ok = parse(typed, &shown);
+    if (!ok) {
+        // Also a bare number where the format adds a sign or a unit around it.
+        static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
+        const auto match = number.match(typed);
+        ok = match.hasMatch() && parse(match.captured(0), &shown);
+    }
+    if (!ok || !std::isfinite(shown))
+        return std::nullopt;
+    return clamped(unmapped(shown));
+}
+
+void QXSSliderView::beginTyping(const QString& typed)
+{
+    if (!isEnabled())
+        return;
+    if (m_editor && !typed.isEmpty()) {
+        // More keys of the same number.
+        m_editor->insert(typed);
+        return;
+    }
+    if (!m_editor) {
+        m_editor = new QXSliderTypingField(this, [this] { commitTyping(); }, [this] { endTyping(); });
+        m_editor->setFont(m_valueFont);
+        m_editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_editor->setFrame(false);
+        m_editor->setStyleSheet(QStringLiteral("QLineEdit { background: #1c1c1f; color: #e8e8e8; border: 1px solid #2a6fd6; }"));
+    }
+    QRectF place = valueTextRect();
+    place.setTop(std::max(0.0, place.top() - 1));
+    m_editor->setGeometry(place.toAlignedRect());
+    if (typed.isEmpty()) {
+        const double shown = m_mapper ? m_mapper(m_value) : m_value;
+        const auto formatted = m_formatter ? m_formatter->stringForObjectValue(shown) : std::nullopt;
+        m_editor->setText(formatted ? *formatted : QString::number(shown, 'g', 6));
+        m_editor->selectAll();
+    } else {
+        m_editor->setText(typed);
+        m_editor->end(false);
+    }
+    m_editor->show();
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+void QXSSliderView::commitTyping()
+{
+    if (!m_editor)
+        return;
+    const auto value = valueForText(m_editor->text());
+    if (!value) {
+        // Refused, loudly; the field stays for another try.
+        QXFormatter::beep();
+        m_editor->selectAll();
+        return;
+    }
+    endTyping();
+    userChange(*value, Began);
+    userChange(m_value, Ended);
+}
+
+void QXSSliderView::endTyping()
+{
+    if (!m_editor)
+        return;
+    QLineEdit* editor = std::exchange(m_editor, nullptr);
+    const bool hadFocus = editor->hasFocus();
+    editor->hide();
+    editor->deleteLater();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+    update();
+}
+
 void QXSSliderView::sliderDidChangeValue(double value, State state)
 {
     m_state = state;
@@ -126,10 +303,21 @@ void QXSSliderView::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
+    if (m_editor)
+        endTyping();
+    // The value text is for typing: a press there leaves the knob where it is.
+    if (valueTextRect().contains(event->position())) {
+        event->accept();
+        return;
+    }
     m_dragging = true;
     if (m_slidingCursor)
         QXLargeCursor::setCursor(this, m_slidingCursor->pixmap(), m_slidingCursor->hotSpot());
-    userChange(valueForPosition(event->position().x()), Began);
+    m_fineDrag = event->modifiers() & Qt::ShiftModifier;
+    // A fine drag starts where the knob is; a plain press puts the knob under the pointer.
+    userChange(m_fineDrag ? m_value : valueForPosition(event->position().x()), Began);
+    m_dragAnchorX = event->position().x();
+    m_dragAnchorValue = m_value;
     event->accept();
 }
 
@@ -137,7 +325,17 @@ void QXSSliderView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_dragging)
         return;
-    userChange(valueForPosition(event->position().x()), Changed);
+    const double x = event->position().x();
+    const bool fine = event->modifiers() & Qt::ShiftModifier;
+    if (fine != m_fineDrag) {
+        // The pace changes from here on, without a jump.
+        m_fineDrag = fine;
+        m_dragAnchorX = x;
+        m_dragAnchorValue = m_value;
+    }
+    const double track = std::max(1.0, trackRect().width());
+    const double pace = (m_max - m_min) / track * (m_fineDrag ? kFineDragPace : 1.0);
+    userChange(m_dragAnchorValue + (x - m_dragAnchorX) * pace, Changed);
     if (m_slidingCursor) // the block may have answered a new size
         QXLargeCursor::setCursor(this, m_slidingCursor->pixmap(), m_slidingCursor->hotSpot());
 }
@@ -148,17 +346,21 @@ void QXSSliderView::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_dragging = false;
     QXLargeCursor::unsetCursor(this);
-    userChange(valueForPosition(event->position().x()), Ended);
+    userChange(m_value, Ended);
 }
 
 void QXSSliderView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Back to the default, as one gesture.
     if (!isEnabled())
         return;
+    event->accept();
+    if (valueTextRect().contains(event->position())) {
+        beginTyping();
+        return;
+    }
+    // Back to the default, as one gesture.
     userChange(m_default, Began);
     userChange(m_default, Ended);
-    event->accept();
 }
 
 void QXSSliderView::keyPressEvent(QKeyEvent* event)
@@ -175,8 +377,16 @@ void QXSSliderView::keyPressEvent(QKeyEvent* event)
         userChange(m_value + step, Began);
         userChange(m_value, Ended);
         break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        beginTyping();
+        break;
     default:
-        QWidget::keyPressEvent(event);
+        if (isEnabled() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            && startsANumber(event->text()))
+            beginTyping(event->text());
+        else
+            QWidget::keyPressEvent(event);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QGradientStops>
 #include <QWidget>
 
+class QLineEdit;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 // with marked stop positions; the fill runs from `fillFromValue` (the minimum
 // unless set) to the knob. A user change calls `didChangeBlock` and, when the
 // drag ends, `didEndChangingBlock`; during that last call `state()` is Ended.
+// Dragging with Shift held moves the knob a tenth as fast, for fine values.
 class QXSSliderView : public QWidget {
 public:
     enum State { Began = 0, Changed = 1, Ended = 2 };
@@ -121,6 +124,17 @@ public:
 
     // The text shown for the current value.
     QString valueText() const;
+    // Where the value text is drawn; a double click there types a value.
+    QRectF valueTextRect() const;
+
+    // Typing a value: a field over the value text, Return takes the number (in the shown units,
+    // through the number formatter when there is one; clamped to the range), Escape leaves the
+    // value as it was. A double click on the value, Return or a typed digit start it.
+    void beginTyping(const QString& typed = QString());
+    bool isTyping() const { return m_editor != nullptr; }
+    QLineEdit* typingField() const { return m_editor; }
+    // The stored value of a shown text; nothing for a text that is no number.
+    std::optional<double> valueForText(const QString& text) const;
 
     QSize sizeHint() const override { return QSize(180, 38); }
     QSize minimumSizeHint() const override { return QSize(80, 38); }
@@ -143,6 +157,9 @@ protected:
 
 private:
     void userChange(double value, State state);
+    void commitTyping();
+    void endTyping();
+    double unmapped(double shown) const;
     double clamped(double value) const;
 
     double m_min = 0, m_max = 100, m_default = 0, m_value = 0;
@@ -150,6 +167,10 @@ private:
     quint64 m_type = 0;
     State m_state = Ended;
     bool m_dragging = false;
+    // Where the pointer and the value stood when the drag last changed pace (Shift drags finely).
+    double m_dragAnchorX = 0, m_dragAnchorValue = 0;
+    bool m_fineDrag = false;
+    QLineEdit* m_editor = nullptr;
     QString m_title;
     QFont m_titleFont, m_valueFont;
     std::shared_ptr<QXFormatter> m_formatter;

@@ -28,7 +28,24 @@ void QXVertCenteredTextFieldCell::placeText()
     const int top = std::max(0, int(line.top()));
     const int bottom = std::max(0, height() - int(std::ceil(line.bottom())));
     const QMargins margins = textMargins();
+    m_centringMargins = top + bottom;
     setTextMargins(margins.left(), top, margins.right(), bottom);
+}
+
+QSize QXVertCenteredTextFieldCell::withoutCentringMargins(QSize size) const
+{
+    size.rheight() -= m_centringMargins;
+    return size;
+}
+
+QSize QXVertCenteredTextFieldCell::sizeHint() const
+{
+    return withoutCentringMargins(QLineEdit::sizeHint());
+}
+
+QSize QXVertCenteredTextFieldCell::minimumSizeHint() const
+{
+    return withoutCentringMargins(QLineEdit::minimumSizeHint());
 }
 
 void QXVertCenteredTextFieldCell::focusInEvent(QFocusEvent* event)

@@ -13,6 +13,11 @@ public:
     QRectF drawingRectForBounds(const QRectF& bounds) const;
     bool isEditingOrSelecting() const { return m_editingOrSelecting; }
 
+    // The field's own size, without the margins that centre its line: a layout that grew the
+    // field by them would grow the margins in turn, without end.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -21,5 +26,8 @@ protected:
 private:
     void placeText();
 
+    QSize withoutCentringMargins(QSize size) const;
+
     bool m_editingOrSelecting = false;
+    int m_centringMargins = 0;
 };

@@ -102,7 +102,10 @@ void QXFilterViewController::reloadUI()
     const auto vm = filterViewModel();
     loadViewIfNeeded();
     observeViewModel();
-    setVisible(vm && vm->isValid());
+    // Only hidden here: whether a bound row shows (its filter may be kept hidden) and where is
+    // the list's layout.
+    if (!vm || !vm->isValid())
+        hide();
     if (vm)
         vm->validateExpansion();
     validateExpansionAnimated(false);

@@ -1,5 +1,6 @@
 #include "AppShellTestSupport.h"
 
+#include "Classes/Application/QXAppShellRegistration.h"
 #include "Classes/Application/Window/QXRectString.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXZevWindowController.h"
@@ -17,7 +18,12 @@ namespace {
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { appshelltest::resetWindowDefaults(); }
+    void SetUp() override
+    {
+        // As the application does before it makes any window: its locator stands on the core's.
+        QXAppShellRegistration::registerApplicationServices();
+        appshelltest::resetWindowDefaults();
+    }
     void TearDown() override { appshelltest::resetWindowDefaults(); }
 
     // A window as a document gets one: made by its controller, placed by its syncer.

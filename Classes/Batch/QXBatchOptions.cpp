@@ -28,6 +28,7 @@ const QString kNameKey = QStringLiteral("name");
 const QString kPrefixKey = QStringLiteral("prefixNamingOptions");
 const QString kBaseNameKey = QStringLiteral("baseNameNamingOptions");
 const QString kSuffixKey = QStringLiteral("suffixNamingOptions");
+const QString kLetterCaseKey = QStringLiteral("letterCase");
 
 bool isInteger(const QVariant& value)
 {
@@ -53,6 +54,19 @@ QString plainName(QString name)
     return name;
 }
 
+QString inLetterCase(const QString& name, QXBatchLetterCase letterCase)
+{
+    switch (letterCase) {
+    case QXBatchLetterCase::Lower:
+        return name.toLower();
+    case QXBatchLetterCase::Upper:
+        return name.toUpper();
+    case QXBatchLetterCase::Keep:
+        break;
+    }
+    return name;
+}
+
 } // namespace
 
 QXBatchOptions QXBatchOptions::newBatchOptions()
@@ -75,7 +89,7 @@ std::optional<QString> QXBatchOptions::properFileNameFromName(const QString& nam
     const QString base = m_baseName.stringValue().isEmpty() && !m_baseName.isCounterEnabled()
         ? name
         : m_baseName.partForIndex(index);
-    const QString whole = plainName(m_prefix.partForIndex(index) + base + m_suffix.partForIndex(index));
+    const QString whole = plainName(inLetterCase(m_prefix.partForIndex(index) + base + m_suffix.partForIndex(index), m_letterCase));
     if (whole.trimmed().isEmpty())
         return std::nullopt;
     return whole;
@@ -102,7 +116,8 @@ QVariantMap QXBatchOptions::dictionary() const
             {kNameKey, m_name},
             {kPrefixKey, m_prefix.dictionary()},
             {kBaseNameKey, m_baseName.dictionary()},
-            {kSuffixKey, m_suffix.dictionary()}};
+            {kSuffixKey, m_suffix.dictionary()},
+            {kLetterCaseKey, qint64(m_letterCase)}};
 }
 
 QXBatchOptions QXBatchOptions::fromDictionary(const QVariantMap& dictionary)
@@ -161,6 +176,10 @@ QXBatchOptions QXBatchOptions::fromDictionary(const QVariantMap& dictionary)
     naming(kPrefixKey, options.m_prefix);
     naming(kBaseNameKey, options.m_baseName);
     naming(kSuffixKey, options.m_suffix);
+    qint64 letterCase = qint64(options.m_letterCase);
+    integer(kLetterCaseKey, letterCase);
+    if (letterCase >= qint64(QXBatchLetterCase::Keep) && letterCase <= qint64(QXBatchLetterCase::Upper))
+        options.m_letterCase = QXBatchLetterCase(letterCase);
     return options;
 }
 

@@ -14,6 +14,9 @@ inline const QString kQXBatchOptionsPresetExtension = QStringLiteral("zvbo");
 // The name of the options preset the last run used.
 inline const QString QXBOLastUsedPresetName = QStringLiteral("Last Used");
 
+// How the letters of an output name are written: as they come, all small or all capital.
+enum class QXBatchLetterCase : qint64 { Keep = 0, Lower = 1, Upper = 2 };
+
 // The options of one batch run: output type and quality, size rule, colour space,
 // folder, name-clash question, processing settings and the output naming rule.
 // A value: copying gives an independent set, equality compares every field.
@@ -70,9 +73,12 @@ public:
     const QXBatchNamingOptions& prefixNamingOptions() const { return m_prefix; }
     const QXBatchNamingOptions& baseNameNamingOptions() const { return m_baseName; }
     const QXBatchNamingOptions& suffixNamingOptions() const { return m_suffix; }
+    QXBatchLetterCase letterCase() const { return m_letterCase; }
+    void setLetterCase(QXBatchLetterCase letterCase) { m_letterCase = letterCase; }
 
     // The output base name for the source `name` (no extension) of the item at `index`:
-    // prefix + base (the source name when the base text is empty) + suffix. The result is
+    // prefix + base (the source name when the base text is empty) + suffix, its letters
+    // written in the chosen case. The result is
     // always one plain file name: separators and control characters become "_", ".." is
     // broken up and a leading "." is covered, so no part can lead out of the folder.
     // None when nothing is left to name the file.
@@ -105,4 +111,5 @@ private:
     QXBatchNamingOptions m_prefix;
     QXBatchNamingOptions m_baseName;
     QXBatchNamingOptions m_suffix;
+    QXBatchLetterCase m_letterCase = QXBatchLetterCase::Keep;
 };

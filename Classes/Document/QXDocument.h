@@ -92,6 +92,9 @@ public:
     // How the application exits when nothing installed an ending and no other document is open
     // (QCoreApplication::exit by default); tests record the status.
     using ApplicationExit = std::function<void(int status)>;
+    // Told at the start and at the end of every mode transit of a document (the shell tells
+    // the console the current mode).
+    using ModeDidChange = std::function<void()>;
     // A plug-in launch the menu asked for (the Plug-ins menu installs it).
     using PluginLauncher = std::function<void(QXDocument& document, qint64 tag)>;
     // Applies a preset's layers to the processor's active layer and then runs `done`
@@ -143,6 +146,7 @@ public:
     static void setMainViewControllerFactory(MainViewControllerFactory factory);
     static void setLoadFailureEnding(LoadFailureEnding ending);
     static void setApplicationExitForTesting(ApplicationExit exit);
+    static void setModeDidChange(ModeDidChange handler);
     static void setPluginLauncher(PluginLauncher launcher);
     static void setPresetInstaller(PresetInstaller installer);
 
@@ -311,6 +315,8 @@ protected:
     void post(const QString& name, const QVariantMap& userInfo = {});
     // Shows the load-failure alert, then ends as the installed ending says.
     void loadFailedWithMessage(const QString& message, const QString& informativeText);
+    // The editing screen's start event, once the picture is in.
+    void recordStartEditing();
     void onTransitEndNotification();
     void performDocumentAction(quint64 action, qint64 tag);
     // A transit hold token of this file: "[QXDocument <operation>]:<line>".

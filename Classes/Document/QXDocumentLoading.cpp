@@ -1,6 +1,7 @@
 #include "QXDocument.h"
 
 #include "Classes/Document/QXDocumentNotification.h"
+#include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Classes/Document/Periphery/Debug/QXDevelopSettingsManager.h"
 #include "Classes/Document/Periphery/Debug/QXZevDebugWindowController.h"
 #include "Classes/Document/Validation/QXContentValidationService.h"
@@ -45,6 +46,18 @@ QXDocument::ApplicationExit& applicationExit()
 {
     static QXDocument::ApplicationExit exit;
     return exit;
+}
+
+QXDocument::ModeDidChange& modeDidChange()
+{
+    static QXDocument::ModeDidChange handler;
+    return handler;
+}
+
+void tellModeDidChange()
+{
+    if (modeDidChange())
+        modeDidChange()();
 }
 
 QXDocument::PresetInstaller& presetInstaller()
@@ -95,6 +108,11 @@ void QXDocument::setLoadFailureEnding(LoadFailureEnding ending)
 void QXDocument::setApplicationExitForTesting(ApplicationExit exit)
 {
     applicationExit() = std::move(exit);
+}
+
+void QXDocument::setModeDidChange(ModeDidChange handler)
+{
+    modeDidChange() = std::move(handler);
 }
 
 void QXDocument::setPresetInstaller(PresetInstaller installer)
@@ -149,12 +167,19 @@ void QXDocument::loadModel()
     const auto state = appState();
     if (!state)
         return;
+    const void* sender = state.get();
+    const std::weak_ptr<QXDocument> weak = weak_from_this();
     if (state->currentMode() == QXModeHand) {
+        // Already editing: no transit to wait for, but the console still follows every later one.
+        if (m_transitObservers.empty())
+            m_transitObservers.emplace_back(QXAppStateService::kQXTransitEndNotification, sender,
+                [](const QXNotification&) { tellModeDidChange(); });
+        if (!m_transitStartObserver.isActive())
+            m_transitStartObserver = QXNotificationObserver(QXAppStateService::kQXTransitStartNotification, sender,
+                [](const QXNotification&) { tellModeDidChange(); });
         loadDocument();
         return;
     }
-    const void* sender = state.get();
-    const std::weak_ptr<QXDocument> weak = weak_from_this();
     m_transitObservers.clear();
     m_transitObservers.emplace_back(QXAppStateService::kQXTransitPostEscapeNotification, sender,
         [weak](const QXNotification&) {
@@ -185,7 +210,7 @@ void QXDocument::unloadModel()
     state->currentWindow = nullptr;
 }
 
-void QXDocument::appTransitStart() { }
+void QXDocument::appTransitStart() { tellModeDidChange(); }
 
 void QXDocument::appTransitPostEscape()
 {
@@ -201,6 +226,7 @@ void QXDocument::appTransitPostEscape()
 
 void QXDocument::appTransitEnd()
 {
+    tellModeDidChange();
     const auto state = appState();
     if (!state || state->currentMode() != QXModeHand || state->userLevel() == 0 || !m_imageProcessor
         || !presetInstaller() || m_onboardingPresetApplied)
@@ -274,6 +300,7 @@ void QXDocument::loadDocument()
                 self->showDenoisingProgress();
         });
     }
+    fireEvent(QXGenericAction::openImageInRAW(isRaw));
     load([weak = weak_from_this(), wanted = m_progressWanted] {
         const auto self = weak.lock();
         if (!self)
@@ -365,7 +392,14 @@ void QXDocument::load(std::function<void()> completion)
         if (QXDevelopSettingsManager::sharedInstance().showDebugWindow())
             QXZevDebugWindowController::showDebugWindowWithMainModel(self.get());
         self->post(QXDocumentNotification::loadCompleted());
+        self->recordStartEditing();
     });
+}
+
+void QXDocument::recordStartEditing()
+{
+    fireEvent(QXEditImageScreenAction::startEditing());
+    QXGenericAction::reportUnderScreenOf(QXEditImageScreenAction::cropToolApply());
 }
 
 void QXDocument::loadFailedWithMessage(const QString& message, const QString& informativeText)

@@ -10,6 +10,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
 #include "Frameworks/QXServices/QXStatistics.h"
+#include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
@@ -301,7 +302,7 @@ void QXDocument::exportToImage()
 {
     if (!canExportToImage())
         return;
-    QXStatistics::record(QStringLiteral("exportToImage"));
+    fireEvent(QXEditImageScreenAction::exportToImage());
     const QString base = QFileInfo(m_originalImageName).completeBaseName();
     const QString name = base.isEmpty() ? kUntitledDisplayName : base;
     const QUrl folder = lastSavedFileDirectoryURL();

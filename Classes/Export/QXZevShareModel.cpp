@@ -1,13 +1,13 @@
 #include "Classes/Export/QXZevShareModel.h"
 
 #include "Classes/Commands/QXUserInterfaceService.h"
+#include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Classes/Document/Periphery/Windows/QXRateWindow.h"
 #include "Classes/Export/QX2018ShareMenuController.h"
 #include "Classes/Export/QXExportHelper.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Services/QXModes.h"
-#include "Frameworks/QXServices/QXStatistics.h"
 #include "Frameworks/QXServices/UI/Menus/QXMenuTags.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -163,7 +163,7 @@ void QXZevShareModel::createShareMenuIfNeeded()
     const QXSharingObject::Completion sharingCompletion = [](QXSharingObject& object) {
         const QString title = QXShareManager::titleForSharingObject(object);
         if (!title.isEmpty())
-            QXStatistics::record(QStringLiteral("exportTo"), title);
+            fireEvent(QXEditImageScreenAction::exportTo(title));
     };
     const QXSharingObject::Completion openInCompletion = [](QXSharingObject&) {};
 

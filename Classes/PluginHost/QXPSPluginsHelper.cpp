@@ -5,6 +5,8 @@
 
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 
+#include "Classes/Document/Periphery/Analytics/QXTrackedLabels.h"
+
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXServiceUtils.h"
 #include "Platform/QXFileManager.h"
@@ -34,19 +36,19 @@ struct ProductRow {
 const std::vector<ProductRow>& productRows()
 {
     static const std::vector<ProductRow> rows = {
-        {1301, QStringLiteral("Lumora"), QStringLiteral("Lumora"), QStringLiteral("QXLumoraLink"),
+        {1301, QXTrackedPluginName::lumora(), QStringLiteral("Lumora"), QStringLiteral("QXLumoraLink"),
             {QStringLiteral("com.quorbeck.lumora")}, QStringLiteral("lumora"), QStringLiteral("Lumora")},
-        {1302, QStringLiteral("Vantiq"), QStringLiteral("Vantiq"), QStringLiteral("QXVantiqLink"),
+        {1302, QXTrackedPluginName::vantiq(), QStringLiteral("Vantiq"), QStringLiteral("QXVantiqLink"),
             {QStringLiteral("com.quorbeck.vantiq")}, QStringLiteral("vantiq"), QStringLiteral("Vantiq")},
-        {1303, QStringLiteral("Halden HDR"), QStringLiteral("Halden"), QStringLiteral("QXHaldenLink"),
+        {1303, QXTrackedPluginName::haldenHDR(), QStringLiteral("Halden"), QStringLiteral("QXHaldenLink"),
             {QStringLiteral("com.quorbeck.halden")}, QStringLiteral("halden"), QStringLiteral("Halden")},
-        {1304, QStringLiteral("Brisko Focus"), QStringLiteral("Brisko"), QStringLiteral("QXBriskoLink"),
+        {1304, QXTrackedPluginName::briskoFocus(), QStringLiteral("Brisko"), QStringLiteral("QXBriskoLink"),
             {QStringLiteral("com.quorbeck.brisko")}, QStringLiteral("brisko"), QStringLiteral("Brisko")},
-        {1305, QStringLiteral("Corvel Noise"), QStringLiteral("Corvel"), QStringLiteral("QXCorvelLink"),
+        {1305, QXTrackedPluginName::corvelNoise(), QStringLiteral("Corvel"), QStringLiteral("QXCorvelLink"),
             {QStringLiteral("com.quorbeck.corvel")}, QStringLiteral("corvel"), QStringLiteral("Corvel")},
-        {1306, QStringLiteral("Tessaro"), QStringLiteral("Tessaro"), QStringLiteral("QXTessaroLink"),
+        {1306, QXTrackedPluginName::tessaro(), QStringLiteral("Tessaro"), QStringLiteral("QXTessaroLink"),
             {QStringLiteral("com.quorbeck.tessaro")}, QStringLiteral("tessaro"), QStringLiteral("Tessaro")},
-        {1307, QStringLiteral("Ombrine Sky"), QStringLiteral("Ombrine"), QStringLiteral("QXOmbrineLink"),
+        {1307, QXTrackedPluginName::ombrineSky(), QStringLiteral("Ombrine"), QStringLiteral("QXOmbrineLink"),
             {QStringLiteral("com.quorbeck.ombrine")}, QStringLiteral("ombrine"), QStringLiteral("Ombrine")},
         {1308, QStringLiteral("Zevrane 2018"), QStringLiteral("Zevrane2018"), QStringLiteral("QXZevraneLink"),
             {QStringLiteral("com.quorbeck.zevrane2018"), QStringLiteral("com.quorbeck.zevrane")},

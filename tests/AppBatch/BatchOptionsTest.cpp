@@ -48,6 +48,34 @@ TEST(BatchOptions, NamesOutputsByPrefixBaseAndSuffix)
     EXPECT_EQ(options.prefixNamingOptions().counterStartValue(), 1);
 }
 
+TEST(BatchOptions, WritesTheWholeNameInTheChosenLetterCase)
+{
+    struct Case {
+        QXBatchLetterCase letterCase;
+        QString expected;
+    } cases[] = {
+        {QXBatchLetterCase::Keep, QStringLiteral("Web_Straße_Ünï-2")},
+        {QXBatchLetterCase::Lower, QStringLiteral("web_straße_ünï-2")},
+        {QXBatchLetterCase::Upper, QStringLiteral("WEB_STRASSE_ÜNÏ-2")},
+    };
+    for (const Case& c : cases) {
+        QXBatchOptions options = QXBatchOptions::newBatchOptions();
+        options.prefixNamingOptions().setStringValue(QStringLiteral("Web_"));
+        options.suffixNamingOptions().setStringValue(QStringLiteral("-"));
+        options.suffixNamingOptions().setCounterEnabled(true);
+        options.setLetterCase(c.letterCase);
+        EXPECT_EQ(options.properFileNameFromName(QStringLiteral("Straße_Ünï"), 1), c.expected) << int(c.letterCase);
+
+        // The case is kept with the options and read back; an unknown or mistyped case reads as kept.
+        EXPECT_EQ(QXBatchOptions::fromDictionary(options.dictionary()).letterCase(), c.letterCase);
+    }
+    for (const QVariant& stored : {QVariant(qint64(3)), QVariant(qint64(-1)), QVariant(QStringLiteral("upper"))}) {
+        QVariantMap dictionary = QXBatchOptions::newBatchOptions().dictionary();
+        dictionary.insert(QStringLiteral("letterCase"), stored);
+        EXPECT_EQ(QXBatchOptions::fromDictionary(dictionary).letterCase(), QXBatchLetterCase::Keep) << stored.toString().toStdString();
+    }
+}
+
 TEST(BatchOptions, CopiesCompareAndSurviveTheFileForm)
 {
     QXBatchOptions options = QXBatchOptions::newBatchOptions();

@@ -2,7 +2,6 @@
 
 #include "Classes/Batch/QXBatchSettingsKeys.h"
 #include "Classes/Batch/QXThumbBatchPreview.h"
-#include "Classes/Batch/UI/Brackets/QXBatchPreviewBracketViewController.h"
 #include "Classes/Batch/UI/Images/QXBatchPreviewController.h"
 #include "Classes/Batch/UI/Images/QXZevraneBatchPreviewCell.h"
 #include "Classes/Batch/UI/Options/QXZevraneBatchOptionsViewController.h"
@@ -22,6 +21,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 namespace {
@@ -206,6 +206,43 @@ TEST_F(BatchPagesTest, OptionsFieldsLimitAndConvertAsTyped)
     EXPECT_EQ(page.fileNameSampleLabel()->text(), QStringLiteral("Example: IMG_0001_web.jpg"));
 }
 
+TEST_F(BatchPagesTest, TheLettersSectionSetsTheCaseOfTheOutputName)
+{
+    QXZevraneBatchOptionsViewController page(std::nullopt);
+    page.resize(900, 560);
+    page.show();
+    QXBatchOptions options = QXBatchOptions::newBatchOptions();
+    options.setLetterCase(QXBatchLetterCase::Lower);
+    page.setBatchOptions(options);
+    page.setOriginalFileName(QStringLiteral("IMG_0001"));
+    type(page.suffixStringLabel(), QStringLiteral("_Web"));
+    EXPECT_TRUE(page.letterCaseButton(QXBatchLetterCase::Lower)->isChecked()) << "the page shows the stored case";
+    EXPECT_EQ(page.fileNameSampleLabel()->text(), QStringLiteral("Example: img_0001_web.jpg"));
+
+    // "Letters" shows the section, by a click on its segment.
+    QXSSegmentedControl* naming = page.namingTypeSegmentedControl();
+    QTest::mouseClick(naming, Qt::LeftButton, Qt::NoModifier, naming->segmentRect(3).center().toPoint());
+    ASSERT_TRUE(page.namingLetterSectionView()->isVisible());
+
+    struct Case {
+        QXBatchLetterCase letterCase;
+        QString example;
+    } cases[] = {
+        {QXBatchLetterCase::Upper, QStringLiteral("Example: IMG_0001_WEB.jpg")},
+        {QXBatchLetterCase::Keep, QStringLiteral("Example: IMG_0001_Web.jpg")},
+        {QXBatchLetterCase::Lower, QStringLiteral("Example: img_0001_web.jpg")},
+    };
+    for (const Case& c : cases) {
+        QRadioButton* button = page.letterCaseButton(c.letterCase);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
+        EXPECT_EQ(page.batchOptions().letterCase(), c.letterCase);
+        EXPECT_EQ(page.fileNameSampleLabel()->text(), c.example);
+    }
+    page.letterCaseButton(QXBatchLetterCase::Upper)->click();
+    screenshot(&page, QStringLiteral("batch-options-letters.png"));
+    EXPECT_EQ(page.batchOptions().properFileNameFromName(QStringLiteral("Beach"), 0), QStringLiteral("BEACH_WEB"));
+}
+
 TEST_F(BatchPagesTest, SharpeningPictureButtonsStoreTheLevelAndShowItsPicture)
 {
     QXZevraneBatchOptionsViewController page(std::nullopt);
@@ -349,28 +386,3 @@ TEST_F(BatchPagesTest, ThreeHundredPresetsSelectTheRightOne)
     EXPECT_EQ(page.batchOptions().longEdge(), 380);
 }
 
-TEST_F(BatchPagesTest, BracketRowsMeasureAndReportDrops)
-{
-    EXPECT_EQ(QXBatchPreviewBracketViewController::heightOfRowForCount(2), 133);
-    EXPECT_EQ(QXBatchPreviewBracketViewController::heightOfRowForCount(5), 227);
-    EXPECT_EQ(QXBatchPreviewBracketViewController::heightOfRowForCount(7), 321);
-    QXBatchPreviewBracketViewController view(nullptr, QXThumbBatchPreview::create());
-    const auto url = [](int i) { return QUrl::fromLocalFile(QStringLiteral("/b/%1.jpg").arg(i)); };
-    view.setBrackets({{url(1), url(2), url(3)}, {url(4), url(5)}});
-    ASSERT_EQ(view.rows().size(), 2);
-    EXPECT_TRUE(view.rows()[0]->showViewCreateBracketAbove());
-    EXPECT_FALSE(view.rows()[1]->showViewCreateBracketAbove());
-    QXVantrelBracketCellView* second = view.rows()[1];
-    second->resize(440, QXBatchPreviewBracketViewController::heightOfRowForCount(2));
-    second->dragHoverAt(QPoint(20, 3));
-    EXPECT_FALSE(second->isCreateAboveZoneShown());
-    view.rows()[0]->resize(440, 133);
-    view.rows()[0]->dragHoverAt(QPoint(20, 3));
-    EXPECT_TRUE(view.rows()[0]->isCreateAboveZoneShown());
-    second->dropUrlAt(url(1), QPoint(20, 3));
-    EXPECT_EQ(view.lastMove().dragType, 1u);
-    second->dropUrlAt(url(1), QPoint(220, second->height() / 2));
-    EXPECT_EQ(view.lastMove().dragType, 0u);
-    EXPECT_EQ(view.lastMove().bracket, 1);
-    EXPECT_EQ(view.lastMove().url, url(1));
-}

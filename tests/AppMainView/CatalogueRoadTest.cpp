@@ -152,3 +152,28 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
     EXPECT_TRUE(testsupport::waitUntil([&] { return !catalogue->isVisible(); }));
     EXPECT_FALSE(header->addFiltersButton()->pushed());
 }
+
+// The catalogue's keys: Return adds the first filter the search found, Escape closes it.
+TEST_F(CatalogueRoadTest, ReturnAddsTheFirstHitAndEscapeCloses)
+{
+    ASSERT_TRUE(openInWindow(640, 400, QSize(1280, 800)));
+    QXEffectSelectionController* catalogue = mainView->filtersCatalogController();
+    ASSERT_TRUE(catalogue);
+    QTest::mouseClick(header->addFiltersButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return catalogue->isVisible(); }));
+    const auto active = document->imageProcessor()->activeIPLayer();
+    const int before = int(active->layers().size());
+    QTest::keyClicks(catalogue->searchField(), QStringLiteral("vignet"));
+    int first = -1;
+    for (size_t row = 0; row < catalogue->rows().size() && first < 0; ++row)
+        if (!catalogue->rows()[row].heading)
+            first = int(row);
+    ASSERT_GE(first, 0);
+    const QString expected = catalogue->rows()[size_t(first)].entry.value(QStringLiteral("Identifier")).toString();
+    QTest::keyClick(catalogue->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return int(active->layers().size()) == before + 1; }));
+    EXPECT_EQ(active->layers().last()->identifier(), expected);
+    EXPECT_TRUE(catalogue->isVisible());
+    QTest::keyClick(catalogue->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !catalogue->isVisible(); }));
+}

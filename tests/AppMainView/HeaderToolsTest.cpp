@@ -1,3 +1,4 @@
+#include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "MainViewTestSupport.h"
 
 #include "Classes/Application/MainView/HeaderTools/QXHeaderToolsController.h"
@@ -39,7 +40,8 @@ TEST_F(HeaderToolsTest, ShowsTheSizeAndDepthOnceLoadedAndTheInfoToggleSavesItsCh
 
 TEST_F(HeaderToolsTest, InTheRightPanelsWidthTheTabsAndTheSizeReadWhole)
 {
-    const auto document = openImage(1200, 800);
+    // Five digits a side: a picture of 3000 pixels and more.
+    const auto document = openImage(3000, 2000);
     ASSERT_TRUE(document);
     const auto made = QXInjectorService::shared().makeInstanceByProtocol<QXHeaderToolsProtocol>(document);
     auto* tools = dynamic_cast<QXHeaderToolsController*>(made.get());
@@ -57,6 +59,11 @@ TEST_F(HeaderToolsTest, InTheRightPanelsWidthTheTabsAndTheSizeReadWhole)
     EXPECT_GE(tools->sizeLabel()->x(), tools->infoButton()->geometry().right())
         << "beside the tabs, not over them";
     tools->grab().save(mainviewtest::screenshotPath(QStringLiteral("header-tools-300.png")));
+
+    // A quarter turn makes it a portrait: the size follows.
+    document->imageProcessor()->rotateFlip(1);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return tools->sizeLabel()->text() == QStringLiteral("2000 x 3000 px"); }))
+        << tools->sizeLabel()->text().toStdString();
 }
 
 TEST_F(HeaderToolsTest, BeforeTheLoadTheLabelsKeepTheirText)

@@ -229,3 +229,39 @@ TEST_F(LayersRoadTest, AddFilterRenameDragOpacityUndoSaveReopen)
 }
 
 } // namespace
+
+// Every layer has its whole row in sight: in a fresh document and after each added layer.
+TEST_F(LayersRoadTest, TheListShowsARowForEveryLayer)
+{
+    const auto document = openImage(240, 160);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand));
+    QWidget* window = document->windowForSheet();
+    window->resize(1280, 900);
+    window->show();
+    testsupport::spinEventLoop(200);
+    QXLayerListViewController* list = layerList(document);
+    ASSERT_TRUE(list);
+    auto* header = dynamic_cast<QXLayersListHeaderController*>(list->header());
+    ASSERT_TRUE(header);
+    const auto images = document->imageProcessor();
+    const auto expectWholeRows = [&] {
+        testsupport::spinEventLoop(100);
+        QWidget* viewport = list->outlineView()->viewport();
+        for (const auto& layer : images->layers()) {
+            QXLayerViewController* row = list->rowForLayer(layer);
+            ASSERT_TRUE(row) << layer->name().toStdString();
+            EXPECT_TRUE(row->isVisible());
+            const QRect shown(row->mapTo(viewport, QPoint(0, 0)), row->size());
+            EXPECT_TRUE(viewport->rect().contains(shown)) << layer->name().toStdString() << " of " << images->layers().size();
+        }
+    };
+    expectWholeRows();
+    for (int added = 0; added < 2; ++added) {
+        QTest::mouseClick(header->addLayerButton(), Qt::LeftButton, Qt::AltModifier);
+        settle(document);
+        expectWholeRows();
+    }
+    // Alt let go, as a user's hand leaves it: the modifiers are clear for whatever comes next.
+    QTest::keyRelease(window, Qt::Key_Alt, Qt::NoModifier);
+}

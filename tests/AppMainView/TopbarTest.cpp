@@ -315,4 +315,18 @@ TEST_F(HistoryPopoverTest, TheOpenedImageAloneIsOneSelectedRow)
     EXPECT_FALSE(popover.cellForRow(0)->dimmed());
 }
 
+// A long step name reads whole: the popover widens for it.
+TEST_F(HistoryPopoverTest, ALongStepNameReadsWhole)
+{
+    const auto document = openImage();
+    ASSERT_TRUE(document);
+    document->historyManager()->registerHistoryWithActionName(QStringLiteral("Layer 1: Filters: Light: Moved To Position"));
+    testsupport::spinEventLoop(50);
+    QXHistoryPopoverController popover(std::dynamic_pointer_cast<QXMainModelProtocol>(document));
+    popover.show();
+    testsupport::spinEventLoop(20);
+    QLabel* name = popover.cellForRow(0)->lblName();
+    EXPECT_GE(name->width(), QFontMetrics(name->font()).horizontalAdvance(name->text())) << name->text().toStdString();
+}
+
 } // namespace

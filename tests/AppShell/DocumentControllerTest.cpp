@@ -5,6 +5,7 @@
 #include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Document/QXDocument.h"
+#include "Frameworks/QXServices/UI/Common/Neighbours/QXKeyboardPluginController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Platform/QXPropertyList.h"
 #include "QXCore/Helpers/QXZipArchive.h"
@@ -38,6 +39,14 @@ bool clickAlertButton(const QString& title)
         }
     return false;
 }
+
+// Stands in for the console link: hears every mode it is told.
+class ModeRecorder : public QXKeyboardPluginControllerProtocol {
+public:
+    void setDelegate(QXKeyboardPluginControllerDelegate*) override { }
+    void updateMode(quint64 mode) override { modes.push_back(mode); }
+    std::vector<quint64> modes;
+};
 
 class DocumentControllerTest : public ::testing::Test {
 protected:
@@ -261,6 +270,36 @@ TEST_F(DocumentControllerTest, AFileThatIsNeitherPackageNorZipIsRefusedWithoutAW
 }
 
 // Launch, the start screen, an image opened and shown loaded, then quit.
+TEST_F(DocumentControllerTest, TheConsoleHearsTheModeAtTheStartAndEndOfEveryTransit)
+{
+    const auto console = std::make_shared<ModeRecorder>();
+    QXKeyboardPluginControllerProtocol::install(console);
+    controller->modeDidChange();
+    EXPECT_EQ(console->modes, std::vector<quint64>({ 0 })) << "no document: mode 0";
+
+    controller->applicationDidFinishLaunching();
+    bool loaded = false;
+    const QString image = appshelltest::writeJpeg(folder.path(), QStringLiteral("console.jpg"), 300, 200);
+    controller->applicationOpenFiles({ image });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->documents().size() == 1u; }, 5000));
+    const auto document = controller->documents().front();
+    QXNotificationObserver didLoad(QStringLiteral("kQXDocumentDidLoad"), document->documentObject(),
+        [&](const QXNotification&) { loaded = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loaded && document->appState()->currentMode() == QXModeHand; }, 20000));
+    ASSERT_FALSE(console->modes.empty());
+    EXPECT_EQ(console->modes.back(), quint64(QXModeHand)) << "the end of the transit into editing";
+
+    // A later transit: "in transit" at its start (no console layout has it), the mode it reached at its end.
+    console->modes.clear();
+    bool ended = false;
+    QXNotificationObserver end(QXAppStateService::kQXTransitEndNotification, document->appState().get(),
+        [&](const QXNotification&) { ended = true; });
+    document->appState()->transitStartWithRelease(QXModeCrop);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }, 5000));
+    EXPECT_EQ(console->modes, std::vector<quint64>({ QXModeTransit, QXModeCrop }));
+    QXKeyboardPluginControllerProtocol::install(nullptr);
+}
+
 TEST_F(DocumentControllerTest, EndToEndLaunchOpenAnImageAndQuit)
 {
     controller->applicationDidFinishLaunching();

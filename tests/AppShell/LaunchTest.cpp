@@ -2,8 +2,12 @@
 
 #include "Classes/Application/Launch/QXLaunchTracking.h"
 #include "Classes/Application/Launch/QXStandaloneEntry.h"
+#include "Classes/Document/Periphery/Analytics/QXTrackUserAction.h"
 #include "Frameworks/QXServices/QXAnalytics.h"
+#include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/QXStatistics.h"
+#include "Platform/QXUserDefaults.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +39,11 @@ struct Recorded {
     QStringList launchModes;
 };
 
-Recorded trackLaunch(bool pluginMode, qint64 owner)
+Recorded trackLaunch(bool pluginMode, qint64 owner, bool optedIn = true)
 {
     Recorded recorded;
+    QXBundle::appBundle().setResourcePath(testsupport::sourceDir() + QStringLiteral("/Resources"));
+    QXUserDefaults::standard().setValue(QXTrackUserAction::AnalyticsEnabledDefaultsKey, optedIn);
     QXStatistics::setSink([&](const QString& event, const QVariant& value) { recorded.statistics.append({ event, value }); });
     QXAnalytics::setSink([&](const QString& name, const QVariantMap& fields) {
         if (name == QXLaunchTracking::kAppLaunchedEvent)
@@ -46,6 +52,7 @@ Recorded trackLaunch(bool pluginMode, qint64 owner)
     QXLaunchTracking::trackLaunch(pluginMode, owner);
     QXStatistics::setSink({});
     QXAnalytics::setSink({});
+    QXUserDefaults::standard().remove(QXTrackUserAction::AnalyticsEnabledDefaultsKey);
     return recorded;
 }
 
@@ -77,6 +84,14 @@ TEST(LaunchTracking, OwnerCodesGiveTheHostsLaunchModeAndStatisticsCode)
     const Recorded standalone = trackLaunch(false, 2);
     EXPECT_EQ(standalone.launchModes, QStringList { QXLaunchTracking::asStandalone });
     EXPECT_TRUE(standalone.statistics.isEmpty());
+}
+
+TEST(LaunchTracking, NoLaunchEventLeavesWithoutTheUsersOptIn)
+{
+    for (const bool pluginMode : { false, true }) {
+        EXPECT_TRUE(trackLaunch(pluginMode, 1, false).launchModes.isEmpty()) << pluginMode;
+        EXPECT_EQ(trackLaunch(pluginMode, 1, true).launchModes.size(), 1) << pluginMode;
+    }
 }
 
 // The program as a launcher starts it to export the preset groups.

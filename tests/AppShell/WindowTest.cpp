@@ -6,7 +6,10 @@
 #include "Classes/Application/Window/QXZevWindowController.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Classes/Service/Services/QXMainProtocol.h"
+#include "Platform/QXNotificationObserver.h"
 #include "Platform/QXUserDefaults.h"
+#include "tests/common/TestSupport.h"
 #include "tests/common/MouseSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +78,33 @@ TEST_F(WindowTest, ZoomTwiceComesBackToTheFirstFrame)
     EXPECT_TRUE(window->fillsVisibleScreen());
     window->zoom();
     EXPECT_EQ(window->geometry(), before);
+}
+
+TEST_F(WindowTest, ALiveResizeKeepsWhatTheContentShowsUntilItEnds)
+{
+    QXAppShellRegistration::registerApplicationServices(); // the window's main view
+    auto window = makeWindow();
+    window->show();
+    window->setGeometry(150, 120, 1300, 800);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window->inLiveResize(); }, 3000));
+    QXMainProtocol* content = window->windowController()->contentViewController();
+    ASSERT_TRUE(content && content->view());
+    QWidget* inner = content->view()->findChild<QWidget*>();
+    ASSERT_NE(inner, nullptr);
+    inner->setAttribute(Qt::WA_StaticContents, true); // a view's own choice is given back
+
+    int starts = 0, ends = 0;
+    QXNotificationObserver start(QXWindow::kWillStartLiveResizeNotification, window.get(), [&](const QXNotification&) { ++starts; });
+    QXNotificationObserver end(QXWindow::kDidEndLiveResizeNotification, window.get(), [&](const QXNotification&) { ++ends; });
+    for (int step = 1; step <= 3; ++step)
+        window->resize(1300 + 20 * step, 800 + 10 * step);
+    EXPECT_EQ(starts, 1) << "one resize by the pointer, however many steps";
+    EXPECT_TRUE(window->inLiveResize());
+    EXPECT_TRUE(content->view()->testAttribute(Qt::WA_StaticContents));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ends == 1; }, 3000));
+    EXPECT_FALSE(content->view()->testAttribute(Qt::WA_StaticContents));
+    EXPECT_TRUE(inner->testAttribute(Qt::WA_StaticContents));
+    EXPECT_EQ(starts, 1);
 }
 
 TEST_F(WindowTest, TopBarDoubleClickFitsTheScreenUnlessControlIsHeld)

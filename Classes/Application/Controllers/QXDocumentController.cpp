@@ -73,6 +73,10 @@ QXDocumentController::QXDocumentController(DocumentFactory factory)
     if (!QXApplicationDelegateProtocol::shared())
         QXApplicationDelegateProtocol::setShared(this);
     QXAppShellRegistration::registerApplicationServices();
+    QXDocument::setModeDidChange([] {
+        if (QXDocumentController* shared = sharedDocumentController())
+            shared->modeDidChange();
+    });
 }
 
 QXDocumentController::~QXDocumentController()
@@ -675,10 +679,11 @@ void QXDocumentController::clearHistoryIfCan()
 void QXDocumentController::modeDidChange()
 {
     QXKeyboardPluginControllerProtocol* console = QXKeyboardPluginControllerProtocol::installedController();
+    if (!console)
+        return;
     const auto document = currentMainModel();
-    if (console && document)
-        if (const auto state = document->appState())
-            console->updateMode(state->currentMode());
+    const auto state = document ? document->appState() : nullptr;
+    console->updateMode(state ? state->currentMode() : 0);
 }
 
 std::optional<std::shared_ptr<QXUIReactionProtocol>> QXDocumentController::currentReactionForPluginController(

@@ -1,6 +1,5 @@
 #include "Classes/Application/Launch/QXLaunchTracking.h"
 
-#include "Frameworks/QXServices/QXAnalytics.h"
 #include "Frameworks/QXServices/QXStatistics.h"
 
 QXLaunchTracking::PluginLaunch QXLaunchTracking::pluginLaunchForOwner(qint64 owner)
@@ -21,12 +20,12 @@ QXLaunchTracking::PluginLaunch QXLaunchTracking::pluginLaunchForOwner(qint64 own
 
 void QXLaunchTracking::trackLaunch(bool pluginMode, qint64 owner)
 {
-    QString launchMode = asStandalone;
-    if (pluginMode) {
-        const PluginLaunch launch = pluginLaunchForOwner(owner);
-        launchMode = launch.launchMode;
-        if (launch.statisticsCode)
-            QXStatistics::record(kOpenedAsPluginEvent, *launch.statisticsCode);
+    if (!pluginMode) {
+        fireEvent(QXAppLaunchAction::standaloneExecution());
+        return;
     }
-    QXAnalytics::send(kAppLaunchedEvent, { { QStringLiteral("label"), launchMode } });
+    const PluginLaunch launch = pluginLaunchForOwner(owner);
+    if (launch.statisticsCode)
+        QXStatistics::record(kOpenedAsPluginEvent, *launch.statisticsCode);
+    fireEvent(QXAppLaunchAction::executedAsPluginNamed(launch.launchMode));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
+#include "Classes/Document/Periphery/Analytics/QXTrackedLabels.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,13 +12,13 @@
 class QXLaunchTracking {
 public:
     // Launch-mode texts.
-    static inline const QString asStandalone = QStringLiteral("as Standalone");
-    static inline const QString asPluginLightroom = QStringLiteral("as Plugin - Lightroom");
-    static inline const QString asPluginPhotoshop = QStringLiteral("as Plugin - Photoshop");
-    static inline const QString asPluginAperture = QStringLiteral("as Plugin - Aperture");
-    static inline const QString asPluginPhotoshopElements = QStringLiteral("PSElementsPlugin");
+    static inline const QString asStandalone = QXTrackedAppLaunchMode::asStandalone();
+    static inline const QString asPluginLightroom = QXTrackedAppLaunchMode::asPluginLightroom();
+    static inline const QString asPluginPhotoshop = QXTrackedAppLaunchMode::asPluginPhotoshop();
+    static inline const QString asPluginAperture = QXTrackedAppLaunchMode::asPluginAperture();
+    static inline const QString asPluginPhotoshopElements = QXTrackedAppLaunchMode::asPluginPhotoshopElements();
     // The launch event's display name, and the statistics event for a host.
-    static inline const QString kAppLaunchedEvent = QStringLiteral("Load IS_At Launch_App Launched");
+    static inline const QString kAppLaunchedEvent = QXAppLaunchAction::LaunchKey;
     static inline const QString kOpenedAsPluginEvent = QStringLiteral("openedAsPlugin");
 
     struct PluginLaunch {
@@ -28,6 +31,7 @@ public:
     static PluginLaunch pluginLaunchForOwner(qint64 owner);
 
     // Records the launch: in plug-in mode the host's statistics code and the launch
-    // event with the host's mode, otherwise the standalone launch event.
+    // event with the host's mode, otherwise the standalone launch event. The event goes
+    // through the analytics tracker, so nothing is sent unless the user opted in.
     static void trackLaunch(bool pluginMode, qint64 owner);
 };

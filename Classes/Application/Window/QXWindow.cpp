@@ -13,6 +13,7 @@
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
 #include "Frameworks/QXServices/UI/Keys/QXUnicodeService.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXEventMonitor.h"
 
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,8 +44,15 @@ QXWindow::QXWindow(QWidget* parent)
     : QXAbstractDimmWindow(parent)
     , m_topbarContainer(new QXContainer(this))
     , m_mainContainer(new QXContainer(this))
+    , m_liveResizeEnd(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    m_liveResizeEnd->setSingleShot(true);
+    m_liveResizeEnd->setInterval(kLiveResizeSettleMs);
+    connect(m_liveResizeEnd, &QTimer::timeout, this, [this] {
+        m_inLiveResize = false;
+        QXNotificationCenter::defaultCenter().post(kDidEndLiveResizeNotification, this);
+    });
     setMinimumSize(uiMetric(kMinimumWidthKey, kDefaultMinimumWidth), uiMetric(kMinimumHeightKey, kDefaultMinimumHeight));
     const QColor background = KRCommon::uiPropertiesColorForKey(kBackgroundColorKey);
     qxview::setColor(this, background.isValid() ? background : QColor(QStringLiteral("#1e1e1e")));
@@ -247,6 +256,18 @@ bool QXWindow::event(QEvent* event)
         break;
     }
     return QXAbstractDimmWindow::event(event);
+}
+
+void QXWindow::resizeEvent(QResizeEvent* event)
+{
+    QXAbstractDimmWindow::resizeEvent(event);
+    if (!isVisible() || isFullScreen())
+        return;
+    if (!m_inLiveResize) {
+        m_inLiveResize = true;
+        QXNotificationCenter::defaultCenter().post(kWillStartLiveResizeNotification, this);
+    }
+    m_liveResizeEnd->start();
 }
 
 bool QXWindow::performKeyEquivalent(QKeyEvent* event)

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QTimer;
 class QXContainer;
 class QXMainModelProtocol;
 
@@ -40,6 +41,12 @@ public:
     static constexpr quint16 kTabCharacter = 9;
     // The quick-compare key's release (backslash without modifiers).
     static constexpr qint64 kQXUIIdQuickCompareKeyUp = 131;
+    // A resize by the pointer, posted with the window as object. The window system tells no
+    // start or end of one: a resize of the shown window starts it, and it ends once no resize
+    // came for kLiveResizeSettleMs.
+    static inline const QString kWillStartLiveResizeNotification = QStringLiteral("QXWindowWillStartLiveResizeNotification");
+    static inline const QString kDidEndLiveResizeNotification = QStringLiteral("QXWindowDidEndLiveResizeNotification");
+    static constexpr int kLiveResizeSettleMs = 250;
 
     explicit QXWindow(QWidget* parent = nullptr);
     ~QXWindow() override;
@@ -73,6 +80,8 @@ public:
     bool areCursorRectsEnabled() const { return m_disableCursorCounter == 0; }
     qint64 disableCursorCounter() const { return m_disableCursorCounter; }
 
+    bool inLiveResize() const { return m_inLiveResize; }
+
     bool interceptPressureEvents() const { return m_interceptPressureEvents; }
     void setInterceptPressureEvents(bool on) { m_interceptPressureEvents = on; }
 
@@ -92,6 +101,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // What the window does with a key before any shortcut or child sees it; true consumes it.
@@ -107,4 +117,6 @@ private:
     bool m_cameFromFullScreen = false;
     bool m_interceptPressureEvents = false;
     qint64 m_disableCursorCounter = 0;
+    bool m_inLiveResize = false;
+    QTimer* m_liveResizeEnd;
 };

@@ -9,6 +9,7 @@
 #include "Classes/Document/Base/QXPlatformDocument.h"
 #include "Frameworks/QXServices/QXServiceUtils.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
+#include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
 
 QXWindowController::QXWindowController(bool pluginMode)
     : m_window(new QXWindow)
@@ -31,6 +32,16 @@ QXWindowController::QXWindowController(bool pluginMode)
     m_observers.emplace_back(kQXSuperPopoverDidClose, nullptr, [window](const QXNotification&) {
         if (window)
             window->setInterceptPressureEvents(false);
+    });
+    // While any window is resized by the pointer, the content keeps what it shows and draws
+    // only what comes into view; the end redraws it whole.
+    m_observers.emplace_back(QXWindow::kWillStartLiveResizeNotification, nullptr, [this](const QXNotification&) {
+        if (m_content)
+            qxview::setRecursivelyRedrawPolicy(m_content->view(), 1);
+    });
+    m_observers.emplace_back(QXWindow::kDidEndLiveResizeNotification, nullptr, [this](const QXNotification&) {
+        if (m_content)
+            qxview::restoreRedrawPolicies(m_content->view());
     });
 }
 

@@ -1,6 +1,7 @@
 #include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 
 #include "Classes/Commands/QXDocumentCommands.h"
+#include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/PluginHost/QXPSFilterLauncher.h"
 #include "Classes/PluginHost/QXPSPluginsHelper.h"
@@ -306,6 +307,7 @@ void QXPluginsMenu::launchPluginForMenuItem(QXDocument& document, qint64 tag)
             showMissingProductAlert(document.windowForSheet(), tag);
             return;
         }
+        fireEvent(QXEditImageScreenAction::usedPlugin(H::appNameForUIWhenMenuItem(quint64(tag)).value_or(QString())));
         launchPluginWithPath(document, path, H::newTextureLayerNameForMenuItem(quint64(tag)));
     }
 }

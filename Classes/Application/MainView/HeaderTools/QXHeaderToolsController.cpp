@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kFactsFontSize = 10;
+constexpr double kFactsFontSize = 9;
 
 QString localized(const QString& key)
 {
@@ -29,9 +29,9 @@ QString localized(const QString& key)
 QXHeaderToolsController::QXHeaderToolsController()
 {
     auto* row = new QHBoxLayout(this);
-    // Narrow side margins leave the size its whole text beside the tabs in the right panel.
-    row->setContentsMargins(6, 4, 4, 4);
-    row->setSpacing(3);
+    // Tight, so a five-digit size reads whole beside the three tabs in the panel's width.
+    row->setContentsMargins(4, 4, 6, 4);
+    row->setSpacing(2);
     const auto toggle = [this, row](const QString& title, void (QXHeaderToolsController::*action)()) {
         auto* button = new QXButton(this);
         button->setText(localized(title));
@@ -90,6 +90,7 @@ QList<QXNotificationObserverRecord> QXHeaderToolsController::notificationObserve
         record(QXAppStateService::kQXAppStateShowInfoChangeNotification, state, &QXHeaderToolsController::updateButtonState),
         record(QXAppStateService::kQXPreviewConfigureOriginalImageNotification, state, &QXHeaderToolsController::updateLabels),
         record(QXRavxProcessor::kQXImageProcessorCropDescriptionDidChange, nullptr, &QXHeaderToolsController::updateLabels),
+        record(QXRavxProcessor::kQXImageProcessorImageOrientationDidChange, nullptr, &QXHeaderToolsController::updateLabels),
     };
 }
 
@@ -162,7 +163,9 @@ void QXHeaderToolsController::updateLabels()
     const auto processor = document ? document->imageProcessor() : nullptr;
     if (!processor || !processor->isLoaded())
         return;
-    const QSizeF size = processor->imageSize();
+    // The size as the picture shows: a quarter turn (orientations 5 to 8) swaps the sides.
+    const quint64 orientation = processor->orientation();
+    const QSizeF size = orientation >= 5 && orientation <= 8 ? processor->imageSize().transposed() : processor->imageSize();
     m_sizeLabel->setText(QStringLiteral("%1 x %2 px").arg(qulonglong(size.width())).arg(qulonglong(size.height())));
     m_sizeLabel->setHidden(size.isEmpty());
     m_bitsLabel->setText(QStringLiteral("%1-bit").arg(bitDepth()));

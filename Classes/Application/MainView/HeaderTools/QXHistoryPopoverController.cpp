@@ -47,8 +47,6 @@ QXHistoryPopoverController::QXHistoryPopoverController(const std::shared_ptr<QXM
     m_refreshButton->setFlat(true);
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { btnRefreshPressed(); });
     outer->addWidget(m_refreshButton);
-    setFixedWidth(kWidth);
-
     if (const auto history = historyManager()) {
         QPointer<QXHistoryPopoverController> self(this);
         const auto changed = [self](const QXNotification&) {
@@ -133,6 +131,12 @@ void QXHistoryPopoverController::reloadData()
     }
     const int shown = int(std::clamp<qint64>(rows, 1, kMaximumVisibleRows));
     m_tableView->setFixedHeight(shown * kRowHeight);
+    // As wide as the longest step's name and value need, so they read whole (the scroller beside).
+    int widest = kWidth;
+    for (const auto& [row, cell] : m_cellControlers)
+        if (cell)
+            widest = std::max(widest, cell->sizeHint().width() + kScrollerAllowance);
+    setFixedWidth(std::min(widest, kMaximumWidth));
 }
 
 void QXHistoryPopoverController::scrollRowToVisible(qint64 row)

@@ -21,6 +21,8 @@ class QXHistoryPopoverController : public QXViewController, public QXHistoryPopo
 public:
     static constexpr int kRowHeight = 19;
     static constexpr int kWidth = 260;
+    static constexpr int kMaximumWidth = 560;
+    static constexpr int kScrollerAllowance = 12;
     static constexpr int kMaximumVisibleRows = 16;
 
     explicit QXHistoryPopoverController(const std::shared_ptr<QXMainModelProtocol>& mainModel);

@@ -127,17 +127,7 @@ void QXOpenImageController::setMainModel(const std::shared_ptr<QXMainModelProtoc
 
 void QXOpenImageController::setupAnalytics()
 {
-    const QXTrackedEvent launch = QXAppLaunchAction::standaloneExecution();
-    if (!launch)
-        return;
-    for (const QXTrackedEvent& event : { QXGenericAction::openImageInRAWUndefined(), QXGenericAction::batchProcessingProcessed() }) {
-        if (!event)
-            continue;
-        if (const auto appearance = QXTrackUserAction::appearanceForEventKeyed(event->displayName())) {
-            appearance->setScreen(launch->screen());
-            appearance->setCategory(launch->category());
-        }
-    }
+    QXGenericAction::reportUnderScreenOf(QXAppLaunchAction::standaloneExecution());
 }
 
 void QXOpenImageController::configureController()

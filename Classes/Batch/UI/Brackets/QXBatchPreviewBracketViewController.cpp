@@ -2,6 +2,7 @@
 
 #include "Classes/Batch/QXBatchPreviewModel.h"
 #include "Classes/Batch/QXThumbBatchPreview.h"
+#include "Classes/Batch/UI/Images/QXZevraneBatchPreviewCell.h"
 #include "Frameworks/QXServices/QXColorAdditions.h"
 #include "Frameworks/QXServices/UI/Common/QXAbstractScroller.h"
 
@@ -38,20 +39,69 @@ void QXBatchPreviewBracketViewController::setBrackets(const QList<QList<QUrl>>& 
 
 void QXBatchPreviewBracketViewController::reloadData()
 {
-    qDeleteAll(m_rows);
+    m_collectionViews.clear();
+    // The rows asking for this may still be running their button, or the drag of one of their
+    // thumbnails (its nested loop would run a deferred delete): they are hidden now and freed
+    // at the next reload.
+    qDeleteAll(m_retiredRows);
+    m_retiredRows = m_rows;
+    for (QXVantrelBracketCellView* row : std::as_const(m_retiredRows))
+        row->hide();
     m_rows.clear();
+    while (QLayoutItem* item = m_layout->takeAt(0))
+        delete item;
     for (qsizetype r = 0; r < m_brackets.size(); ++r) {
-        const QList<QUrl>& bracket = m_brackets.at(r);
-        auto* row = new QXVantrelBracketCellView(m_canvas);
-        row->setDelegate(this);
-        row->setItems(bracket);
-        row->setTitle(bracket.isEmpty() ? QString() : QFileInfo(bracket.first().toLocalFile()).fileName());
-        row->setBracketDeleteBlock([this](const QList<QUrl>& urls) { deleteUrls(urls); });
-        row->setShowViewCreateBracketAbove(r == 0);
-        row->setFixedHeight(heightOfRowForCount(int(bracket.size())));
+        QXVantrelBracketCellView* row = makeRow(r);
         m_layout->addWidget(row);
         m_rows.append(row);
     }
+    m_layout->addStretch();
+}
+
+QXVantrelBracketCellView* QXBatchPreviewBracketViewController::makeRow(qsizetype index)
+{
+    const QList<QUrl>& bracket = m_brackets.at(index);
+    auto* row = new QXVantrelBracketCellView(m_canvas);
+    QXVantrelBatchCollectionView* grid = row->bracketCollectionView();
+    grid->setDataSource(this);
+    grid->setDelegate(this);
+    grid->setItems(bracket);
+    grid->setDeleteCallback([this](const QList<QUrl>& urls, bool withSelection) {
+        QList<QUrl> doomed = urls;
+        if (withSelection) {
+            for (const QXVantrelBatchCollectionView* other : std::as_const(m_collectionViews))
+                for (const QUrl& url : other->selectedUrls())
+                    if (!doomed.contains(url))
+                        doomed.append(url);
+        }
+        deleteUrls(doomed);
+    });
+    row->setDelegate(this);
+    row->setTitle(bracket.isEmpty() ? QString() : QFileInfo(bracket.first().toLocalFile()).fileName());
+    row->setBracketDeleteBlock([this](const QList<QUrl>& urls) { deleteUrls(urls); });
+    row->setShowViewCreateBracketAbove(index == 0);
+    row->setFixedHeight(heightOfRowForCount(int(bracket.size())));
+    m_collectionViews.append(grid);
+    return row;
+}
+
+QXZevraneBatchPreviewCell* QXBatchPreviewBracketViewController::collectionViewViewForItem(QXVantrelBatchCollectionView&,
+                                                                                          const QUrl& item)
+{
+    auto* cell = new QXZevraneBatchPreviewCell;
+    cell->clearImage();
+    if (m_thumbs && m_thumbs->hasImageForURL(item))
+        cell->setImage(m_thumbs->imageForURL(item));
+    else {
+        if (m_thumbs)
+            m_thumbs->imageForURL(item);
+        cell->showSpinner();
+    }
+    cell->setImageURL(item);
+    // Bracket thumbnails move between brackets by drag.
+    cell->setDraggable(true);
+    cell->setSelected(m_model && m_model->selectedURLs().contains(item), false);
+    return cell;
 }
 
 void QXBatchPreviewBracketViewController::scrollTop()
@@ -65,6 +115,9 @@ void QXBatchPreviewBracketViewController::deleteUrls(const QList<QUrl>& urls)
         m_thumbs->removeURLs(urls);
     if (m_model)
         m_model->removeURLs(urls);
+    for (QList<QUrl>& bracket : m_brackets)
+        bracket.removeIf([&](const QUrl& url) { return urls.contains(url); });
+    m_brackets.removeIf([](const QList<QUrl>& bracket) { return bracket.isEmpty(); });
     reloadData();
 }
 
@@ -74,15 +127,39 @@ void QXBatchPreviewBracketViewController::itemAtURLDidMoveToCell(const QUrl& url
     moveURL(url, m_rows.indexOf(cell), dragType);
 }
 
+void QXBatchPreviewBracketViewController::itemAtPathDidMoveToCell(const QString& path, QXVantrelBracketCellView* cell,
+                                                                  quint64 dragType)
+{
+    if (!m_model)
+        return;
+    for (const QUrl& url : m_model->URLs()) {
+        if (url.path() == path) {
+            moveURL(url, m_rows.indexOf(cell), dragType);
+            return;
+        }
+    }
+}
+
 void QXBatchPreviewBracketViewController::moveURL(const QUrl& url, qint64 bracket, quint64 dragType)
 {
     m_lastMove = {url, bracket, dragType};
-    if (!m_model || dragType > 2)
+    if (dragType > 2 || bracket < 0 || bracket >= m_brackets.size())
         return;
+    if (m_model) {
+        if (dragType == 0)
+            m_model->moveURL(url, bracket);
+        else if (dragType == 1)
+            m_model->createBracketAbove(bracket, url);
+        else
+            m_model->createBracketBelow(bracket, url);
+    }
+    // The shown brackets take the edit: the file leaves its bracket for the target.
+    for (QList<QUrl>& other : m_brackets)
+        other.removeAll(url);
     if (dragType == 0)
-        m_model->moveURL(url, bracket);
-    else if (dragType == 1)
-        m_model->createBracketAbove(bracket, url);
+        m_brackets[bracket].append(url);
     else
-        m_model->createBracketBelow(bracket, url);
+        m_brackets.insert(dragType == 1 ? bracket : bracket + 1, {url});
+    m_brackets.removeIf([](const QList<QUrl>& b) { return b.isEmpty(); });
+    reloadData();
 }

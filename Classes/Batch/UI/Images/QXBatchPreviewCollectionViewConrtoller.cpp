@@ -103,14 +103,7 @@ QList<qint64> QXBatchPreviewCollectionViewConrtoller::selectedIndexes() const
 void QXBatchPreviewCollectionViewConrtoller::cellClicked(QXZevraneBatchPreviewCell* cell, Qt::KeyboardModifiers modifiers)
 {
     setFocus();
-    if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier)) {
-        cell->setSelected(!cell->isSelected());
-        return;
-    }
-    for (auto* other : std::as_const(m_cells))
-        if (other != cell)
-            other->setSelected(false);
-    cell->setSelected(true);
+    QXZevraneBatchPreviewCell::selectByClick(m_cells, cell, modifiers);
 }
 
 void QXBatchPreviewCollectionViewConrtoller::cellDeleteRequested(QXZevraneBatchPreviewCell* cell)

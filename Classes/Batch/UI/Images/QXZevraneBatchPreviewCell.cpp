@@ -121,6 +121,19 @@ void QXZevraneBatchPreviewCell::setSelected(bool selected, bool notify)
                                                     {QXBatchPreviewModel::kUrlKey, m_url}});
 }
 
+void QXZevraneBatchPreviewCell::selectByClick(const QList<QXZevraneBatchPreviewCell*>& cells,
+                                              QXZevraneBatchPreviewCell* clicked, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier)) {
+        clicked->setSelected(!clicked->isSelected());
+        return;
+    }
+    for (auto* other : cells)
+        if (other != clicked)
+            other->setSelected(false);
+    clicked->setSelected(true);
+}
+
 void QXZevraneBatchPreviewCell::prepareForReuse()
 {
     clearImage();
@@ -168,6 +181,7 @@ void QXZevraneBatchPreviewCell::paintEvent(QPaintEvent*)
 void QXZevraneBatchPreviewCell::mousePressEvent(QMouseEvent* event)
 {
     m_pressPosition = event->position().toPoint();
+    m_dragged = false;
     if (m_draggable)
         return;
     if (m_click)
@@ -179,12 +193,19 @@ void QXZevraneBatchPreviewCell::mouseMoveEvent(QMouseEvent* event)
     if (!m_draggable || !(event->buttons() & Qt::LeftButton)
         || (event->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
         return;
+    m_dragged = true;
     auto* mime = new QMimeData;
     mime->setData(kBracketCellDragType, m_url.toEncoded());
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->setPixmap(m_hasPicture ? QPixmap::fromImage(m_picture).scaled(size(), Qt::KeepAspectRatio) : grab());
     drag->exec(Qt::CopyAction | Qt::MoveAction);
+}
+
+void QXZevraneBatchPreviewCell::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_draggable && !m_dragged && event->button() == Qt::LeftButton && m_click)
+        m_click(this, event->modifiers());
 }
 
 void QXZevraneBatchPreviewCell::enterEvent(QEnterEvent*)

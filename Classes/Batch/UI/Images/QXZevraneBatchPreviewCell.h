@@ -40,6 +40,9 @@ public:
     {
         m_click = std::move(callback);
     }
+    // A click on `clicked` among `cells`: it alone is selected, or Ctrl, Shift or Meta toggle it.
+    static void selectByClick(const QList<QXZevraneBatchPreviewCell*>& cells, QXZevraneBatchPreviewCell* clicked,
+                              Qt::KeyboardModifiers modifiers);
     bool draggable() const { return m_draggable; }
     void setDraggable(bool draggable) { m_draggable = draggable; }
     void prepareForReuse();
@@ -50,6 +53,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A draggable cell is clicked on release, when no drag began.
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -65,6 +70,7 @@ private:
     QLabel* m_notAvailable;
     QToolButton* m_deleteButton;
     QPoint m_pressPosition;
+    bool m_dragged = false;
     std::function<void(QXZevraneBatchPreviewCell*)> m_delete;
     std::function<void(QXZevraneBatchPreviewCell*, Qt::KeyboardModifiers)> m_click;
     QXNotificationObserver m_thumbObserver;

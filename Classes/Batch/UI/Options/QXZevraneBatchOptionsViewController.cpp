@@ -34,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -341,7 +342,26 @@ void QXZevraneBatchOptionsViewController::buildUI()
             updateFileNameSampleLabel();
         });
     }
-    m_namingSections->addWidget(new QLabel(localized(QStringLiteral("Letters keep their case.")), m_namingSections));
+    m_letterSection = new QWidget(m_namingSections);
+    auto* letters = new QHBoxLayout(m_letterSection);
+    letters->setContentsMargins(0, 0, 0, 0);
+    const std::pair<QXBatchLetterCase, QString> cases[] = {{QXBatchLetterCase::Keep, QStringLiteral("As typed")},
+                                                           {QXBatchLetterCase::Lower, QStringLiteral("lowercase")},
+                                                           {QXBatchLetterCase::Upper, QStringLiteral("UPPERCASE")}};
+    for (const auto& [letterCase, title] : cases) {
+        auto* button = new QRadioButton(localized(title), m_letterSection);
+        m_letterCaseButtons[qint64(letterCase)] = button;
+        letters->addWidget(button);
+        connect(button, &QRadioButton::toggled, this, [this, letterCase](bool on) {
+            if (m_adjusting || !on)
+                return;
+            m_options.setLetterCase(letterCase);
+            adjustPresets();
+            updateFileNameSampleLabel();
+        });
+    }
+    letters->addStretch();
+    m_namingSections->addWidget(m_letterSection);
     m_namingType->setAction([this](QXSSegmentedControl& control) { m_namingSections->setCurrentIndex(control.selectedSegment()); });
     form->addRow(localized(QStringLiteral("File name:")), m_namingType);
     form->addRow(QString(), m_namingSections);
@@ -818,6 +838,7 @@ void QXZevraneBatchOptionsViewController::adjustUI()
         m_counterFields[part]->setText(QString::number(parts[part]->counterStartValue()));
         m_counterEnabled[part]->setChecked(parts[part]->isCounterEnabled());
     }
+    m_letterCaseButtons[qint64(m_options.letterCase())]->setChecked(true);
 
     m_groupPopup->clear();
     m_groupPopup->addItem(localized(QStringLiteral("None")));

@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QStackedWidget;
 class QXPreset;
 class QXPresetGroup;
@@ -123,6 +124,10 @@ public:
     static QString sharpenImageNameForLevel(qint64 level);
     void sharpenLevelSelected(int tag);
     QLabel* fileNameSampleLabel() const { return m_sample; }
+    QXSSegmentedControl* namingTypeSegmentedControl() const { return m_namingType; }
+    QWidget* namingLetterSectionView() const { return m_letterSection; }
+    // The letters section's choice for that case.
+    QRadioButton* letterCaseButton(QXBatchLetterCase letterCase) const { return m_letterCaseButtons[qint64(letterCase)]; }
     QPushButton* addPresetButton() const { return m_addPreset; }
     QXSOutlineView* defaultPresetsTable() const { return m_defaultTable; }
     QXSOutlineView* userPresetsTable() const { return m_userTable; }
@@ -209,6 +214,8 @@ private:
     QLineEdit* m_nameFields[3] = {};
     QLineEdit* m_counterFields[3] = {};
     QCheckBox* m_counterEnabled[3] = {};
+    QWidget* m_letterSection = nullptr;
+    QRadioButton* m_letterCaseButtons[3] = {};
     QLabel* m_sample = nullptr;
     QWidget* m_hdrSettingsView = nullptr;
     QLabel* m_hdrSettingsLabel = nullptr;

@@ -56,3 +56,16 @@ QXTrackedEvent G::batchProcessingEventWithLabel(const QString& label) { return k
 QXTrackedEvent G::batchProcessingWithLabel(const QString& label) { return keyed(BatchProcessingKey, label); }
 QXTrackedEvent G::batchProcessingProcessed() { return keyed(BatchProcessingKey, QXTrackedEventLabel::processed()); }
 QXTrackedEvent G::batchProcessingCanceled() { return keyed(BatchProcessingKey, cancel); }
+
+void G::reportUnderScreenOf(const QXTrackedEvent& source)
+{
+    if (!source)
+        return;
+    for (const QXTrackedEvent& event : { openImageInRAWUndefined(), batchProcessingProcessed() }) {
+        if (!event)
+            continue;
+        const auto appearance = QXTrackUserAction::appearanceForEventKeyed(event->displayName());
+        appearance->setScreen(source->screen());
+        appearance->setCategory(source->category());
+    }
+}

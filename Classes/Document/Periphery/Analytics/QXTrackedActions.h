@@ -80,4 +80,7 @@ struct QXGenericAction {
     static QXTrackedEvent batchProcessingWithLabel(const QString& label);
     static QXTrackedEvent batchProcessingProcessed();
     static QXTrackedEvent batchProcessingCanceled();
+    // The open and batch events report under the source event's screen and category from
+    // now on (their shared appearance objects take them); nothing for no source.
+    static void reportUnderScreenOf(const QXTrackedEvent& source);
 };

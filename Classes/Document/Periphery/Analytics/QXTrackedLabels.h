@@ -49,3 +49,14 @@ struct QXTrackedLayerName {
     static QString originalImageLayer() { return QStringLiteral("New Original Image Layer"); }
     static QString hdrBrackerLayer() { return QStringLiteral("New HDR Bracket Layer"); }
 };
+
+// The display names of the maker's applications whose plug-ins the Plug-ins menu offers.
+struct QXTrackedPluginName {
+    static QString lumora() { return QStringLiteral("Lumora"); }
+    static QString vantiq() { return QStringLiteral("Vantiq"); }
+    static QString haldenHDR() { return QStringLiteral("Halden HDR"); }
+    static QString briskoFocus() { return QStringLiteral("Brisko Focus"); }
+    static QString corvelNoise() { return QStringLiteral("Corvel Noise"); }
+    static QString tessaro() { return QStringLiteral("Tessaro"); }
+    static QString ombrineSky() { return QStringLiteral("Ombrine Sky"); }
+};

@@ -444,8 +444,19 @@ void QXEffectSelectionController::searchFieldTextDidChange(QXSearchField*)
         applySearchStringIfExists();
 }
 
-bool QXEffectSelectionController::searchFieldDoCommand(QXSearchField*, int key)
+bool QXEffectSelectionController::searchFieldDoCommand(QXSearchField* field, int key)
 {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // The highlighted filter, else the first one the search found, is added as a click adds it.
+        QXEffectSelectionCellController* cell = m_selectedCell.data();
+        if (!cell && field && !field->text().trimmed().isEmpty())
+            for (size_t row = 0; row < m_rows.size() && !cell; ++row)
+                if (!m_rows[row].heading)
+                    cell = cellAtRow(int(row));
+        if (cell)
+            cell->addAdjustmentLayerAndClosePopover();
+        return true;
+    }
     if (key != Qt::Key_Escape)
         return false;
     closeCatalogue();

@@ -1,10 +1,10 @@
 #include "Classes/Panels/Effects/FilterModel/QXFilterModel.h"
 
 #include "Classes/Commands/QXUIConst.h"
+#include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
 #include "Classes/Service/Models/QXActiveFilterModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
-#include "Frameworks/QXServices/QXAnalytics.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
@@ -278,7 +278,7 @@ void QXFilterModel::removeFilter()
     const auto parent = parentLayer();
     if (!layer || !parent)
         return;
-    QXAnalytics::send(kLayerRemovedEvent);
+    fireEvent(QXEditImageScreenAction::layerRemoved());
     QXEffectPanelsMainModel* doc = document();
     const auto processor = doc ? doc->imageProcessor() : nullptr;
     const auto edited = processor ? processor->editedLayer() : nullptr;
@@ -316,7 +316,7 @@ void QXFilterModel::resetFilter()
             return;
         processor->setNotify(true);
         processor->setNeedsDisplay();
-        QXAnalytics::send(kFilterResetEvent, { { kFilterNameField, name } });
+        fireEvent(QXEditImageScreenAction::filterReset(name));
     });
 }
 

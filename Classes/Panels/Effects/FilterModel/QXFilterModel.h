@@ -21,10 +21,6 @@ class QXEffectPanelsMainModel;
 // every property reads the layer, the processor or the app state.
 class QXFilterModel : public QXAbstractModel {
 public:
-    static inline const QString kLayerRemovedEvent = QStringLiteral("Edit IS_Edit Panel_Layer Removed");
-    static inline const QString kFilterResetEvent = QStringLiteral("Edit IS_Edit Panel_Reset Filters");
-    static inline const QString kFilterNameField = QStringLiteral("filter");
-
     QXFilterModel() = default;
     ~QXFilterModel() override;
 

@@ -120,3 +120,11 @@ bool QXCollapsedContainer::eventFilter(QObject* watched, QEvent* event)
         applyReveal(m_reveal);
     return QWidget::eventFilter(watched, event);
 }
+
+bool QXCollapsedContainer::event(QEvent* event)
+{
+    // The content's new size hint (a row more or less) reaches its parent: this container.
+    if (event->type() == QEvent::LayoutRequest && m_content && !isAnimating())
+        applyReveal(m_reveal);
+    return QWidget::event(event);
+}

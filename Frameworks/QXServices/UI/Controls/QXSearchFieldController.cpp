@@ -37,6 +37,12 @@ void QXSearchFieldController::clearSearchFieldButtonClicked()
 
 bool QXSearchFieldController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_field && event->type() == QEvent::ShortcutOverride && m_delegate) {
+        // Return and Escape are the field's commands, not the window's shortcuts.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+            event->accept();
+    }
     if (watched == m_field && event->type() == QEvent::KeyPress && m_delegate) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Up

@@ -181,3 +181,42 @@ void updateKeyEquivalent(QAction* action, const QString& key)
 }
 
 } // namespace qxview
+
+namespace {
+
+// Where a view keeps the redraw attribute it had before a policy was set.
+constexpr const char* kSavedRedrawPolicy = "qxSavedRedrawPolicy";
+
+QList<QWidget*> viewAndSubviews(QWidget* view)
+{
+    QList<QWidget*> views { view };
+    views += view->findChildren<QWidget*>();
+    return views;
+}
+
+} // namespace
+
+void qxview::setRecursivelyRedrawPolicy(QWidget* view, int policy)
+{
+    if (!view)
+        return;
+    for (QWidget* each : viewAndSubviews(view)) {
+        if (!each->property(kSavedRedrawPolicy).isValid())
+            each->setProperty(kSavedRedrawPolicy, each->testAttribute(Qt::WA_StaticContents));
+        each->setAttribute(Qt::WA_StaticContents, policy == 1);
+    }
+}
+
+void qxview::restoreRedrawPolicies(QWidget* view)
+{
+    if (!view)
+        return;
+    for (QWidget* each : viewAndSubviews(view)) {
+        const QVariant saved = each->property(kSavedRedrawPolicy);
+        if (!saved.isValid())
+            continue;
+        each->setAttribute(Qt::WA_StaticContents, saved.toBool());
+        each->setProperty(kSavedRedrawPolicy, QVariant());
+        each->update();
+    }
+}

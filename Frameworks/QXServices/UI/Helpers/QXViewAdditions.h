@@ -38,6 +38,12 @@ QImage imageWithCornerRadius(const QImage& image, double radius);
 // item's modifiers stay); empty arguments change nothing.
 void updateTitle(QAction* action, const QString& key);
 void updateKeyEquivalent(QAction* action, const QString& key);
+// How views redraw while their window is resized live: 0 every time their size changes, 1 only
+// when asked (what they show stays and only newly shown parts are drawn). The policy is set on
+// the view and everything inside it; `restoreRedrawPolicies` puts back what was there before
+// and redraws them.
+void setRecursivelyRedrawPolicy(QWidget* view, int policy);
+void restoreRedrawPolicies(QWidget* view);
 // Runs the block; widgets here have no implicit animations to switch off.
 inline void QXRunNoAnimationBlock(const std::function<void()>& block)
 {

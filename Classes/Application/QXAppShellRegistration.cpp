@@ -20,6 +20,7 @@
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
 #include "Classes/Panels/Special/QXSpecialPanelsRegistration.h"
 #include "Classes/Export/QXZevShareModel.h"
+#include "Classes/HDR/Info/QXVtrInfoViewController.h"
 #include "Classes/HDR/Road/QXHDRMergeDocument.h"
 #include "Classes/PluginHost/Menu/QXPluginsMenu.h"
 #include "Classes/Presets/QXPresetsRegistration.h"
@@ -46,6 +47,10 @@ void QXAppShellRegistration::registerApplicationServices()
         auto& locator = QXInjectorService::shared();
         qxcommands::registerCommandClasses(locator);
         qxcanvas::registerCanvasClasses(locator);
+        // The side panel's EXIF strip is the one that also shows a merge's brackets (EV range and
+        // image count); for any other picture it reads as the plain strip.
+        QXProperClass::registerClass<QXVtrInfoViewController, QXImageInfoProtocol>(
+            QXProperClass::properClassName(QStringLiteral("QXInfoViewController")));
         qxmasks::registerMaskClasses();
         // A filter row's brush button opens the mask tool menu for that filter.
         QXAdjustListHeaderController::setBrushMenuPresenter(

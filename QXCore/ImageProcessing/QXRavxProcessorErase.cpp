@@ -12,6 +12,7 @@
 #include "ravx/inpaint/InpaintImage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -47,6 +48,34 @@ QVariantMap layersListChangeInfo()
 QVariantMap addedIndexInfo(qsizetype index)
 {
     return { { QXRavxProcessor::kQXImageProcessorAddedLayersIndexes, QVariantList { QVariant::fromValue(qint64(index)) } } };
+}
+
+// The fill is made on perceptual values (a gamma of 2.2 over the render's linear light), as the
+// eye compares them: in linear light the patch search and the smooth base lean towards the bright
+// parts of a texture, and the fill comes out lighter than its surround with a dark rim.
+constexpr float kPerceptualGamma = 2.2f;
+
+float encoded(float v) { return std::copysign(std::pow(std::fabs(v), 1 / kPerceptualGamma), v); }
+float decoded(float v) { return std::copysign(std::pow(std::fabs(v), kPerceptualGamma), v); }
+
+std::shared_ptr<ravx::RGBImageData> perceptualCopy(const ravx::RGBImageData& linear)
+{
+    auto out = std::make_shared<ravx::RGBImageData>(linear.size(), linear.colorProfile());
+    const ravx::PixelRGB<float>* from = linear.data();
+    ravx::PixelRGB<float>* to = out->data();
+    for (size_t i = 0; i < linear.pixelCount(); ++i)
+        to[i] = { encoded(from[i].r), encoded(from[i].g), encoded(from[i].b) };
+    return out;
+}
+
+// Back to linear light inside the filled area; everywhere else the render's own pixels, exactly.
+void restoreLinear(ravx::RGBImageData& filled, const ravx::RGBImageData& linear, const ravx::MaskImage& area)
+{
+    ravx::PixelRGB<float>* p = filled.data();
+    const ravx::PixelRGB<float>* source = linear.data();
+    const float* painted = area.data();
+    for (size_t i = 0; i < filled.pixelCount(); ++i)
+        p[i] = painted[i] > 0 ? ravx::PixelRGB<float> { decoded(p[i].r), decoded(p[i].g), decoded(p[i].b) } : source[i];
 }
 
 bool isCropped(const std::optional<QXTCropDescription>& crop)
@@ -150,7 +179,7 @@ void QXRavxProcessor::applyErase(LayerCompletion completion, EraseErrorHandler e
             qxdispatch::asyncGlobal([weak, eraseLayer, completion, refuse, source, destination, area, cancel] {
                 InpaintingContext context { weak };
                 int status = ravx::InpaintResultSuccess;
-                const int result = ravx::inpaint_image(source, destination, area, kEraseInpaintMethod,
+                const int result = ravx::inpaint_image(perceptualCopy(*source), destination, area, kEraseInpaintMethod,
                                                        kEraseInpaintParameter, cancel.get(), &inpaintingProgress,
                                                        &status, &context);
                 // Only a success leaves a finished picture: a cancelled or failed fill is no result.
@@ -158,6 +187,7 @@ void QXRavxProcessor::applyErase(LayerCompletion completion, EraseErrorHandler e
                     refuse();
                     return;
                 }
+                restoreLinear(*destination, *source, *area);
                 qxdispatch::asyncMain([weak, eraseLayer, completion, refuse, destination] {
                     const auto self = weak.lock();
                     if (!self)

@@ -27,15 +27,23 @@ struct Bracket {
 
 float maxChannel(const PixelRGB<float>& p) { return std::max(p.r, std::max(p.g, p.b)); }
 
-// A bracket's confidence in a pixel, from how the camera encoded it: nothing at
-// black or at clipping, full trust in between. Judged on a perceptual value so
-// that shadows, where a dark bracket's noise lives, count as badly exposed.
-float hat(float linear)
+float smoothstep(float from, float to, float v)
 {
-    const float t = std::clamp(std::pow(std::max(linear, 0.0f), 1.0f / 2.2f), 0.0f, 1.0f);
-    const float u = 2 * t - 1;
-    const float u2 = u * u, u4 = u2 * u2;
-    return 1 - u4 * u4 * u4; // (2t-1)^12
+    const float t = std::clamp((v - from) / (to - from), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// A bracket's confidence in a pixel, judged on the encoded value (a gamma of 2.2, close to
+// what the camera wrote): nothing at black, nothing from well below the clipping point on.
+// Clipped highlights are not flat 1.0 in a file: noise, compression and the camera's own
+// roll-off leave them a little under it, and such a sample, divided by a bright frame's
+// exposure, reads far too dark. The margin keeps them out with room to spare.
+constexpr float kBlackEnd = 0.02f, kBlackFull = 0.12f; // encoded: about 0.0002 and 0.01 linear
+constexpr float kClipFull = 0.80f, kClipEnd = 0.92f;   // encoded: about 0.61 and 0.83 linear
+float confidence(float linear)
+{
+    const float t = std::pow(std::clamp(linear, 0.0f, 1.0f), 1.0f / 2.2f);
+    return smoothstep(kBlackEnd, kBlackFull, t) * (1 - smoothstep(kClipFull, kClipEnd, t));
 }
 
 // An 8-bit perceptual view of a bracket's green channel, what the bitmaps need.
@@ -166,18 +174,23 @@ std::pair<ImagePtr, RGBImageDataPtr> make_HDR(const std::vector<std::string>& pa
     auto radiance = std::make_shared<RGBImageData>(middleData->size(), middleData->colorProfile());
     std::vector<float> rowMax(size_t(height), 0.0f);
     render::parallelFor(height, [&](int y) {
-        std::vector<float> w(brackets.size());
+        std::vector<float> seen(brackets.size()), w(brackets.size());
         for (int x = 0; x < width; ++x) {
-            float sum = 0;
-            for (size_t i = 0; i < brackets.size(); ++i)
-                sum += (w[i] = hat(maxChannel(brackets[i].pixels->at(x, y))));
-            if (deghost && w[reference] > 0.05f) {
+            // Photon noise falls with exposure: of two frames that both saw a pixel well, the
+            // brighter one's reading, divided by its exposure, is the quieter, so each weight is
+            // the confidence times the exposure.
+            float sum = 0, seenSum = 0;
+            for (size_t i = 0; i < brackets.size(); ++i) {
+                seenSum += (seen[i] = confidence(maxChannel(brackets[i].pixels->at(x, y))));
+                sum += (w[i] = seen[i] * brackets[i].exposure);
+            }
+            if (deghost && seen[reference] > 0.05f) {
                 // Only a bracket that saw the pixel well can contradict the reference.
                 const auto& r = brackets[reference].pixels->at(x, y);
                 const float refLum = std::max(r.r + r.g + r.b, 1e-6f) / brackets[reference].exposure;
                 sum = 0;
                 for (size_t i = 0; i < brackets.size(); ++i) {
-                    if (i != reference && w[i] > 0.05f) {
+                    if (i != reference && seen[i] > 0.05f) {
                         const auto& p = brackets[i].pixels->at(x, y);
                         const float lum = std::max(p.r + p.g + p.b, 1e-6f) / brackets[i].exposure;
                         const float d = std::abs(std::log2(lum / refLum)) / tolerance;
@@ -187,7 +200,7 @@ std::pair<ImagePtr, RGBImageDataPtr> make_HDR(const std::vector<std::string>& pa
                 }
             }
             PixelRGB<float> out {};
-            if (sum < 1e-4f) {
+            if (seenSum < 1e-4f || !(sum > 0)) {
                 // Clipped or black in every bracket: the one that came closest decides.
                 const size_t pick = maxChannel(brackets[middle].pixels->at(x, y)) > 0.5f ? 0 : brackets.size() - 1;
                 const auto& p = brackets[pick].pixels->at(x, y);

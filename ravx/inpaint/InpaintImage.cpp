@@ -20,8 +20,10 @@ namespace {
 constexpr float kHoleThreshold = 1.0f / 255; // mask values above this are filled
 constexpr int kPatchRadius = 3;              // 7 × 7 patches
 constexpr float kThinArea = 4;               // pixels from the border; thinner areas take the fast road
-constexpr double kBaseSigma = 3;             // the smooth base's blur
-constexpr int kBaseMargin = 12;              // rows OpenCV's 25-tap float kernel for it reads on each side
+// The smooth base's blur: a third of the hole's depth within these bounds. Texture coarser than the
+// blur stays in the base, which the membrane fills smoothly, so a deep hole takes a wide blur
+// (a brick wall's courses are then detail, carried by patches, not shading).
+constexpr double kBaseSigmaLeast = 3, kBaseSigmaMost = 16;
 constexpr int kMembraneBorder = 8;           // known pixels kept around the hole for the base's membrane
 
 struct Run {
@@ -288,6 +290,64 @@ public:
         });
     }
 
+    // The coarsest level's start: the hole filled from its border inwards, nearest pixels first.
+    // Each pixel takes the centre of the known patch that best matches what is known or already
+    // filled around it, among what its filled neighbours' matches propose, random draws and a
+    // shrinking search around the best. So the border's structure (a brick's joints, a fence's
+    // slats) reaches the middle; a search started from the smooth guess settles instead on the
+    // flattest patches the picture has, and the votes average them into a flat blob. Serial, on a
+    // level where the hole is only a few patches across.
+    void initialiseFromBorder()
+    {
+        cv::Mat filled = 255 - m_level.hole.mask; // 255 where the estimate holds a value to compare
+        cv::Mat depth;
+        cv::distanceTransform(m_level.hole.mask, depth, cv::DIST_L2, 3);
+        std::vector<size_t> order(m_targets.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return depth.at<float>(m_targets[a] - m_origin) < depth.at<float>(m_targets[b] - m_origin);
+        });
+        const cv::Rect inner = m_level.inner;
+        const int widest = std::max(m_level.image.cols, m_level.image.rows);
+        for (const size_t i : order) {
+            const cv::Point p = m_targets[i];
+            cv::Point best(-1, -1);
+            float bestCost = std::numeric_limits<float>::max();
+            const auto consider = [&](const cv::Point& q) {
+                if (q == best || !m_level.isValid(q))
+                    return;
+                const float d = knownDistance(p, q, filled, bestCost);
+                if (d < bestCost) {
+                    bestCost = d;
+                    best = q;
+                }
+            };
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const cv::Point nb = p + cv::Point(dx, dy);
+                    const int ni = indexAt(nb);
+                    if (ni >= 0 && filled.at<uint8_t>(nb - m_origin) && m_nnf[size_t(ni)].x >= 0)
+                        consider(m_nnf[size_t(ni)] - cv::Point(dx, dy));
+                }
+            for (uint64_t draw = 0; draw < kBorderDraws; ++draw)
+                consider(m_level.randomSource(m_seed + uint32_t(draw), i));
+            uint64_t draw = 0;
+            for (int radius = widest / 2; radius >= 1 && best.x >= 0; radius /= 2, ++draw) {
+                const int x0 = std::max(inner.x, best.x - radius), x1 = std::min(inner.br().x - 1, best.x + radius);
+                const int y0 = std::max(inner.y, best.y - radius), y1 = std::min(inner.br().y - 1, best.y + radius);
+                const uint64_t h = randomFor(m_seed, ~1ull, i, draw);
+                consider({ x0 + int(uint32_t(h) % uint32_t(x1 - x0 + 1)), y0 + int(uint32_t(h >> 32) % uint32_t(y1 - y0 + 1)) });
+            }
+            if (best.x < 0)
+                best = m_level.randomSource(m_seed, i);
+            m_nnf[i] = best;
+            m_estimate.at<Vec>(p - m_origin) = m_level.image.at<Vec>(best);
+            filled.at<uint8_t>(p - m_origin) = 255;
+        }
+        forEachTarget([&](size_t i) { m_cost[i] = distance(m_targets[i], m_nnf[i], std::numeric_limits<float>::max()); });
+    }
+
     // One pass of propagation and random search, on every core. Each band of rows runs in
     // order on one thread; a neighbour in another band is read as it was before the pass,
     // and every random number comes from (seed, pass, target). So the result never depends
@@ -369,6 +429,7 @@ public:
 private:
     static constexpr int kBandRows = 8;
     static constexpr int kRefineReach = 128; // the widest random window on a refined level
+    static constexpr uint64_t kBorderDraws = 48; // random candidates per pixel of the border-inward start
     static int band(const cv::Point& p) { return p.y / kBandRows; }
     int indexAt(const cv::Point& p) const
     {
@@ -393,6 +454,27 @@ private:
             m_cost[i] = d;
             m_nnf[i] = q;
         }
+    }
+    // The summed squared difference over the pixels of p's patch that `filled` marks (over the
+    // estimate's box); gives up once above `limit`.
+    float knownDistance(const cv::Point& p, const cv::Point& q, const cv::Mat& filled, float limit) const
+    {
+        const int r = kPatchRadius;
+        const cv::Point e = p - m_origin;
+        float sum = 0;
+        for (int dy = std::max(-r, -e.y); dy <= std::min(r, m_estimate.rows - 1 - e.y); ++dy) {
+            const uint8_t* f = filled.ptr<uint8_t>(e.y + dy);
+            const Vec* a = m_estimate.ptr<Vec>(e.y + dy);
+            const Vec* b = m_level.image.ptr<Vec>(q.y + dy);
+            for (int dx = std::max(-r, -e.x); dx <= std::min(r, m_estimate.cols - 1 - e.x); ++dx)
+                if (f[e.x + dx]) {
+                    const Vec d = a[e.x + dx] - b[q.x + dx];
+                    sum += d.dot(d);
+                }
+            if (sum > limit)
+                return sum;
+        }
+        return sum;
     }
     // Summed squared difference between the estimate around p and the known patch
     // around q (a whole one); gives up once above `limit`.
@@ -507,7 +589,14 @@ bool patchFill(cv::Mat& image, const Hole& hole, double maxDistance, float effor
         }
         searches[size_t(l)] = std::make_unique<PatchSearch>(level, estimate, 0x5eed + uint32_t(l));
         auto& search = *searches[size_t(l)];
-        search.initialise(size_t(l) + 1 < levels.size() ? searches[size_t(l) + 1].get() : nullptr);
+        if (size_t(l) + 1 < levels.size()) {
+            // The coarser matches, carried up, give this level's own pixels before any search:
+            // the search then compares with the detail they bring, not with a blurred guess.
+            search.initialise(searches[size_t(l) + 1].get());
+            search.vote();
+        } else {
+            search.initialiseFromBorder();
+        }
         for (int it = 0; it < iterations; ++it) {
             if (run.cancelled())
                 return false;
@@ -561,16 +650,19 @@ bool structureAndTextureFill(const cv::Mat& image, const Hole& hole, double maxD
     // Bands of rows side by side, each blurring its rows and the margin the kernel reads. Away
     // from the hole every pixel is known: the blur of the picture itself over the blur of ones.
     constexpr int kBand = 128;
-    cv::Mat ones(2 * kBaseMargin + 1, 2 * kBaseMargin + 1, CV_32F, cv::Scalar(1)), onesBlurred;
-    cv::GaussianBlur(ones, onesBlurred, { 0, 0 }, kBaseSigma);
-    const float allKnown = onesBlurred.at<float>(kBaseMargin, kBaseMargin);
+    const double sigma = std::clamp(maxDistance / 3, kBaseSigmaLeast, kBaseSigmaMost);
+    // Rows OpenCV's float kernel for it reads on each side (its size is 8σ + 1, odd).
+    const int margin = int(std::lround(sigma * 4));
+    cv::Mat ones(2 * margin + 1, 2 * margin + 1, CV_32F, cv::Scalar(1)), onesBlurred;
+    cv::GaussianBlur(ones, onesBlurred, { 0, 0 }, sigma);
+    const float allKnown = onesBlurred.at<float>(margin, margin);
     render::parallelFor((image.rows + kBand - 1) / kBand, [&](int b) {
         const int y0 = b * kBand, y1 = std::min(image.rows, y0 + kBand);
-        const int e0 = std::max(0, y0 - kBaseMargin), e1 = std::min(image.rows, y1 + kBaseMargin);
+        const int e0 = std::max(0, y0 - margin), e1 = std::min(image.rows, y1 + margin);
         if (e1 <= hole.box.y || e0 >= hole.box.br().y) {
             // A band of a whole picture reads its neighbouring rows as the whole picture's blur would.
             cv::Mat smooth;
-            cv::GaussianBlur(image.rowRange(y0, y1), smooth, { 0, 0 }, kBaseSigma);
+            cv::GaussianBlur(image.rowRange(y0, y1), smooth, { 0, 0 }, sigma);
             for (int y = y0; y < y1; ++y) {
                 const Vec* source = image.ptr<Vec>(y);
                 const Vec* n = smooth.ptr<Vec>(y - y0);
@@ -589,8 +681,8 @@ bool structureAndTextureFill(const cv::Mat& image, const Hole& hole, double maxD
                     weighted.at<Vec>(y - e0, x) = Vec(0, 0, 0);
                 }
         cv::Mat numerator, denominator;
-        cv::GaussianBlur(weighted, numerator, { 0, 0 }, kBaseSigma);
-        cv::GaussianBlur(known, denominator, { 0, 0 }, kBaseSigma);
+        cv::GaussianBlur(weighted, numerator, { 0, 0 }, sigma);
+        cv::GaussianBlur(known, denominator, { 0, 0 }, sigma);
         for (int y = y0; y < y1; ++y) {
             const Vec* source = image.ptr<Vec>(y);
             const Vec* n = numerator.ptr<Vec>(y - e0);

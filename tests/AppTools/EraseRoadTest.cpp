@@ -2,9 +2,6 @@
 // canvas, erased, kept with Done, undone and redone, saved as a project, reopened and exported.
 #include "tests/AppTools/RetouchTestSupport.h"
 
-#include "Classes/Canvas/ImageView/QXImageView.h"
-#include "Classes/Service/Settings/QXEraseSettings.h"
-#include "Classes/Tools/Erase/QXEraseModeOptionSegment.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -35,25 +32,13 @@ TEST_F(EraseRoadTest, ABrushedBlobIsErasedKeptUndoneSavedReopenedAndExported)
     ASSERT_LT(source.pixelColor(kBlob).green(), 30);
     const QColor surround = source.pixelColor(kBlob + QPoint(0, 16));
 
-    auto& state = *document->appState();
-    state.eraseSettings().setBrushRadius(30);
-    ASSERT_TRUE(enterMode(document, QXModeErase));
-    auto* eraseBar = bar<QXEraseModeOptionSegment>(document);
-    ASSERT_TRUE(eraseBar);
-    settle(document);
-
     // Brushed across the blob on the canvas.
-    QXImageView* view = preview(document)->imageView();
-    const auto at = [&](QPointF pixel) {
-        const QPointF yUp = view->transformPointFromCroppedImageCoordinateSystem(QPointF(pixel.x(), kHeight - pixel.y()));
-        return QPointF(yUp.x(), view->height() - yUp.y()).toPoint();
-    };
-    QWidget* input = view->viewport(); // the graphics view's input arrives on its viewport
-    QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, at(kBlob + QPoint(-8, 0)));
+    std::vector<QPointF> stroke { kBlob + QPoint(-8, 0) };
     for (int step = -6; step <= 8; step += 2)
-        QTest::mouseMove(input, at(kBlob + QPoint(step, 0)));
-    QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, at(kBlob + QPoint(8, 0)));
-    settle(document);
+        stroke.push_back(kBlob + QPoint(step, 0));
+    auto* eraseBar = eraseStroke(document, 30, stroke, kHeight);
+    ASSERT_TRUE(eraseBar);
+    auto& state = *document->appState();
     const auto working = std::dynamic_pointer_cast<QXRavxProcessor>(state.workingProcessor());
     ASSERT_TRUE(working && working->editedLayer());
     ASSERT_FALSE(working->editedLayer()->isMaskEmpty()) << "the stroke selected something";

@@ -4,9 +4,12 @@
 #include "tests/AppMainView/MainViewTestSupport.h"
 
 #include "Classes/Application/MainView/RightPanel/QXOptionSegmentViewController.h"
+#include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXModes.h"
+#include "Classes/Service/Settings/QXEraseSettings.h"
+#include "Classes/Tools/Erase/QXEraseModeOptionSegment.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "tests/ravx/fixtures/Fixtures.h"
 
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace retouchtest {
 
@@ -81,6 +85,30 @@ protected:
     {
         auto* view = mainviewtest::mainViewOf(document);
         return view ? findWidget<QXPreviewViewController>(view->window()) : nullptr;
+    }
+
+    // The erase mode entered with the brush at `radius` and one stroke on the canvas through
+    // `pixels` (image pixels, rows from the top, of a picture `height` rows high): its bar, or
+    // null when the mode did not come.
+    QXEraseModeOptionSegment* eraseStroke(const std::shared_ptr<QXDocument>& document, float radius,
+                                          const std::vector<QPointF>& pixels, int height)
+    {
+        document->appState()->eraseSettings().setBrushRadius(radius);
+        if (!enterMode(document, QXModeErase) || pixels.empty())
+            return nullptr;
+        auto* eraseBar = bar<QXEraseModeOptionSegment>(document);
+        settle(document);
+        QXImageView* view = preview(document)->imageView();
+        const auto at = [&](QPointF pixel) {
+            return qtPoint(view, view->transformPointFromCroppedImageCoordinateSystem(QPointF(pixel.x(), height - pixel.y())));
+        };
+        QWidget* input = view->viewport(); // the graphics view's input arrives on its viewport
+        QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, at(pixels.front()));
+        for (size_t i = 1; i + 1 < pixels.size(); ++i)
+            QTest::mouseMove(input, at(pixels[i]));
+        QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, at(pixels.back()));
+        settle(document);
+        return eraseBar;
     }
 
     // A y-up point of `view` as the widget's own Qt point.

@@ -1,6 +1,7 @@
 #include "Classes/HDR/Info/QXVtrInfoViewController.h"
 
 #include "Classes/Commands/QXVtrMainModelProtocol.h"
+#include "Classes/Document/QXDocument.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRImageProcessorProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -22,6 +23,16 @@ QXVtrInfoViewController::QXVtrInfoViewController()
     m_imageCountSeparator->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 60);"));
     m_imagesCountLabel = new QLabel(infoView());
     m_imagesCountLabel->setFixedWidth(0);
+    // The range and the count ride beside the EXIF fields in a narrow side panel: a size smaller,
+    // so the whole range fits rather than being cut at the panel's edge.
+    for (QLabel* label : { m_evLabel.data(), m_imagesCountLabel.data() }) {
+        QFont font = label->font();
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(font.pixelSize() * 0.85)));
+        label->setFont(font);
+    }
     // Before the closing stretch: after the EXIF fields.
     const int end = row ? row->count() - 1 : 0;
     if (row) {
@@ -80,11 +91,19 @@ void QXVtrInfoViewController::setupEVTextFieldForHDRValues(const std::optional<Q
 void QXVtrInfoViewController::setupImagesCountWithEXIFLoadFlag(bool exifLoaded)
 {
     const auto model = documentModel();
-    auto* bracket = dynamic_cast<QXVtrMainModelProtocol*>(model.get());
-    const qsizetype count = bracket ? bracket->bracketURLs().size() : 0;
+    // A merge's own document knows its brackets; a project reopened from a merge carries them
+    // as the document's merged brackets.
+    qsizetype count = 0;
+    if (auto* bracket = dynamic_cast<QXVtrMainModelProtocol*>(model.get()))
+        count = bracket->bracketURLs().size();
+    else if (auto* document = dynamic_cast<QXDocument*>(model.get()))
+        count = document->mergedBracketPaths().size();
     const bool shown = exifLoaded && count > 1;
     m_imagesCountLabel->setText(shown ? kImagesCountFormat.arg(count) : QString());
     m_imageCountWidthConstraint = shown ? kImagesCountWidth : 0;
-    m_imagesCountLabel->setFixedWidth(m_imageCountWidthConstraint);
+    // The width the layout keeps for the count, widened where the font needs more for its text.
+    m_imagesCountLabel->setFixedWidth(shown ? std::max(m_imageCountWidthConstraint,
+                                                       m_imagesCountLabel->fontMetrics().horizontalAdvance(m_imagesCountLabel->text()) + 2)
+                                            : 0);
     m_imageCountSeparator->setVisible(shown);
 }

@@ -10,10 +10,13 @@
 #include "Platform/QXDispatch.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -31,6 +34,26 @@ std::vector<std::shared_ptr<QXHDRMergeDocument>>& hosts()
     return instance;
 }
 
+// Under the top edge of its window, centred across it, as a sheet comes down from the title
+// bar; without a window, centred on the screen. Kept on the window's screen.
+void placeSheet(QWidget* sheet, const QWidget* parent)
+{
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QPoint topLeft;
+    if (parent) {
+        const QRect frame = parent->geometry();
+        topLeft = QPoint(frame.center().x() - sheet->width() / 2, frame.top());
+    } else {
+        topLeft = available.center() - QPoint(sheet->width() / 2, sheet->height() / 2);
+    }
+    if (!available.isEmpty()) {
+        topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - sheet->width())));
+        topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() - sheet->height())));
+    }
+    sheet->move(topLeft);
+}
+
 } // namespace
 
 void QXHDRMergeDocument::setDocumentPresenter(Presenter p)
@@ -38,13 +61,18 @@ void QXHDRMergeDocument::setDocumentPresenter(Presenter p)
     presenter() = std::move(p);
 }
 
-std::shared_ptr<QXHDRMergeDocument> QXHDRMergeDocument::showMergeSheet(const QList<QUrl>& urls)
+std::shared_ptr<QXHDRMergeDocument> QXHDRMergeDocument::showMergeSheet(const QList<QUrl>& urls, QWidget* over)
 {
     if (urls.isEmpty())
         return nullptr;
     auto host = QXDocument::create<QXHDRMergeDocument>();
     host->m_bracketURLs = urls;
-    auto* window = new QWidget(nullptr, Qt::Window);
+    QWidget* parent = over ? over->window() : nullptr;
+    // A sheet: a dialog transient for its window and modal to it alone, so other documents stay
+    // usable (the desktop's window managers know dialogs, not sheets).
+    auto* window = new QWidget(parent, parent ? Qt::Dialog : Qt::Window);
+    if (parent)
+        window->setWindowModality(Qt::WindowModal);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QXSLocalization::localizedStringForKey(QStringLiteral("Merge to HDR")));
     host->m_sheetWindow = window;
@@ -70,7 +98,12 @@ std::shared_ptr<QXHDRMergeDocument> QXHDRMergeDocument::showMergeSheet(const QLi
         auto& list = hosts();
         std::erase_if(list, [raw](const auto& held) { return held.get() == raw; });
     });
-    window->resize(900, 560);
+    // No wider or taller than its window where the window leaves room for the sheet's least size.
+    QSize size(900, 560);
+    if (parent)
+        size = size.boundedTo(parent->size() - QSize(40, 40)).expandedTo(window->minimumSizeHint());
+    window->resize(size);
+    placeSheet(window, parent);
     window->show();
     sheet->hdrMergeControllerShow();
     return host;
@@ -109,7 +142,7 @@ void QXHDRMergeDocument::runMergeToHDR(QWidget* window)
     // A bracket is two exposures or more, alike in every way but their exposure.
     if (urls.size() < 2 || !QXVtrValidateURLs::validateURLs(urls))
         return;
-    showMergeSheet(urls);
+    showMergeSheet(urls, window);
 }
 
 void QXHDRMergeDocument::reactionQXUIIdCreateHDR(const QVariant& object)

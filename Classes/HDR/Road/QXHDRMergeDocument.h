@@ -14,14 +14,15 @@
 #include "Classes/HDR/Sheet/QXHDRMergeViewController.h"
 
 // The HDR merge's documents. The sheet's host holds no image: it shows the merge sheet in a
-// window of its own in mode 200 and takes its two commands. Create makes the result: a
+// sheet window over the window it was asked from, in mode 200, and takes its two commands. Create makes the result: a
 // document whose processor merges the brackets with the chosen settings as it loads
 // (`QXDocument::setMergedBrackets`), and which is then edited, saved and exported as any
 // opened image.
 class QXHDRMergeDocument : public QXZevDocument, public QXVtrMainModelProtocol {
 public:
-    // Shows the sheet for the files (which passed the bracket checks); null for no files.
-    static std::shared_ptr<QXHDRMergeDocument> showMergeSheet(const QList<QUrl>& urls);
+    // Shows the sheet for the files (which passed the bracket checks) as a sheet of `over`, the
+    // window the command came from (centred on the screen without one); null for no files.
+    static std::shared_ptr<QXHDRMergeDocument> showMergeSheet(const QList<QUrl>& urls, QWidget* over = nullptr);
     // The result of a merge, not yet loaded or shown.
     static std::shared_ptr<QXHDRMergeDocument> resultDocument(const QList<QUrl>& urls,
         const std::shared_ptr<QXHDRSettings>& settings);

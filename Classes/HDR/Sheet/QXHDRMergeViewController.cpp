@@ -58,7 +58,7 @@ QXHDRMergeViewController::~QXHDRMergeViewController()
 
 double QXHDRMergeViewController::opacity() const
 {
-    return m_opacity->opacity();
+    return m_opacity ? m_opacity->opacity() : 1.0;
 }
 
 QXHDRPreviewController* QXHDRMergeViewController::hdrPreviewController()
@@ -207,18 +207,33 @@ QList<QXNotificationObserverRecord> QXHDRMergeViewController::notificationObserv
 
 void QXHDRMergeViewController::hdrMergeControllerShow()
 {
-    auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
-    fade->setDuration(kFadeMilliseconds);
-    fade->setEndValue(1.0);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
     if (QWidget* top = window()) {
         top->raise();
         top->activateWindow();
     }
+    if (!m_opacity)
+        return; // shown already
+    auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
+    fade->setDuration(kFadeMilliseconds);
+    fade->setEndValue(1.0);
+    // Faded in, the effect goes (see m_opacity), and the sheet is painted afresh without it.
+    QPointer<QXHDRMergeViewController> self(this);
+    connect(fade, &QAbstractAnimation::finished, this, [self] {
+        if (self && self->m_opacity && self->m_opacity->opacity() >= 1.0) {
+            self->setGraphicsEffect(nullptr);
+            self->update();
+        }
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void QXHDRMergeViewController::hdrMergeControllerHideWithCompletion(std::function<void()> completion)
 {
+    if (!m_opacity) {
+        m_opacity = new QGraphicsOpacityEffect(this);
+        m_opacity->setOpacity(1);
+        setGraphicsEffect(m_opacity);
+    }
     auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
     fade->setDuration(kFadeMilliseconds);
     fade->setEasingCurve(QEasingCurve::InOutQuad);

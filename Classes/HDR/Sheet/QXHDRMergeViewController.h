@@ -73,7 +73,9 @@ private:
     QXContainer* m_settingsContainer;
     QXButton* m_cancelButton;
     QXButton* m_createButton;
-    QGraphicsOpacityEffect* m_opacity;
+    // Only while a fade runs or after the sheet faded out: on a real display, children that
+    // change under an opacity effect keep the frame painted mid-fade, dim and stale.
+    QPointer<QGraphicsOpacityEffect> m_opacity;
     bool m_sorted = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -2,6 +2,7 @@
 
 #include "QXCore/Services/ImageIO/QXImageUtilsCache.h"
 
+#include <QColorSpace>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -108,8 +109,15 @@ void QXHDRPreviewItem::reloadImageView()
         // The cell may show another bracket by now.
         if (!self || self->m_url.toLocalFile() != path || thumbnail.isNull())
             return;
-        self->m_image = thumbnail;
-        self->m_imagePreview->setPixmap(QPixmap::fromImage(thumbnail).scaled(
+        // The cache keeps the engine's colour space (linear light); a label shows bytes as they
+        // are, so the picture is brought to the screen's encoding first or it shows nearly black.
+        QImage shown = thumbnail;
+        if (shown.colorSpace().isValid() && shown.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+            shown = shown.convertToFormat(QImage::Format_RGB32); // a form the conversion takes
+            shown.convertToColorSpace(QColorSpace::SRgb);
+        }
+        self->m_image = shown;
+        self->m_imagePreview->setPixmap(QPixmap::fromImage(shown).scaled(
             self->m_imagePreview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         self->validateUI();
     });

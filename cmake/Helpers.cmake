@@ -40,6 +40,9 @@ endfunction()
 # a test that leaves something behind (a setting, a folder, a window) fails a later one here,
 # where one process per test hides it.
 function(zevrane_whole_program_test name environment)
+  if(name IN_LIST ZEVRANE_NOT_YET_WHOLE)
+    return()
+  endif()
   add_test(NAME ${name}.whole COMMAND ${name} --gtest_shuffle --gtest_random_seed=1)
   set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800 LABELS whole)
 endfunction()

@@ -5,6 +5,7 @@
 #include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewModel.h"
 #include "Classes/Panels/Effects/FilterModel/QXFilterModel.h"
 #include "Frameworks/QXServices/UI/Controls/QXSOutlineView.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
@@ -59,4 +60,22 @@ TEST_F(FiltersPanelLayoutTest, TheWorkspaceRowShowsWholeAboveTheFilters)
     EXPECT_FALSE(develop->isVisible());
     saveScreenshot(window, QStringLiteral("filters-first-run.png"));
     expectRowsStacked(list);
+}
+
+// Filters shown and opened: each row, the footer too, lies below the one before, and the list
+// shows them whole (no row left drawn under the footer).
+TEST_F(FiltersPanelLayoutTest, ShownFiltersAndTheFooterStackInOrder)
+{
+    ASSERT_TRUE(openInWindow(600, 400, QSize(1280, 900)));
+    const auto active = document->imageProcessor()->activeIPLayer();
+    active->layers().first()->setHidden(false);
+    for (const char* identifier : { "LightAdjustmentLayer", "VignetteAdjustmentLayer" })
+        if (const auto filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(QString::fromLatin1(identifier), active))
+            active->addLayer(filter);
+    testsupport::spinEventLoop(800);
+    saveScreenshot(window, QStringLiteral("filters-open-rows.png"));
+    EXPECT_GE(expectRowsStacked(list), 3);
+    // The footer paints itself whole, so rows that scrolled under it leave nothing behind.
+    ASSERT_TRUE(list->footer());
+    EXPECT_EQ(list->footer()->grab().toImage().pixelColor(2, 2), QXAdjustListViewController::listBackgroundColor());
 }

@@ -660,3 +660,30 @@ TEST_F(MaskRoadTest, AnExportRightAfterABrushStrokeCarriesTheStroke)
             worst = std::max(worst, difference(atOnce, settled, { x, y }));
     EXPECT_LE(worst, 2) << "the export made at once equals the one made after the canvas settled";
 }
+
+// While the button is held the canvas already shows the stroke, on a layer that had no mask before
+// the stroke and on one that has it.
+TEST_F(MaskRoadTest, TheStrokeShowsOnTheCanvasWhileItIsPainted)
+{
+    for (const bool hadMask : { false, true }) {
+        SCOPED_TRACE(hadMask ? "mask there" : "mask made by the stroke");
+        layer->applyMask(nullptr, nullptr);
+        if (hadMask)
+            layer->createMask();
+        settle();
+        chooseFromRowMenu(BrushRow);
+        ASSERT_EQ(document->appState()->currentMode(), QXModeBrush);
+        document->appState()->brushSettings().setDrawState(0);
+        QWidget* view = viewport();
+        const QPoint middle = view->rect().center();
+        const QImage before = canvasPixels();
+        QTest::mousePress(view, Qt::LeftButton, {}, middle - QPoint(60, 0));
+        moveHeld(view, middle - QPoint(60, 0), middle + QPoint(60, 0), 8);
+        const bool shown = testsupport::waitUntil(
+            [&] { return difference(before, view->grab().toImage(), middle) > 20; }, 5000);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, middle + QPoint(60, 0));
+        EXPECT_TRUE(shown) << "the painted mask shows before the button is let go";
+        settle();
+        pressEscape();
+    }
+}

@@ -672,11 +672,13 @@ void QXAdjustListViewController::resizeEvent(QResizeEvent* event)
     placeParts();
 }
 
+QColor QXAdjustListViewController::listBackgroundColor()
+{
+    const QColor background = KRCommon::uiPropertiesColorForKey(kBackgroundColorKey);
+    return background.isValid() ? background : QColor(24, 29, 35);
+}
+
 void QXAdjustListViewController::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    QColor background = KRCommon::uiPropertiesColorForKey(kBackgroundColorKey);
-    if (!background.isValid())
-        background = QColor(24, 29, 35);
-    painter.fillRect(rect(), background);
+    QPainter(this).fillRect(rect(), listBackgroundColor());
 }

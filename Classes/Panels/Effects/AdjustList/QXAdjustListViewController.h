@@ -52,6 +52,8 @@ public:
 
     // The locator rows of the list and of its rows' header; the application calls this at start.
     static void registerWithLocator(QXInjectorService& locator);
+    // The list's own background, which its footer paints too.
+    static QColor listBackgroundColor();
 
     explicit QXAdjustListViewController(QWidget* parent = nullptr);
     ~QXAdjustListViewController() override;

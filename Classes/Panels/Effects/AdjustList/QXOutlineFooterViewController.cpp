@@ -1,5 +1,7 @@
 #include "Classes/Panels/Effects/AdjustList/QXOutlineFooterViewController.h"
 
+#include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
+
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Panels/Effects/AdjustList/Amount/QXLayerEffectsAmountViewController.h"
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
@@ -7,6 +9,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 QXOutlineFooterViewController::QXOutlineFooterViewController(QWidget* parent)
@@ -19,6 +22,12 @@ QXOutlineFooterViewController::QXOutlineFooterViewController(QWidget* parent)
 }
 
 QXOutlineFooterViewController::~QXOutlineFooterViewController() = default;
+
+void QXOutlineFooterViewController::paintEvent(QPaintEvent* event)
+{
+    QPainter(this).fillRect(rect(), QXAdjustListViewController::listBackgroundColor());
+    QXViewController::paintEvent(event);
+}
 
 QList<QXNotificationObserverRecord> QXOutlineFooterViewController::notificationObserversForMainModel()
 {

@@ -24,6 +24,10 @@ public:
     void fillWithModel();
     QSize sizeHint() const override { return { 240, kHeight }; }
 
+protected:
+    // Opaque: a list scrolled by blitting would otherwise leave the rows that passed under it.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void observeProcessor();
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 std::pair<int, int> QXSOutlineViewDelegate::dropRangeForRow(QXSOutlineView* outline, int)
@@ -108,8 +109,21 @@ int QXSOutlineView::rowAtPoint(QPoint inViewport) const
     return -1;
 }
 
+void QXSOutlineView::askForPlacing()
+{
+    if (m_placing || m_placingAsked)
+        return;
+    m_placingAsked = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placingAsked = false;
+        if (!isDragging())
+            layoutRows();
+    });
+}
+
 void QXSOutlineView::layoutRows(int draggedY)
 {
+    const QScopedValueRollback<bool> placing(m_placing, true);
     const int width = viewport()->width();
     // Heights in the order shown; during a drag the dragged row's slot moves to the target.
     QList<int> order;
@@ -180,6 +194,12 @@ bool QXSOutlineView::eventFilter(QObject* watched, QEvent* event)
     if (row < 0)
         return QScrollArea::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::LayoutRequest:
+        // Whether a row shows and how tall it is are the data source's: put right what changed them.
+        askForPlacing();
+        break;
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)

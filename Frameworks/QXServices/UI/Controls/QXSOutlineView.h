@@ -76,6 +76,7 @@ protected:
 
 private:
     void layoutRows(int draggedY = -1);
+    void askForPlacing();
     int targetRowForY(int contentY) const;
     void bindRows();
     void finishDrag(bool commit);
@@ -92,6 +93,10 @@ private:
     QPointer<QWidget> m_shadowView;
     QTimer m_scrollIdle;
     bool m_scrolling = false;
+    // Set while the rows are placed; a row shown, hidden or re-sized by anyone else asks for a
+    // placing on the next pass, once.
+    bool m_placing = false;
+    bool m_placingAsked = false;
 
     int m_dragRow = -1;
     bool m_dragActive = false;

@@ -116,6 +116,10 @@ bool QXFilterViewController::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_toolController && event->type() == QEvent::Resize && !isAnimatingExpansion()
         && m_toolController->height() != m_toolContainer->height())
         validateExpansionAnimated(false);
+    // The tool part grew or shrank (its panels came or went): the row's place follows.
+    if (watched == m_toolController && event->type() == QEvent::LayoutRequest && !isAnimatingExpansion()
+        && rowHeight() != m_lastHeight)
+        validateExpansionAnimated(false);
     return QXZevAbstractViewController::eventFilter(watched, event);
 }
 

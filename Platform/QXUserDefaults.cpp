@@ -8,8 +8,78 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSettings>
+#include <QUrl>
+
+#include <optional>
 
 namespace {
+
+// A URL has no property-list form of its own: it is kept as a one-entry dictionary under
+// this key and read back as a URL.
+const QString kURLKey = QStringLiteral("QXUserDefaultsURL");
+
+// The stored form of a value (URLs tagged, at any depth); nothing when a property list
+// cannot carry it.
+std::optional<QVariant> storedForm(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QUrl:
+        return QVariant(QVariantMap { { kURLKey, value.toUrl().toString(QUrl::FullyEncoded) } });
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QVariantList items;
+        for (const QVariant& item : value.toList()) {
+            std::optional<QVariant> stored = storedForm(item);
+            if (!stored)
+                return std::nullopt;
+            items << *stored;
+        }
+        return QVariant(items);
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        QVariantMap entries;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            std::optional<QVariant> stored = storedForm(it.value());
+            if (!stored)
+                return std::nullopt;
+            entries.insert(it.key(), *stored);
+        }
+        return QVariant(entries);
+    }
+    default:
+        if (!QXPropertyList::isWritable(value))
+            return std::nullopt;
+        return value;
+    }
+}
+
+// The value a stored form stands for.
+QVariant readForm(const QVariant& stored)
+{
+    if (stored.typeId() == QMetaType::QVariantList) {
+        QVariantList items;
+        for (const QVariant& item : stored.toList())
+            items << readForm(item);
+        return items;
+    }
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return stored;
+    const QVariantMap map = stored.toMap();
+    if (map.size() == 1 && map.first().typeId() == QMetaType::QString && map.firstKey() == kURLKey)
+        return QUrl(map.first().toString(), QUrl::StrictMode);
+    QVariantMap entries;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        entries.insert(it.key(), readForm(it.value()));
+    return entries;
+}
+
+QXUserDefaults::RefusalHandler& refusalHandler()
+{
+    static QXUserDefaults::RefusalHandler handler;
+    return handler;
+}
 
 // The settings file is a binary property list, so numbers, flags, data and
 // dates come back with the type they were stored with (an INI file would
@@ -22,7 +92,9 @@ bool readPlist(QIODevice& device, QSettings::SettingsMap& map)
     std::optional<QVariant> value = QXPropertyList::read(bytes);
     if (!value || value->typeId() != QMetaType::QVariantMap)
         return false;
-    map = value->toMap();
+    const QVariantMap stored = value->toMap();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        map.insert(it.key(), readForm(it.value()));
     return true;
 }
 
@@ -30,8 +102,8 @@ bool writePlist(QIODevice& device, const QSettings::SettingsMap& map)
 {
     QVariantMap writable;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        if (QXPropertyList::isWritable(it.value()))
-            writable.insert(it.key(), it.value());
+        if (std::optional<QVariant> stored = storedForm(it.value()))
+            writable.insert(it.key(), *stored);
     const QByteArray bytes = QXPropertyList::write(writable, QXPropertyList::Format::Binary);
     return !bytes.isEmpty() && device.write(bytes) == bytes.size();
 }
@@ -77,18 +149,34 @@ QVariant QXUserDefaults::value(const QString& key) const
     return stored.isValid() ? stored : m_registered.value(key);
 }
 
-void QXUserDefaults::setValue(const QString& key, const QVariant& value)
+bool QXUserDefaults::setValue(const QString& key, const QVariant& value)
 {
     if (!value.isValid()) {
         remove(key);
-        return;
+        return true;
     }
-    if (!QXPropertyList::isWritable(value)) {
-        qWarning("QXUserDefaults: the value for \"%s\" cannot be stored", qPrintable(key));
-        return;
+    if (!isStorable(value)) {
+        // A caller that hands over a type the file cannot carry is a programming error.
+        if (const RefusalHandler& handler = refusalHandler())
+            handler(key, value);
+        else
+            qCritical("QXUserDefaults: a value of type %s for \"%s\" cannot be stored", value.typeName(),
+                qPrintable(key));
+        return false;
     }
     std::lock_guard lock(m_mutex);
     m_settings->setValue(key, value);
+    return true;
+}
+
+bool QXUserDefaults::isStorable(const QVariant& value)
+{
+    return storedForm(value).has_value();
+}
+
+void QXUserDefaults::setRefusalHandler(RefusalHandler handler)
+{
+    refusalHandler() = std::move(handler);
 }
 
 void QXUserDefaults::remove(const QString& key)

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -11,7 +12,9 @@ class QSettings;
 
 // User defaults kept as a QSettings file ("settings") in the app-group
 // container. Registered defaults answer keys that were never set and are not
-// stored. Safe to use from any thread.
+// stored. Values are what a property list carries (flags, numbers, text, data, dates,
+// arrays and dictionaries of them) and URLs at any depth; each comes back with its type
+// after a restart. Safe to use from any thread.
 class QXUserDefaults {
 public:
     static inline const QString SettingsFileName = QStringLiteral("settings");
@@ -25,7 +28,13 @@ public:
     QXUserDefaults& operator=(const QXUserDefaults&) = delete;
 
     QVariant value(const QString& key) const;
-    void setValue(const QString& key, const QVariant& value);
+    // False, with nothing stored and the refusal handler told, for a value that cannot be
+    // stored; an invalid value removes the key.
+    bool setValue(const QString& key, const QVariant& value);
+    static bool isStorable(const QVariant& value);
+    // Who hears of a refused value (a log line when none is set); tests fail on it.
+    using RefusalHandler = std::function<void(const QString& key, const QVariant& value)>;
+    static void setRefusalHandler(RefusalHandler handler);
     void remove(const QString& key);
     void registerDefaults(const QVariantMap& defaults);
     // A dictionary plist (e.g. Resources/UserDefaults.plist); false when unreadable.

@@ -1,6 +1,7 @@
 #include "Classes/Commands/QXDocumentCommands.h"
 
 #include "Classes/Commands/QXCommandObjects.h"
+#include "Classes/Commands/QXDocumentMenuItems.h"
 #include "Classes/Commands/QXUIConst.h"
 #include "Classes/Service/Models/QXActiveFilterModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -289,6 +290,12 @@ std::shared_ptr<QXSuperMenu> QXDocumentCommands::pluginsMenuWithType(qint64 type
 {
     const auto model = mainModel();
     return pluginsMenuProvider() && model ? pluginsMenuProvider()(*model, type) : nullptr;
+}
+
+bool QXDocumentCommands::validateDocumentMenuItem(QAction* item)
+{
+    const auto model = mainModel();
+    return model && QXDocumentMenuItems::validateMenuItem(*model, item);
 }
 
 QList<qint64> QXDocumentCommands::pluginMenuTags()

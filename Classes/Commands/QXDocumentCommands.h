@@ -44,6 +44,7 @@ public:
     std::shared_ptr<QXRavxProcessor> createLuminosityMaskProcessor() const { return m_createLuminosityMaskProcessor; }
     std::shared_ptr<QXSuperMenu> pluginsMenuWithType(qint64 type) override;
     QList<qint64> pluginMenuTags() override;
+    bool validateDocumentMenuItem(QAction* item) override;
     // The plug-in host builds the Plug-ins menus; it sits above the commands and registers here.
     using PluginsMenuProvider = std::function<std::shared_ptr<QXSuperMenu>(QXMainModelProtocol& model, qint64 type)>;
     static void setPluginsMenuProvider(PluginsMenuProvider provider);

@@ -7,6 +7,7 @@
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXUIValidatorProtocol.h"
+#include "Frameworks/QXServices/UI/Menus/QXMenuTags.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 
 #include <QAction>
@@ -27,7 +28,7 @@ bool QXDocumentMenuItems::validateMenuItem(QXMainModelProtocol& mainModel, QActi
         if (!validator)
             return false;
         if (const auto title = validator->titleMarkWithObject(mark, item->data()))
-            item->setText(QXSLocalization::localizedStringForKey(*title));
+            item->setText(qxmenu::itemText(QXSLocalization::localizedStringForKey(*title)));
         const bool enabled = validator->enabledMarkWithObject(mark, item->data());
         item->setEnabled(enabled);
         return enabled;

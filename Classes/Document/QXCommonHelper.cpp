@@ -3,6 +3,8 @@
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Platform/QXPropertyList.h"
 
+#include <QFileInfo>
+
 #include <mutex>
 
 namespace {
@@ -73,6 +75,15 @@ QString QXCommonHelper::documentExtension()
         }
     }
     return extension;
+}
+
+QString QXCommonHelper::pathWithDocumentExtension(const QString& path)
+{
+    const QString extension = documentExtension();
+    if (path.isEmpty() || extension.isEmpty()
+        || QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0)
+        return path;
+    return path + u'.' + extension;
 }
 
 QStringList QXCommonHelper::allowedExtensionsForDocumentType(const QString& typeName)

@@ -411,6 +411,12 @@ template <typename Result, typename Call> Result QXDocument::forwardCommand(Resu
     return none;
 }
 
+bool QXDocument::validateMenuItem(QAction* item)
+{
+    // The rules live with the document's commands; nothing runs a command without them.
+    return forwardCommand<bool>(false, [item](auto& commands) { return commands.validateDocumentMenuItem(item); });
+}
+
 void QXDocument::rasterizeLayer(const std::shared_ptr<QXIPLayer>& layer)
 {
     if (const auto commands = documentCommands())

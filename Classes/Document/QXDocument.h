@@ -237,6 +237,9 @@ public:
     // ---- saving, export and print (QXDocumentSaving.cpp)
     bool validateMenuItem(QAction* item) override;
     void saveDocument() override;
+    // The same, and `ended` hears whether the document was saved: false when the user turned
+    // the notice or the panel down, or the write failed.
+    void saveDocument(std::function<void(bool saved)> ended);
     void saveDocumentAs() override;
     void printDocument();
     // The one-time notice before the first save; `answer` gets whether to go on.
@@ -357,6 +360,8 @@ private:
     DocumentActionStruct m_documentActionStruct;
     QPointer<QFileDialog> m_savePanel;
     QPointer<QMessageBox> m_saveNotice;
+    // Who waits for the save under way to end.
+    std::function<void(bool saved)> m_saveEnded;
     QPointer<QDialog> m_printDialog;
 
     // Loading bookkeeping: the overlay is still wanted; the RAW retitle's generation.

@@ -13,6 +13,7 @@
 #include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXDispatch.h"
+#include "QXCore/Services/ImageIO/QXImageDestination.h"
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
@@ -81,19 +82,27 @@ void QXDocument::setPluginLauncher(PluginLauncher launcher)
     pluginLauncher() = std::move(launcher);
 }
 
-bool QXDocument::validateMenuItem(QAction*)
-{
-    return true;
-}
-
 // ---- save and save as
+
+void QXDocument::saveDocument(std::function<void(bool saved)> ended)
+{
+    // A later request takes over: the earlier one's waiter hears that it did not end in a save.
+    if (const auto earlier = std::exchange(m_saveEnded, std::move(ended)))
+        earlier(false);
+    saveDocument();
+}
 
 void QXDocument::saveDocument()
 {
     showAlertBeforeSaving([weak = weak_from_this()](bool goOn) {
         const auto self = weak.lock();
-        if (!self || !goOn)
+        if (!self)
             return;
+        if (!goOn) {
+            if (const auto ended = std::exchange(self->m_saveEnded, {}))
+                ended(false);
+            return;
+        }
         self->m_quickLookThumbnail.reset();
         self->applyChangesBeforeAction(ActionSave, 0);
     });
@@ -172,7 +181,11 @@ void QXDocument::performDocumentAction(quint64 action, qint64 tag)
 {
     const auto reportFailure = [weak = weak_from_this()](bool saved, const QXError& error) {
         const auto self = weak.lock();
-        if (!self || saved)
+        if (!self)
+            return;
+        if (const auto ended = std::exchange(self->m_saveEnded, {}))
+            ended(saved);
+        if (saved)
             return;
         QXAlert::beginSheetModalForWindow(self->windowForSheet(), error.localizedDescription(), QString(),
             { QXSLocalization::localizedStringForKey(kOKButtonTitle) });
@@ -227,7 +240,12 @@ void QXDocument::runSavePanel(std::function<void(const QUrl& url)> completion)
     accessory->viewDidLoad();
     QObject::connect(panel, &QFileDialog::fileSelected, panel, [completion](const QString& path) {
         if (completion && !path.isEmpty())
-            completion(QUrl::fromLocalFile(path));
+            completion(QUrl::fromLocalFile(QXCommonHelper::pathWithDocumentExtension(path)));
+    });
+    QObject::connect(panel, &QDialog::rejected, panel, [weak = weak_from_this()] {
+        if (const auto self = weak.lock())
+            if (const auto ended = std::exchange(self->m_saveEnded, {}))
+                ended(false);
     });
     m_savePanel = panel;
     panel->open();
@@ -332,9 +350,18 @@ void QXDocument::exportToImage()
         const auto self = weak.lock();
         if (!self || path.isEmpty())
             return;
-        const int index = std::max(0, int(QStringList(panel->nameFilters()).indexOf(panel->selectedNameFilter())));
+        int index = std::max(0, int(QStringList(panel->nameFilters()).indexOf(panel->selectedNameFilter())));
+        // The bytes follow the name: a typed extension of one of the formats picks it.
+        const auto typeOf = [](const ExportFormat& format) {
+            return QXImageDestination::typeForFileName(QStringLiteral("a.") + QString::fromLatin1(format.suffix));
+        };
+        const QString typed = QXImageDestination::typeForFileName(path);
+        for (int candidate = 0; candidate < int(std::size(kExportFormats)); ++candidate)
+            if (!typed.isEmpty() && typeOf(kExportFormats[candidate]) == typed)
+                index = candidate;
         const ExportFormat& format = kExportFormats[index];
-        qxdispatch::asyncMain([weak, path, format] {
+        const QString target = typeOf(format) == typed ? path : path + u'.' + QString::fromLatin1(format.suffix);
+        qxdispatch::asyncMain([weak, path = target, format] {
             if (const auto self = weak.lock())
                 self->exportToURL(QUrl::fromLocalFile(path), QString::fromLatin1(format.writerFormat),
                     QXImageColorSpaceSRGB, format.depth, 0, {});

@@ -57,8 +57,14 @@ void runSheet(const QXExportSheetInfo& info, bool folder, QXExportHelper::SheetC
     QXExportOptionsView* options = QXExportOptionsView::exportOptionsViewWithMetadata(
         info.properties, info.uti, info.depth, qint64(info.size.width()), qint64(info.size.height()));
     options->addViewToSavePanel(dialog);
-    QObject::connect(dialog, &QFileDialog::accepted, dialog, [dialog, options, completion] {
-        const QString chosen = dialog->selectedFiles().value(0);
+    QObject::connect(dialog, &QFileDialog::accepted, dialog, [dialog, options, folder, completion] {
+        QString chosen = dialog->selectedFiles().value(0);
+        if (!folder && !chosen.isEmpty()) {
+            // The bytes follow the name: a typed extension we write picks the format.
+            const QXImageDestination::Target target = QXImageDestination::targetForTypedPath(chosen, options->type());
+            options->selectType(target.type);
+            chosen = target.path;
+        }
         const QXExportSheetInfo chosenInfo = QXExportHelper::sheetInfoWithOptionsView(*options);
         if (completion)
             qxdispatch::asyncMain([completion, chosen, chosenInfo] { completion(chosen, chosenInfo); });

@@ -338,6 +338,15 @@ int QXExportOptionsView::tabIndex() const
     return m_tabView->currentIndex();
 }
 
+void QXExportOptionsView::selectType(const QString& type)
+{
+    const int row = int(QXImageDestination::saveTypes().indexOf(type));
+    if (row < 0 || type == m_type)
+        return;
+    selectRow(m_popUpButton, row);
+    typeDidChange(m_popUpButton);
+}
+
 void QXExportOptionsView::typeDidChange(QXPopUpButton* sender)
 {
     if (sender == m_popUpButton) {

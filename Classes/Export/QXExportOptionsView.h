@@ -46,6 +46,8 @@ public:
     void addViewToSavePanel(QFileDialog* panel);
 
     QString type() const { return m_type; }
+    // Shows `type` in the format pop-up as though the user had picked it (nothing for a type not offered).
+    void selectType(const QString& type);
     QVariantMap imageProperties() const;
     quint64 depth() const;
     qint64 colorSpaceIndex() const;

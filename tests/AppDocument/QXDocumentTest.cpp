@@ -137,3 +137,14 @@ TEST_F(DocumentTest, DocumentTypesComeFromTheBundle)
     EXPECT_EQ(QXDocument::typeForURL(QUrl::fromLocalFile("/x/a.ZVRN")), QXDocument::kQXProjectDocumentType);
     EXPECT_EQ(QXDocument::typeForURL(QUrl::fromLocalFile("/x/a.jpg")), QXDocument::kQXImageDocumentType);
 }
+
+TEST_F(DocumentTest, AProjectsNameEndsInTheDocumentExtension)
+{
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = { { "/p/trip.zvrn", "/p/trip.zvrn" }, { "/p/trip.ZVRN", "/p/trip.ZVRN" }, { "/p/trip", "/p/trip.zvrn" },
+        { "/p/trip.jpg", "/p/trip.jpg.zvrn" }, { "/p/v1.2", "/p/v1.2.zvrn" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(QXCommonHelper::pathWithDocumentExtension(QString::fromLatin1(c.typed)), QString::fromLatin1(c.saved));
+}

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QTest>
 
 // The document's own export road: the export sheet with its options under the panel, the render
 // at the chosen size and the area's writer.
@@ -97,4 +99,49 @@ TEST_F(ExportToFileTest, ThePanelsChoiceIsRenderedAndWrittenAndCancellingWritesN
     EXPECT_LT(qRed(written.pixel(3, 30)) + 100, qRed(written.pixel(96, 30)));
     EXPECT_LT(qGreen(written.pixel(50, 3)) + 100, qGreen(written.pixel(50, 56)));
     EXPECT_EQ(document->lastSavedFileDirectoryURL().toLocalFile(), QFileInfo(target).absolutePath());
+}
+
+// The bytes always follow the typed name: a typed extension of a written format chooses the
+// format over the pop-up's (here PNG), any other name gets the pop-up's extension.
+TEST_F(ExportToFileTest, TheTypedExtensionChoosesTheFormatElseThePopUpsExtensionIsAdded)
+{
+    const auto document = openImage(writeJpeg(QStringLiteral("gradient.jpg"), 80, 60));
+    ASSERT_TRUE(waitForLoad(document));
+    const QByteArray jpeg("\xFF\xD8\xFF", 3), png("\x89PNG\r\n\x1A\n", 8), jp2("\x00\x00\x00\x0CjP  ", 8);
+    const struct {
+        const char* typed;
+        const char* written;
+        QByteArray magic;
+    } cases[] = {
+        { "a.jpg", "a.jpg", jpeg }, { "b.JPEG", "b.JPEG", jpeg }, { "c.png", "c.png", png },
+        { "d.tif", "d.tif", QByteArray("II*\0", 4) }, { "e.tiff", "e.tiff", QByteArray("II*\0", 4) },
+        { "f.jp2", "f.jp2", jp2 }, { "g.psd", "g.psd", QByteArray("8BPS") }, { "h.pdf", "h.pdf", QByteArray("%PDF") },
+        { "i.holiday", "i.holiday.png", png }, { "j", "j.png", png },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QXUserDefaults::standard().setValue(V::kPreviousExportImageTypeKey, QXImageDestination::TypePNG);
+        const qsizetype files = QDir(file(QString())).entryList(QDir::Files).size();
+        document->exportToImage();
+        QFileDialog* panel = openPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(optionsOf(panel)->type(), QXImageDestination::TypePNG);
+        auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(field);
+        // Typed as a user types: into the active panel's focused name field.
+        panel->activateWindow();
+        QApplication::setActiveWindow(panel);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, file(QString::fromLatin1(c.typed)));
+        QTest::keyClick(field, Qt::Key_Return);
+        const QString written = file(QString::fromLatin1(c.written));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(written); }, 15000)) << c.written;
+        QFile bytes(written);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        const QByteArray head = bytes.read(c.magic.size());
+        EXPECT_EQ(head.toHex().toStdString(), c.magic.toHex().toStdString());
+        EXPECT_EQ(QDir(file(QString())).entryList(QDir::Files).size(), files + 1) << "one file, of the name above";
+    }
 }

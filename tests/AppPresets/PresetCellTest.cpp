@@ -211,7 +211,7 @@ TEST_F(PresetCellTest, AUserPresetsMenuFollowsTheActionOrder)
     QStringList titles;
     for (const auto& item : cell->contextMenu()->items())
         titles << (item->isSeparatorItem() ? QStringLiteral("-") : item->title());
-    EXPECT_EQ(titles, (QStringList { "Update with Current Settings", "-", "Delete", "Rename...", "Show in Finder", "-",
+    EXPECT_EQ(titles, (QStringList { "Update with Current Settings", "-", "Delete", "Rename...", "Show in Folder", "-",
                                      "Export..." }));
     // While the menu is open leaving hides nothing.
     QEvent leave(QEvent::Leave);

@@ -5,6 +5,7 @@
 #include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Document/QXDocument.h"
+#include "Classes/Document/QXZevDocument.h"
 #include "Frameworks/QXServices/UI/Common/Neighbours/QXKeyboardPluginController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Platform/QXPropertyList.h"
@@ -102,18 +103,28 @@ TEST_F(DocumentControllerTest, CancellingTheOpenPanelShowsTheStartScreenOnlyWhen
     EXPECT_EQ(controller->documents().size(), 1u);
 }
 
-TEST_F(DocumentControllerTest, QuitWithTwoDocumentsAndYesKeepsRunning)
+TEST_F(DocumentControllerTest, QuitWithTwoDocumentsAndNoChangesAsksNothing)
 {
     controller->openUntitledDocumentAndDisplay(true, nullptr);
     controller->openUntitledDocumentAndDisplay(true, nullptr);
     ASSERT_EQ(controller->documents().size(), 2u);
     controller->quit();
-    ASSERT_NE(shownAlert(), nullptr);
-    EXPECT_TRUE(shownAlert()->text().startsWith(QStringLiteral("You have more than 1 ")));
-    EXPECT_TRUE(clickAlertButton(QStringLiteral("Yes")));
-    testsupport::spinEventLoop(50);
-    EXPECT_EQ(controller->documents().size(), 2u);
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(shownAlert(), nullptr) << "nothing to review";
+    EXPECT_TRUE(controller->documents().empty());
+    EXPECT_EQ(quits, 1);
+}
+
+// A document made elsewhere (a merged HDR picture) is titled by its picture, as its top bar is.
+TEST_F(DocumentControllerTest, ADisplayedDocumentIsTitledByItsPicture)
+{
+    controller->openUntitledDocumentAndDisplay(true, nullptr);
+    const auto merged = QXDocument::create<QXZevDocument>();
+    merged->setURL(QUrl::fromLocalFile(appshelltest::writeJpeg(folder.path(), QStringLiteral("IMG_0002.jpg"), 120, 80)));
+    controller->displayDocument(merged);
+    QWidget* window = merged->windowForSheet();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("IMG_0002.jpg"));
+    EXPECT_EQ(merged->displayName(), QStringLiteral("IMG_0002.jpg"));
 }
 
 TEST_F(DocumentControllerTest, QuitWithOneDocumentClosesItAndQuits)

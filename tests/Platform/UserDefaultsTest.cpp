@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QTemporaryDir>
+#include <QUrl>
 
 TEST(QXUserDefaults, RegisteredDefaultsAnswerUntilAValueIsSetAndAfterItIsRemoved)
 {
@@ -61,6 +63,52 @@ TEST(QXUserDefaults, StoredValuesComeBackWithTheirTypesInANewInstance)
     EXPECT_EQ(again.value(QStringLiteral("Recent")).toList().size(), 2);
     EXPECT_EQ(again.integerForKey(QStringLiteral("Count")), 42);
     EXPECT_DOUBLE_EQ(again.doubleForKey(QStringLiteral("Ratio")), 1.0);
+}
+
+TEST(QXUserDefaults, URLsDatesAndDataComeBackAtAnyDepthAfterARestart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings"));
+    const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/home/me/Pictures/Été 2018"));
+    const QUrl web(QStringLiteral("https://example.org/a?b=c#d"));
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1525429230, Qt::UTC);
+    const QVariantMap nested { { QStringLiteral("url"), folder }, { QStringLiteral("when"), when },
+        { QStringLiteral("data"), QByteArray("\xff\x00", 2) }, { QStringLiteral("urls"), QVariantList { web, folder } } };
+    {
+        QXUserDefaults defaults(path);
+        EXPECT_TRUE(defaults.setValue(QStringLiteral("Folder"), folder));
+        EXPECT_TRUE(defaults.setValue(QStringLiteral("Urls"), QVariantList { folder, web }));
+        EXPECT_TRUE(defaults.setValue(QStringLiteral("Nested"), nested));
+        EXPECT_TRUE(defaults.setValue(QStringLiteral("Names"), QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+        // Before the restart the value is answered as it was given.
+        EXPECT_EQ(defaults.value(QStringLiteral("Folder")).typeId(), QMetaType::QUrl);
+        defaults.synchronize();
+    }
+    QXUserDefaults again(path);
+    const QVariant stored = again.value(QStringLiteral("Folder"));
+    EXPECT_EQ(stored.typeId(), QMetaType::QUrl);
+    EXPECT_EQ(stored.toUrl(), folder);
+    const QVariantList urls = again.value(QStringLiteral("Urls")).toList();
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls.at(0).typeId(), QMetaType::QUrl);
+    EXPECT_EQ(urls.at(1).toUrl(), web);
+    EXPECT_EQ(again.value(QStringLiteral("Nested")).toMap(), nested);
+    EXPECT_EQ(again.value(QStringLiteral("Names")).toStringList(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+}
+
+TEST(QXUserDefaults, AValueNoPropertyListCarriesIsRefusedLoudlyAndChangesNothing)
+{
+    QTemporaryDir dir;
+    QXUserDefaults defaults(dir.filePath(QStringLiteral("settings")));
+    QStringList refused;
+    QXUserDefaults::setRefusalHandler([&](const QString& key, const QVariant&) { refused << key; });
+    defaults.setValue(QStringLiteral("Spot"), QStringLiteral("kept"));
+    EXPECT_FALSE(defaults.setValue(QStringLiteral("Spot"), QPoint(1, 2)));
+    EXPECT_FALSE(defaults.setValue(QStringLiteral("Deep"), QVariantList { QVariantMap { { QStringLiteral("p"), QPoint() } } }));
+    QXUserDefaults::setRefusalHandler({});
+    EXPECT_EQ(refused, (QStringList { QStringLiteral("Spot"), QStringLiteral("Deep") }));
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("Spot")), QStringLiteral("kept"));
+    EXPECT_FALSE(defaults.value(QStringLiteral("Deep")).isValid());
 }
 
 TEST(QXUserDefaults, DefaultsComeFromADictionaryPlist)

@@ -30,6 +30,7 @@
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
+#include "Platform/UI/QXOpenPanel.h"
 #include "Platform/UI/QXWorkspace.h"
 #include "QXCore/Helpers/QXZipArchiveHelper.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -40,7 +41,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -182,18 +182,21 @@ bool QXDocumentController::applicationShouldTerminateAfterLastWindowClosed()
     return true;
 }
 
-void QXDocumentController::applicationShouldTerminate(std::function<void(bool)> reply)
+void QXDocumentController::applicationShouldTerminate(std::function<void(QuitAnswer)> reply)
 {
-    const auto finish = [this, reply](bool terminate) {
-        if (terminate && m_pluginMode)
+    const auto finish = [this, reply](QuitAnswer answer) {
+        if (answer != QuitAnswer::Stay && m_pluginMode)
             if (const auto document = currentMainModel())
                 if (const auto processor = document->imageProcessor())
                     processor->cancelProcessingQueue();
         if (reply)
-            reply(terminate);
+            reply(answer);
     };
-    if (m_documents.size() < 2) {
-        finish(true);
+    const auto edited = std::count_if(m_documents.begin(), m_documents.end(),
+        [](const std::shared_ptr<QXDocument>& document) { return !document->isClosed() && document->isDocumentEdited(); });
+    // One window asks for itself as it closes; with nothing edited there is nothing to review.
+    if (m_documents.size() < 2 || edited == 0) {
+        finish(QuitAnswer::ReviewEach);
         return;
     }
     const auto current = currentMainModel();
@@ -201,8 +204,9 @@ void QXDocumentController::applicationShouldTerminate(std::function<void(bool)> 
     QXAlert::beginSheetModalForWindow(window,
         localized(kQuitPromptFormat).arg(QXServiceUtils::applicationName()), QString(),
         { localized(kYes), localized(kNo) },
-        // "Yes" keeps the application so that the user reviews the windows.
-        [finish](int button) { finish(button != 0); }, QMessageBox::Question);
+        // "Yes" asks about each edited document in turn; "No" quits without asking.
+        [finish](int button) { finish(button == 0 ? QuitAnswer::ReviewEach : QuitAnswer::DiscardAll); },
+        QMessageBox::Question);
 }
 
 void QXDocumentController::applicationOpenFiles(const QStringList& handedOver)
@@ -226,7 +230,7 @@ void QXDocumentController::applicationOpenFiles(const QStringList& handedOver)
     }
     if (paths.isEmpty())
         return;
-    const QString first = QFileInfo(paths.first()).suffix();
+    const QString first = QFileInfo(QDir::cleanPath(paths.first())).suffix();
     const QString packExtension = QXPresetConstants::presetPackFileExtension();
     const QString presetExtension = QXPresetConstants::presetFileExtension();
     if (!packExtension.isEmpty() && first.compare(packExtension, Qt::CaseInsensitive) == 0) {
@@ -252,7 +256,8 @@ void QXDocumentController::applicationOpenFiles(const QStringList& handedOver)
     }
     QList<QUrl> urls;
     for (const QString& path : paths) {
-        const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        // A package handed over as a folder may carry a trailing separator.
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(QDir::cleanPath(path)).absoluteFilePath());
         if (path.isEmpty() || !url.isValid()) {
             QXLOG(QStringLiteral("Can't get NSURL instance from filepath = %1").arg(path));
             continue;
@@ -275,9 +280,9 @@ void QXDocumentController::handleQuitEvent()
 
 void QXDocumentController::quit()
 {
-    applicationShouldTerminate([this](bool terminate) {
-        if (terminate)
-            terminateNow();
+    applicationShouldTerminate([this](QuitAnswer answer) {
+        if (answer != QuitAnswer::Stay)
+            terminateNow(answer == QuitAnswer::DiscardAll);
     });
 }
 
@@ -289,23 +294,71 @@ void QXDocumentController::postWillTerminate()
     QXNotificationCenter::defaultCenter().post(kQXApplicationWillTerminateNotification, nullptr);
 }
 
-void QXDocumentController::terminateNow()
+void QXDocumentController::terminateNow(bool discardChanges)
 {
     if (m_terminating)
         return;
     m_terminating = true;
-    postWillTerminate();
-    for (const auto& document : std::vector(m_documents)) {
+    m_discardOnQuit = discardChanges;
+    closeNextDocumentBeforeQuit();
+}
+
+void QXDocumentController::stopTerminating()
+{
+    m_terminating = false;
+    m_savingBeforeQuit = false;
+    m_discardOnQuit = false;
+    m_answeredBeforeQuit.clear();
+}
+
+void QXDocumentController::closeNextDocumentBeforeQuit()
+{
+    while (!m_documents.empty()) {
+        const std::shared_ptr<QXDocument> document = m_documents.front();
         QWidget* window = document->windowForSheet();
-        if (!window || window->close())
-            removeDocument(document.get());
+        if (window && !m_discardOnQuit && !document->isClosed() && document->isDocumentEdited()) {
+            switch (askToSave(*document)) {
+            case SaveAnswer::Cancel:
+                // The user keeps this document, and with it the application.
+                stopTerminating();
+                return;
+            case SaveAnswer::Save: {
+                QPointer<QObject> context(m_context.get());
+                const std::weak_ptr<QXDocument> weak = document;
+                m_savingBeforeQuit = true;
+                document->saveDocument([this, context, weak](bool saved) {
+                    if (!context || !m_terminating || !std::exchange(m_savingBeforeQuit, false))
+                        return;
+                    const auto held = weak.lock();
+                    if (!saved || (held && held->isDocumentEdited())) {
+                        stopTerminating();
+                        return;
+                    }
+                    // After the save's own ending, so its window is free to close.
+                    qxdispatch::asyncMain([this, context] {
+                        if (context && m_terminating)
+                            closeNextDocumentBeforeQuit();
+                    });
+                });
+                // A save that ended at once goes on here; one under way calls back.
+                if (document->isDocumentEdited())
+                    return;
+                m_savingBeforeQuit = false;
+                break;
+            }
+            case SaveAnswer::DontSave:
+                break;
+            }
+        }
+        m_answeredBeforeQuit.insert(document.get());
+        if (window && !window->close()) {
+            stopTerminating();
+            return;
+        }
+        removeDocument(document.get());
     }
-    // A document whose user chose to keep it keeps the application running.
-    if (!m_documents.empty()) {
-        m_terminating = false;
-        m_willTerminatePosted = false;
-        return;
-    }
+    m_answeredBeforeQuit.clear();
+    postWillTerminate();
     if (m_quitApplication)
         m_quitApplication();
     else
@@ -357,6 +410,15 @@ QXWindowController* QXDocumentController::windowControllerOf(const QXDocument& d
     return window ? window->windowController() : nullptr;
 }
 
+void QXDocumentController::displayDocument(const std::shared_ptr<QXDocument>& document)
+{
+    if (!document)
+        return;
+    addDocument(document, true);
+    if (!document->originalImagePath().isEmpty())
+        document->setDisplayNameWhenUrlOfContents(QUrl::fromLocalFile(document->originalImagePath()));
+}
+
 void QXDocumentController::addDocument(const std::shared_ptr<QXDocument>& document, bool display)
 {
     m_documents.push_back(document);
@@ -394,13 +456,11 @@ void QXDocumentController::removeDocument(const QXDocument* document)
     m_documents.erase(found);
     removed->close();
     if (m_documents.empty() && !m_terminating && applicationShouldTerminateAfterLastWindowClosed())
-        terminateNow();
+        terminateNow(false);
 }
 
-bool QXDocumentController::documentShouldClose(QXDocument& document)
+QXDocumentController::SaveAnswer QXDocumentController::askToSave(QXDocument& document)
 {
-    if (document.isClosed() || !document.isDocumentEdited())
-        return true;
     QMessageBox box(QMessageBox::Warning, QXServiceUtils::applicationName(),
         localized(kSavePromptFormat).arg(document.displayName()), QMessageBox::NoButton, document.windowForSheet());
     box.setInformativeText(localized(kSavePromptInformative));
@@ -411,13 +471,37 @@ bool QXDocumentController::documentShouldClose(QXDocument& document)
     box.setWindowModality(Qt::WindowModal);
     box.exec();
     if (box.clickedButton() == discard)
+        return SaveAnswer::DontSave;
+    if (box.clickedButton() == save)
+        return SaveAnswer::Save;
+    return SaveAnswer::Cancel;
+}
+
+bool QXDocumentController::documentShouldClose(QXDocument& document)
+{
+    if (document.isClosed() || !document.isDocumentEdited() || m_answeredBeforeQuit.count(&document)
+        || (m_terminating && m_discardOnQuit))
         return true;
-    if (box.clickedButton() == save) {
-        document.saveDocument();
-        // Saving may still be under way (a panel, a mode change): the window stays until it is done.
-        return !document.isDocumentEdited();
+    switch (askToSave(document)) {
+    case SaveAnswer::DontSave:
+        return true;
+    case SaveAnswer::Cancel:
+        return false;
+    case SaveAnswer::Save:
+        break;
     }
-    return false;
+    // Saving may go through a panel: the window closes once the save has ended well.
+    document.saveDocument([weak = document.weak_from_this()](bool saved) {
+        const auto held = weak.lock();
+        if (!saved || !held || held->isDocumentEdited())
+            return;
+        qxdispatch::asyncMain([weak] {
+            if (const auto again = weak.lock())
+                if (QWidget* window = again->windowForSheet())
+                    window->close();
+        });
+    });
+    return !document.isDocumentEdited();
 }
 
 // ---- opening
@@ -453,10 +537,7 @@ QStringList QXDocumentController::openPanelExtensions()
 std::optional<QList<QUrl>> QXDocumentController::URLsFromRunningOpenPanel()
 {
     const auto current = currentMainModel();
-    QFileDialog panel(current ? current->windowForSheet() : nullptr, localized(kOpenPanelTitle));
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setFileMode(QFileDialog::ExistingFiles);
-    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    QXOpenPanel panel(current ? current->windowForSheet() : nullptr, localized(kOpenPanelTitle), { kProjectExtension });
     QStringList patterns;
     for (const QString& extension : openPanelExtensions())
         patterns << QStringLiteral("*.%1").arg(extension) << QStringLiteral("*.%1").arg(extension.toUpper());
@@ -465,9 +546,9 @@ std::optional<QList<QUrl>> QXDocumentController::URLsFromRunningOpenPanel()
     const QUrl folder = defaults.value(kQXOpenDocumentDirURL).toUrl();
     if (folder.isLocalFile() && QFileInfo(folder.toLocalFile()).isDir())
         panel.setDirectory(folder.toLocalFile());
-    if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
+    if (panel.exec() != QDialog::Accepted || panel.chosenUrls().isEmpty())
         return std::nullopt;
-    const QList<QUrl> urls = panel.selectedUrls();
+    const QList<QUrl> urls = panel.chosenUrls();
     defaults.setValue(kQXOpenDocumentDirURL, QUrl::fromLocalFile(QFileInfo(urls.first().toLocalFile()).absolutePath()));
     return urls;
 }
@@ -479,8 +560,8 @@ void QXDocumentController::openDocumentsWithContentsOfURLs(const QList<QUrl>& ur
 
 QString QXDocumentController::typeForURL(const QUrl& url)
 {
-    return QFileInfo(url.toLocalFile()).suffix().compare(kProjectExtension, Qt::CaseInsensitive) == 0 ? kDocumentType
-                                                                                                      : kImageType;
+    const QString suffix = QFileInfo(QDir::cleanPath(url.toLocalFile())).suffix();
+    return suffix.compare(kProjectExtension, Qt::CaseInsensitive) == 0 ? kDocumentType : kImageType;
 }
 
 void QXDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display, OpenCompletion completion)
@@ -523,6 +604,8 @@ std::shared_ptr<QXDocument> QXDocumentController::makeDocumentWithContentsOfURL(
 {
     const bool image = typeName == kImageType;
     const auto readProject = [this, &url](QXDocument& document) {
+        // A save killed earlier may have left hidden folders beside the package, or the package aside.
+        QXFileWrapper::cleanUpAfterKilledWrites(QDir::cleanPath(url.toLocalFile()));
         QXError readError;
         const auto wrapper = QXFileWrapper::readFromPath(url.toLocalFile(), &readError);
         if (wrapper && document.readFromFileWrapper(*wrapper, kDocumentType, &readError))
@@ -622,9 +705,10 @@ QString QXDocumentController::showInFinderFilePath() const
 
 void QXDocumentController::showInFinder()
 {
+    // The file manager opens the folder with the file selected where it can.
     const QString path = showInFinderFilePath();
     if (!path.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        qxfile::revealInFileManager(path);
 }
 
 void QXDocumentController::showBatchProcessing()

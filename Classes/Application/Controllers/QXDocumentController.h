@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -75,8 +76,12 @@ public:
     // The paths the program was started with, or the untitled start-screen document.
     void openLaunchDocuments(const QStringList& paths);
     bool applicationShouldTerminateAfterLastWindowClosed();
-    // Asks when two or more documents are open; `reply` gets whether to quit.
-    void applicationShouldTerminate(std::function<void(bool terminate)> reply);
+    // How a quit goes on: not at all, asking about each edited document in turn as its window
+    // closes, or closing every window without asking.
+    enum class QuitAnswer { Stay, ReviewEach, DiscardAll };
+    // Asks whether to review the changes when two or more documents are open and one of them
+    // is edited; otherwise each document asks for itself.
+    void applicationShouldTerminate(std::function<void(QuitAnswer answer)> reply);
     // In plug-in mode the host's brackets replace the files handed over, and a kept
     // project opens only once.
     void applicationOpenFiles(const QStringList& paths) override;
@@ -86,7 +91,9 @@ public:
     // The platform's quit: any modal panel is aborted, then, 0.5 s later, the
     // will-terminate notification and the quit.
     void handleQuitEvent();
-    // The Quit command: asks, closes every document (each may ask to save) and quits.
+    // The Quit command: asks, closes every document in turn (an edited one asks to save unless
+    // the user chose to discard all; Cancel, a refused save or a window that stays stops the
+    // quit) and quits once none is left.
     void quit() override;
 
     // ---- documents
@@ -151,15 +158,19 @@ public:
 
     // The window of a document (its first).
     static QXWindowController* windowControllerOf(const QXDocument& document);
-    // A document made elsewhere (the HDR merge's result) joins the open ones in a window of its own.
-    void displayDocument(const std::shared_ptr<QXDocument>& document) { addDocument(document, true); }
+    // A document made elsewhere (the HDR merge's result) joins the open ones in a window of its
+    // own, titled by its picture's name as its top bar is.
+    void displayDocument(const std::shared_ptr<QXDocument>& document);
 
 protected:
     // Gives a new document its window, shows it and adds it to the open documents.
     void addDocument(const std::shared_ptr<QXDocument>& document, bool display);
     void removeDocument(const QXDocument* document);
-    // Whether the window of `document` may close; asks to save an edited document.
+    // Whether the window of `document` may close; asks to save an edited document (its window
+    // closes by itself once a chosen save has ended well).
     bool documentShouldClose(QXDocument& document);
+    enum class SaveAnswer { Save, DontSave, Cancel };
+    SaveAnswer askToSave(QXDocument& document);
     void setCurrentDocument(const std::shared_ptr<QXDocument>& document) { m_current = document; }
     std::shared_ptr<QXDocument> makeDocument() const;
 
@@ -170,7 +181,9 @@ protected:
     bool m_pluginMode = false;
 
 private:
-    void terminateNow();
+    void terminateNow(bool discardChanges);
+    void stopTerminating();
+    void closeNextDocumentBeforeQuit();
     void postWillTerminate();
 
     DocumentFactory m_factory;
@@ -178,6 +191,11 @@ private:
     std::weak_ptr<QXDocument> m_current;
     std::vector<QXNotificationObserver> m_observers;
     bool m_terminating = false;
+    bool m_discardOnQuit = false;
+    // A save chosen during the quit is under way; its ending goes on with the quit.
+    bool m_savingBeforeQuit = false;
+    // Documents whose question was answered during the quit: their windows close without asking again.
+    std::set<const QXDocument*> m_answeredBeforeQuit;
     bool m_willTerminatePosted = false;
     std::function<void()> m_quitApplication;
 };

@@ -73,13 +73,32 @@ QString QXStandaloneEntry::engineResourcePath()
     return QDir(executableFolder()).filePath(kEngineResourcesFolderName);
 }
 
-int QXStandaloneEntry::main(int argc, char** argv)
+void QXStandaloneEntry::configureProcess()
 {
     // Resources beside the executable, unless the environment names others.
     if (qEnvironmentVariableIsEmpty(QXBundle::ResourcesEnvironmentVariable))
         QXBundle::appBundle().setResourcePath(QDir(executableFolder()).filePath(QXBundle::ResourcesFolderName));
-
     qxfile::configureWithContainerIdentifier(applicationContainerIdentifier());
+}
+
+void QXStandaloneEntry::startEngine()
+{
+    QXRavxService::ravxInitWithResourcePath(engineResourcePath());
+    QXAppShellRegistration::registerApplicationServices();
+}
+
+std::unique_ptr<QXZevDocumentController> QXStandaloneEntry::launch(const QStringList& imagePaths)
+{
+    auto controller = std::make_unique<QXZevDocumentController>();
+    controller->applicationWillFinishLaunching();
+    controller->applicationDidFinishLaunching();
+    controller->openLaunchDocuments(imagePaths);
+    return controller;
+}
+
+int QXStandaloneEntry::main(int argc, char** argv)
+{
+    configureProcess();
 
     const QXSPluginModeManager launchArguments(argumentsOf(argc, argv));
     if (!launchArguments.exportPresetsPath().isEmpty()) {
@@ -88,13 +107,8 @@ int QXStandaloneEntry::main(int argc, char** argv)
         return exportPresets(launchArguments.exportPresetsPath());
     }
 
-    QXRavxService::ravxInitWithResourcePath(engineResourcePath());
-    QXAppShellRegistration::registerApplicationServices();
-
+    startEngine();
     QApplication application(argc, argv);
-    QXZevDocumentController controller;
-    controller.applicationWillFinishLaunching();
-    controller.applicationDidFinishLaunching();
-    controller.openLaunchDocuments(launchArguments.imagePaths());
+    const auto controller = launch(launchArguments.imagePaths());
     return application.exec();
 }

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QXZevDocumentController;
+
 // The process entry of the standalone application: names the app-group
 // container first, answers the headless preset export, starts the engine and
 // runs the application.
@@ -24,6 +28,15 @@ public:
 
     // The engine's resource folder: RAVXResources beside the executable.
     static QString engineResourcePath();
+
+    // The process's first steps: the resources beside the executable and the container.
+    static void configureProcess();
+    // The image engine and the application's services, once the process is configured.
+    static void startEngine();
+    // What the run does once the application object exists and before its event loop: the
+    // document controller's launch steps and the documents the program was started with (the
+    // start screen when none). The controller lives as long as the run.
+    static std::unique_ptr<QXZevDocumentController> launch(const QStringList& imagePaths);
 
     // The whole run; returns the exit status.
     static int main(int argc, char** argv);

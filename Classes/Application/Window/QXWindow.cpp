@@ -305,6 +305,12 @@ void QXWindow::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // A key that no menu item's shortcut and no child took is a hot key or a per-character command.
+    if (const auto model = mainModel();
+        model && QXKeyEventService::executeWithMainModel(model, QXUnicodeService::unicodeValuesForEvent(event))) {
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

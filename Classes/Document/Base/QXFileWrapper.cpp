@@ -6,8 +6,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 
 namespace {
+
+const QString kStagingSuffix = QStringLiteral("saving");
+const QString kAsideSuffix = QStringLiteral("old");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+QString hiddenSibling(const QString& path, const QString& uuid, const QString& suffix)
+{
+    const QFileInfo target(path);
+    return QDir(target.absolutePath()).filePath(QStringLiteral(".%1.%2.%3").arg(target.fileName(), uuid, suffix));
+}
+
+void removeItem(const QString& item)
+{
+    const QFileInfo info(item);
+    if (info.isDir() && !info.isSymLink())
+        QDir(item).removeRecursively();
+    else
+        QFile::remove(item);
+}
 
 QXError wrapperError(qint64 code, const QString& text)
 {
@@ -144,23 +165,21 @@ bool QXFileWrapper::writeContents(const QString& path, QXError* error) const
 
 bool QXFileWrapper::writeToPath(const QString& path, QXError* error) const
 {
+    cleanUpAfterKilledWrites(path);
     const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    const QString staging = QDir(folder).filePath(QStringLiteral(".%1.%2.saving").arg(target.fileName(), qxNewUUIDString()));
-    const auto removeItem = [](const QString& item) {
-        const QFileInfo info(item);
-        if (info.isDir() && !info.isSymLink())
-            QDir(item).removeRecursively();
-        else
-            QFile::remove(item);
-    };
+    const QString uuid = qxNewUUIDString();
+    const QString staging = hiddenSibling(path, uuid, kStagingSuffix);
+    // Tells a later clean-up (of this or another process) that the hidden folder is in use.
+    QLockFile owner(staging + kLockSuffix);
+    owner.setStaleLockTime(0);
+    owner.tryLock(0);
     if (!writeContents(staging, error)) {
         removeItem(staging);
         return false;
     }
     QString aside;
     if (target.exists() || target.isSymLink()) {
-        aside = QDir(folder).filePath(QStringLiteral(".%1.%2.old").arg(target.fileName(), qxNewUUIDString()));
+        aside = hiddenSibling(path, uuid, kAsideSuffix);
         if (!QDir().rename(path, aside)) {
             removeItem(staging);
             QXError::assign(error, wrapperError(WriteFailed, QStringLiteral("Could not replace %1").arg(path)));
@@ -177,4 +196,33 @@ bool QXFileWrapper::writeToPath(const QString& path, QXError* error) const
     if (!aside.isEmpty())
         removeItem(aside);
     return true;
+}
+
+int QXFileWrapper::cleanUpAfterKilledWrites(const QString& path)
+{
+    const QFileInfo target(path);
+    if (target.fileName().isEmpty())
+        return 0;
+    const QRegularExpression leftover(QStringLiteral("^\\.%1\\.([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})\\.(%2|%3|%2\\.lock)$")
+                                          .arg(QRegularExpression::escape(target.fileName()), kStagingSuffix, kAsideSuffix),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDir folder(target.absolutePath());
+    int cleaned = 0;
+    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = leftover.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QString item = folder.filePath(name);
+        // A write that still runs holds its lock; a killed one left a stale lock or none.
+        QLockFile owner(hiddenSibling(path, match.captured(1), kStagingSuffix) + kLockSuffix);
+        owner.setStaleLockTime(0);
+        if (!owner.tryLock(0))
+            continue;
+        if (match.captured(2) == kAsideSuffix && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            QDir().rename(item, path); // killed between moving the old item aside and the new one in
+        else if (match.captured(2) != kStagingSuffix + kLockSuffix)
+            removeItem(item); // a lock alone goes when `owner` lets it go
+        ++cleaned;
+    }
+    return cleaned;
 }

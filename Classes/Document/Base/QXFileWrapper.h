@@ -44,7 +44,13 @@ public:
     // Writes the tree to `path`: built in a hidden sibling folder and renamed into place; an
     // existing item at `path` is moved aside first and put back when the rename fails, so the
     // path holds either the old item or the whole new one.
+    // A running write holds a lock beside its hidden folder while it works.
     bool writeToPath(const QString& path, QXError* error = nullptr) const;
+    // What writes of `path` left behind when they were killed: hidden ".<name>.<UUID>.saving"
+    // folders (and their locks) of no running write are removed; the item a write had moved
+    // aside (".<name>.<UUID>.old") is put back when `path` is missing, else removed. Nothing
+    // else in the folder is touched. Answers how many leftovers were dealt with.
+    static int cleanUpAfterKilledWrites(const QString& path);
 
 private:
     bool writeContents(const QString& path, QXError* error) const;

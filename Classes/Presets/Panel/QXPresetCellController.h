@@ -25,7 +25,7 @@ public:
     static constexpr int kHeight = 115;
     enum Action : qint64 { ShowInFinder = 1, Delete = 2, Rename = 3, Export = 4, Update = 5 };
 
-    static inline const QString kShowInFinderText = QStringLiteral("Show in Finder");
+    static inline const QString kShowInFinderText = QStringLiteral("Show in Folder");
     static inline const QString kDeleteText = QStringLiteral("Delete");
     static inline const QString kRenameText = QStringLiteral("Rename...");
     static inline const QString kExportText = QStringLiteral("Export...");

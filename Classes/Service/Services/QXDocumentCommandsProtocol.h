@@ -10,6 +10,8 @@ class QXSuperMenu;
 
 // The document's command handlers and menus: the document answers them through
 // its commands object, which the locator makes with the document as main model.
+class QAction;
+
 class QXDocumentCommandsProtocol {
 public:
     virtual ~QXDocumentCommandsProtocol() = default;
@@ -21,6 +23,9 @@ public:
     virtual std::shared_ptr<QXSuperMenu> brushMenuForSubbar() = 0;
     virtual std::shared_ptr<QXSuperMenu> pluginsMenuWithType(qint64 type) = 0;
     virtual QList<qint64> pluginMenuTags() = 0;
+    // Whether a menu item that acts on the document is enabled (also sets its title and
+    // visibility); the document's own menu validation.
+    virtual bool validateDocumentMenuItem(QAction*) { return true; }
 
     // ---- commands; each answers true when the command was consumed
     virtual bool reactionQXUIIdPresetsFolder(const QVariant& sender) = 0;

@@ -490,6 +490,29 @@ QString QXImageDestination::fileExtensionForType(const QString& type)
     return extensions.value(type);
 }
 
+QString QXImageDestination::typeForFileName(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix.isEmpty())
+        return {};
+    if (suffix == QLatin1String("jpeg"))
+        return TypeJPEG;
+    if (suffix == QLatin1String("tif"))
+        return TypeTIFF;
+    for (const QString& type : saveTypes())
+        if (fileExtensionForType(type) == suffix)
+            return type;
+    return {};
+}
+
+QXImageDestination::Target QXImageDestination::targetForTypedPath(const QString& path, const QString& chosenType)
+{
+    if (const QString typed = typeForFileName(path); !typed.isEmpty())
+        return { path, typed };
+    const QString extension = fileExtensionForType(chosenType);
+    return { extension.isEmpty() || path.isEmpty() ? path : path + u'.' + extension, chosenType };
+}
+
 std::optional<QByteArray> QXImageDestination::encode(const QImage& image, const QString& requestedType,
                                                      const QVariantMap& properties, const QString& metadataSourcePath,
                                                      QXError* error)

@@ -31,6 +31,17 @@ public:
     static const QStringList& saveTypes();
     static QStringList readableSaveTypesForSaveTypes(const QStringList& types);
     static QString fileExtensionForType(const QString& type);
+    // The written type a file name's extension names (jpg, jpeg, png, tif, tiff, jp2, psd,
+    // pdf in any letter case); empty for any other name.
+    static QString typeForFileName(const QString& name);
+    // Where a name typed into a save panel and the type chosen there lead, so that the bytes
+    // always match the name: the typed extension's type when it is one we write, else the
+    // chosen type with its extension added to the name.
+    struct Target {
+        QString path;
+        QString type;
+    };
+    static Target targetForTypedPath(const QString& path, const QString& chosenType);
 
     // Encoded bytes; nothing (with the reason) when the image or type cannot be written.
     static std::optional<QByteArray> encode(const QImage& image, const QString& type,

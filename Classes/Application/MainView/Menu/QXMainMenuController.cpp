@@ -105,7 +105,7 @@ QMenu* QXMainMenuController::addMenu(qint64 tag, const QString& title)
 QAction* QXMainMenuController::addItem(QMenu* menu, const QString& title, const QString& action, qint64 tag,
     const QKeySequence& shortcut)
 {
-    QAction* item = menu->addAction(title);
+    QAction* item = menu->addAction(qxmenu::itemText(title));
     item->setProperty(kActionProperty, action);
     qxmenu::setTag(item, tag);
     if (!shortcut.isEmpty())
@@ -180,7 +180,8 @@ void QXMainMenuController::buildMenus()
     addItem(file, localized("Close"), QStringLiteral("performClose:"), 0, command(Qt::Key_W));
     addItem(file, localized("Save"), QStringLiteral("saveDocument:"), 0, command(Qt::Key_S));
     addItem(file, localized("Save As..."), QStringLiteral("saveDocumentAs:"), 0, command(Qt::Key_S, Qt::ShiftModifier));
-    addCommandItem(file, localized("Export Image..."), QStringLiteral("QXUIIdExportToImage"), command(Qt::Key_E));
+    // Ctrl+E is the erase tool's key.
+    addCommandItem(file, localized("Export Image..."), QStringLiteral("QXUIIdExportToImage"), command(Qt::Key_E, Qt::ShiftModifier));
     // The export area puts Export and Share two and three below this anchor.
     QAction* anchor = file->addSeparator();
     qxmenu::setTag(anchor, QXZevShareModel::kAnchorTag);

@@ -321,7 +321,7 @@ void QXMainMenuController::addBackgroundSubMenuIfNeeded(QMenu* menu)
         const auto colour = QXBackgroundColors::itemAtIndex(m_backgroundColors->colorIndexForPosition(position));
         if (!colour)
             continue;
-        QAction* row = colours->addAction(QXSLocalization::localizedStringForKey(colour->name()));
+        QAction* row = colours->addAction(qxmenu::itemText(QXSLocalization::localizedStringForKey(colour->name())));
         row->setCheckable(true);
         row->setChecked(m_backgroundColors->isRowChecked(position));
         QPointer<QXColorSelectionMenu> owner = m_backgroundColors;
@@ -354,7 +354,8 @@ void QXMainMenuController::fillFromSuperMenu(QMenu* menu, const std::shared_ptr<
         row->validateStateMenu();
         // The layer menus' standard form keeps its titles as keys and opens real submenus.
         const auto* layerRow = dynamic_cast<const QXLayerMenuItem*>(row.get());
-        QAction* item = menu->addAction(layerRow ? QXSLocalization::localizedStringForKey(row->title()) : row->title());
+        QAction* item = menu->addAction(
+            qxmenu::itemText(layerRow ? QXSLocalization::localizedStringForKey(row->title()) : row->title()));
         item->setEnabled(row->isEnabled());
         if (layerRow && layerRow->submenu()) {
             auto* submenu = new QMenu(menu);

@@ -210,7 +210,7 @@ quint64 QXOpenImageController::openDragViewValidateURLs(QWidget*, const QList<QU
 {
     if (urls.isEmpty())
         return DragOperationNone;
-    const QString extension = QFileInfo(urls.last().path()).suffix().toLower();
+    const QString extension = QFileInfo(QDir::cleanPath(urls.last().path())).suffix().toLower();
     if (extension.isEmpty())
         return DragOperationNone;
     const QVariantMap info = QXPresetConstants::applicationInfoDictionary();

@@ -18,7 +18,7 @@ public:
     static inline const QString kCompletedWithOneFailureText = QStringLiteral("Batch completed with 1 failure");
     static inline const QString kCanceledText = QStringLiteral("Batch processing has been canceled");
     static inline const QString kBackTitle = QStringLiteral("Back to Zevrane");
-    static inline const QString kShowInFinderTitle = QStringLiteral("Show in Finder");
+    static inline const QString kShowInFinderTitle = QStringLiteral("Show in Folder");
     using FolderOpener = std::function<void(const QString& folder)>;
 
     explicit QXBatchCompletionWindowController(QWidget* parent);

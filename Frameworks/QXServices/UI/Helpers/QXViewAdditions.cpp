@@ -1,4 +1,5 @@
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
+#include "Frameworks/QXServices/UI/Menus/QXMenuTags.h"
 
 #include "Frameworks/QXServices/QXSLocalization.h"
 
@@ -162,7 +163,7 @@ QImage imageWithCornerRadius(const QImage& image, double radius)
 void updateTitle(QAction* action, const QString& key)
 {
     if (action && !key.isNull())
-        action->setText(QXSLocalization::localizedStringForKey(key));
+        action->setText(qxmenu::itemText(QXSLocalization::localizedStringForKey(key)));
 }
 
 void updateKeyEquivalent(QAction* action, const QString& key)

@@ -37,6 +37,14 @@ inline QAction* itemWithTag(const QMenu* menu, qint64 value)
     return index < 0 ? nullptr : menu->actions()[index];
 }
 
+// A title as a menu item shows it: "&" is a mnemonic marker to a menu, so a title's own
+// ampersands are doubled ("Clone & Stamp" stays "Clone & Stamp").
+inline QString itemText(const QString& title)
+{
+    QString text = title;
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 // Inserts the item at `index` (appended past the end).
 inline void insertItem(QMenu* menu, QAction* item, int index)
 {

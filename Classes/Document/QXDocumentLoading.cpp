@@ -44,6 +44,12 @@ QXDocument::LoadFailureEnding& loadFailureEnding()
     return ending;
 }
 
+QXDocument::ApplicationExit& applicationExit()
+{
+    static QXDocument::ApplicationExit exit;
+    return exit;
+}
+
 QXDocument::ModeDidChange& modeDidChange()
 {
     static QXDocument::ModeDidChange handler;
@@ -99,6 +105,11 @@ private:
 void QXDocument::setLoadFailureEnding(LoadFailureEnding ending)
 {
     loadFailureEnding() = std::move(ending);
+}
+
+void QXDocument::setApplicationExitForTesting(ApplicationExit exit)
+{
+    applicationExit() = std::move(exit);
 }
 
 void QXDocument::setModeDidChange(ModeDidChange handler)
@@ -424,7 +435,10 @@ void QXDocument::loadFailedWithMessage(const QString& message, const QString& in
                 }
                 if (!openDocuments().empty())
                     return;
-                QCoreApplication::exit(kLoadFailedExitStatus);
+                if (applicationExit())
+                    applicationExit()(kLoadFailedExitStatus);
+                else
+                    QCoreApplication::exit(kLoadFailedExitStatus);
             });
         });
 }

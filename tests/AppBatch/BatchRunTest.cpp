@@ -263,6 +263,20 @@ TEST_F(BatchRunTest, AsksAboutTakenNames)
         EXPECT_EQ(prompt->names.size(), 2);
     }
     {
+        SCOPED_TRACE("Replace, not applied to all: each clash asks");
+        occupy(QStringLiteral("photo.jpg"));
+        occupy(QStringLiteral("other.jpg"));
+        auto controller = Controller::create();
+        auto prompt = std::make_shared<batchtest::ScriptedPrompt>(Prompt::Result{Prompt::Replace, false});
+        controller->setNameClashPrompt(prompt);
+        controller->setImageUrls(urlsOf({source, second}));
+        controller->setBatchOptions(jpegOptionsInto(out));
+        EXPECT_TRUE(run(*controller).finished);
+        EXPECT_EQ(prompt->names.join(u',').toStdString(), "photo,other");
+        EXPECT_FALSE(isOld(QStringLiteral("photo.jpg")));
+        EXPECT_FALSE(isOld(QStringLiteral("other.jpg")));
+    }
+    {
         SCOPED_TRACE("Stop");
         occupy(QStringLiteral("photo.jpg"));
         QFile::remove(QDir(out).filePath(QStringLiteral("other.jpg")));

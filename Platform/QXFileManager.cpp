@@ -1,9 +1,12 @@
 #include "Platform/QXFileManager.h"
 
+#include "Platform/QXUUID.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QObject>
@@ -11,6 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -153,6 +159,30 @@ bool atomicWrite(const QString& path, const QByteArray& data, QXError* error)
     return true;
 }
 
+bool atomicReplace(const QString& path, const QByteArray& data, QXError* error)
+{
+    const QFileInfo target(path);
+    QFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.' + qxNewUUIDString());
+    const auto fail = [&](const QString& reason, bool made) {
+        if (made)
+            file.remove();
+        QXError::assign(error,
+            QXError(ErrorDomain, CannotWrite, QObject::tr("The file “%1” could not be saved: %2").arg(path, reason)));
+        return false;
+    };
+    // NewOnly makes the temporary name exclusively, so nothing planted there is written through.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return fail(file.errorString(), false);
+    if (file.write(data) != data.size() || !file.flush())
+        return fail(file.errorString(), true);
+    file.close();
+    // rename(2) replaces a link at the target itself: what it names is never touched.
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
+        != 0)
+        return fail(QString::fromLocal8Bit(strerror(errno)), true);
+    return true;
+}
+
 bool isInsideFolder(const QString& path, const QString& folder)
 {
     if (path.isEmpty() || folder.isEmpty() || path.contains(QChar(u'\0')) || folder.contains(QChar(u'\0')))
@@ -198,9 +228,23 @@ bool isPlainFileName(const QString& name)
         && !name.contains(QChar(u'\0'));
 }
 
+QString withoutHiddenControls(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool bidi = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+            || (u >= 0x2066 && u <= 0x2069);
+        if (!bidi && c.category() != QChar::Other_Control)
+            kept.append(c);
+    }
+    return kept;
+}
+
 QString plainFileNameFrom(const QString& name)
 {
-    QString plain = name;
+    QString plain = withoutHiddenControls(name);
     for (QChar& c : plain)
         if (c == u'/' || c == u'\\' || c == QChar(u'\0'))
             c = u'_';

@@ -35,9 +35,17 @@ QString privateFolder(const QString& name);
 bool isPrivateFolder(const QString& path);
 // One path component: not empty, not "." or "..", no '/', '\\' or NUL.
 bool isPlainFileName(const QString& name);
-// A name typed by a user or read from a file, made one plain file name: separators and NUL
-// become '_', and so do leading dots (no hidden files, no "." or ".."). Empty stays empty.
+// A name typed by a user or read from a file, made one plain file name: control characters and
+// bidirectional controls are dropped (see withoutHiddenControls), separators become '_', and so
+// do leading dots (no hidden files, no "." or ".."). Empty stays empty.
 QString plainFileNameFrom(const QString& name);
+// The text without control characters (C0, DEL, C1) and without the bidirectional marks,
+// embeddings, overrides and isolates that can make a name read other than it is (a
+// right-to-left override turns "gpj.exe" round).
+QString withoutHiddenControls(const QString& text);
+// Replaces the file at `path` through a temporary file beside it and a rename; a link standing
+// at `path` is replaced by the file, never followed.
+bool atomicReplace(const QString& path, const QByteArray& data, QXError* error = nullptr);
 // Shows the file selected in the desktop's file manager (org.freedesktop.FileManager1 on the
 // session bus), else opens its folder; false when the file is not there or nothing answered.
 bool revealInFileManager(const QString& path);

@@ -33,6 +33,18 @@ function(zevrane_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        DISCOVERY_TIMEOUT 60)
+  zevrane_whole_program_test(${name} "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# The program once more with all its tests in one process, in a shuffled order from a fixed seed:
+# a test that leaves something behind (a setting, a folder, a window) fails a later one here,
+# where one process per test hides it.
+function(zevrane_whole_program_test name environment)
+  if(name IN_LIST ZEVRANE_NOT_YET_WHOLE)
+    return()
+  endif()
+  add_test(NAME ${name}.whole COMMAND ${name} --gtest_shuffle --gtest_random_seed=1)
+  set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800 LABELS whole)
 endfunction()
 
 # Each .cpp directly in the folder is one program of that name.

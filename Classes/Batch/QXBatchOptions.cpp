@@ -1,6 +1,7 @@
 #include "Classes/Batch/QXBatchOptions.h"
 
 #include "Classes/Batch/QXBatchSettingsKeys.h"
+#include "Platform/QXFileManager.h"
 #include "Platform/QXPropertyList.h"
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 
@@ -40,13 +41,15 @@ bool isNumber(const QVariant& value)
     return isInteger(value) || value.typeId() == QMetaType::Double;
 }
 
-// One plain file name: no separator, no control character, no "..", no leading ".".
+// One plain file name: no separator, no control character, no "..", no leading ".", and no
+// bidirectional control that could make the name read other than it is.
 QString plainName(QString name)
 {
     for (QChar& c : name) {
         if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
             c = u'_';
     }
+    name = qxfile::withoutHiddenControls(name);
     while (name.contains(QStringLiteral("..")))
         name.replace(QStringLiteral(".."), QStringLiteral("_"));
     if (name.startsWith(u'.'))

@@ -392,7 +392,8 @@ void QXZevraneBatchProcessingController::writeItem(const std::shared_ptr<Item>& 
         triggerEndCallbackWithImageURL(item->urls, item->index, savingError());
         return;
     }
-    if (!qxfile::atomicWrite(item->outputPath, *bytes, &error)) {
+    // A link standing at the output's name is replaced, never written through.
+    if (!qxfile::atomicReplace(item->outputPath, *bytes, &error)) {
         triggerEndCallbackWithImageURL(item->urls, item->index, error);
         return;
     }
@@ -429,8 +430,13 @@ std::optional<QString> QXZevraneBatchProcessingController::exportPathForImageWit
         *error = savingError();
         return std::nullopt;
     }
+    // Any name there counts as taken, a link (even one to nothing) included.
+    const auto taken = [](const QString& candidate) {
+        const QFileInfo info(candidate);
+        return info.exists() || info.isSymLink();
+    };
     QString path = pathFor(*base);
-    if (!options.askForPermission() || !QFileInfo::exists(path))
+    if (!options.askForPermission() || !taken(path))
         return path;
 
     qint64 answer = m_modalResultToUse;
@@ -452,8 +458,13 @@ std::optional<QString> QXZevraneBatchProcessingController::exportPathForImageWit
     if (answer == QXBatchNameClashPromptProtocol::KeepBoth) {
         for (qint64 n = 2;; ++n) {
             path = pathFor(QStringLiteral("%1 %2").arg(*base).arg(n));
-            if (!QFileInfo::exists(path))
-                break;
+            if (taken(path))
+                continue;
+            if (!qxfile::isInsideFolder(path, folder)) {
+                *error = savingError();
+                return std::nullopt;
+            }
+            break;
         }
     }
     return path;

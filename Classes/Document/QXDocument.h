@@ -89,6 +89,9 @@ public:
     // How a failed load ends once its alert was answered: by default the document closes and,
     // with no other document open, the Open panel is offered (QXDocument::setLoadFailureEnding).
     using LoadFailureEnding = std::function<void(QXDocument& document)>;
+    // How the application exits when nothing installed an ending and no other document is open
+    // (QCoreApplication::exit by default); tests record the status.
+    using ApplicationExit = std::function<void(int status)>;
     // Told at the start and at the end of every mode transit of a document (the shell tells
     // the console the current mode).
     using ModeDidChange = std::function<void()>;
@@ -142,6 +145,7 @@ public:
     using MainViewControllerFactory = std::function<QWidget*(QXDocument& document)>;
     static void setMainViewControllerFactory(MainViewControllerFactory factory);
     static void setLoadFailureEnding(LoadFailureEnding ending);
+    static void setApplicationExitForTesting(ApplicationExit exit);
     static void setModeDidChange(ModeDidChange handler);
     static void setPluginLauncher(PluginLauncher launcher);
     static void setPresetInstaller(PresetInstaller installer);
@@ -332,6 +336,15 @@ private:
     void appTransitStart();
     void appTransitPostEscape();
     void appTransitEnd();
+    // A project package folder, checked whole before anything of it is taken; `ownHistoryFolder`
+    // names the unpacked history of a zipped project, whose files are then moved, not copied.
+    bool readPackage(const QXFileWrapper& wrapper, const QString& typeName, const QString& replacement,
+        const QString& ownHistoryFolder, QXError* error);
+    // The name of the first exposure of a merge that is missing or unfit to be one of the
+    // bracket; none for a document that is no merge or whose brackets are fine.
+    std::optional<QString> unusableBracket();
+    bool readZippedPackage(const QXFileWrapper& wrapper, const QString& typeName, const QString& replacement,
+        QXError* error);
 
     bool m_documentLoaded = false;
     std::shared_ptr<QXAppStateService> m_appState;

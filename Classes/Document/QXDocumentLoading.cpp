@@ -26,6 +26,8 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/QXZev18ImageProcessorProtocol.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "Frameworks/QXClasses/QXWindowsPath.h"
+#include "QXCore/Services/ImageIO/HDRBracket.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
 #include "QXCore/Services/Presets/QXPreset.h"
 #include "QXCore/Services/Presets/QXPresetService.h"
@@ -40,6 +42,12 @@ QXDocument::LoadFailureEnding& loadFailureEnding()
 {
     static QXDocument::LoadFailureEnding ending;
     return ending;
+}
+
+QXDocument::ApplicationExit& applicationExit()
+{
+    static QXDocument::ApplicationExit exit;
+    return exit;
 }
 
 QXDocument::ModeDidChange& modeDidChange()
@@ -97,6 +105,11 @@ private:
 void QXDocument::setLoadFailureEnding(LoadFailureEnding ending)
 {
     loadFailureEnding() = std::move(ending);
+}
+
+void QXDocument::setApplicationExitForTesting(ApplicationExit exit)
+{
+    applicationExit() = std::move(exit);
 }
 
 void QXDocument::setModeDidChange(ModeDidChange handler)
@@ -327,6 +340,13 @@ void QXDocument::load(std::function<void()> completion)
         post(QXDocumentNotification::loadCancelled());
         return;
     }
+    // A merge listed in a package goes through the bracket checks of a merge made anew; the
+    // alert names the exposure at fault.
+    if (const std::optional<QString> damaged = unusableBracket()) {
+        loadFailedWithMessage(QXSLocalization::localizedStringForKey(kCouldNotBeOpenedFormat).arg(*damaged),
+            QXSLocalization::localizedStringForKey(kMayBeDamagedFormat).arg(applicationName()));
+        return;
+    }
     auto pause = std::make_shared<RegistrationPause>(historyManager());
     post(QXDocumentNotification::loadStarted());
     QStringList paths;
@@ -431,7 +451,10 @@ void QXDocument::loadFailedWithMessage(const QString& message, const QString& in
                 }
                 if (!openDocuments().empty())
                     return;
-                QCoreApplication::exit(kLoadFailedExitStatus);
+                if (applicationExit())
+                    applicationExit()(kLoadFailedExitStatus);
+                else
+                    QCoreApplication::exit(kLoadFailedExitStatus);
             });
         });
 }
@@ -505,6 +528,23 @@ QList<QUrl> QXDocument::urlsToLoad()
         urls.append(url);
     }
     return urls;
+}
+
+std::optional<QString> QXDocument::unusableBracket()
+{
+    if (m_mergedBracketPaths.isEmpty())
+        return std::nullopt;
+    const auto nameOf = [](const QString& path) { return isWinPath(path) ? lastWinPathComponent(path) : QFileInfo(path).fileName(); };
+    QList<QUrl> urls;
+    for (const QString& path : m_mergedBracketPaths) {
+        const QUrl url = loadableURLForPath(path);
+        if (url.isEmpty())
+            return nameOf(path);
+        urls.append(url);
+    }
+    if (const auto mismatch = qxhdrbracket::firstMismatch(urls))
+        return nameOf(m_mergedBracketPaths.value(mismatch->index));
+    return std::nullopt;
 }
 
 QUrl QXDocument::loadableURLForPath(const QString& path)

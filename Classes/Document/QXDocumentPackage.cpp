@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kContentsName = QStringLiteral("Contents");
@@ -63,25 +65,80 @@ QByteArray jpegData(const QImage& image)
     return data;
 }
 
-// Whether a package's history tree holds only what a history may take, each file under the cap.
-bool historyTreeIsTakeable(const QXFileWrapper& history)
+QXError readError(const QString& text)
 {
+    return QXError(QXDocument::kSaveErrorDomain, -1, text);
+}
+
+// Whether a package's history tree holds only what a history may take, each file under the cap.
+bool historyTreeIsTakeable(const QXFileWrapper& history, QXError* error)
+{
+    const auto refuse = [&](const QString& text) {
+        QXLOG(text);
+        QXError::assign(error, readError(text));
+        return false;
+    };
     for (const auto& [name, child] : history.fileWrappers()) {
         if (child->isDirectory()) {
             if (name != kResourcesName)
                 continue;
             for (const auto& [resourceName, resource] : child->fileWrappers()) {
-                if (resource->isDirectory() || resource->fileSize() > kMaxPackageFileBytes) {
-                    QXLOG(QStringLiteral("Refusing the package resource \"%1\"").arg(resourceName));
-                    return false;
-                }
+                if (resource->isDirectory())
+                    return refuse(QStringLiteral("The project's history holds a folder \"%1\" among its resources").arg(resourceName));
+                if (resource->fileSize() > kMaxPackageFileBytes)
+                    return refuse(QStringLiteral("The project's history resource \"%1\" is too large").arg(resourceName));
             }
         } else if (child->fileSize() > kMaxPackageFileBytes) {
-            QXLOG(QStringLiteral("Refusing the package history file \"%1\": too large").arg(name));
-            return false;
+            return refuse(QStringLiteral("The project's history file \"%1\" is too large").arg(name));
         }
     }
     return true;
+}
+
+// The package's Info.plist, read strictly: a damaged or wrongly typed one is refused with its reason.
+std::optional<QVariantMap> packageInfo(const std::shared_ptr<QXFileWrapper>& infoFile, QXError* error)
+{
+    const auto refuse = [&](const QString& reason) -> std::optional<QVariantMap> {
+        const QString text = QStringLiteral("The project's Info.plist is damaged: %1").arg(reason);
+        QXLOG(text);
+        QXError::assign(error, readError(text));
+        return std::nullopt;
+    };
+    if (!infoFile || !infoFile->isRegularFile())
+        return refuse(QStringLiteral("it is missing"));
+    if (infoFile->fileSize() > kMaxPackageFileBytes)
+        return refuse(QStringLiteral("it is too large"));
+    const std::optional<QByteArray> bytes = infoFile->regularFileContents();
+    if (!bytes)
+        return refuse(QStringLiteral("it cannot be read"));
+    QXError parseError;
+    const std::optional<QVariant> parsed = QXPropertyList::read(*bytes, &parseError);
+    if (!parsed)
+        return refuse(parseError.localizedDescription());
+    if (parsed->typeId() != QMetaType::QVariantMap)
+        return refuse(QStringLiteral("it is not a dictionary"));
+    const QVariantMap info = parsed->toMap();
+    const std::pair<QString, QMetaType::Type> typed[] = { { kHistoryDictKey, QMetaType::QVariantMap },
+        { kOriginalImagePathKey, QMetaType::QString }, { QXDocument::kQXHDRBracketPathsKey, QMetaType::QVariantList } };
+    for (const auto& [key, type] : typed) {
+        if (info.contains(key) && info.value(key).typeId() != type)
+            return refuse(QStringLiteral("\"%1\" has the wrong type").arg(key));
+    }
+    return info;
+}
+
+// A zip archive's first bytes (a local entry, or the end record of an empty archive).
+bool startsLikeZip(const QXFileWrapper& file)
+{
+    QByteArray head;
+    if (!file.sourcePath().isEmpty()) {
+        QFile input(file.sourcePath());
+        if (input.open(QIODevice::ReadOnly))
+            head = input.read(4);
+    } else {
+        head = file.regularFileContents().value_or(QByteArray()).left(4);
+    }
+    return head == QByteArrayLiteral("PK\x03\x04") || head == QByteArrayLiteral("PK\x05\x06");
 }
 
 bool isProjectType(const QString& typeName)
@@ -272,45 +329,78 @@ bool QXDocument::readFromFileWrapper(const QXFileWrapper& wrapper, const QString
     const QString& replaceOrigImgResourceHistoryWithImageAtPath, QXError* error)
 {
     if (wrapper.isRegularFile()) {
-        const QByteArray data = wrapper.regularFileContents().value_or(QByteArray());
-        if (readFromData(data, typeName, error))
+        if (!isProjectType(typeName))
             return true;
-        // A zipped project: unpacked, entries checked, into a private folder of its own.
-        if (!isProjectType(typeName) || !data.startsWith("PK"))
+        // A zipped project is never tried as a property list first: one answer per outcome.
+        if (startsLikeZip(wrapper))
+            return readZippedPackage(wrapper, typeName, replaceOrigImgResourceHistoryWithImageAtPath, error);
+        const std::optional<QByteArray> data = wrapper.regularFileContents();
+        if (!data) {
+            QXError::assign(error, readError(QStringLiteral("The project cannot be read")));
             return false;
-        QTemporaryDir unpacked;
-        QString zipPath = wrapper.sourcePath();
-        if (zipPath.isEmpty()) {
-            zipPath = unpacked.filePath(QStringLiteral("package.zip"));
-            if (!qxfile::atomicWrite(zipPath, data, error))
-                return false;
         }
-        const QString folder = unpacked.filePath(QStringLiteral("package"));
-        if (!unpacked.isValid() || !QDir().mkpath(folder) || !QXZipArchive::extract(zipPath, folder, error))
-            return false;
-        const auto tree = QXFileWrapper::readFromPath(folder, error);
-        return tree && tree->isDirectory()
-            && readFromFileWrapper(*tree, typeName, replaceOrigImgResourceHistoryWithImageAtPath, error);
+        return readFromData(*data, typeName, error);
     }
     if (!isProjectType(typeName))
         return false;
+    return readPackage(wrapper, typeName, replaceOrigImgResourceHistoryWithImageAtPath, QString(), error);
+}
 
+bool QXDocument::readZippedPackage(
+    const QXFileWrapper& wrapper, const QString& typeName, const QString& replacement, QXError* error)
+{
+    // Unpacked once, privately, beside the histories (so its files move in rather than being
+    // copied), under one budget of size and free space; removed on every road.
+    QTemporaryDir unpacked(QDir(qxfile::containerDirectory()).filePath(QStringLiteral(".unpacking-XXXXXX")));
+    if (!unpacked.isValid()) {
+        QXError::assign(error, readError(QStringLiteral("There is no room to unpack the project")));
+        return false;
+    }
+    QString zipPath = wrapper.sourcePath();
+    if (zipPath.isEmpty()) {
+        zipPath = unpacked.filePath(QStringLiteral("package.zip"));
+        if (!qxfile::atomicWrite(zipPath, wrapper.regularFileContents().value_or(QByteArray()), error))
+            return false;
+    }
+    const QString folder = unpacked.filePath(QStringLiteral("package"));
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
+        QXError::assign(error, readError(QStringLiteral("There is no room to unpack the project")));
+        return false;
+    }
+    if (!QXZipArchive::extract(zipPath, folder, error, QXZipArchive::kPrivateProjectLimits))
+        return false;
+    if (zipPath.startsWith(unpacked.path()))
+        QFile::remove(zipPath);
+    const auto tree = QXFileWrapper::readFromPath(folder, error);
+    if (!tree || !tree->isDirectory())
+        return false;
+    return readPackage(*tree, typeName, replacement, QDir(folder).filePath(kContentsName + u'/' + kHistoryName), error);
+}
+
+bool QXDocument::readPackage(const QXFileWrapper& wrapper, const QString& typeName, const QString& replacement,
+    const QString& ownHistoryFolder, QXError* error)
+{
     const auto contents = wrapper.child(kContentsName);
-    const auto infoFile = contents ? contents->child(kInfoName) : nullptr;
     const auto thumbnailFile = contents ? contents->child(kThumbnailName) : nullptr;
     const auto takeThumbnail = [&] {
-        if (thumbnailFile && thumbnailFile->isRegularFile()) {
+        if (thumbnailFile && thumbnailFile->isRegularFile() && thumbnailFile->fileSize() <= kMaxPackageFileBytes) {
             QImage image;
             if (image.loadFromData(thumbnailFile->regularFileContents().value_or(QByteArray())))
                 m_preview = image;
         }
     };
-    if (!infoFile || !infoFile->isRegularFile()) {
+    // Everything is checked before anything is taken: a refusal leaves no trace in the history.
+    const std::optional<QVariantMap> readInfo = packageInfo(contents ? contents->child(kInfoName) : nullptr, error);
+    if (!readInfo) {
         takeThumbnail();
         return false;
     }
-    const QVariantMap info
-        = QXPropertyList::read(infoFile->regularFileContents().value_or(QByteArray())).value_or(QVariant()).toMap();
+    const QVariantMap& info = *readInfo;
+    const auto historyTree = contents->child(kHistoryName);
+    const bool hasHistoryTree = historyTree && historyTree->isDirectory();
+    if (hasHistoryTree && !historyTreeIsTakeable(*historyTree, error))
+        return false;
+
     QVariantMap historyDict = info.value(kHistoryDictKey).toMap();
     // Bookmarks from a file are never trusted: they would grant access to whatever they name.
     historyDict.remove(kQXHistoryCachedTexturesBookmarksDictKey);
@@ -329,7 +419,7 @@ bool QXDocument::readFromFileWrapper(const QXFileWrapper& wrapper, const QString
         if (entry.typeId() == QMetaType::QString && !entry.toString().isEmpty())
             brackets.append(entry.toString());
     }
-    if (!brackets.isEmpty() && replaceOrigImgResourceHistoryWithImageAtPath.isEmpty()) {
+    if (!brackets.isEmpty() && replacement.isEmpty()) {
         const QVariant coded = info.value(kQXHDRSettingsKey);
         setMergedBrackets(brackets,
             std::make_shared<QXHDRSettings>(QXHDRSettings::hdrSettingsFromDictionaryRepresentation(
@@ -338,15 +428,21 @@ bool QXDocument::readFromFileWrapper(const QXFileWrapper& wrapper, const QString
     }
 
     bool merged = true;
-    const auto historyTree = contents->child(kHistoryName);
-    if (historyTree && historyTree->isDirectory()) {
+    if (hasHistoryTree) {
         merged = false;
         auto* history = dynamic_cast<QXHistoryManager*>(m_historyManager.get());
         QTemporaryDir staging;
-        const QString folder = staging.filePath(kHistoryName);
-        if (history && staging.isValid() && historyTreeIsTakeable(*historyTree) && historyTree->writeToPath(folder, error))
-            merged = history->addHistoryFilesFromFolder(folder) == 0;
-        const QString replacement = replaceOrigImgResourceHistoryWithImageAtPath;
+        QString folder = ownHistoryFolder;
+        // A package folder of the user's is copied once into a staging folder of ours, then moved in.
+        if (folder.isEmpty() && staging.isValid()) {
+            folder = staging.filePath(kHistoryName);
+            if (!historyTree->writeToPath(folder, error))
+                folder.clear();
+        }
+        if (history && !folder.isEmpty())
+            merged = history->addHistoryFilesFromFolder(folder, true) == 0;
+        if (!merged)
+            QXError::assign(error, readError(QStringLiteral("The project's history could not be taken whole")));
         const QString resourceName
             = historyDict.value(kQXHistoryCachedTexturesDictKey).toMap().value(originalPath).toString();
         if (merged && !replacement.isEmpty() && !originalPath.isEmpty() && qxfile::isPlainFileName(resourceName)) {
@@ -360,9 +456,7 @@ bool QXDocument::readFromFileWrapper(const QXFileWrapper& wrapper, const QString
     migrateToNormalizedTemperatureAndTintDocumentWithBundleVersion(info.value(kShortVersionKey).toString());
 
     if (!originalPath.isEmpty()) {
-        const QString path = replaceOrigImgResourceHistoryWithImageAtPath.isEmpty()
-            ? originalPath
-            : replaceOrigImgResourceHistoryWithImageAtPath;
+        const QString path = replacement.isEmpty() ? originalPath : replacement;
         setOriginalImagePath(path);
         setOriginalImageName(isWinPath(path) ? lastWinPathComponent(path) : QFileInfo(path).fileName());
         m_originalFromPackage = true;
@@ -381,8 +475,12 @@ bool QXDocument::readFromData(const QByteArray& data, const QString& typeName, Q
     if (!isProjectType(typeName))
         return true;
     const auto parsed = QXPropertyList::read(data, error);
-    if (!parsed || parsed->typeId() != QMetaType::QVariantMap)
+    if (!parsed)
         return false;
+    if (parsed->typeId() != QMetaType::QVariantMap) {
+        QXError::assign(error, readError(QStringLiteral("The project is not a dictionary")));
+        return false;
+    }
     const QVariantMap info = parsed->toMap();
     const QString originalPath = info.value(kOriginalImagePathKey).toString();
     if (!originalPath.isEmpty()) {

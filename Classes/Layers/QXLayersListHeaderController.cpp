@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -109,13 +110,15 @@ void QXLayersListHeaderController::resizeEvent(QResizeEvent* event)
     m_opacityLabel->setGeometry(8, 0, labelWidth, h);
     m_opacityButton->setGeometry(12 + labelWidth, y, 44, kButtonSide);
     m_opacityButtonUnderlay->setGeometry(m_opacityButton->geometry());
-    m_blendModeButton->setGeometry(m_opacityButton->geometry().right() + 6, y, 96, kButtonSide);
     int x = width() - 6;
     for (QXAbstractButton* button : { m_layerButton, m_listButton, m_deleteLayerButton, m_addLayerButton }) {
         x -= kButtonSide;
         button->setGeometry(x, y, kButtonSide, kButtonSide);
         x -= 2;
     }
+    // The blend button stops short of the buttons on the right in a narrow panel.
+    const int blendLeft = m_opacityButton->geometry().right() + 6;
+    m_blendModeButton->setGeometry(blendLeft, y, std::max(0, std::min(96, x - 4 - blendLeft)), kButtonSide);
 }
 
 // ---------------------------------------------------------------- document

@@ -2,6 +2,7 @@
 
 #include "QXBigEndianReader.h"
 #include "QXPSRSRCParser.h"
+#include "QXPluginTrust.h"
 
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXPropertyList.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -142,11 +144,24 @@ std::optional<QImage> QXPSFilterLauncher::filterImage(const QImage& image, const
         QXLOG(QStringLiteral("Error: unsupported package type."));
         return std::nullopt;
     }
-    const QString library = executablePathForPluginPath(pluginPath);
-    if (library.isEmpty()) {
+    // The plug-in interface has one entry; any other exported name would run arbitrary code.
+    if (*parser.entryPointMacIntel64() != qxplugintrust::kEntryPointName) {
+        QXLOG(QStringLiteral("The plug-in at %1 names the entry point \"%2\", not \"%3\"")
+                  .arg(pluginPath, *parser.entryPointMacIntel64(), qxplugintrust::kEntryPointName));
+        return std::nullopt;
+    }
+    const QString found = executablePathForPluginPath(pluginPath);
+    if (found.isEmpty()) {
         QXLOG(QStringLiteral("The plug-in at %1 has no usable executable").arg(pluginPath));
         return std::nullopt;
     }
+    QString why;
+    if (!qxplugintrust::isTrustedPath(found, true, &why)) {
+        QXLOG(QStringLiteral("The plug-in at %1 is not run: %2").arg(pluginPath, why));
+        return std::nullopt;
+    }
+    // The library checked, with every link resolved, is the one handed to the runner.
+    const QString library = QFileInfo(found).canonicalFilePath();
     // Private (0700, made exclusively) and removed with everything in it on every road.
     QTemporaryDir work(QDir::temp().filePath(QStringLiteral("zevrane-plugin-XXXXXX")));
     if (!work.isValid() || !writeImageFile(work.filePath(ImageFileName), rawImageOf(image))
@@ -171,7 +186,7 @@ std::optional<QImage> QXPSFilterLauncher::filterImage(const QImage& image, const
         timedOut = true;
         runner.kill();
     });
-    runner.start(runnerPath(), {library, *parser.entryPointMacIntel64(), work.path(), fileIdentity(library)});
+    runner.start(runnerPath(), {library, qxplugintrust::kEntryPointName, work.path(), fileIdentity(library)});
     timeout.start(m_timeoutMs);
     if (runner.state() != QProcess::NotRunning || runner.error() != QProcess::FailedToStart)
         loop.exec(QEventLoop::ExcludeUserInputEvents);

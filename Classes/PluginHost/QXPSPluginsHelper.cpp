@@ -2,6 +2,7 @@
 
 #include "QXPSFilterLauncher.h"
 #include "QXPSRSRCParser.h"
+#include "QXPluginTrust.h"
 
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 
@@ -77,9 +78,18 @@ bool isExecutableInstalled(const QString& name)
     return file.isFile() && file.isExecutable();
 }
 
-bool isWorldWritable(const QString& path)
+// A bundle lists only when it, and its library when it names one, pass the loader's trust rule.
+bool isTrustedBundle(const QString& bundle)
 {
-    return QFileInfo(path).permission(QFileDevice::WriteOther);
+    QString why;
+    bool trusted = qxplugintrust::isTrustedPath(bundle, false, &why);
+    if (trusted) {
+        const QString library = QXPSFilterLauncher::executablePathForPluginPath(bundle);
+        trusted = library.isEmpty() || qxplugintrust::isTrustedPath(library, true, &why);
+    }
+    if (!trusted)
+        QXLOG(QStringLiteral("Skipping the plug-in %1: %2").arg(bundle, why));
+    return trusted;
 }
 
 struct Lists {
@@ -303,7 +313,7 @@ void QXPSPluginsHelper::addToOtherPluginInfo(const QVariantMap& info)
 
 std::optional<QVariantMap> QXPSPluginsHelper::pluginInfoAtPath(const QString& path)
 {
-    if (isFilterPlugin(QFileInfo(path).fileName()))
+    if (isFilterPlugin(QFileInfo(path).fileName()) || !isTrustedBundle(path))
         return std::nullopt;
     QXPSRSRCParser parser;
     if (!parser.parsePluginAtPath(path) || !parser.isFilter())
@@ -329,8 +339,8 @@ QVariantList QXPSPluginsHelper::photoshopPluginsPaths()
 void QXPSPluginsHelper::searchForPSPluginsAtPath(const QString& folder, QVariantList& result)
 {
     // Code is only ever loaded from folders nobody else can write into.
-    if (isWorldWritable(folder)) {
-        QXLOG(QStringLiteral("Skipping the world-writable plug-in folder %1").arg(folder));
+    if (QString why; QFileInfo::exists(folder) && !qxplugintrust::isTrustedPath(folder, false, &why)) {
+        QXLOG(QStringLiteral("Skipping the plug-in folder %1: %2").arg(folder, why));
         return;
     }
     const QDir dir(folder);
@@ -344,7 +354,7 @@ void QXPSPluginsHelper::searchForPSPluginsAtPath(const QString& folder, QVariant
                 searchForPSPluginsAtPath(entry.filePath(), result);
             continue;
         }
-        if (isQXPlugin(entry.fileName()) || pluginPaths(result, entry.fileName()) || isWorldWritable(entry.filePath()))
+        if (isQXPlugin(entry.fileName()) || pluginPaths(result, entry.fileName()))
             continue;
         if (const auto info = pluginInfoAtPath(entry.filePath()))
             result.append(*info);

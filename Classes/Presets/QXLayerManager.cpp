@@ -1,5 +1,6 @@
 #include "Classes/Presets/QXLayerManager.h"
 
+#include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXFileManager.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
@@ -10,7 +11,9 @@
 #include "QXCore/Services/ImageIO/QXDCPHelper.h"
 #include "QXCore/Services/Presets/QXPreset.h"
 #include "QXCore/Services/Presets/QXPresetModelProtocol.h"
+#include "ravx/metadata/DcpProfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -241,9 +244,13 @@ void QXLayerManager::resolvePendingResources(const PendingResources& pending, co
             continue;
         QString path = resource.resourcePath;
         if (!path.isEmpty() && !resource.profileName.isEmpty()) {
-            const QString copy = QXDCPHelper::copyDcpAtPath(path, resource.profileName);
-            if (!copy.isEmpty())
+            // Only a file the engine's bounded reader takes as a profile joins the user's profiles.
+            std::string why;
+            if (!ravx::readDcpFile(QFile::encodeName(path).toStdString(), &why)) {
+                QXLOG(QStringLiteral("The preset's camera profile %1 is not one: %2").arg(path, QString::fromStdString(why)));
+            } else if (const QString copy = QXDCPHelper::copyDcpAtPath(path, resource.profileName); !copy.isEmpty()) {
                 path = copy;
+            }
         }
         // Without a history copy the package's own file serves: the stored path may name a file
         // outside the package, which is never followed.

@@ -10,6 +10,7 @@
 #include <minizip/zip.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <functional>
@@ -88,7 +89,28 @@ std::function<bool(const QString&, const QString&)>& moveHook()
     return hook;
 }
 
+std::function<quint64(const QString&)>& freeBytesHook()
+{
+    static std::function<quint64(const QString&)> hook;
+    return hook;
+}
+
 } // namespace
+
+quint64 QXZipArchive::freeBytesAt(const QString& folder)
+{
+    if (freeBytesHook())
+        return freeBytesHook()(folder);
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return 0;
+    return quint64(st.f_bavail) * quint64(st.f_frsize);
+}
+
+void QXZipArchive::setFreeBytesHookForTesting(std::function<quint64(const QString&)> hook)
+{
+    freeBytesHook() = std::move(hook);
+}
 
 bool QXZipArchive::movePath(const QString& from, const QString& to)
 {
@@ -189,8 +211,9 @@ bool QXZipArchive::extract(const QString& zipPath, const QString& destination, Q
         QXError::assign(error, zipError(CannotOpen, QStringLiteral("%1 is not a readable zip archive").arg(zipPath)));
         return false;
     }
+    // The staging folder is ours alone while the archive's entries are checked and written.
     const QString staging = freshSiblingName(destination, QStringLiteral("unzip"));
-    if (!QDir().mkpath(staging)) {
+    if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
         unzClose(unz);
         QXError::assign(error, zipError(CannotWrite, QStringLiteral("Cannot write beside %1").arg(destination)));
         return false;
@@ -198,6 +221,8 @@ bool QXZipArchive::extract(const QString& zipPath, const QString& destination, Q
 
     QXError failure;
     quint64 entries = 0, total = 0;
+    const quint64 free = freeBytesAt(destination);
+    const quint64 budget = std::min(limits.maxTotalBytes, free > kKeepFreeBytes ? free - kKeepFreeBytes : 0);
     // The ratio is held against the archive's real size too: an entry header may claim any
     // packed size it likes.
     const quint64 archiveBytes = quint64(std::max<qint64>(QFileInfo(zipPath).size(), 1));
@@ -258,6 +283,13 @@ bool QXZipArchive::extract(const QString& zipPath, const QString& destination, Q
                 failure = zipError(TooLarge, QStringLiteral("%1 unpacks to more than allowed").arg(zipPath));
                 break;
             }
+            if (total > budget) {
+                failure = zipError(TooLarge, QStringLiteral("There is not enough free disk space to unpack %1: "
+                                                             "it needs more than %2 MB")
+                                                 .arg(zipPath)
+                                                 .arg(budget >> 20));
+                break;
+            }
             if (beyondRatio(entryBytes, fi.compressed_size) || beyondRatio(total, archiveBytes)) {
                 failure = zipError(TooLarge, QStringLiteral("%1 unpacks %2 to more than %3 times its size")
                                                  .arg(zipPath, name)
@@ -270,7 +302,9 @@ bool QXZipArchive::extract(const QString& zipPath, const QString& destination, Q
         if (unzCloseCurrentFile(unz) == UNZ_CRCERROR && !failure)
             failure = zipError(Corrupt, QStringLiteral("%1 fails its checksum at %2").arg(zipPath, name));
         out.close();
-        if (!failure && unixMade && (mode & 0777))
+        if (!failure && limits.privateModes)
+            ::chmod(QFile::encodeName(target).constData(), unixMade && (mode & S_IXUSR) ? 0700 : 0600);
+        else if (!failure && unixMade && (mode & 0777))
             ::chmod(QFile::encodeName(target).constData(), (mode & 0777) | S_IRUSR | S_IWUSR);
     }
     // Only the end of the list ends a good archive: minizip stops early, with an error, on a
@@ -279,6 +313,11 @@ bool QXZipArchive::extract(const QString& zipPath, const QString& destination, Q
         failure = zipError(Corrupt, QStringLiteral("%1 is damaged after entry %2").arg(zipPath).arg(entries));
     unzClose(unz);
 
+    if (!failure && limits.privateModes) {
+        QDirIterator folders(staging, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (folders.hasNext())
+            ::chmod(QFile::encodeName(folders.next()).constData(), 0700);
+    }
     if (!failure) {
         const QString backup = freshSiblingName(destination, QStringLiteral("replaced"));
         std::vector<MoveStep> journal;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdlib>
+
 namespace {
 
 QString newName()
@@ -51,10 +53,12 @@ bool QXZipArchiveHelper::zipDocumentAtURL(const QString& packagePath)
 
 std::optional<QString> QXZipArchiveHelper::unzipDocumentAtURL(const QString& zipPath)
 {
-    const QString folder = QDir::tempPath() + "/" + newName();
-    if (!QDir().mkpath(folder))
+    // Made 0700 by the system in one step, so no other local user can read the project meanwhile.
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + "/" + newName() + ".XXXXXX");
+    if (!::mkdtemp(pattern.data()))
         return std::nullopt;
-    if (!QXZipArchive::extract(zipPath, folder, nullptr, QXZipArchive::kProjectLimits)) {
+    const QString folder = QFile::decodeName(pattern);
+    if (!QXZipArchive::extract(zipPath, folder, nullptr, QXZipArchive::kPrivateProjectLimits)) {
         QDir(folder).removeRecursively();
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -77,6 +78,12 @@ ThreadPool& ThreadPool::shared()
         CPU_ZERO(&set);
         if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
             cpus = unsigned(CPU_COUNT(&set));
+        // A count given in the environment wins: tests run the engine as on other machines.
+        if (const char* given = std::getenv("RAVX_THREADS")) {
+            const long count = std::strtol(given, nullptr, 10);
+            if (count > 0 && count <= 1024)
+                cpus = unsigned(count);
+        }
         auto* p = new ThreadPool(cpus - 1);
         return p;
     }();

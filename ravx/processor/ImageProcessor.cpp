@@ -16,7 +16,7 @@ namespace ravx {
 ImageProcessor::ImageProcessor() = default;
 
 ImageProcessor::ImageProcessor(const ImageProcessor& o)
-    : m_canvasSize(o.m_canvasSize), m_orientation(o.m_orientation), m_crop(o.m_crop), m_tileSize(o.m_tileSize),
+    : m_canvasSize(o.m_canvasSize), m_orientation(o.m_orientation), m_crop(o.m_crop), m_tileSize(o.m_tileSize), m_adaptiveTiles(o.m_adaptiveTiles),
       m_lastResult(o.m_lastResult), m_lastThumbnail(o.m_lastThumbnail), m_lastMappingKey(o.m_lastMappingKey)
 {
     m_overlays.hotPixels = o.m_overlays.hotPixels;

@@ -852,7 +852,11 @@ void writeOutput(const PlanarImage& final, const _Rect<int>& area, const RenderJ
 // whose tile with its margins stays within 800 pixels a side (a thread's buffers), the one
 // whose rounds of tiles over the threads cost least: a preview of 35 tiles on eight threads
 // waits for a fifth round, one of 24 slightly larger tiles for three. The size follows the
-// whole output, not the part rendered, so that a region renders on the same tiles.
+// whole output, not the part rendered, so that a region renders on the same tiles; and it is
+// reckoned for a fixed number of threads, not this machine's, because neighbourhood sums that
+// start at other tile edges round differently: every machine renders the same pixels.
+constexpr int64_t kTilingThreads = 16;
+
 int tileSizeFor(const Program& p, int base, const _Size<int>& output)
 {
     int margin = 0;
@@ -862,11 +866,10 @@ int tileSizeFor(const Program& p, int base, const _Size<int>& output)
     const int size = std::min(std::max(base, ((margin * 4 + 63) / 64) * 64), 1024);
     if (output.isEmpty())
         return size;
-    const int64_t threads = int64_t(ThreadPool::shared().threadCount()) + 1;
     const auto cost = [&](int t) {
         const int64_t count = int64_t((output.width + t - 1) / t) * ((output.height + t - 1) / t);
         const int64_t side = t + 2 * int64_t(margin);
-        return (count + threads - 1) / threads * side * side;
+        return (count + kTilingThreads - 1) / kTilingThreads * side * side;
     };
     int best = size;
     for (int t = size + 32; t <= std::min(2 * size, 1024) && t + 2 * margin <= 800; t += 32)

@@ -24,6 +24,9 @@ TEST(BatchOptions, NamesOutputsByPrefixBaseAndSuffix)
         {"..", "", "", false, false, false, 1, 0, "_photo"},
         {".", "", "", false, false, false, 1, 0, "_.photo"},
         {QStringLiteral("x\ny"), "", "", false, false, false, 1, 0, "x_yphoto"},
+        // Bidirectional controls go: "photo\u202Egpj.exe" must not read as "photoexe.jpg".
+        {"", QStringLiteral("photo\u202Egpj.exe"), "", false, false, false, 1, 0, "photogpj.exe"},
+        {QStringLiteral("\u2066a\u2069\u200F"), "", QStringLiteral("\u202Ab\u202C"), false, false, false, 1, 0, "aphotob"},
     };
     for (const Case& c : cases) {
         QXBatchOptions options = QXBatchOptions::newBatchOptions();

@@ -263,6 +263,20 @@ TEST_F(BatchRunTest, AsksAboutTakenNames)
         EXPECT_EQ(prompt->names.size(), 2);
     }
     {
+        SCOPED_TRACE("Replace, not applied to all: each clash asks");
+        occupy(QStringLiteral("photo.jpg"));
+        occupy(QStringLiteral("other.jpg"));
+        auto controller = Controller::create();
+        auto prompt = std::make_shared<batchtest::ScriptedPrompt>(Prompt::Result{Prompt::Replace, false});
+        controller->setNameClashPrompt(prompt);
+        controller->setImageUrls(urlsOf({source, second}));
+        controller->setBatchOptions(jpegOptionsInto(out));
+        EXPECT_TRUE(run(*controller).finished);
+        EXPECT_EQ(prompt->names.join(u',').toStdString(), "photo,other");
+        EXPECT_FALSE(isOld(QStringLiteral("photo.jpg")));
+        EXPECT_FALSE(isOld(QStringLiteral("other.jpg")));
+    }
+    {
         SCOPED_TRACE("Stop");
         occupy(QStringLiteral("photo.jpg"));
         QFile::remove(QDir(out).filePath(QStringLiteral("other.jpg")));
@@ -391,6 +405,52 @@ TEST_F(BatchRunTest, NamingTextNeverLeavesTheFolder)
     ASSERT_EQ(written.size(), 1);
     EXPECT_FALSE(written.first().contains(QStringLiteral("..")));
     EXPECT_TRUE(QDir(QFileInfo(out).absolutePath()).entryList({QStringLiteral("*x.jpg")}, QDir::Files).isEmpty());
+}
+
+TEST_F(BatchRunTest, LinksInTheOutputFolderAreNeverWrittenThrough)
+{
+    const QString source = writeJpeg(QStringLiteral("photo.jpg"), 60, 60);
+    const QString out = outputFolder();
+    const QString elsewhere = QDir(QFileInfo(out).absolutePath()).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto in = [&](const QString& name) { return QDir(out).filePath(name); };
+    const auto runWith = [&](Prompt::Answer answer) {
+        auto controller = Controller::create();
+        controller->setNameClashPrompt(std::make_shared<batchtest::ScriptedPrompt>(Prompt::Result{answer, false}));
+        controller->setImageUrls(urlsOf({source}));
+        controller->setBatchOptions(jpegOptionsInto(out));
+        const RunRecord record = run(*controller);
+        for (const auto& error : record.errors)
+            EXPECT_FALSE(error.has_value()) << error->localizedDescription().toStdString();
+        return record.finished && record.errors.size() == 1;
+    };
+
+    // Keep both: a link to nothing outside, named "photo 2.jpg", is a taken name like any other.
+    ASSERT_TRUE(write(in(QStringLiteral("photo.jpg")), "old"));
+    ASSERT_TRUE(QFile::link(QDir(elsewhere).filePath(QStringLiteral("planted.jpg")), in(QStringLiteral("photo 2.jpg"))));
+    EXPECT_TRUE(runWith(Prompt::KeepBoth));
+    EXPECT_TRUE(QFileInfo(in(QStringLiteral("photo 3.jpg"))).isFile());
+    EXPECT_TRUE(QFileInfo(in(QStringLiteral("photo 2.jpg"))).isSymLink());
+    EXPECT_EQ(read(in(QStringLiteral("photo.jpg"))), "old");
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << "nothing was written outside the output folder";
+
+    // Replace over a link to another file of the folder: the link gives way, the file it named stays.
+    ASSERT_TRUE(QFile::remove(in(QStringLiteral("photo.jpg"))));
+    ASSERT_TRUE(write(in(QStringLiteral("keep.jpg")), "keep"));
+    ASSERT_TRUE(QFile::link(in(QStringLiteral("keep.jpg")), in(QStringLiteral("photo.jpg"))));
+    EXPECT_TRUE(runWith(Prompt::Replace));
+    EXPECT_FALSE(QFileInfo(in(QStringLiteral("photo.jpg"))).isSymLink());
+    EXPECT_GT(QFileInfo(in(QStringLiteral("photo.jpg"))).size(), 4);
+    EXPECT_EQ(read(in(QStringLiteral("keep.jpg"))), "keep");
 }
 
 TEST_F(BatchRunTest, ValidatesImageSizes)

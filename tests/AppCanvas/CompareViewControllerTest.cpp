@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // 1200 × 500, shown, with the visible image from x = 100, 1000 wide.
@@ -133,17 +135,16 @@ TEST(CompareViewController, SplitModeFadesTheLineCaptionsAndCompareHalfInAndOut)
         EXPECT_DOUBLE_EQ(qxview::alphaValue(view), 1.0);
     }
     // Captions off: line and compare half stay.
+    // The fades end hiding what they faded out; the timeout only fails.
     c.compare->setBeforeAfterLabelsVisible(false);
-    QTest::qWait(350);
-    EXPECT_TRUE(c.compare->beforeAfterLabelsContainer()->isHidden());
-    EXPECT_TRUE(c.compare->toolbarBackground()->isHidden());
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return c.compare->beforeAfterLabelsContainer()->isHidden() && c.compare->toolbarBackground()->isHidden();
+    }));
     EXPECT_FALSE(c.compare->splitLineView()->isHidden());
 
     c.compare->setCompareMode(0);
     EXPECT_FALSE(c.compare->splitLineView()->isHidden()); // still fading
-    QTest::qWait(350);
-    for (QWidget* view : faded)
-        EXPECT_TRUE(view->isHidden());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return std::ranges::all_of(faded, &QWidget::isHidden); }));
 }
 
 TEST(CompareViewController, TheLinePaintsItsStripeOrTheWholeWidth)
@@ -190,7 +191,8 @@ TEST_F(PreviewTest, SplitCompareShowsTheUneditedHalfAndQuickCompareLeavesItsAlph
     state->setCompareEnabled(true);
     step(0.3);
     EXPECT_EQ(compare->compareMode(), 1u);
-    QTest::qWait(300);
+    // The fade in ends at full alpha.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return qxview::alphaValue(compare->compareViewContainer()) == 1.0; }));
     EXPECT_FALSE(compare->compareViewContainer()->isHidden());
     EXPECT_FALSE(compare->splitLineView()->isHidden());
     const QRectF visible = compare->mainViewContentFrame();
@@ -201,9 +203,9 @@ TEST_F(PreviewTest, SplitCompareShowsTheUneditedHalfAndQuickCompareLeavesItsAlph
     // Quick compare ends the split but leaves the compare half's alpha as it is.
     state->setQuickCompareEnabled(true);
     EXPECT_EQ(compare->compareMode(), 0u);
-    QTest::qWait(300);
+    // The line's fade out ends hiding it.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return compare->splitLineView()->isHidden(); }));
     EXPECT_DOUBLE_EQ(qxview::alphaValue(compare->compareViewContainer()), 1.0);
-    EXPECT_TRUE(compare->splitLineView()->isHidden());
 }
 
 } // namespace previewtest

@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 
 #include "Classes/Canvas/ImageView/Crop/QXCropSide.h"
+#include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
 #include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Platform/UI/QXLargeCursor.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -278,6 +280,32 @@ TEST(ImageViewInput, CropDragOutsideTurnsAndARefusedDescriptionIsNotApplied)
     QTest::mouseMove(refused.vp(), QPoint(85, 340));
     EXPECT_EQ(refused.view->cropDescription()->cropRect(), QRectF(0, 0, 400, 300));
     QTest::mouseRelease(refused.vp(), Qt::LeftButton, {}, QPoint(85, 340));
+}
+
+// Hovering in the crop mode, the cursor follows the distance band the pointer is in: the hand
+// well inside the frame, a resize arrow along it, the turning arrow of that side outside it.
+TEST(ImageViewInput, CropCursorsFollowTheDistanceBands)
+{
+    using namespace QXCropSide;
+    const struct {
+        const char* name;
+        QPoint at;
+        QCursor cursor;
+    } cases[] = {
+        { "inside", { 440, 340 }, QCursor(Qt::OpenHandCursor) },
+        { "left band", { 45, 340 }, qxcursors::leftRightCursor(0) },
+        { "top band", { 440, 45 }, qxcursors::leftRightCursor(std::numbers::pi / 2) },
+        { "outside the top", { 440, 10 }, qxcursors::rotationCursorForSide(kRotation | kTop) },
+        { "outside the left", { 10, 340 }, qxcursors::rotationCursorForSide(kRotation | kLeft) },
+        { "back inside", { 440, 340 }, QCursor(Qt::OpenHandCursor) },
+    };
+    Canvas c;
+    c.view->setMode(QXImageViewModeCrop);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        QTest::mouseMove(c.vp(), k.at);
+        EXPECT_TRUE(qxcursors::sameCursor(c.vp()->cursor(), k.cursor)) << "shape " << c.vp()->cursor().shape();
+    }
 }
 
 TEST(ImageViewInput, HoverInCropModeTracksTheSideAndLeavingRemovesTheMonitor)

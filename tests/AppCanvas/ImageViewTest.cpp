@@ -293,6 +293,41 @@ TEST(ImageViewZoom, WheelZoomKeepsThePointAndTrackpadPansWithinLimits)
     EXPECT_DOUBLE_EQ(canvas.view->croppedImageLayer().frame().left(), 40);
 }
 
+// A touchpad whose scrolls carry no phases, as X11 reports them: a scroll pans, Alt zooms, and
+// Ctrl magnifies; a mouse's wheel still zooms.
+TEST(ImageViewZoom, APhaselessTouchpadScrollPansAndZoomsOnlyWithAModifier)
+{
+    Canvas canvas({ 4000, 3000 });
+    const QPointingDevice touchpad(QStringLiteral("touchpad"), 7, QInputDevice::DeviceType::TouchPad,
+        QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 2, 3);
+    const auto scroll = [&](QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(440, 340), QPointF(440, 340), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+            false, Qt::MouseEventNotSynthesized, &touchpad);
+        send(*canvas.view, event);
+    };
+    const struct {
+        QPoint angle, pixels;
+        Qt::KeyboardModifiers modifiers;
+        bool zooms, pans;
+    } cases[] = {
+        { { 0, 40 }, {}, Qt::NoModifier, false, true },       // angle only, as X11 gives it
+        { {}, { 12, -8 }, Qt::NoModifier, false, true },      // with points
+        { { 0, 40 }, {}, Qt::AltModifier, true, false },
+        { { 0, 120 }, {}, Qt::ControlModifier, true, false },
+    };
+    for (const auto& c : cases) {
+        canvas.setScale(1);
+        const QPointF start = canvas.view->croppedImageLayer().position();
+        scroll(c.angle, c.pixels, c.modifiers);
+        EXPECT_EQ(canvas.view->imageScale() != 1, c.zooms) << c.angle.y() << "/" << c.pixels.y() << " " << int(c.modifiers);
+        EXPECT_EQ(canvas.view->croppedImageLayer().position() != start, c.pans) << c.angle.y() << "/" << c.pixels.y();
+    }
+    canvas.setScale(1);
+    auto mouse = wheel({ 0, 120 });
+    send(*canvas.view, mouse);
+    EXPECT_NEAR(canvas.view->imageScale(), 1.2, 1e-6) << "a mouse's wheel zooms";
+}
+
 TEST(ImageViewZoom, SmartZoomTogglesFitAndActualSize)
 {
     Canvas canvas({ 4000, 3000 });

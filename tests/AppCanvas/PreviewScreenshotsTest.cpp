@@ -5,10 +5,12 @@
 #include "Classes/Canvas/Preview/Accessories/QXGridView.h"
 #include "Classes/Canvas/Preview/Accessories/QXInfoViewController.h"
 #include "Classes/Canvas/Preview/Accessories/QXZoomSelectionController.h"
+#include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Classes/Document/Periphery/QXImageProcessorViewModel.h"
 #include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "tests/common/ScreenshotChecks.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -18,10 +20,13 @@ using namespace previewtest;
 
 namespace {
 
+// Saves the picture and checks what it shows: no control covers another, no text is cut short.
 void save(QWidget* widget, const QString& name)
 {
     ASSERT_TRUE(widget) << name.toStdString();
     EXPECT_TRUE(widget->grab().save(QDir(testsupport::screenshotFolder()).filePath(name)));
+    EXPECT_EQ(testsupport::overlappingControls(widget), "") << name.toStdString();
+    EXPECT_EQ(testsupport::clippedTexts(widget), "") << name.toStdString();
 }
 
 } // namespace
@@ -37,6 +42,16 @@ TEST_F(PreviewTest, Screenshots)
     exif.focalLength = 18.26;
     openDocument(900, 600, exif);
     clock.advance(0.2); // the processing indicator's pending hide
+    // The canvas shows the picture before the overlays go over it.
+    QXImageView* view = controller->imageView();
+    // The picture's frame is in the view's y-up points: on the viewport it is turned down.
+    const auto faults = [&] {
+        const QRectF frame = view->frameForImageVisiblePart();
+        const QRectF shown = QRectF(view->widgetPointFromView(frame.topLeft()), view->widgetPointFromView(frame.bottomRight()));
+        return testsupport::canvasFaults(window.get(), view->viewport(), shown.normalized(), testsupport::kGradientMiddle, 12);
+    };
+    testsupport::waitUntil([&] { return faults().empty(); }, 10000);
+    EXPECT_EQ(faults(), "");
     controller->gridView()->show();
     controller->gridView()->raise();
     controller->beginDrawController()->setMessage(QXBeginDrawViewController::kGradientMessageKey);

@@ -72,9 +72,15 @@ TEST_F(CommandsTest, TransformFilterResetTouchesOnlyTheLastGroup)
     ASSERT_TRUE(image);
     const auto develop = image->developLayer();
     ASSERT_TRUE(develop && !develop->effects().isEmpty());
+    // The shipped catalogue: the develop layer's first effect is the lens correction, with its
+    // Lens group and its Transform group.
+    EXPECT_EQ(develop->effects().first()->identifier(), QStringLiteral("RAVXLensCorrectionEffect"));
     const auto groups = develop->effects().first()->groups();
-    if (groups.size() < 2 || groups.first()->parameters().isEmpty() || groups.last()->parameters().isEmpty())
-        GTEST_SKIP() << "the develop effect has fewer than two parameter groups";
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups.first()->name(), QStringLiteral("Lens"));
+    EXPECT_EQ(groups.last()->name(), QStringLiteral("Transform"));
+    ASSERT_FALSE(groups.first()->parameters().isEmpty());
+    ASSERT_FALSE(groups.last()->parameters().isEmpty());
     const auto first = groups.first()->parameters().first();
     const auto last = groups.last()->parameters().first();
     const auto moved = [](const std::shared_ptr<QXIPParameter>& p) {

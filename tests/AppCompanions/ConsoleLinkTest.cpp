@@ -12,6 +12,13 @@
 
 #include <csignal>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -236,6 +243,69 @@ TEST_F(ConsoleLinkTest, AnOversizedMessageOrUnterminatedBufferDropsTheConnection
         m_console.abort();
         testsupport::waitUntil([&] { return m_controller->tcpServer()->connectionCount() == 0; });
     }
+}
+
+TEST_F(ConsoleLinkTest, ABrowsersRequestIsDroppedBeforeAnyCommandRuns)
+{
+    const QByteArray t = QXTCPDefaultMessageTerminator.toUtf8();
+    const QByteArray command = R"({"type":"command","name":"undo"})";
+    for (const QByteArray& opening : { QByteArray("POST /x HTTP/1.1\r\nContent-Type: text/plain\r\n\r\n"),
+             QByteArray("GET / HTTP/1.1\r\n"), QByteArray("OPTIONS * HTTP/1.1\r\n") }) {
+        ASSERT_TRUE(connectConsole());
+        send(opening + command + t);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return m_console.state() == QAbstractSocket::UnconnectedState; }, 5000))
+            << opening.constData();
+        EXPECT_TRUE(m_delegate.reaction->calls.isEmpty()) << opening.constData();
+        m_console.abort();
+        testsupport::waitUntil([&] { return m_controller->tcpServer()->connectionCount() == 0; });
+    }
+    // A method's first letters arriving alone wait for the rest.
+    ASSERT_TRUE(connectConsole());
+    send("PO");
+    testsupport::spinEventLoop(50);
+    send("ST / HTTP/1.1\r\n" + command + t);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m_console.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(m_delegate.reaction->calls.isEmpty());
+}
+
+TEST_F(ConsoleLinkTest, ConnectionsOfAnotherUserAreRefused)
+{
+    // Our own connection is listed as ours by the kernel.
+    ASSERT_TRUE(connectConsole());
+    m_console.abort();
+    testsupport::waitUntil([&] { return m_controller->tcpServer()->connectionCount() == 0; });
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "connecting as another user needs root";
+
+    // A child process turned into "nobody" connects and sends a command.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(3);
+        const char message[] = "\r\n{\"type\":\"command\",\"name\":\"undo\"}\r\n";
+        if (::write(fd, message, sizeof message - 1) < 0)
+            ::_exit(4);
+        char answer[16];
+        // Until the editor closes the connection (or a second passes).
+        timeval wait { 1, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        const ssize_t got = ::read(fd, answer, sizeof answer);
+        ::_exit(got <= 0 ? 0 : 5);
+    }
+    int status = -1;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    testsupport::spinEventLoop(100);
+    EXPECT_TRUE(m_delegate.reaction->calls.isEmpty());
+    EXPECT_EQ(m_controller->tcpServer()->connectionCount(), 0);
 }
 
 TEST_F(ConsoleLinkTest, ListensOnLoopbackOnly)

@@ -2,6 +2,8 @@
 
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Service/Services/QXAppStateService.h"
+#include "Frameworks/QXServices/QXSPluginModeManager.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationObserver.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -11,6 +13,8 @@
 #include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "tests/common/TestSupport.h"
+
+#include <QScopeGuard>
 
 using namespace documenttest;
 
@@ -81,6 +85,61 @@ TEST_F(DocumentLoadingTest, OpenedFilesLoadOrCloseOnlyTheirOwnDocument)
         EXPECT_TRUE(document->isClosed());
         EXPECT_FALSE(keeper->isClosed()) << "other documents stay open";
         EXPECT_FALSE(document->historyManager()->disableHistoryRegistration());
+    }
+}
+
+// Without an ending installed, a failed open quits the application with its own status only
+// when it was the last document; a host's round trip is cancelled instead.
+TEST_F(DocumentLoadingTest, AFailedOpenQuitsOnlyAsTheLastDocumentAndCancelsAHostsRoundTrip)
+{
+    const struct {
+        const char* name;
+        bool otherOpen;
+        bool pluginMode;
+        QList<int> exits;
+        int cancels;
+    } cases[] = {
+        { "the last document", false, false, { QXDocument::kLoadFailedExitStatus }, 0 },
+        { "another document open", true, false, {}, 0 },
+        { "a host's image", false, true, {}, 1 },
+    };
+    const QString broken = file(QStringLiteral("broken.jpg"));
+    ASSERT_TRUE(fixtures::writeBytes(broken.toStdString(), fixtures::garbage(4096, 7)));
+    QList<int> exits;
+    int cancels = 0;
+    QXDocument::setLoadFailureEnding({});
+    QXDocument::setApplicationExitForTesting([&](int status) { exits << status; });
+    QXSPluginModeManager::setTerminatorForTesting([&] { ++cancels; });
+    const auto restore = qScopeGuard([] {
+        QXDocument::setApplicationExitForTesting({});
+        QXSPluginModeManager::setTerminatorForTesting({});
+        QXSPluginModeManager::resetSharedManagerForTesting({});
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exits.clear();
+        cancels = 0;
+        QXSPluginModeManager::resetSharedManagerForTesting(
+            c.pluginMode ? QStringList { "app", QXSPluginModeManager::PluginModeArgument, broken } : QStringList {});
+        std::shared_ptr<QXDocument> keeper;
+        if (c.otherOpen) {
+            keeper = openImage(writeJpeg(QStringLiteral("keeper.jpg"), 64, 64));
+            ASSERT_TRUE(waitForLoad(keeper));
+        }
+        auto document = openImage(broken);
+        ASSERT_FALSE(waitForLoad(document));
+        QMessageBox* box = visibleMessageBox();
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(clickMessageBoxButton(box, QStringLiteral("OK")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return document->isClosed(); }));
+        // The ending runs a while after the close; a mark queued after it tells it has run.
+        bool marked = false;
+        qxdispatch::afterMs(QXDocument::kFailureEndingDelayMs, [&] { marked = true; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return marked; }));
+        EXPECT_EQ(exits, c.exits);
+        EXPECT_EQ(cancels, c.cancels);
+        if (keeper)
+            keeper->close();
     }
 }
 

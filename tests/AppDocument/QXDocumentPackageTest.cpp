@@ -5,6 +5,7 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/Helpers/QXZipArchive.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -297,4 +298,123 @@ TEST_F(DocumentPackageTest, HostilePackagesAreRefused)
     auto climbingDocument = QXDocument::create();
     EXPECT_FALSE(climbingDocument->readFromURL(QUrl::fromLocalFile(climbing), kProject, nullptr));
     EXPECT_FALSE(QFileInfo(QDir::tempPath() + "/escaped.txt").exists());
+}
+
+TEST_F(DocumentPackageTest, ADamagedInfoPlistIsRefusedAtReadWithItsReason)
+{
+    auto source = editedDocument(QStringLiteral("plist.jpg"), 1);
+    const QString package = file(QStringLiteral("plist.zvrn"));
+    ASSERT_TRUE(source->writeToURL(QUrl::fromLocalFile(package), kProject, nullptr));
+    QFile good(package + "/Contents/Info.plist");
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray valid = good.readAll();
+    good.close();
+    const QByteArray deep = QByteArray("<plist><array>") + QByteArray("<array>").repeated(600)
+        + QByteArray("</array>").repeated(600) + "</array></plist>";
+    const std::pair<const char*, QByteArray> cases[] = {
+        { "garbage", QByteArray("\x01\x02 not a property list \xff") },
+        { "truncated", valid.left(valid.size() / 2) },
+        { "too deep", deep },
+        { "not a dictionary", QXPropertyList::write(QVariantList { 1, 2 }) },
+        { "a wrongly typed history", QXPropertyList::write(QVariantMap { { "QXHistoryDict", QStringLiteral("steps") } }) },
+        { "a wrongly typed original", QXPropertyList::write(QVariantMap { { "QXOriginalImagePath", qint64(7) } }) },
+    };
+    for (const auto& [label, bytes] : cases) {
+        SCOPED_TRACE(label);
+        const QString damaged = file(QStringLiteral("damaged-%1.zvrn").arg(QString::fromLatin1(label).replace(u' ', u'-')));
+        ASSERT_TRUE(QXFileWrapper::readFromPath(package)->writeToPath(damaged));
+        QFile info(damaged + "/Contents/Info.plist");
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        info.write(bytes);
+        info.close();
+        auto document = QXDocument::create();
+        QXError error;
+        EXPECT_FALSE(document->readFromURL(QUrl::fromLocalFile(damaged), kProject, &error));
+        EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("Info.plist"))) << error.localizedDescription().toStdString();
+        EXPECT_TRUE(document->fileURL().isEmpty());
+        EXPECT_TRUE(!document->historyManager() || filesBelow(document->historyManager()->historyPath()).isEmpty())
+            << "nothing of a refused project is taken";
+    }
+}
+
+TEST_F(DocumentPackageTest, EachOpenHasOneAnswerAndARefusalTakesNothing)
+{
+    auto source = editedDocument(QStringLiteral("answer.jpg"), 1);
+    const QString package = file(QStringLiteral("answer.zvrn"));
+    ASSERT_TRUE(source->writeToURL(QUrl::fromLocalFile(package), kProject, nullptr));
+
+    // A zipped project that opens answers true and sets no error.
+    QXUserDefaults::standard().setValue(QXDocument::kQXWinCompatibleDocumentKey, true);
+    const QString zipped = file(QStringLiteral("answer-zip.zvrn"));
+    ASSERT_TRUE(source->writeToURL(QUrl::fromLocalFile(zipped), kProject, nullptr));
+    QXUserDefaults::standard().setValue(QXDocument::kQXWinCompatibleDocumentKey, false);
+    {
+        auto document = QXDocument::create();
+        QXError error;
+        EXPECT_TRUE(document->readFromURL(QUrl::fromLocalFile(zipped), kProject, &error));
+        EXPECT_FALSE(error.isError()) << error.localizedDescription().toStdString();
+        EXPECT_FALSE(filesBelow(document->historyManager()->resourcesPath()).isEmpty()) << "its resources were taken";
+        EXPECT_TRUE(QDir(container.path()).entryList({ QStringLiteral(".unpacking-*") }, QDir::Hidden | QDir::AllEntries).isEmpty())
+            << "the unpacked copy is gone";
+    }
+
+    // A folder among the history's resources: refused with that reason, and nothing copied first.
+    const QString withFolder = file(QStringLiteral("folder.zvrn"));
+    ASSERT_TRUE(QXFileWrapper::readFromPath(package)->writeToPath(withFolder));
+    ASSERT_TRUE(QDir().mkpath(withFolder + "/Contents/History/resources/inner"));
+    auto document = QXDocument::create();
+    QXError error;
+    EXPECT_FALSE(document->readFromURL(QUrl::fromLocalFile(withFolder), kProject, &error));
+    EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("folder"))) << error.localizedDescription().toStdString();
+    EXPECT_TRUE(!document->historyManager() || filesBelow(document->historyManager()->historyPath()).isEmpty());
+}
+
+TEST_F(DocumentPackageTest, AZippedProjectUnpacksOnceWithinOneBudgetOrLeavesNothing)
+{
+    auto source = editedDocument(QStringLiteral("budget.jpg"), 1);
+    QXUserDefaults::standard().setValue(QXDocument::kQXWinCompatibleDocumentKey, true);
+    const QString zipped = file(QStringLiteral("budget.zvrn"));
+    ASSERT_TRUE(source->writeToURL(QUrl::fromLocalFile(zipped), kProject, nullptr));
+    QXUserDefaults::standard().setValue(QXDocument::kQXWinCompatibleDocumentKey, false);
+
+    // The file system reports little more than the reserve free: the unpack stops as it passes it.
+    QXZipArchive::setFreeBytesHookForTesting([](const QString&) { return QXZipArchive::kKeepFreeBytes + 1024; });
+    auto document = QXDocument::create();
+    QXError error;
+    const bool read = document->readFromURL(QUrl::fromLocalFile(zipped), kProject, &error);
+    QXZipArchive::setFreeBytesHookForTesting({});
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("not enough free disk space")))
+        << error.localizedDescription().toStdString();
+    EXPECT_TRUE(!document->historyManager() || filesBelow(document->historyManager()->historyPath()).isEmpty());
+    QStringList left;
+    QDirIterator it(container.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("unpacking")) || path.contains(QStringLiteral(".unzip.")))
+            left << path;
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
+    EXPECT_TRUE(QFileInfo(zipped).isFile()) << "the project itself is untouched";
+}
+
+TEST_F(DocumentPackageTest, AProjectOpenedThroughALinkOpensWhatItNames)
+{
+    auto source = editedDocument(QStringLiteral("linked.jpg"), 1);
+    const QString package = file(QStringLiteral("real.zvrn"));
+    ASSERT_TRUE(source->writeToURL(QUrl::fromLocalFile(package), kProject, nullptr));
+    const QString link = file(QStringLiteral("link.zvrn"));
+    ASSERT_TRUE(QFile::link(package, link));
+    auto document = QXDocument::create();
+    QXError error;
+    EXPECT_TRUE(document->readFromURL(QUrl::fromLocalFile(link), kProject, &error)) << error.localizedDescription().toStdString();
+    EXPECT_EQ(document->fileURL().toLocalFile(), QFileInfo(package).canonicalFilePath()) << "saved back to the project, not over the link";
+    EXPECT_EQ(document->originalImageName(), QStringLiteral("linked.jpg"));
+
+    // A link to nothing is still refused with its reason.
+    const QString dangling = file(QStringLiteral("dangling.zvrn"));
+    ASSERT_TRUE(QFile::link(file(QStringLiteral("gone.zvrn")), dangling));
+    QXError missing;
+    EXPECT_FALSE(QXDocument::create()->readFromURL(QUrl::fromLocalFile(dangling), kProject, &missing));
+    EXPECT_TRUE(missing.isError());
 }

@@ -5,6 +5,7 @@
 #include "Classes/HDR/Sheet/QXHDRMergeViewController.h"
 #include "Classes/HDR/Sheet/QXHDROptionsController.h"
 #include "Classes/Service/Services/QXInjectorService.h"
+#include "Platform/QXPropertyList.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRProcessor.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/QXCoreInjectorService.h"
@@ -17,7 +18,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -56,6 +59,18 @@ protected:
             shown->close();
         testsupport::spinEventLoop(20);
     }
+    // Copies of the exposures named "<prefix><index>.jpg", for a road that changes or removes them.
+    QList<QUrl> bracketCopies(const std::string& prefix)
+    {
+        QList<QUrl> copies;
+        for (int i = 0; i < brackets.size(); ++i) {
+            const QString copy = QString::fromStdString(folder.file(prefix + std::to_string(i) + ".jpg"));
+            if (QFile::copy(brackets[i].toLocalFile(), copy))
+                copies.append(QUrl::fromLocalFile(copy));
+        }
+        return copies;
+    }
+
     fixtures::TempFolder folder;
     QList<QUrl> brackets;
     std::shared_ptr<QXDocument> shown;
@@ -165,12 +180,8 @@ TEST_F(MergeRoad, ASavedMergeReopensAsTheMergeWithItsLayers)
              Case { "full history, brackets kept", true, false }, Case { "current state, brackets gone", false, true } }) {
         SCOPED_TRACE(row.name);
         ++run;
-        QList<QUrl> own;
-        for (int i = 0; i < brackets.size(); ++i) {
-            const QString copy = QString::fromStdString(folder.file("run" + std::to_string(run) + "-" + std::to_string(i) + ".jpg"));
-            ASSERT_TRUE(QFile::copy(brackets[i].toLocalFile(), copy));
-            own.append(QUrl::fromLocalFile(copy));
-        }
+        const QList<QUrl> own = bracketCopies("run" + std::to_string(run) + "-");
+        ASSERT_EQ(own.size(), brackets.size());
         const auto result = QXHDRMergeDocument::resultDocument(own, settings);
         QWidget window;
         result->addWindowController(&window);
@@ -210,4 +221,56 @@ TEST_F(MergeRoad, ASavedMergeReopensAsTheMergeWithItsLayers)
         reopened->close();
         testsupport::spinEventLoop(20);
     }
+}
+
+// A merge project whose package lists a bracket that is damaged: the brackets go through the
+// checks of a new merge, and the alert names the damaged exposure, not the first one.
+TEST_F(MergeRoad, AMergeProjectWithADamagedBracketNamesThatBracket)
+{
+    auto settings = std::make_shared<QXHDRSettings>(QXHDRSettings::defaultSettings());
+    const QList<QUrl> own = bracketCopies("bracket-");
+    ASSERT_EQ(own.size(), brackets.size());
+    const auto result = QXHDRMergeDocument::resultDocument(own, settings);
+    QWidget window;
+    result->addWindowController(&window);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result->documentLoaded(); }, 20000));
+    const QString package = QString::fromStdString(folder.file("damaged-merge.zvrn"));
+    QXError error;
+    ASSERT_TRUE(result->writeToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error));
+    result->removeWindowController(&window);
+    result->close();
+
+    // Not the exposure the document is named after: another one, in the package and outside.
+    const int reference = int(std::clamp<qint64>(settings->ghostRefImageIdx(), 0, own.size() - 1));
+    const int damaged = (reference + 1) % int(own.size());
+    const QString damagedPath = own[damaged].toLocalFile();
+    const auto info = QXPropertyList::readFile(package + "/Contents/Info.plist");
+    ASSERT_TRUE(info);
+    const QString resource = info->toMap().value("QXHistoryDict").toMap().value("cachedTexturesDict").toMap().value(damagedPath).toString();
+    ASSERT_FALSE(resource.isEmpty()) << "the package keeps its own copy of each exposure";
+    for (const QString& path : { damagedPath, package + "/Contents/History/resources/" + resource }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        file.write(QByteArray(4096, '\x5a'));
+    }
+
+    int endings = 0;
+    QXDocument::setLoadFailureEnding([&](QXDocument&) { ++endings; });
+    const auto reopened = QXDocument::create<QXZevDocument>();
+    ASSERT_TRUE(reopened->readFromURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType, &error));
+    QWidget second;
+    reopened->addWindowController(&second);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
+                box = found;
+        return box != nullptr;
+    }, 20000));
+    EXPECT_EQ(box->text(), QStringLiteral("The file \"bracket-%1.jpg\" could not be opened.").arg(damaged));
+    EXPECT_FALSE(reopened->documentLoaded());
+    box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().value(0)->click();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return endings == 1; }));
+    QXDocument::setLoadFailureEnding({});
+    reopened->removeWindowController(&second);
 }

@@ -35,8 +35,17 @@ const QString kLight = QStringLiteral("LightAdjustmentLayer");
 QImage canvas(QWidget* window, QXMainViewController* mainView)
 {
     // The canvas's top left, where the picture lies at this window size.
-    testsupport::spinEventLoop(50);
     return window->grab(QRect(mainView->mapTo(window, QPoint(0, 0)), QSize(400, 300))).toImage();
+}
+
+// Waits for a painted frame of the canvas that differs from `before` by more than `least`
+// (or, with `least` negative, by at most -`least`); the generous timeout only fails.
+bool waitForCanvas(QWidget* window, QXMainViewController* mainView, const QImage& before, int least)
+{
+    return testsupport::waitUntil([&] {
+        const int difference = testsupport::largestDifference(before, canvas(window, mainView));
+        return least >= 0 ? difference > least : difference <= -least;
+    }, 20000);
 }
 
 // The pointer moving over a widget without a button held, as the window system reports it (the
@@ -47,10 +56,7 @@ void movePointer(QWidget* widget, QPoint at)
     QApplication::sendEvent(widget, &move);
 }
 
-class CatalogueRoadTest : public FiltersWindowTest {
-protected:
-    static void waitForRender() { testsupport::spinEventLoop(600); }
-};
+using CatalogueRoadTest = FiltersWindowTest;
 
 } // namespace
 
@@ -99,9 +105,11 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
         filterRow = list->filterViewControllerForFilter(light);
         return filterRow && filterRow->isVisible();
     }));
-    testsupport::spinEventLoop(400);
+    // The list scrolls to its end once its rows are laid out.
+    QScrollBar* scroll = list->outlineView()->verticalScrollBar();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return scroll->value() == scroll->maximum(); }))
+        << scroll->value() << " of " << scroll->maximum();
     EXPECT_EQ(filterRow, list->filterViewControllerAtRow(list->filterRowForIndex(int(active->layers().size()) - 1)));
-    EXPECT_EQ(list->outlineView()->verticalScrollBar()->value(), list->outlineView()->verticalScrollBar()->maximum());
 
     // The Exposure slider moves the picture.
     auto* control = sliderFor(filterRow, QStringLiteral("Exposure"));
@@ -121,8 +129,7 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
         QTest::mouseMove(slider, from + (to - from) * step / 6);
     QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
     ASSERT_NE(parameter->value(), start);
-    waitForRender();
-    EXPECT_GT(testsupport::largestDifference(canvasBefore, canvas(window, mainView)), 10) << "the canvas follows the slider";
+    EXPECT_TRUE(waitForCanvas(window, mainView, canvasBefore, 10)) << "the canvas follows the slider";
 
     // Ctrl+Z takes the value back, a second Ctrl+Z the filter.
     testsupport::spinEventLoop(50);
@@ -131,8 +138,7 @@ TEST_F(CatalogueRoadTest, FindAFilterByTypingAddItMoveItsSliderAndUndo)
     testsupport::spinEventLoop(50);
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(testsupport::waitUntil([&] { return int(active->layers().size()) == before; }));
-    waitForRender();
-    EXPECT_LE(testsupport::largestDifference(canvasBefore, canvas(window, mainView)), 2);
+    EXPECT_TRUE(waitForCanvas(window, mainView, canvasBefore, -2)) << "the canvas is as it was";
 
     // The header's menu, for the look.
     header->btnNamePressed();

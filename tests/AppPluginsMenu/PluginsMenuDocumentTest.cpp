@@ -13,6 +13,7 @@
 #include "Frameworks/QXServices/UI/Menus/QXMenuTags.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Platform/QXNotificationObserver.h"
 #include "Platform/QXUserDefaults.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -173,11 +174,15 @@ TEST_F(PluginsMenuDocumentTest, ACrashingPluginLeavesTheDocumentAsItWasAndTheNex
             entry(sampleBundle(QStringLiteral("Invert")), QStringLiteral("Invert"))});
     H::resetLists();
 
+    // The run shows progress while it lasts: it has ended once progress began and ended.
+    int begun = 0, ended = 0;
+    QXNotificationObserver begins(QXProgress::QXProgressStartProgressForWindow, nullptr, [&](const QXNotification&) { ++begun; });
+    QXNotificationObserver ends(QXProgress::QXProgressEndProgressForWindow, nullptr, [&](const QXNotification&) { ++ended; });
     QMenu menu;
     QXPluginsMenu::fillMenu(&menu, document);
     ASSERT_TRUE(choose(menu, QStringLiteral("Crash")));
-    testsupport::spinEventLoop(1500);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !QXProgress::isProgressActive(document->windowForSheet()); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return begun > 0 && ended >= begun; }, 30000)) << begun << " " << ended;
+    EXPECT_FALSE(QXProgress::isProgressActive(document->windowForSheet()));
     EXPECT_EQ(int(processor->layers().size()), layersBefore);
     EXPECT_EQ(history->currentLevelOfHistory(), levelBefore);
 
@@ -195,11 +200,15 @@ TEST_F(PluginsMenuDocumentTest, ARefusedPluginDoesNotRun)
     QXUserDefaults::standard().setValue(
         H::RecentPluginsInfoKey, QVariantList{entry(sampleBundle(QStringLiteral("Invert")), QStringLiteral("Invert"))});
     H::resetLists();
+    int begun = 0;
+    QXNotificationObserver begins(QXProgress::QXProgressStartProgressForWindow, nullptr, [&](const QXNotification&) { ++begun; });
     QMenu menu;
     QXPluginsMenu::fillMenu(&menu, document);
     ASSERT_TRUE(choose(menu, QStringLiteral("Invert")));
-    testsupport::spinEventLoop(1000);
+    // The refusal is answered before anything is rendered or run: nothing is left to wait for.
     EXPECT_EQ(confirmations, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(begun, 0) << "no run began";
     EXPECT_EQ(int(document->imageProcessor()->layers().size()), layersBefore);
 }
 

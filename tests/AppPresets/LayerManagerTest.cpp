@@ -248,8 +248,13 @@ TEST_F(LayerManagerTest, ProfilesAreCopiedUnderTheirBaseNameInsideTheProfileFold
 
     const auto document = openLoaded();
     const auto target = activeLayer(document);
-    const QString profile = writeBytes(QStringLiteral("packaged.dcp"), "profile bytes");
     const QString key = QStringLiteral("/stored/camera.dcp");
+    // Bytes that only call themselves a profile are never copied as one.
+    const QString garbage = writeBytes(QStringLiteral("garbage.dcp"), "profile bytes");
+    QXLayerManager::createLayersWithPresetDict(texturePresetDict(key, { { key, garbage } }, QStringLiteral("y")), target, false);
+    EXPECT_TRUE(userProfiles().isEmpty());
+
+    const QString profile = writeProfile(QStringLiteral("packaged.dcp"));
     const auto layers = QXLayerManager::createLayersWithPresetDict(
         texturePresetDict(key, { { key, profile } }, QStringLiteral("../x")), target, false);
     EXPECT_EQ(userProfiles(), QStringList { QStringLiteral("x.dcp") });

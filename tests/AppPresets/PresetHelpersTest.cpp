@@ -98,7 +98,7 @@ TEST_F(PresetHelpersTest, OnlyTheLatestClickInADocumentIsInstalledAsOneStep)
     const auto processor = document->imageProcessor();
     const auto history = document->historyManager();
     const quint64 before = history->currentLevelOfHistory();
-    const QString profile = writeBytes(QStringLiteral("first.dcp"), "profile");
+    const QString profile = writeProfile(QStringLiteral("first.dcp"));
     const QString key = QStringLiteral("/stored/first.dcp");
     QVariantMap firstDict = texturePresetDict(key, { { key, profile } }, QStringLiteral("First.dcp"));
     const auto first = presetNamed(QStringLiteral("First"), firstDict);

@@ -69,6 +69,8 @@ protected:
         QXPresetCellViewModel::setThumbnailRenderingEnabled(true);
         delete panel.data();
         model.reset();
+        // The chosen entry is the user's setting: later tests start from none chosen.
+        QXUserDefaults::standard().remove(QXPresetGroupSelectionController::kSelectedIndexKey);
         PresetsTest::TearDown();
     }
     // A panel over a loaded document, showing entry `entry`.
@@ -365,6 +367,11 @@ protected:
     {
         PresetsTest::SetUp();
         QXUserDefaults::standard().remove(QXPresetGroupSelectionController::kSelectedIndexKey);
+    }
+    void TearDown() override
+    {
+        QXUserDefaults::standard().remove(QXPresetGroupSelectionController::kSelectedIndexKey);
+        PresetsTest::TearDown();
     }
     QXPresetGroupSelectionController chooser;
 };

@@ -3,8 +3,11 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
+#include "Platform/QXFileManager.h"
 #include "QXCore/Services/History/QXHistoryManager.h"
+#include "tests/common/TestSupport.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -69,8 +72,9 @@ TEST(QXInjectorService, ProductSubclassWinsAndOwnTablesComeBeforeTheCore)
 
 TEST(QXInjectorService, DocumentReachesOnlyContentObjects)
 {
-    QTemporaryDir container;
-    qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
+    qxfile::setContainerDirectory(container.path());
+    const auto restore = qScopeGuard([] { qxfile::setContainerDirectory(QString()); });
     QXProperClass::registerClass<QXPlainView, PanelProtocol, QXContentProtocol>("QXPlainView");
     QXInjectorService locator;
     locator.addEntry<PanelProtocol>(QXInjectorService::Table::DeepLayer, "QXPlainView");

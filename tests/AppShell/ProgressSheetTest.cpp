@@ -1,6 +1,7 @@
 #include "AppShellTestSupport.h"
 
 #include "Classes/Application/Progress/QXProgressSheet.h"
+#include "Classes/Application/QXAppShellRegistration.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXZevWindowController.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
@@ -19,6 +20,8 @@ class ProgressSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // As the application does before it makes any window: its locator stands on the core's.
+        QXAppShellRegistration::registerApplicationServices();
         QXProgressSheet::install();
         auto* controller = new QXZevWindowController;
         window.reset(controller->window());

@@ -21,7 +21,12 @@ namespace {
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { appshelltest::resetWindowDefaults(); }
+    void SetUp() override
+    {
+        // As the application does before it makes any window: its locator stands on the core's.
+        QXAppShellRegistration::registerApplicationServices();
+        appshelltest::resetWindowDefaults();
+    }
     void TearDown() override { appshelltest::resetWindowDefaults(); }
 
     // A window as a document gets one: made by its controller, placed by its syncer.

@@ -174,23 +174,21 @@ TEST_F(LayerListTest, RefusedMarksRunNothing)
     ASSERT_TRUE(testsupport::waitUntil([&] { return doc.state->currentMode() == 7; }));
     const auto validator = doc.document->validator();
     ASSERT_TRUE(validator);
-    if (validator->enabledMark(QXLayerListViewController::kLayersChangeSelectMark))
-        GTEST_SKIP() << "the rules allow layer selection in the crop mode";
+    // The crop mode's rules refuse all three.
+    ASSERT_FALSE(validator->enabledMark(QXLayerListViewController::kLayersChangeSelectMark));
+    ASSERT_FALSE(validator->enabledMark(QXLayerListViewController::kLayerDeleteMark));
+    ASSERT_FALSE(validator->enabledMark(QXLayerViewController::kLayerDisableMark));
     list->clickSlot(QXLayerListViewController::slotForLayerIndex(0), Qt::NoModifier);
     EXPECT_EQ(doc.activeIndex(), 2);
     const quint64 before = doc.level();
-    if (!validator->enabledMark(QXLayerListViewController::kLayerDeleteMark)) {
-        list->setSelectedLayerIdxs({ 1, 2 });
-        list->removeSelectedLayers();
-        doc.settle();
-        EXPECT_EQ(doc.processor->layers().size(), 3);
-        EXPECT_EQ(doc.level(), before) << "no empty step";
-    }
-    if (!validator->enabledMark(QXLayerViewController::kLayerDisableMark)) {
-        row(1)->toggleEnabled();
-        doc.settle();
-        EXPECT_TRUE(doc.layer(1)->isEnabled());
-    }
+    list->setSelectedLayerIdxs({ 1, 2 });
+    list->removeSelectedLayers();
+    doc.settle();
+    EXPECT_EQ(doc.processor->layers().size(), 3);
+    EXPECT_EQ(doc.level(), before) << "no empty step";
+    row(1)->toggleEnabled();
+    doc.settle();
+    EXPECT_TRUE(doc.layer(1)->isEnabled());
 }
 
 TEST_F(LayerListTest, ReorderThroughTheProcessor)

@@ -3,15 +3,18 @@
 #include "Classes/Masks/Gradient/QXRadialGradientControlView.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "tests/Masks/MaskTestSupport.h"
+#include "tests/common/PictureDifference.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 
 using namespace maskstest;
@@ -151,4 +154,60 @@ TEST(MaskControls, TheRadialControlDrawsAnEllipseAndReportsItsInversion)
     // Widen it a little so the picture shows both ellipses with their points.
     QXNotificationCenter::defaultCenter().post(QXUIReaction::kQXChangeRadialGradientHeight, nullptr, { { QStringLiteral("step"), -20.0 } });
     canvas.grab().save(screenshotPath(QStringLiteral("masks-radial-control.png")));
+}
+
+// The gradient and the radial control draw their lines while the pointer is over them and hide
+// them once it moves anywhere outside, as the application's pointer moves report it.
+TEST(MaskControls, TheLinesHideWhileThePointerIsOutsideTheControl)
+{
+    qxmasks::registerMaskClasses();
+    const auto gradient = QXInjectorService::shared().makeInstanceByProtocol<QXGradientControlProtocol>();
+    const auto radial = QXInjectorService::shared().makeInstanceByProtocol<QXRadialGradientControlProtocol>();
+    ASSERT_TRUE(gradient && radial);
+    const struct {
+        const char* name;
+        QWidget* view;
+        std::function<void()> begin;
+    } cases[] = {
+        { "gradient", gradient->view(),
+          [&] {
+              // Its band is drawn by a first drag.
+              gradient->setWaitForBeginning(true);
+              gradient->reset();
+              gradient->setCallback([&](quint64, bool, double, double, double, double) { gradient->setWaitForBeginning(false); });
+              drag(gradient->view(), QPoint(200, 200), QPoint(200, 120));
+          } },
+        { "radial", radial->view(), [&] { radial->setWaitForBeginning(false); radial->reset(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(500, 400);
+        QLabel canvas(&window);
+        canvas.setGeometry(0, 0, 400, 300);
+        canvas.setPixmap(QPixmap::fromImage(testPicture(QSize(400, 300))));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QImage bare = canvas.grab().toImage();
+        c.view->setParent(&canvas);
+        // The control belongs to its maker, not to this canvas.
+        const auto release = qScopeGuard([&] { c.view->setParent(nullptr); });
+        c.view->setGeometry(0, 0, 400, 300);
+        c.view->show();
+        c.begin();
+        const auto pointerAt = [&](QPoint inWindow) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(inWindow), QPointF(window.mapToGlobal(inWindow)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&window, &move);
+            QCoreApplication::processEvents();
+        };
+        const auto drawsLines = [&] { return testsupport::largestDifference(canvas.grab().toImage(), bare) > 60; };
+        // Over the control, but clear of its centre handle.
+        pointerAt(QPoint(40, 40));
+        EXPECT_TRUE(drawsLines()) << "the lines show while the pointer is over the control";
+        pointerAt(QPoint(460, 350));
+        EXPECT_FALSE(drawsLines()) << "the lines hide once the pointer left";
+        pointerAt(QPoint(40, 40));
+        EXPECT_TRUE(drawsLines()) << "and come back with it";
+    }
 }

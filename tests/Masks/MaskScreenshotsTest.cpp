@@ -7,6 +7,7 @@
 #include "Classes/Masks/Gradient/QXRadialGradientModeController.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
+#include "tests/common/ScreenshotChecks.h"
 
 #include <QTest>
 
@@ -16,11 +17,14 @@ using namespace maskstest;
 
 namespace {
 
+// Saves the picture and checks what it shows: no control covers another, no text is cut short.
 void save(QWidget& widget, const QString& name)
 {
     widget.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(widget.grab().save(testsupport::screenshotFolder() + QLatin1Char('/') + name)) << name.toStdString();
+    EXPECT_EQ(testsupport::overlappingControls(&widget), "") << name.toStdString();
+    EXPECT_EQ(testsupport::clippedTexts(&widget), "") << name.toStdString();
 }
 
 } // namespace

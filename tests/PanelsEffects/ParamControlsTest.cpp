@@ -375,3 +375,26 @@ TEST_F(ParamControlsTest, ShiftDragsTheKnobFinely)
     EXPECT_NEAR(slider->value(), 20 * perPoint / 10, 1e-9);
     EXPECT_NEAR(parameter->value(), slider->value(), 1e-9);
 }
+
+// The value text types on a double click, but a press there that drags still slides the knob.
+TEST_F(ParamControlsTest, APressOnTheValueTextClicksOrDrags)
+{
+    auto* control = show(new QXContinuousParamViewController(parameter));
+    QXZevraneSliderView* slider = control->sliderView();
+    slider->setFixedWidth(kControlWidth);
+    const QPoint onText = slider->valueTextRect().center().toPoint();
+    const double before = slider->value();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, onText);
+    doc.settle();
+    EXPECT_DOUBLE_EQ(slider->value(), before) << "a click on the value leaves the knob";
+
+    const double target = slider->minimumValue() + (slider->maximumValue() - slider->minimumValue()) / 4;
+    const QPoint to(int(std::lround(slider->positionForValue(target))), onText.y());
+    QTest::mousePress(slider, Qt::LeftButton, {}, onText);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(slider->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(slider, &move);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+    doc.settle();
+    EXPECT_NEAR(slider->value(), target, (slider->maximumValue() - slider->minimumValue()) / slider->trackRect().width());
+    EXPECT_NEAR(parameter->value(), slider->value(), 1e-9);
+}

@@ -117,6 +117,37 @@ TEST(CurveViewTest, EndKnotMovesRescaleTheInteriorKnots)
     EXPECT_EQ(view.knots().first(), QPointF(0.5, 0));
 }
 
+// Dragged past an end knot, the middle arrow pushes that end ahead of it, keeping 0.05 between
+// them; the power follows the arrow between the ends as they are then.
+TEST(CurveViewTest, TheMiddleArrowPushesAnEndKnotAheadOfIt)
+{
+    const struct {
+        const char* name;
+        QList<QPointF> knots;
+        double arrowAt;
+        QList<QPointF> pushed;
+        double power;
+    } cases[] = {
+        { "left", { { 0.3, 0 }, { 1, 1 } }, 0.2, { { 0.15, 0 }, { 1, 1 } }, 0.05 / 0.85 },
+        { "right", { { 0, 0 }, { 0.7, 1 } }, 0.8, { { 0, 0 }, { 0.85, 1 } }, 0.8 / 0.85 },
+        { "between the ends: nothing pushed", { { 0.2, 0 }, { 0.8, 1 } }, 0.5, { { 0.2, 0 }, { 0.8, 1 } }, 0.5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QXCurveView view;
+        view.setKnots(c.knots, 0.5);
+        view.leftMouseDown(arrow(view, 1), 1);
+        view.leftMouseDragged(QPointF(5 + 199 * c.arrowAt, arrow(view, 1).y()));
+        view.leftMouseUp(QPointF(5 + 199 * c.arrowAt, arrow(view, 1).y()));
+        ASSERT_EQ(view.knots().size(), c.pushed.size());
+        for (qsizetype i = 0; i < c.pushed.size(); ++i) {
+            EXPECT_NEAR(view.knots()[i].x(), c.pushed[i].x(), 1e-9) << i;
+            EXPECT_NEAR(view.knots()[i].y(), c.pushed[i].y(), 1e-9) << i;
+        }
+        EXPECT_NEAR(view.power(), c.power, 1e-9);
+    }
+}
+
 namespace {
 struct CurvesPanel {
     CurvesPanel()

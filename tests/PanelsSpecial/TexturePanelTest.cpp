@@ -8,6 +8,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/ravx/fixtures/Fixtures.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QTest>
@@ -80,6 +81,57 @@ TEST_F(TexturePanelTest, TheOpenPanelTakesImagesOfFiftyPixelsASideAndRefusesSmal
     ASSERT_TRUE(next);
     EXPECT_EQ(QFileInfo(next->directory().absolutePath()).canonicalFilePath(), QFileInfo(files.path()).canonicalFilePath());
     next->reject();
+}
+
+// A PNG whose header claims `width` × `height`, with an empty data stream: nothing past its
+// header is needed to tell its size.
+QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+{
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char byte : bytes) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    };
+    const auto be = [](quint32 v) {
+        const char bytes[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be(quint32(data.size())) + type + data + be(crc(type + data));
+    };
+    const QByteArray ihdr = be(width) + be(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8))
+        + chunk("IEND", {});
+}
+
+TEST_F(TexturePanelTest, AHeaderPastTheDecodeLimitsIsRefusedAtThePanelAndNothingIsCopied)
+{
+    ShownPanel<TexturePanel> shown(*doc, kTextureFilter, kTextureEffect);
+    const QString path = file(QStringLiteral("huge.png"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pngHeaderClaiming(100000, 100000));
+    }
+    const auto filesInContainer = [&] {
+        QStringList found;
+        QDirIterator it(container.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    const QStringList before = filesInContainer();
+    const quint64 level = doc->level();
+    EXPECT_FALSE(shown.panel->chooseTextureWithPath(path));
+    const QString alert = takeAlert(1500);
+    EXPECT_TRUE(alert.startsWith(QStringLiteral("The image \"huge.png\" is too large."))) << alert.toStdString();
+    EXPECT_TRUE(texturePath(shown).isEmpty());
+    EXPECT_EQ(doc->level(), level);
+    EXPECT_EQ(filesInContainer(), before) << "no copy went into the history";
 }
 
 TEST_F(TexturePanelTest, SwitchesWriteTenOrZeroReadOnByTheirWholePartAndFlipThePreview)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,34 @@ void expectSignedWith(const LocalHttpServer::Request& request, const QString& ba
 }
 
 } // namespace
+
+TEST_F(QX500pxTest, APlainHttpBaseIsNeverSentTheSignIn)
+{
+    // A plain listener standing where the base points: nothing may reach it.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    QObject::connect(&plain, &QTcpServer::newConnection, [&] { ++connections; });
+    const QString clear = QStringLiteral("http://127.0.0.1:%1/v1").arg(plain.serverPort());
+    for (const QString& base : { clear, QStringLiteral("HTTP://127.0.0.1:%1").arg(plain.serverPort()),
+             QStringLiteral("ftp://127.0.0.1/v1"), QStringLiteral("127.0.0.1/v1") }) {
+        QXUserDefaults::standard().setValue(kQX500pxAPIHostSettingKey, base);
+        EXPECT_TRUE(QXAPIHelperHost().isEmpty()) << base.toStdString();
+        QXApiRequest::setConsumerKey(consumerKey, consumerSecret);
+        EXPECT_EQ(signIn(QStringLiteral("me@example.com"), QStringLiteral("secret")), 2) << base.toStdString();
+    }
+    // Nor when a caller hands the clear base itself.
+    bool answered = false;
+    qx_postForQueryReply(clear + QStringLiteral("/oauth/access_token"), QByteArray("x_auth_password=secret"), consumerKey,
+        consumerSecret, {}, {}, [&](const QVariantMap& reply) { answered = reply.isEmpty(); });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return answered; }));
+    testsupport::spinEventLoop(50);
+    EXPECT_EQ(connections, 0);
+    EXPECT_TRUE(server.requests.isEmpty());
+
+    QXUserDefaults::standard().setValue(kQX500pxAPIHostSettingKey, server.base() + QStringLiteral("//"));
+    EXPECT_EQ(QXAPIHelperHost(), server.base());
+}
 
 TEST_F(QX500pxTest, SignInExchangesTokensWithXAuth)
 {

@@ -12,6 +12,8 @@
 #include "QXCore/Services/Presets/QXPreset.h"
 #include "QXCore/Services/Presets/QXPresetGroup.h"
 #include "QXCore/Services/Workspaces/QXWorkspace.h"
+#include "Platform/QXFileManager.h"
+#include "TestSupport.h"
 #include "fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +41,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(container.isValid());
-        qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
+        qxfile::setContainerDirectory(container.path());
     }
-    QTemporaryDir container;
+    void TearDown() override { qxfile::setContainerDirectory(QString()); }
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
     const QXCoreInjectorService& locator = QXCoreInjectorService::shared();
 };
 

@@ -83,8 +83,17 @@ TEST(QXZipArchiveHelper, PackageZipsInPlaceAndUnzipsToItsContents)
     ASSERT_TRUE(folder);
     EXPECT_EQ(filesBelow(*folder), (QStringList { "Contents/History/resources/mask.bin", "Contents/Info.plist" }));
     EXPECT_EQ(readFile(*folder + "/Contents/History/resources/mask.bin"), QByteArray(10000, 'm'));
-    EXPECT_TRUE(QFileInfo(*folder + "/Contents/Info.plist").permissions() & QFileDevice::ExeOwner)
-        << "stored modes are restored";
+    // Private while it is there: the folder and every folder in it 0700, files 0600 (0700 when
+    // stored executable), whatever modes the zip holds.
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(*folder), 0700);
+    EXPECT_EQ(mode(*folder + "/Contents"), 0700);
+    EXPECT_EQ(mode(*folder + "/Contents/History/resources"), 0700);
+    EXPECT_EQ(mode(*folder + "/Contents/History/resources/mask.bin"), 0600);
+    EXPECT_EQ(mode(*folder + "/Contents/Info.plist"), 0700);
     QDir(*folder).removeRecursively();
 }
 

@@ -3,11 +3,34 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QTcpServer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 
-// A one-connection-at-a-time HTTP/1.1 server on the loopback address that
-// records each request and answers with the next canned reply.
+// A test-only key and self-signed certificate for 127.0.0.1 (valid for a century).
+inline constexpr const char* kLocalHttpsKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgzxogJs2YB673+mmT
+VVeKEsZU41unhcXFTy/jirYwspGhRANCAAS8Hv78PdTnav94q8H26khE84OvmhZn
+t1o/dI44md+ulURFWjxJl3XG44SV6pvpO0NJjDP//3d+IPQTDV1vtPjj
+-----END PRIVATE KEY-----)";
+inline constexpr const char* kLocalHttpsCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBmjCCAUGgAwIBAgIUEfBZ0CIl1TrehUWjtNHizSMY1tYwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIyODA4NTgzMVoYDzIxMjYxMjA0
+MDg1ODMxWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAS8Hv78PdTnav94q8H26khE84OvmhZnt1o/dI44md+ulURFWjxJl3XG
+44SV6pvpO0NJjDP//3d+IPQTDV1vtPjjo28wbTAdBgNVHQ4EFgQUYvR1cBqeWUfk
+m7orwnv37evzB4UwHwYDVR0jBBgwFoAUYvR1cBqeWUfkm7orwnv37evzB4UwGgYD
+VR0RBBMwEYcEfwAAAYIJbG9jYWxob3N0MA8GA1UdEwEB/wQFMAMBAf8wCgYIKoZI
+zj0EAwIDRwAwRAIgS+cLzXBVnlN22EZypI1iSvW9cenubZeCn/hyuZU6nq4CIGVX
+UzF5TeEeBatuduyUQx9u1PlP5GhgzdesuGwN3QqK
+-----END CERTIFICATE-----)";
+
+// A one-connection-at-a-time HTTPS/1.1 server on the loopback address that
+// records each request and answers with the next canned reply. Its certificate
+// is added to the process's trusted ones, so clients verify it as they would any.
 class LocalHttpServer : public QObject {
 public:
     struct Request {
@@ -23,8 +46,19 @@ public:
 
     LocalHttpServer()
     {
+        const QSslCertificate certificate(QByteArray(kLocalHttpsCertificate), QSsl::Pem);
+        QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        if (!trusted.caCertificates().contains(certificate)) {
+            trusted.addCaCertificate(certificate);
+            QSslConfiguration::setDefaultConfiguration(trusted);
+        }
+        QSslConfiguration own = QSslConfiguration::defaultConfiguration();
+        own.setLocalCertificate(certificate);
+        own.setPrivateKey(QSslKey(QByteArray(kLocalHttpsKey), QSsl::Ec, QSsl::Pem));
+        own.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server.setSslConfiguration(own);
         m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 socket->setParent(this);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
@@ -32,7 +66,7 @@ public:
         });
     }
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_server.serverPort()); }
+    QString base() const { return QStringLiteral("https://127.0.0.1:%1/v1").arg(m_server.serverPort()); }
     void queue(Reply reply) { m_replies.append(std::move(reply)); }
 
     QList<Request> requests;
@@ -76,7 +110,7 @@ private:
         }
     }
 
-    QTcpServer m_server;
+    QSslServer m_server;
     QList<Reply> m_replies;
     QMap<QTcpSocket*, QByteArray> m_buffers;
 };

@@ -12,3 +12,9 @@ SAMPLE_EXPORT void PluginMain(int16_t selector, FilterRecord* r, intptr_t*, int1
         requestNothing(r);
     }
 }
+
+// The same code under a second exported name: a host must call only "PluginMain".
+SAMPLE_EXPORT void AnotherEntry(int16_t selector, FilterRecord* r, intptr_t* data, int16_t* result)
+{
+    PluginMain(selector, r, data, result);
+}

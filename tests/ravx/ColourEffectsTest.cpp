@@ -3,6 +3,7 @@
 #include "EffectFixtures.h"
 #include "RenderFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -324,4 +325,49 @@ TEST(ColourEffects, SkinSoftenerFollowsThePickedColours)
                                            EffectNamedPoints { point("other", 48, 24) }, EffectNamedPoints { { "included_color", { { "X", 48 } } } },
                                            EffectNamedPoints { point("included_color", std::nanf(""), 3) } })
         EXPECT_LT(ravxtest::maxDifference(*soften(junk), *builtIn), 1e-6f);
+}
+
+// Following the picture's aspect (Roundness −100), the vignette reaches the middle of every side
+// alike, on a wide picture too; made round, it reaches the near sides (top, bottom) less.
+TEST(ColourEffects, TheVignetteFollowsBothSidesOfAWidePicture)
+{
+    const int w = 160, h = 80;
+    auto grey = std::make_shared<RGBImageData>(_Size<int> { w, h }, PixelRGB<float> { 0.3f, 0.3f, 0.3f });
+    const struct {
+        float roundness;
+        bool sidesAlike;
+    } cases[] = { { -100, true }, { 100, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roundness);
+        auto out = apply(grey, make("RAVXVignetteEffect", { { "Amount", 100 }, { "Roundness", c.roundness } }));
+        const float top = out->at(w / 2, 0).g, bottom = out->at(w / 2, h - 1).g;
+        const float left = out->at(0, h / 2).g, right = out->at(w - 1, h / 2).g;
+        EXPECT_NEAR(top, bottom, 2e-3f);
+        EXPECT_NEAR(left, right, 2e-3f);
+        EXPECT_LT(left, 0.25f) << "the sides darken";
+        if (c.sidesAlike)
+            EXPECT_NEAR(top, left, 0.01f) << "the top's middle is as far out as the left's";
+        else
+            EXPECT_GT(top, left + 0.03f) << "a circle reaches the near sides less";
+    }
+}
+
+// Vibrance raises the chroma of a muted colour by more than that of a saturated one, in the
+// vibrance control and in the develop effect's.
+TEST(ColourEffects, VibranceRaisesMutedColoursMoreThanSaturatedOnes)
+{
+    const PixelRGB<float> muted { 0.50f, 0.45f, 0.40f }, vivid { 0.80f, 0.20f, 0.10f };
+    auto swatches = filled(16, 8, [&](int x, int) { return x < 8 ? muted : vivid; });
+    const auto chroma = [](const PixelRGB<float>& p) {
+        const float mx = std::max({ p.r, p.g, p.b }), mn = std::min({ p.r, p.g, p.b });
+        return (mx - mn) / mx;
+    };
+    for (const char* id : { "RAVXSaturationEffect", "RAVXDevelopCommonEffectID" }) {
+        SCOPED_TRACE(id);
+        auto out = apply(swatches, make(id, { { "Vibrance", 60 } }));
+        const double mutedGain = chroma(out->at(4, 4)) / chroma(muted);
+        const double vividGain = chroma(out->at(12, 4)) / chroma(vivid);
+        EXPECT_GT(mutedGain, 1.05);
+        EXPECT_GT(mutedGain, vividGain + 0.1);
+    }
 }

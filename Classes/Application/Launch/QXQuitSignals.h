@@ -7,6 +7,9 @@
 // the application's own quit road instead of killing unsaved work.
 class QXQuitSignals {
 public:
-    // Replaces any earlier handler.
+    // Catches the requests from the first moment of the program (also when its parent started it
+    // with them blocked); one that comes before a handler is installed waits for it.
+    static void catchEarly();
+    // Replaces any earlier handler; needs the application object.
     static void install(std::function<void()> handler);
 };

@@ -1,6 +1,7 @@
 #include "Classes/Application/Launch/QXStandaloneEntry.h"
 
 #include "Classes/Application/Controllers/QXZevDocumentController.h"
+#include "Classes/Application/Launch/QXQuitSignals.h"
 #include "Classes/Application/QXAppShellRegistration.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
@@ -107,6 +108,8 @@ int QXStandaloneEntry::main(int argc, char** argv)
         return exportPresets(launchArguments.exportPresetsPath());
     }
 
+    // A quit request during the start-up takes the quit road once the application can.
+    QXQuitSignals::catchEarly();
     startEngine();
     QApplication application(argc, argv);
     const auto controller = launch(launchArguments.imagePaths());

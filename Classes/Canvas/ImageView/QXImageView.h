@@ -221,8 +221,11 @@ public:
     void touchesEnded();
     void touchesCancelled();
     void scrollWheel(QWheelEvent* event);
+    // A touchpad's scroll without phases in points per unit of its angle (eighths of a degree).
+    static constexpr double kTouchpadPointsPerAngleUnit = 0.25;
     // A pan by a drag of the pointer (view deltas, y down as the event gives them).
     void panByDragDelta(const QPointF& delta);
+    void panByScrollDelta(const QPointF& delta);
     void animationDidStop(bool finished);
 
     // Coordinates (view points are y-up in the view layer; `viewPointFromWidget` flips).

@@ -8,6 +8,7 @@
 
 #include <QCursor>
 #include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTabletEvent>
 #include <QWheelEvent>
 
@@ -342,6 +343,24 @@ void QXImageView::scrollWheel(QWheelEvent* event)
     if (!zoomAllowedIn(*this) || !m_navigationEnabled)
         return;
     becomeSendingSyncView();
+    // A touchpad whose scrolls come without phases (X11) is still a touchpad: its scroll pans,
+    // and with Alt it zooms (Ctrl and the pinch magnify on their own roads).
+    const QPointingDevice* device = event->pointingDevice();
+    if (device && device->type() == QInputDevice::DeviceType::TouchPad && event->phase() == Qt::NoScrollPhase) {
+        QPointF delta = event->pixelDelta();
+        if (delta.isNull())
+            delta = QPointF(event->angleDelta()) * kTouchpadPointsPerAngleUnit;
+        if (m_delegate && m_delegate->isDrawingOnImageView(*this) && (event->modifiers() & Qt::ShiftModifier)) {
+            const bool up = delta.y() > 0;
+            m_delegate->imageViewDidScrollWheelUp(*this, event->inverted() ? !up : up);
+        } else if (event->modifiers() & Qt::AltModifier) {
+            scale(1.0f + float(delta.y()) / 300.0f, false, false);
+        } else {
+            panByScrollDelta(delta);
+        }
+        invalidateCursorRects();
+        return;
+    }
     // Qt folds the momentum into one phase: momentum events have no gesture phase.
     Phase phase = Phase::None, momentum = Phase::None;
     switch (event->phase()) {
@@ -390,19 +409,24 @@ void QXImageView::scrollWheel(QWheelEvent* event)
     } else if (zoom || (m_movingState == 2 && momentum != Phase::Changed)) {
         scale(f, false, false);
     } else if (m_movingState == 0 || m_movingState == 1) {
-        QXCroppedImageLayer& cropped = *m_croppedImageLayer;
-        const QPointF d = cropped.adjustedDeltaForDeltaPoint(QPointF(event->pixelDelta()));
-        if (cropped.canMoveInOffsetDirection(QSizeF(d.x(), d.y())))
-            regionDidChange();
-        const QPointF p = cropped.position();
-        cropped.updatePosition(QPointF(p.x() + d.x(), p.y() - d.y()));
-        const QPointF now = cropped.position();
-        if (std::abs(float(now.x()) - float(p.x())) > 0.01f || std::abs(float(now.y()) - float(p.y())) > 0.01f) {
-            sendSyncEvent();
-            regionDidChange();
-        }
+        panByScrollDelta(QPointF(event->pixelDelta()));
     }
     invalidateCursorRects();
+}
+
+void QXImageView::panByScrollDelta(const QPointF& delta)
+{
+    QXCroppedImageLayer& cropped = *m_croppedImageLayer;
+    const QPointF d = cropped.adjustedDeltaForDeltaPoint(delta);
+    if (cropped.canMoveInOffsetDirection(QSizeF(d.x(), d.y())))
+        regionDidChange();
+    const QPointF p = cropped.position();
+    cropped.updatePosition(QPointF(p.x() + d.x(), p.y() - d.y()));
+    const QPointF now = cropped.position();
+    if (std::abs(float(now.x()) - float(p.x())) > 0.01f || std::abs(float(now.y()) - float(p.y())) > 0.01f) {
+        sendSyncEvent();
+        regionDidChange();
+    }
 }
 
 void QXImageView::panByDragDelta(const QPointF& delta)

@@ -78,8 +78,11 @@ std::shared_ptr<QXFileWrapper> QXFileWrapper::fileAtPath(const QString& path)
 
 std::shared_ptr<QXFileWrapper> QXFileWrapper::readFromPath(const QString& path, QXError* error)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.exists()) {
+    // The path asked for may be a link (a project opened through one): what it names is read.
+    // Links inside a folder are never followed.
+    const QFileInfo asked(path);
+    const QFileInfo info(asked.isSymLink() ? asked.canonicalFilePath() : path);
+    if (info.filePath().isEmpty() || info.isSymLink() || !info.exists()) {
         QXError::assign(error, wrapperError(ReadFailed, QStringLiteral("No file or folder at %1").arg(path)));
         return nullptr;
     }
@@ -90,7 +93,7 @@ std::shared_ptr<QXFileWrapper> QXFileWrapper::readFromPath(const QString& path, 
         return nullptr;
     }
     auto folder = directory();
-    const QDir dir(path);
+    const QDir dir(info.absoluteFilePath());
     const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         // Links and special files stay out: a tree read from outside never points elsewhere.

@@ -21,8 +21,9 @@ public:
     static std::shared_ptr<QXFileWrapper> regularFile(QByteArray contents);
     // A file whose bytes stay on disk until the tree is written.
     static std::shared_ptr<QXFileWrapper> fileAtPath(const QString& path);
-    // Reads a folder or file. Links and other special entries are left out, and children
-    // are only plain names, so a tree never leads outside the folder it was read from.
+    // Reads a folder or file; a link at `path` itself is read as what it names. Links and other
+    // special entries inside are left out, and children are only plain names, so a tree never
+    // leads outside the folder it was read from.
     static std::shared_ptr<QXFileWrapper> readFromPath(const QString& path, QXError* error = nullptr);
 
     bool isDirectory() const { return m_isDirectory; }

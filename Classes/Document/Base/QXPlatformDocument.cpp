@@ -77,12 +77,16 @@ void QXPlatformDocument::updateChangeCount()
 
 bool QXPlatformDocument::readFromURL(const QUrl& url, const QString& typeName, QXError* error)
 {
-    const auto wrapper = QXFileWrapper::readFromPath(url.toLocalFile(), error);
+    // A link the user opened stands for what it names: that is read, and saved to later.
+    QString path = url.toLocalFile();
+    if (const QFileInfo opened(path); opened.isSymLink() && !opened.canonicalFilePath().isEmpty())
+        path = opened.canonicalFilePath();
+    const auto wrapper = QXFileWrapper::readFromPath(path, error);
     if (!wrapper)
         return false;
     if (!readFromFileWrapper(*wrapper, typeName, error))
         return false;
-    setFileURL(url);
+    setFileURL(QUrl::fromLocalFile(path));
     setFileType(typeName);
     return true;
 }

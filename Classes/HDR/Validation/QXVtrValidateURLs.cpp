@@ -2,9 +2,7 @@
 
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/QXServiceUtils.h"
-#include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
-#include "QXCore/Services/ImageIO/QXImageSource.h"
-#include "QXCore/Services/ImageIO/QXImageUtils.h"
+#include "QXCore/Services/ImageIO/HDRBracket.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,34 +17,6 @@ QXVtrValidateURLs::Presenter& presenter()
 }
 
 QString localized(const QString& key) { return QXSLocalization::localizedStringForKey(key); }
-
-std::shared_ptr<QXImageSource> sourceOf(const QUrl& url)
-{
-    return QXImageSource::createWithPath(url.toLocalFile());
-}
-
-// The stored pixel size (orientation not applied), whole pixels.
-QSize storedSize(const QUrl& url)
-{
-    const auto source = sourceOf(url);
-    const auto properties = source ? source->properties() : std::nullopt;
-    if (!properties)
-        return {};
-    return QSize(properties->value(qximageproperty::PixelWidth).toInt(),
-        properties->value(qximageproperty::PixelHeight).toInt());
-}
-
-// The first file whose value differs from the first file's; -1 when all agree.
-template <typename Value> int firstDifferent(const QList<QUrl>& urls, const std::function<Value(const QUrl&)>& value)
-{
-    if (urls.isEmpty())
-        return -1;
-    const Value reference = value(urls.first());
-    for (int i = 0; i < urls.size(); ++i)
-        if (value(urls[i]) != reference)
-            return i;
-    return -1;
-}
 
 } // namespace
 
@@ -63,75 +33,54 @@ bool QXVtrValidateURLs::validateURLs(const QList<QUrl>& urls)
 
 bool QXVtrValidateURLs::validateCanOpenURLs(const QList<QUrl>& urls)
 {
-    for (const QUrl& url : urls)
-        if (!QXImageUtils::canOpenImageAtURL(url)) {
-            showAlertFileCouldNotBeOpened(url);
-            return false;
-        }
-    return true;
+    const int at = qxhdrbracket::firstUnopenable(urls);
+    if (at >= 0)
+        showAlertFileCouldNotBeOpened(urls[at]);
+    return at < 0;
 }
 
 bool QXVtrValidateURLs::validateImageFormats(const QList<QUrl>& urls)
 {
-    QString reference;
-    for (const QUrl& url : urls) {
-        const auto source = sourceOf(url);
-        const QString type = source ? source->typeIdentifier() : QString();
-        if (reference.isEmpty()) {
-            reference = type;
-            continue;
-        }
-        if (type != reference) {
-            showAlertDifferentFileFormats();
-            return false;
-        }
-    }
-    return true;
+    const bool same = qxhdrbracket::firstOtherFileType(urls) < 0;
+    if (!same)
+        showAlertDifferentFileFormats();
+    return same;
 }
 
 bool QXVtrValidateURLs::validateImageSizes(const QList<QUrl>& urls)
 {
-    const int at = firstDifferent<QSize>(urls, storedSize);
+    const int at = qxhdrbracket::firstOtherPixelSize(urls);
     if (at < 0)
         return true;
-    showAlertDifferentImage(at + 1, QSizeF(storedSize(urls.first())), QSizeF(storedSize(urls[at])));
+    showAlertDifferentImage(at + 1, QSizeF(qxhdrbracket::storedPixelSize(urls.first())),
+        QSizeF(qxhdrbracket::storedPixelSize(urls[at])));
     return false;
 }
 
 bool QXVtrValidateURLs::validateImageOrientations(const QList<QUrl>& urls)
 {
-    if (firstDifferent<int>(urls, [](const QUrl& url) { return orientationForImageSource(sourceOf(url)); }) < 0)
-        return true;
-    showAlertDifferentImageOrientation();
-    return false;
+    const bool same = qxhdrbracket::firstOtherOrientation(urls) < 0;
+    if (!same)
+        showAlertDifferentImageOrientation();
+    return same;
 }
 
 bool QXVtrValidateURLs::validateBitsPerComponent(const QList<QUrl>& urls)
 {
-    // The desktop decoder does not tell every format's depth (TIFF here): the engine's
-    // header read answers then.
-    const auto depthOf = [](const QUrl& url) {
-        const int depth = bitsPerComponentForImageSource(sourceOf(url));
-        return depth > 0 ? depth : QXImageUtils::colorDepthAtPath(url.toLocalFile());
-    };
-    if (firstDifferent<int>(urls, depthOf) < 0)
-        return true;
-    showAlertDifferentBitsPerChannel();
-    return false;
+    const bool same = qxhdrbracket::firstOtherBitsPerComponent(urls) < 0;
+    if (!same)
+        showAlertDifferentBitsPerChannel();
+    return same;
 }
 
 int QXVtrValidateURLs::orientationForImageSource(const std::shared_ptr<QXImageSource>& source)
 {
-    const auto properties = source ? source->properties() : std::nullopt;
-    bool ok = false;
-    const int orientation = properties ? properties->value(qximageproperty::Orientation).toInt(&ok) : 0;
-    return ok && orientation > 0 ? orientation : 1;
+    return qxhdrbracket::orientationOf(source);
 }
 
 int QXVtrValidateURLs::bitsPerComponentForImageSource(const std::shared_ptr<QXImageSource>& source)
 {
-    const auto properties = source ? source->properties() : std::nullopt;
-    return properties ? properties->value(qximageproperty::Depth).toInt() : 0;
+    return qxhdrbracket::bitsPerComponentOf(source);
 }
 
 QString QXVtrValidateURLs::applicationName()

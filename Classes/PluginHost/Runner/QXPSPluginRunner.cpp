@@ -1,5 +1,7 @@
 #include "QXPSPluginRunner.h"
 
+#include "Classes/PluginHost/QXPluginTrust.h"
+
 #include <QFile>
 #include <QStringConverter>
 
@@ -321,6 +323,11 @@ std::optional<QByteArray> QXPSPluginRunner::runEntryPoint(QXFilterPluginEntry en
 std::optional<QByteArray> QXPSPluginRunner::filterImage(const QString& libraryPath, const QString& entryName,
     const std::optional<QString>& originalName, const QByteArray& exifData, QString* error)
 {
+    if (entryName != qxplugintrust::kEntryPointName) {
+        *error = QStringLiteral("\"%1\" is not the plug-in entry point").arg(entryName);
+        clearMemory();
+        return std::nullopt;
+    }
     void* library = dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         *error = QStringLiteral("Cannot load %1: %2").arg(libraryPath, QString::fromLocal8Bit(dlerror()));

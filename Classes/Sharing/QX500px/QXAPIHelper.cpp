@@ -2,7 +2,9 @@
 
 #include "Classes/Sharing/QX500px/OAuthorizationHeader.h"
 #include "Classes/Sharing/QX500px/QXSecureStore.h"
+#include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/QXUserDefaults.h"
 
 #include <QCoreApplication>
@@ -37,6 +39,14 @@ void qx_postForQueryReply(const QString& url, const std::optional<QByteArray>& b
                           const QString& consumerKey, const QString& consumerSecret, const QString& token,
                           const QString& tokenSecret, std::function<void(const QVariantMap&)> done)
 {
+    if (!qx_isSecureAPIAddress(url)) {
+        // A password or token is never sent in the clear: the exchange fails as an unanswered one.
+        qxdispatch::asyncMain([done = std::move(done)] {
+            if (done)
+                done({});
+        });
+        return;
+    }
     const QUrl target = QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode);
     QNetworkRequest request(target);
     request.setRawHeader("Authorization",
@@ -54,12 +64,27 @@ void qx_postForQueryReply(const QString& url, const std::optional<QByteArray>& b
     });
 }
 
-QString QXAPIHelperHost()
+bool qx_isSecureAPIAddress(const QString& address)
 {
-    QString host = QXUserDefaults::standard().stringForKey(kQX500pxAPIHostSettingKey);
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+QString qx_secureAPIBaseForSettingKey(const QString& key)
+{
+    QString host = QXUserDefaults::standard().stringForKey(key);
     while (host.endsWith(QChar('/')))
         host.chop(1);
+    if (!host.isEmpty() && !qx_isSecureAPIAddress(host)) {
+        QXLOG(QStringLiteral("The API base under %1 is not an https:// address; nothing is sent to it").arg(key));
+        return {};
+    }
     return host;
+}
+
+QString QXAPIHelperHost()
+{
+    return qx_secureAPIBaseForSettingKey(kQX500pxAPIHostSettingKey);
 }
 
 QNetworkAccessManager& qx500pxNetworkManager()
@@ -206,7 +231,7 @@ std::optional<QNetworkRequest> QXAPIHelper::urlRequestToUploadPhoto(
     const QByteArray& jpeg, const QString& photoName, const QString& description, qint64 privacy,
     const QVariantMap& exif, qint64 category, QByteArray* bodyOut) const
 {
-    if (m_authMode == 0)
+    if (m_authMode == 0 || !qx_isSecureAPIAddress(m_host))
         return std::nullopt;
 
     // Every value is encoded, so a camera named "A&privacy=0" stays one value.

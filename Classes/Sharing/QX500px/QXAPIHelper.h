@@ -30,6 +30,10 @@ inline const QByteArray kQXUploadBoundary = QByteArrayLiteral("----------0xKhTmL
 
 // The default API base: the setting above.
 QString QXAPIHelperHost();
+// The API base stored under `key` without trailing slashes; empty, and logged, when it is not an
+// https:// address: a sign-in and its tokens never travel in the clear.
+QString qx_secureAPIBaseForSettingKey(const QString& key);
+bool qx_isSecureAPIAddress(const QString& address);
 
 // The current 500px account: API base, consumer key and secret, mode, access
 // token and secret, e-mail (in the keyring) and the typed password (memory only).

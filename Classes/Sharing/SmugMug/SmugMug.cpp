@@ -25,10 +25,7 @@ QString localized(const char* key)
 
 QString host()
 {
-    QString value = QXUserDefaults::standard().stringForKey(SmugMug::kSmugMugAPIHostSettingKey);
-    while (value.endsWith(QChar('/')))
-        value.chop(1);
-    return value;
+    return qx_secureAPIBaseForSettingKey(SmugMug::kSmugMugAPIHostSettingKey);
 }
 
 } // namespace
@@ -136,6 +133,10 @@ void SmugMug::upload()
         qxjpeg::jpegData(m_image, 0.9, m_userInfo.value(QStringLiteral("{Exif}")).toMap());
     if (!jpeg) {
         showStatus(localized("The image could not be encoded."));
+        return;
+    }
+    if (host().isEmpty()) {
+        showStatus(localized("The photo could not be uploaded."));
         return;
     }
     QString url = host() + QStringLiteral("/upload?name=") + qx_RFC3986EncodedString(m_imageName);

@@ -129,8 +129,9 @@ public:
     // this history after applyHistoryDict() or addHistoryStepsFromInfoDict() took the
     // package's dictionary: state files go under the UUIDs their steps were given here,
     // only plain regular files are taken, and nothing of this history is overwritten.
-    // Answers the number of files that could not be taken.
-    int addHistoryFilesFromFolder(const QString& packageHistoryFolder);
+    // Answers the number of files that could not be taken. With `moveFiles` (a folder of ours,
+    // such as an unpacked zip) resources are moved in rather than copied.
+    int addHistoryFilesFromFolder(const QString& packageHistoryFolder, bool moveFiles = false);
 
     void migrateToNormalizedTemperatureAndTint() override;
     void migrateToNormalizedTemperatureAndTint(QXAsShotWhiteBalanceCache& textureTemperatureTintDicts);
@@ -174,6 +175,9 @@ private:
     void mapIncomingUUIDs(const QList<QXHistoryStep>& steps, const QVariantMap& states, bool avoidOwn);
     void writeIncomingStatesAndResources(const QVariantMap& dictionary);
     bool writeIncomingResource(const QString& name, const QByteArray& bytes);
+    // The same for a resource file on disk, moved in (or copied block by block across file
+    // systems), never read into memory whole.
+    bool takeIncomingResourceFile(const QString& name, const QString& path);
     void takeCachedTexturesFromPackage(const QVariantMap& dictionary);
     qint64 stepCount() const { return m_historyDicts.size(); }
     // The current level as an index, never past the end (the level is unset while a

@@ -12,7 +12,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+
+#include <unistd.h>
 
 // The history dictionary of project packages: building it, taking it back, appending
 // another history, and copying a package's history folder. Everything a dictionary or
@@ -79,6 +82,63 @@ std::optional<QByteArray> readRegularFile(const QFileInfo& file)
     if (!input.open(QIODevice::ReadOnly))
         return std::nullopt;
     return input.readAll();
+}
+
+// Where an incoming resource of `name` goes in `folder`: refused (logged) for a name that is not
+// one plain name or a place taken by something other than a file; taken by a file of that name.
+enum class ResourceSlot { Refused, Free, Taken };
+ResourceSlot incomingResourceSlot(const QString& folder, const QString& name, QString* path)
+{
+    *path = folder + QLatin1Char('/') + name;
+    if (!isIncomingResourceName(name) || !qxfile::isInsideFolder(*path, folder)) {
+        QXLOG(QStringLiteral("Ignoring the resource \"%1\" of a history: not a file name").arg(name));
+        return ResourceSlot::Refused;
+    }
+    const QFileInfo target(*path);
+    if (target.isSymLink() || (target.exists() && !target.isFile())) {
+        QXLOG(QStringLiteral("Ignoring the resource \"%1\" of a history: taken by something else").arg(name));
+        return ResourceSlot::Refused;
+    }
+    return target.exists() ? ResourceSlot::Taken : ResourceSlot::Free;
+}
+
+// Whether two regular files hold the same bytes, compared block by block.
+bool sameFileContents(const QString& one, const QString& other)
+{
+    QFile a(one), b(other);
+    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kBlock = 1 << 20;
+    while (!a.atEnd()) {
+        if (a.read(kBlock) != b.read(kBlock))
+            return false;
+    }
+    return true;
+}
+
+// Moves a file into place, or copies it block by block when the two are on different file
+// systems; never over an existing name.
+bool moveFileInto(const QString& from, const QString& to)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        QFile::remove(from);
+        return true;
+    }
+    if (errno != EXDEV && errno != EPERM && errno != EMLINK)
+        return false;
+    const QString partial = to + QStringLiteral(".") + qxNewUUIDString() + QStringLiteral(".partial");
+    QFile source(from), target(partial);
+    bool ok = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    while (ok && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        ok = !block.isEmpty() && target.write(block) == block.size();
+    }
+    target.close();
+    ok = ok && ::link(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData()) == 0;
+    QFile::remove(partial);
+    if (ok)
+        QFile::remove(from);
+    return ok;
 }
 
 } // namespace
@@ -310,24 +370,19 @@ void QXHistoryManager::writeIncomingStatesAndResources(const QVariantMap& dictio
 
 bool QXHistoryManager::writeIncomingResource(const QString& name, const QByteArray& bytes)
 {
-    const QString folder = resourcesPath();
-    const QString path = folder + QLatin1Char('/') + name;
-    if (!isIncomingResourceName(name) || !qxfile::isInsideFolder(path, folder)) {
-        QXLOG(QStringLiteral("Ignoring the resource \"%1\" of a history: not a file name").arg(name));
+    QString path;
+    switch (incomingResourceSlot(resourcesPath(), name, &path)) {
+    case ResourceSlot::Refused:
         return false;
-    }
-    const QFileInfo target(path);
-    if (target.isSymLink() || (target.exists() && !target.isFile())) {
-        QXLOG(QStringLiteral("Ignoring the resource \"%1\" of a history: taken by something else").arg(name));
-        return false;
-    }
-    if (target.exists()) {
+    case ResourceSlot::Taken:
         // Resource names are unique per file, so an equal name with other bytes is not
         // the same file: the states of this history keep theirs.
-        if (readRegularFile(target) == bytes)
+        if (readRegularFile(QFileInfo(path)) == bytes)
             return true;
         QXLOG(QStringLiteral("Keeping the history's own resource \"%1\"").arg(name));
         return false;
+    case ResourceSlot::Free:
+        break;
     }
     QXError error;
     if (!qxfile::atomicWrite(path, bytes, &error)) {
@@ -338,7 +393,28 @@ bool QXHistoryManager::writeIncomingResource(const QString& name, const QByteArr
     return true;
 }
 
-int QXHistoryManager::addHistoryFilesFromFolder(const QString& packageHistoryFolder)
+bool QXHistoryManager::takeIncomingResourceFile(const QString& name, const QString& sourcePath)
+{
+    QString path;
+    switch (incomingResourceSlot(resourcesPath(), name, &path)) {
+    case ResourceSlot::Refused:
+        return false;
+    case ResourceSlot::Taken:
+        if (sameFileContents(sourcePath, path))
+            return true;
+        QXLOG(QStringLiteral("Keeping the history's own resource \"%1\"").arg(name));
+        return false;
+    case ResourceSlot::Free:
+        break;
+    }
+    if (!moveFileInto(sourcePath, path)) {
+        QXLOG(QStringLiteral("Can't take the history resource %1").arg(name));
+        return false;
+    }
+    return true;
+}
+
+int QXHistoryManager::addHistoryFilesFromFolder(const QString& packageHistoryFolder, bool moveFiles)
 {
     Q_ASSERT(qxdispatch::isMainThread());
     int refused = 0;
@@ -368,6 +444,14 @@ int QXHistoryManager::addHistoryFilesFromFolder(const QString& packageHistoryFol
               .entryInfoList(
                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& item : resources) {
+        if (moveFiles) {
+            const bool plain = !item.isSymLink() && item.isFile();
+            if (!plain)
+                QXLOG(QStringLiteral("Ignoring \"%1\" of a package's resources: not a plain file").arg(item.fileName()));
+            if (!plain || !takeIncomingResourceFile(item.fileName(), item.filePath()))
+                ++refused;
+            continue;
+        }
         const std::optional<QByteArray> bytes = readRegularFile(item);
         if (!bytes) {
             QXLOG(QStringLiteral("Ignoring \"%1\" of a package's resources: not a plain file")

@@ -272,13 +272,15 @@ std::optional<QXDCPInfo> QXDCPHelper::getDefaultDcpInfoForCameraName(
     return value.toMap();
 }
 
-QString QXDCPHelper::copyDcpAtPath(const QString& sourcePath, const QString& name)
+QString QXDCPHelper::copyDcpAtPath(const QString& sourcePath, const QString& givenName)
 {
     const QString folder = userDCPsPath();
     if (folder.isEmpty())
         return {};
-    // The name comes from the user or from a DNG file: it must stay one file in the folder.
-    if (!qxfile::isPlainFileName(name)) {
+    // The name comes from the user or from a DNG file: it must stay one file in the folder, and
+    // one that reads as it is listed.
+    const QString name = qxfile::withoutHiddenControls(givenName);
+    if (!qxfile::isPlainFileName(givenName) || !qxfile::isPlainFileName(name)) {
         QXLOG(QStringLiteral("refused profile name %1").arg(name));
         return {};
     }

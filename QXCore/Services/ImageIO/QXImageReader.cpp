@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <future>
 
 namespace {
@@ -117,6 +118,12 @@ void QXImageReader::forgetReadAhead()
 {
     std::lock_guard lock(m_readAheadMutex);
     m_readAhead.reset();
+}
+
+bool QXImageReader::readAheadIsDone()
+{
+    std::lock_guard lock(m_readAheadMutex);
+    return !m_readAhead || m_readAhead->image.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 std::shared_ptr<QXImageReader::ReadAhead> QXImageReader::takeReadAhead(const std::string& file, int32_t flags)

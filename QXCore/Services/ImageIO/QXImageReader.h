@@ -64,6 +64,8 @@ public:
     // is unchanged since; otherwise that read reads the file as always.
     void readAhead(const QString& path, bool fastRawPreview);
     void forgetReadAhead();
+    // Whether the read ahead has read its file (or there is none), for a wait on it.
+    bool readAheadIsDone();
 
     void cancelReadImage();
     // Every read in progress returns empty soon after; returns at once.

@@ -28,6 +28,7 @@ struct Caches {
     std::mutex mutex;
     QString bundlePathOverride;
     std::optional<QList<QVariantMap>> bundleDictionaries;
+    QString bundleDictionariesPath; // the folder they were read from
     std::optional<QList<QVariantMap>> bundleInfos;
     std::optional<QList<QVariantMap>> localInfos;
 };
@@ -211,8 +212,10 @@ QList<QVariantMap> QXWorkspaceService::loadedBundleWorkspaceDictionaries()
 {
     const QString folderPath = bundleWorkspacesPath();
     std::lock_guard lock(caches().mutex);
-    if (caches().bundleDictionaries)
+    // Read again when the bundle moved (the resources were named after the first read).
+    if (caches().bundleDictionaries && caches().bundleDictionariesPath == folderPath)
         return *caches().bundleDictionaries;
+    caches().bundleInfos.reset();
 
     QList<QVariantMap> dictionaries;
     // An empty path would list the working folder.
@@ -232,6 +235,7 @@ QList<QVariantMap> QXWorkspaceService::loadedBundleWorkspaceDictionaries()
             < qint32(y.value(QXWorkspace::kOrderKey).toLongLong());
     });
     caches().bundleDictionaries = dictionaries;
+    caches().bundleDictionariesPath = folderPath;
     return dictionaries;
 }
 

@@ -6,6 +6,7 @@
 #include "Classes/Document/Periphery/QXDocumentPeripheryRegistration.h"
 #include "tests/AppDocument/DocumentTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/ravx/fixtures/Fixtures.h"
 
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
@@ -13,6 +14,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "QXCore/Services/ImageIO/QXImageUtils.h"
 #include "QXCore/Services/Presets/QXPreset.h"
 #include "QXCore/Services/Presets/QXPresetService.h"
 
@@ -146,6 +148,17 @@ protected:
         image.fill(colour);
         const QString path = file(name);
         EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+    // A real camera profile, taken out of a small DNG that embeds one.
+    QString writeProfile(const QString& name)
+    {
+        fixtures::DngOptions options;
+        options.profile = fixtures::DngProfile {};
+        const QString dng = file(name + QStringLiteral(".source.dng"));
+        EXPECT_TRUE(fixtures::writeDng(dng.toStdString(), 32, 32, fixtures::gradient(32, 32), options));
+        const QString path = file(name);
+        EXPECT_TRUE(QXImageUtils::extractDcpFromDng(dng, path));
         return path;
     }
     QString writeBytes(const QString& name, const QByteArray& bytes)

@@ -9,6 +9,7 @@
 #include "Classes/Panels/Effects/EffectPanel/QXEffectViewModel.h"
 #include "Classes/Panels/Effects/FilterModel/QXFilterModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXInjectorService.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
@@ -17,6 +18,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManager.h"
+#include "QXCore/QXCoreInjectorService.h"
 #include "ravx/processor/ImageLayer.h"
 
 #include <QCoreApplication>
@@ -81,6 +83,8 @@ class TestDocument : public QObject, public QXEffectPanelsMainModel {
 public:
     explicit TestDocument(std::shared_ptr<QXIPImageLayer> picture = colourfulPictureLayer())
     {
+        // As the application does first: its locator stands on the core's (taken at first use only).
+        QXInjectorService::setSharedCoreLocator(&QXCoreInjectorService::shared());
         QXBundle::appBundle().setResourcePath(sourceDir() + QStringLiteral("/Resources"));
         history = std::make_shared<QXHistoryManager>();
         processor = QXRavxProcessor::create();

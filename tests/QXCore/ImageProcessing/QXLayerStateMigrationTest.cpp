@@ -1,5 +1,6 @@
 #include "LayerTestSupport.h"
 
+#include "Platform/QXFileManager.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRProcessor.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
@@ -33,10 +34,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(container.isValid());
-        qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
+        qxfile::setContainerDirectory(container.path());
         layertest::useSourceResources();
         QXIPEffectsProvider::sharedEffectsProvider();
     }
+    void TearDown() override { qxfile::setContainerDirectory(QString()); }
     // An image layer under a processor of the given kind.
     std::shared_ptr<QXIPLayer> imageLayerUnder(const std::shared_ptr<QXRavxProcessor>& processor)
     {
@@ -44,7 +46,7 @@ protected:
         layer->setParent(std::static_pointer_cast<QXParentProtocol>(processor));
         return layer;
     }
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "Platform/QXRunLoop.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
+#include "ravx/io/DecodedImage.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -214,14 +215,24 @@ bool QXTextureEffectViewController::chooseTextureWithPath(const QString& path)
         return false;
     // The size is checked before the file is copied, so a refused image leaves no copy behind.
     const QSizeF size = QXImageUtils::sizeForImageWithPath(path);
-    if (!QXContentValidationService::isValidImageSize(size)) {
+    // A picture past the engine's decode limits could never be drawn: refused here, not left to
+    // a render that silently changes nothing.
+    const bool tooLarge = !size.isEmpty() && !ravx::acceptableImageSize(qint64(size.width()), qint64(size.height()));
+    if (!QXContentValidationService::isValidImageSize(size) || tooLarge) {
         QPointer<QXTextureEffectViewController> guard(this);
         const bool unreadable = size.isEmpty();
-        qxrunloop::performOnNextPass([guard, unreadable, path] {
+        qxrunloop::performOnNextPass([guard, unreadable, tooLarge, path] {
             if (!guard)
                 return;
             const QString ok = QXSLocalization::localizedStringForKey(QStringLiteral("OK"));
-            if (unreadable)
+            if (tooLarge)
+                QXAlert::beginSheetModalForWindow(guard->window(),
+                    QXSLocalization::localizedStringForKey(QStringLiteral("The image \"%1\" is too large.")).arg(QFileInfo(path).fileName()),
+                    QXSLocalization::localizedStringForKey(QStringLiteral("A texture may have at most %1 megapixels and %2 pixels a side."))
+                        .arg(ravx::maxDecodePixels() / 1000000)
+                        .arg(ravx::kMaxDecodeSide),
+                    { ok });
+            else if (unreadable)
                 QXAlert::beginSheetModalForWindow(guard->window(),
                     QXSLocalization::localizedStringForKey(QStringLiteral("The image \"%1\" could not be opened.")).arg(QFileInfo(path).fileName()),
                     QString(), { ok });

@@ -3,6 +3,7 @@
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Platform/UI/QXLargeCursor.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -35,8 +36,7 @@ public:
         : QLineEdit(parent)
         , m_commit(std::move(commit))
         , m_cancel(std::move(cancel))
-    {
-    }
+    { }
 
 protected:
     bool event(QEvent* event) override
@@ -225,11 +225,13 @@ void QXSSliderView::beginTyping(const QString& typed)
         return;
     }
     if (!m_editor) {
-        m_editor = new QXSliderTypingField(this, [this] { commitTyping(); }, [this] { endTyping(); });
+        m_editor = new QXSliderTypingField(
+            this, [this] { commitTyping(); }, [this] { endTyping(); });
         m_editor->setFont(m_valueFont);
         m_editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_editor->setFrame(false);
-        m_editor->setStyleSheet(QStringLiteral("QLineEdit { background: #1c1c1f; color: #e8e8e8; border: 1px solid #2a6fd6; }"));
+        m_editor->setStyleSheet(
+            QStringLiteral("QLineEdit { background: #1c1c1f; color: #e8e8e8; border: 1px solid #2a6fd6; }"));
     }
     QRectF place = valueTextRect();
     place.setTop(std::max(0.0, place.top() - 1));
@@ -305,11 +307,18 @@ void QXSSliderView::mousePressEvent(QMouseEvent* event)
     }
     if (m_editor)
         endTyping();
-    // The value text is for typing: a press there leaves the knob where it is.
+    event->accept();
+    // The value text is for typing: a press there leaves the knob where it is until it drags.
     if (valueTextRect().contains(event->position())) {
-        event->accept();
+        m_textPress = event->position();
         return;
     }
+    beginDrag(event);
+}
+
+void QXSSliderView::beginDrag(const QMouseEvent* event)
+{
+    m_textPress.reset();
     m_dragging = true;
     if (m_slidingCursor)
         QXLargeCursor::setCursor(this, m_slidingCursor->pixmap(), m_slidingCursor->hotSpot());
@@ -318,11 +327,13 @@ void QXSSliderView::mousePressEvent(QMouseEvent* event)
     userChange(m_fineDrag ? m_value : valueForPosition(event->position().x()), Began);
     m_dragAnchorX = event->position().x();
     m_dragAnchorValue = m_value;
-    event->accept();
 }
 
 void QXSSliderView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_textPress
+        && (event->position() - *m_textPress).manhattanLength() >= QApplication::startDragDistance())
+        beginDrag(event);
     if (!m_dragging)
         return;
     const double x = event->position().x();
@@ -342,6 +353,7 @@ void QXSSliderView::mouseMoveEvent(QMouseEvent* event)
 
 void QXSSliderView::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_textPress.reset();
     if (!m_dragging)
         return;
     m_dragging = false;

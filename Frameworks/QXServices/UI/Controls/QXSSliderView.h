@@ -161,6 +161,7 @@ private:
     void endTyping();
     double unmapped(double shown) const;
     double clamped(double value) const;
+    void beginDrag(const QMouseEvent* event);
 
     double m_min = 0, m_max = 100, m_default = 0, m_value = 0;
     std::optional<double> m_fillFrom;
@@ -170,6 +171,8 @@ private:
     // Where the pointer and the value stood when the drag last changed pace (Shift drags finely).
     double m_dragAnchorX = 0, m_dragAnchorValue = 0;
     bool m_fineDrag = false;
+    // A press on the value text waits: a click there types, a drag from there slides.
+    std::optional<QPointF> m_textPress;
     QLineEdit* m_editor = nullptr;
     QString m_title;
     QFont m_titleFont, m_valueFont;

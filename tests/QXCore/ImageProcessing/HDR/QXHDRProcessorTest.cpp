@@ -2,6 +2,7 @@
 
 #include "../LayerTestSupport.h"
 #include "Platform/QXDispatch.h"
+#include "Platform/QXFileManager.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRSettings.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
@@ -10,6 +11,7 @@
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
 #include "QXCore/Services/History/QXHistoryStateFile.h"
 #include "QXCore/Services/Workspaces/QXWorkspace.h"
+#include "QXCore/Services/Workspaces/QXWorkspaceService.h"
 #include "TestSupport.h"
 #include "fixtures/Fixtures.h"
 #include "ravx/hdr/MakeHDR.h"
@@ -96,8 +98,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(container.isValid());
-        qputenv("ZEVRANE_CONTAINER", container.path().toUtf8());
+        // The program's container stays what the environment names: later tests make theirs in it.
+        qxfile::setContainerDirectory(container.path());
         layertest::useSourceResources();
+        // The bundle workspaces are the source tree's, whatever folder an earlier test read them from.
+        QXWorkspaceService::setBundleWorkspacesPath(testsupport::sourceDir() + QStringLiteral("/Resources/BundleWorkspaces"));
         // The bundle workspaces are built from the catalogue.
         QXIPEffectsProvider::sharedEffectsProvider();
         history = std::make_shared<CachedMergeHistory>();
@@ -109,6 +114,8 @@ protected:
         processor.reset();
         QThreadPool::globalInstance()->waitForDone();
         testsupport::spinEventLoop(10);
+        qxfile::setContainerDirectory(QString());
+        QXWorkspaceService::setBundleWorkspacesPath(QString());
     }
 
     // Loads through the document's road and waits for its completion.
@@ -147,7 +154,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir container;
+    QTemporaryDir container { testsupport::containerFolderTemplate() };
     fixtures::TempFolder folder;
     std::shared_ptr<CachedMergeHistory> history;
     std::shared_ptr<QXHDRProcessor> processor;

@@ -140,6 +140,12 @@ TEST_F(QXDCPHelperTest, HostileProfileNamesNeverLeaveTheUserFolder)
     }
     EXPECT_EQ(readFile(outside("victim.dcp")), "keep");
 
+    // Control characters and bidirectional controls never reach a stored profile's name.
+    EXPECT_EQ(QXDCPHelper::copyDcpAtPath(source, QStringLiteral("a\nb")), QXDCPHelper::userDCPsPath() + "/ab.dcp");
+    EXPECT_EQ(QXDCPHelper::copyDcpAtPath(source, QStringLiteral("c\u202Epcd.exe\u0007")),
+        QXDCPHelper::userDCPsPath() + "/cpcd.exe.dcp");
+    EXPECT_TRUE(QXDCPHelper::copyDcpAtPath(source, QStringLiteral("\r\u202E")).isEmpty());
+
     // A link planted in the user folder does not carry the copy outside.
     ASSERT_TRUE(QFile::link(outside("victim.dcp"), QXDCPHelper::userDCPsPath() + "/linked.dcp"));
     EXPECT_TRUE(QXDCPHelper::copyDcpAtPath(source, "linked").isEmpty());

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 QString q(const std::string& s)
@@ -275,9 +273,9 @@ TEST(QXImageReader, AReadAheadServesOnlyItsOwnUnchangedFile)
     EXPECT_EQ(pixels(reader->readImageWithPath(q(a), true)), plainA);
     EXPECT_EQ(pixels(reader->readImageWithPath(q(a), false)), plainA);
 
-    // Rewritten after the read ahead (given time to finish) read it: the new picture.
+    // Rewritten after the read ahead read it: the new picture.
     reader->readAhead(q(a), false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reader->readAheadIsDone(); }, 10000));
     ASSERT_TRUE(fixtures::writeJpeg(a, 30, 20, fixtures::solid(0.9f, 0.1f, 0.1f)));
     EXPECT_EQ(pixels(reader->readImageWithPath(q(a), false)).size(), ravx::_Size<int>(30, 20));
 

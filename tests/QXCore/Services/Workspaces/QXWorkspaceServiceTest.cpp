@@ -58,6 +58,7 @@ protected:
         qxfile::setContainerDirectory(m_container.path());
         Service::setBundleWorkspacesPath(testsupport::sourceDir() + QStringLiteral("/Resources/BundleWorkspaces"));
         Service::reloadLocalWorkspaceInfos();
+        m_provider = QXEffectsProviderProtocol::sharedEffectsProvider();
         QXEffectsProviderProtocol::setSharedEffectsProvider(std::make_shared<FakeEffectsProvider>());
         clearLegacyKeys();
     }
@@ -65,7 +66,8 @@ protected:
     void TearDown() override
     {
         clearLegacyKeys();
-        QXEffectsProviderProtocol::setSharedEffectsProvider(nullptr);
+        // The catalogue installed before, for the tests that come later.
+        QXEffectsProviderProtocol::setSharedEffectsProvider(m_provider);
         Service::setBundleWorkspacesPath({});
         Service::reloadLocalWorkspaceInfos();
         qxfile::setContainerDirectory({});
@@ -98,6 +100,7 @@ protected:
     }
 
     QTemporaryDir m_container;
+    std::shared_ptr<QXEffectsProviderProtocol> m_provider;
 };
 
 // ---- The default workspace and its older homes --------------------------------

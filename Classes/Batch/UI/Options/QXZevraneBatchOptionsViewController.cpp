@@ -348,8 +348,10 @@ void QXZevraneBatchOptionsViewController::buildUI()
     const std::pair<QXBatchLetterCase, QString> cases[] = {{QXBatchLetterCase::Keep, QStringLiteral("As typed")},
                                                            {QXBatchLetterCase::Lower, QStringLiteral("lowercase")},
                                                            {QXBatchLetterCase::Upper, QStringLiteral("UPPERCASE")}};
-    for (const auto& [letterCase, title] : cases) {
-        auto* button = new QRadioButton(localized(title), m_letterSection);
+    for (const auto& entry : cases) {
+        // A structured binding cannot be captured by every compiler the tree builds with.
+        const QXBatchLetterCase letterCase = entry.first;
+        auto* button = new QRadioButton(localized(entry.second), m_letterSection);
         m_letterCaseButtons[qint64(letterCase)] = button;
         letters->addWidget(button);
         connect(button, &QRadioButton::toggled, this, [this, letterCase](bool on) {

@@ -239,7 +239,8 @@ TEST_F(CloneToolTest, ApplyAddsTheCopiedPixelsAsOneLayerAndReentryKeepsTheBrush)
     clone.setEraseMode(false);
     const double scale = before.width() / region.width();
     const auto pixel = [&](const QPointF& yUp) {
-        return QPoint(int(std::lround((yUp.x() - region.left()) * scale)), int(std::lround((region.bottom() - yUp.y()) * scale)));
+        return QPoint(int(std::lround((yUp.x() - region.left()) * scale)),
+            int(std::lround((region.bottom() - yUp.y()) * scale)));
     };
     const QPoint at = pixel(stamp + QPointF(0, -3)), from = pixel(source + QPointF(0, -3));
     const quint64 sharpShown = canvas->counters().fullShown;
@@ -252,10 +253,13 @@ TEST_F(CloneToolTest, ApplyAddsTheCopiedPixelsAsOneLayerAndReentryKeepsTheBrush)
             QPointF(picturePixel.x() + 0.5, before.height() - picturePixel.y() - 0.5));
         return view->window()->grab().toImage().pixelColor(view->mapTo(view->window(), qtPoint(view, yUp)));
     };
-    EXPECT_TRUE(testsupport::waitUntil([&] {
-        return canvas->counters().fullShown > sharpShown && !canvas->isLowResPreview()
-            && channelDistance(shownAt(at), shownAt(from)) <= 6;
-    }, 2000)) << "the canvas shows the stamped patch sharp after Done";
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return canvas->counters().fullShown > sharpShown && !canvas->isLowResPreview()
+                && channelDistance(shownAt(at), shownAt(from)) <= 6;
+        },
+        2000))
+        << "the canvas shows the stamped patch sharp after Done";
 
     ASSERT_EQ(processor->layers().size(), layers + 1);
     const auto added = std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer());

@@ -222,7 +222,8 @@ void QXLayer::setContents(const QImage& contents)
         return;
     const QImage shown = inDisplaySpace(contents);
     // Kept in the raster engine's own format, so each frame draws without converting.
-    const bool fast = shown.format() == QImage::Format_ARGB32_Premultiplied || shown.format() == QImage::Format_RGB32;
+    const bool fast
+        = shown.format() == QImage::Format_ARGB32_Premultiplied || shown.format() == QImage::Format_RGB32;
     m_contents = shown.isNull() || fast ? shown : shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     m_item->update();
 }
@@ -231,7 +232,8 @@ QImage QXLayer::inDisplaySpace(const QImage& image)
 {
     const QColorSpace space = image.colorSpace();
     if (image.isNull() || !space.isValid()
-        || (space.primaries() == QColorSpace::Primaries::SRgb && space.transferFunction() == QColorSpace::TransferFunction::SRgb))
+        || (space.primaries() == QColorSpace::Primaries::SRgb
+            && space.transferFunction() == QColorSpace::TransferFunction::SRgb))
         return image;
     return image.convertedToColorSpace(QColorSpace(QColorSpace::SRgb));
 }

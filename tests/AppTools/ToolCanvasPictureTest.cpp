@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-using croptest::CropToolsTest;
-using transformtest::TransformToolsTest;
 
 namespace {
 
@@ -31,26 +29,33 @@ double meanDifference(const QImage& a, const QImage& b)
     return sum / (3.0 * x.width() * x.height());
 }
 
-// Columns a pixel wide, alternately dark and light: any coarser sampling greys them out.
-bool writeColumns(const QString& path)
-{
-    return fixtures::writeJpeg(path.toStdString(), 600, 400, [](int x, int) {
-        const float v = x % 2 ? 0.8f : 0.2f;
-        return ravx::PixelRGB<float> { v, v, v };
-    });
-}
+// Columns a pixel wide, alternately dark and light (any coarser sampling greys them out), opened
+// in the real window, with the picture the export makes of it.
+class ToolPictureTest : public transformtest::TransformToolsTest {
+protected:
+    std::shared_ptr<QXDocument> openColumns()
+    {
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("columns.jpg"));
+        const bool written = fixtures::writeJpeg(path.toStdString(), 600, 400, [](int x, int) {
+            const float v = x % 2 ? 0.8f : 0.2f;
+            return ravx::PixelRGB<float> { v, v, v };
+        });
+        const auto document = written ? openFile(path) : nullptr;
+        if (!document || !mainviewtest::waitForMode(*document->appState(), QXModeHand, 10000))
+            return nullptr;
+        exported = mainviewtest::exportedImage(document);
+        return exported.size() == QSize(600, 400) ? document : nullptr;
+    }
+
+    QImage exported;
+};
 
 } // namespace
 
-TEST_F(CropToolsTest, TheUncroppedPictureUnderTheFrameIsSharpAndInTheExportsColours)
+TEST_F(ToolPictureTest, CropModeShowsTheUncroppedPictureSharpAndInTheExportsColours)
 {
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("columns.jpg"));
-    ASSERT_TRUE(writeColumns(path));
-    const auto document = openFile(path);
+    const auto document = openColumns();
     ASSERT_TRUE(document);
-    ASSERT_TRUE(mainviewtest::waitForMode(*document->appState(), QXModeHand, 10000));
-    const QImage exported = mainviewtest::exportedImage(document);
-    ASSERT_EQ(exported.size(), QSize(600, 400));
     ASSERT_TRUE(enterCrop(document));
     auto* view = mainviewtest::mainViewOf(document)->window()->findChild<QXImageView*>();
     ASSERT_TRUE(view);
@@ -60,15 +65,10 @@ TEST_F(CropToolsTest, TheUncroppedPictureUnderTheFrameIsSharpAndInTheExportsColo
     EXPECT_LT(meanDifference(shown(), exported), 4);
 }
 
-TEST_F(TransformToolsTest, TheTransformedPictureIsSharpAndInTheExportsColours)
+TEST_F(ToolPictureTest, FreeTransformShowsThePictureSharpAndInTheExportsColours)
 {
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("columns.jpg"));
-    ASSERT_TRUE(writeColumns(path));
-    const auto document = openFile(path);
+    const auto document = openColumns();
     ASSERT_TRUE(document);
-    ASSERT_TRUE(mainviewtest::waitForMode(*document->appState(), QXModeHand, 10000));
-    const QImage exported = mainviewtest::exportedImage(document);
-    ASSERT_EQ(exported.size(), QSize(600, 400));
     ASSERT_TRUE(enterTransform(document));
     // The picture the frame moves is the layer's own, drawn over what lies below it.
     const auto preview = document->appState()->transformSettings().previewImage();

@@ -296,6 +296,10 @@ void QXRavxProcessor::update()
         self->m_originalRoiCache.removeAllObjects();
         self->setOriginalLowResImage(nullptr);
         QXNotificationCenter::defaultCenter().post(kQXImageProcessorDidUpdate, self.get());
+        // New source pixels (the full ones replacing a quick first stage) are a state change:
+        // the canvas renders them, and its progress ends with that render.
+        self->setNeedsDisplayWithInfo(
+            QVariantMap { { kQXChangeTypeStateInfoKey, kQXImageProcessorLoadStateDidChangeNotification } });
     });
 }
 

@@ -424,6 +424,41 @@ TEST_F(MaskRoadTest, BrushStrokeFromTheLayerRowAndTheBarsReset)
     EXPECT_TRUE(lastStepName().endsWith(QStringLiteral(": Brush Reset"))) << lastStepName().toStdString();
 }
 
+// While the button is held, the stroke's part of the canvas shows the picture painted in place,
+// as it stands after the release (the renderer answers with the whole visible picture).
+TEST_F(MaskRoadTest, AHeldBrushStrokeShowsThePaintedPictureInPlace)
+{
+    chooseFromRowMenu(BrushRow);
+    ASSERT_EQ(document->appState()->currentMode(), QXModeBrush);
+    QWidget* view = viewport();
+    const QPoint middle = view->rect().center();
+    // A first stroke, released, as a photographer's second one follows it.
+    drag(view, middle + QPoint(-60, 110), middle + QPoint(60, 110));
+    settle();
+    const QImage before = canvasPixels();
+
+    const QPoint from = middle + QPoint(-80, 0), to = middle + QPoint(80, 0);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    moveHeld(view, from, to);
+    const QPoint painted = middle + QPoint(-40, 0);
+    QImage held;
+    const bool shown = testsupport::waitUntil([&] {
+        held = view->grab().toImage();
+        return difference(before, held, painted) > 20;
+    });
+    testsupport::waitUntil([&] { return !processor->isProcessing(); }, 10000);
+    held = view->grab().toImage();
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    settle();
+    const QImage released = canvasPixels();
+    window->grab().save(screenshotPath(QStringLiteral("masks-road-brush-held.png")));
+    EXPECT_TRUE(shown) << "the stroke shows while the button is held";
+    // Under the brush, beside it and in the corners of its rectangle.
+    for (const QPoint offset : { QPoint(-40, 0), QPoint(0, 0), QPoint(40, 0), QPoint(-40, 12), QPoint(0, -12),
+             QPoint(-75, -15), QPoint(75, 15), QPoint(0, 30) })
+        EXPECT_LE(difference(held, released, middle + offset), 8) << offset.x() << ", " << offset.y();
+}
+
 namespace {
 
 // The difference of two angles, brought into (−period/2, period/2].

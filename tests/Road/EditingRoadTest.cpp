@@ -9,6 +9,8 @@
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowController.h"
 #include "Classes/Canvas/Compare/QXSCompareViewController.h"
+#include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Layers/QXLayerListViewController.h"
 #include "Classes/Layers/Row/QXLayerViewController.h"
 #include "Classes/Panels/Effects/AdjustList/Header/QXAdjustListHeaderProtocol.h"
@@ -28,8 +30,10 @@
 #include "QXCore/Services/Presets/QXPresetService.h"
 #include "tests/common/MouseSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/ravx/fixtures/Fixtures.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -198,4 +202,40 @@ TEST_F(EditingRoadTest, LayerRowsAndTheBeforeAfterSplit)
         << "a double click puts it back in the middle";
     QTest::mouseClick(topbar->toggleCompareButton(), Qt::LeftButton);
     EXPECT_TRUE(testsupport::waitUntil([&] { return compare->compareMode() == 0u; }));
+}
+
+// A RAW given on the first run opens on its quick stage; when its full development is in, the
+// canvas renders that and "Image processing..." ends, with no panel touched.
+TEST_F(EditingRoadTest, ARawsFullDevelopmentReachesTheCanvasAndEndsTheProgress)
+{
+    const QString dng = QDir(folder.path()).filePath(QStringLiteral("meadow.dng"));
+    // Large enough that its full development comes in after the canvas has shown the quick stage.
+    ASSERT_TRUE(fixtures::writeDng(dng.toStdString(), 3000, 2000, fixtures::gradient(3000, 2000)));
+    startApplication({ dng });
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return frontDocument() && frontDocument()->documentLoaded(); }, 20000));
+    document = frontDocument();
+    QWidget* window = windowOf(document);
+    QXPreviewViewController* canvas = nullptr;
+    for (QWidget* part : window ? window->findChildren<QWidget*>() : QList<QWidget*>())
+        if (!canvas)
+            canvas = dynamic_cast<QXPreviewViewController*>(part);
+    ASSERT_TRUE(canvas);
+    const auto processor = document->imageProcessor();
+    // The full decode waits for the canvas's first picture: watched from before it.
+    constexpr quint64 kFullPixels = 4;
+    int fullPicturesOfFullPixels = 0;
+    canvas->previewShown = [&](bool lowRes) {
+        if (!lowRes && processor->loadedImageState() == kFullPixels)
+            ++fullPicturesOfFullPixels;
+    };
+    ASSERT_TRUE(waitForLoaded(document));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return processor->loadedImageState() == kFullPixels; }, 20000))
+        << "the full development completes the quick stage";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fullPicturesOfFullPixels > 0; }, 10000))
+        << "the canvas renders the full pixels";
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return !canvas->isProcessing() && !canvas->isProgressInfoVisible(); }, 10000))
+        << "the progress ends with that render";
+    canvas->previewShown = {};
 }

@@ -503,14 +503,14 @@ private:
     std::shared_ptr<QXRavxProcessor> m_croppedBackgroundProcessor;
     std::shared_ptr<QXRavxProcessor> m_notCroppedBackgroundProcessor;
     std::shared_ptr<QXCloneAndStampProcessorProtocol> m_cloneAndStampProcessor;
-    // The clone processor's last result the canvas showed: the next, of the same region and
-    // size, changes it only where the processor says.
-    struct CloneResultShown {
+    // The last rendered picture (clone processor's or brush stroke's) the canvas showed: the
+    // next, of the same region and size, changes it only where the renderer says.
+    struct RenderedPictureShown {
         std::weak_ptr<QXImageProtocol> image;
         QRectF roi;
         QSizeF size;
     };
-    CloneResultShown m_cloneResultShown;
+    RenderedPictureShown m_renderedPictureShown;
     // The latest lens request while the lens copy is being made (one copy, not one per move).
     std::shared_ptr<std::function<void()>> m_lensStepAwaitingCopy;
     std::vector<QXNotificationObserver> m_processorObservers;
@@ -553,6 +553,9 @@ private:
     QPointF cloneViewPointToCroppedImage(const QPointF& point);
     QPointF croppedImagePointToCloneView(const QPointF& point);
     void installMaskPreviewCallbacks(QXLayerMask& mask);
+    // A rendered picture of the visible region, redrawn within `changed` (null: whole).
+    void showRenderedPicture(const std::shared_ptr<QXIPImage>& image, const QRectF& roi, const QSizeF& size,
+        const QRectF& changed);
     std::shared_ptr<QXLayerMask> editedMask() const;
     // A control's rectangle (image-view points, y-up) as a frame of this view's widget.
     QRect widgetFrameForImageViewRect(const QRectF& rect);

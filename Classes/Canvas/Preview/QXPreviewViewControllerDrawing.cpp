@@ -63,7 +63,7 @@ void QXPreviewViewController::installMaskPreviewCallbacks(QXLayerMask& mask)
         mask.setUpdatePreviewCallback([self](std::shared_ptr<QXIPImage> image, QRectF roi, QSizeF size, QRectF changed) {
             if (!self || !self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
                 return;
-            self->imageView()->setPreviewImage(image, changed);
+            self->showRenderedPicture(image, roi, size, changed);
             if (changed.isNull())
                 self->m_lowResPreview = false;
             if (self->previewShown)

@@ -511,11 +511,30 @@ void QXPreviewViewController::stopObservingTransformNotifications()
 
 // ---- clone-and-stamp processor
 
+void QXPreviewViewController::showRenderedPicture(
+    const std::shared_ptr<QXIPImage>& image, const QRectF& roi, const QSizeF& size, const QRectF& changed)
+{
+    // The renderer answers with the whole visible picture (only `changed` redrawn), not a tile
+    // of the changed rectangle: shown whole, or the preview would paint the picture's corner
+    // into the rectangle. Following its last picture shown, only `changed` differs from what
+    // the canvas shows, and only that is redone.
+    const bool whole = image && image->size() == size;
+    QXImageView* view = imageView();
+    RenderedPictureShown& shown = m_renderedPictureShown;
+    const auto last = shown.image.lock();
+    if (whole && !changed.isNull() && last && view->previewImage() == last && shown.roi == roi
+        && shown.size == size)
+        view->setPreviewImageChangedWithin(image, changed);
+    else
+        view->setPreviewImage(image, whole ? QRectF() : changed);
+    shown = whole ? RenderedPictureShown { image, roi, size } : RenderedPictureShown {};
+}
+
 void QXPreviewViewController::setCloneAndStampProcessor(const std::shared_ptr<QXCloneAndStampProcessorProtocol>& processor)
 {
     if (processor == m_cloneAndStampProcessor)
         return;
-    m_cloneResultShown = {};
+    m_renderedPictureShown = {};
     if (m_cloneAndStampProcessor) {
         m_cloneAndStampProcessor->setResultCallback({});
         m_cloneAndStampProcessor->setOriginalCallback({});
@@ -551,19 +570,7 @@ void QXPreviewViewController::setCloneAndStampProcessor(const std::shared_ptr<QX
             return;
         if (!self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
             return;
-        // The processor answers with the whole visible picture (only `changed` redrawn), not a
-        // tile of the changed rectangle: shown whole, or the preview would paint the picture's
-        // corner into the rectangle. Following its last picture shown, only `changed` differs
-        // from what the canvas shows, and only that is redone.
-        const bool whole = image && image->size() == size;
-        QXImageView* view = self->imageView();
-        CloneResultShown& shown = self->m_cloneResultShown;
-        const auto last = shown.image.lock();
-        if (whole && !changed.isNull() && last && view->previewImage() == last && shown.roi == roi && shown.size == size)
-            view->setPreviewImageChangedWithin(image, changed);
-        else
-            view->setPreviewImage(image, whole ? QRectF() : changed);
-        shown = whole ? CloneResultShown { image, roi, size } : CloneResultShown {};
+        self->showRenderedPicture(image, roi, size, changed);
     });
     processor->setOriginalCallback([self](std::shared_ptr<QXIPImage> image, QRectF roi, QSizeF size) {
         if (self && self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -138,28 +139,27 @@ void QXMaskControlCanvasMode::enter(quint64 mode)
         enterWith(m_radial, mode, QXBeginDrawViewController::kRadialMessageKey);
 }
 
-void QXMaskControlCanvasMode::escape(quint64 mode)
+template <class Work> void QXMaskControlCanvasMode::withControl(quint64 mode, Work&& work)
 {
     if (mode == QXModeGradient)
-        escapeWith(m_gradient);
+        work(m_gradient);
     else if (mode == QXModeRadial)
-        escapeWith(m_radial);
+        work(m_radial);
+}
+
+void QXMaskControlCanvasMode::escape(quint64 mode)
+{
+    withControl(mode, [this](auto& control) { escapeWith(control); });
 }
 
 void QXMaskControlCanvasMode::resetControl(quint64 mode)
 {
-    if (mode == QXModeGradient)
-        resetWith(m_gradient);
-    else if (mode == QXModeRadial)
-        resetWith(m_radial);
+    withControl(mode, [](auto& control) { resetWith(control); });
 }
 
 void QXMaskControlCanvasMode::layoutControl(quint64 mode)
 {
-    if (mode == QXModeGradient)
-        layoutWith(m_gradient);
-    else if (mode == QXModeRadial)
-        layoutWith(m_radial);
+    withControl(mode, [this](auto& control) { layoutWith(control); });
 }
 
 // ---- each control's own geometry
@@ -193,65 +193,76 @@ void QXMaskControlCanvasMode::configureControl(quint64 mode)
     }
 }
 
-void QXMaskControlCanvasMode::gradientControlDidChange(
-    quint64 mode, bool lowRes, double tilt, double height, double x, double y)
+template <class Control>
+std::optional<QXMaskControlCanvasMode::Report> QXMaskControlCanvasMode::beginReport(
+    Control* control, double tilt, double x, double y)
 {
-    if (m_gradient)
-        m_gradient->setWaitForBeginning(false);
+    if (control)
+        control->setWaitForBeginning(false);
     hideBeginDrawHint();
-    const auto model = document();
-    const auto processor = model ? model->imageProcessor() : nullptr;
+    Report report;
+    report.model = document();
+    const auto processor = report.model ? report.model->imageProcessor() : nullptr;
     const auto working = canvas().workingProcessor();
     if (!processor || !working)
-        return;
-    QXGradientValues values = ConvertGradientValues(processor->orientation(), { tilt, x, y });
-    double blend = height;
+        return std::nullopt;
+    report.values = ConvertGradientValues(processor->orientation(), { tilt, x, y });
     if (const auto crop = working->cropDescription(); crop && !crop->isIdentity()) {
-        const double r = crop->rotation();
-        const QRectF c = crop->cropRect();
-        const QSizeF size = working->canvasSize();
-        values.angle -= r;
-        uncropPoint(values, r, c, size);
-        blend = blend * c.height() / size.height();
+        report.cropped = true;
+        report.rotation = crop->rotation();
+        report.crop = crop->cropRect();
+        report.canvas = working->canvasSize();
     }
+    return report;
+}
+
+void QXMaskControlCanvasMode::drawIntoMask(
+    const Report& report, bool lowRes, const std::function<void(QXLayerMask&)>& draw)
+{
     canvas().setStrokeInProgress(lowRes);
     const auto mask = editedMask();
     if (!mask)
         return;
-    model->runBlockWithoutHistoryRegistration([&] {
-        mask->generateGradientWithBlend(blend, { values.x, values.y }, values.angle, lowRes, mode == 1);
+    report.model->runBlockWithoutHistoryRegistration([&] { draw(*mask); });
+}
+
+void QXMaskControlCanvasMode::gradientControlDidChange(
+    quint64 mode, bool lowRes, double tilt, double height, double x, double y)
+{
+    auto report = beginReport(m_gradient.get(), tilt, x, y);
+    if (!report)
+        return;
+    QXGradientValues& values = report->values;
+    double blend = height;
+    if (report->cropped) {
+        values.angle -= report->rotation;
+        uncropPoint(values, report->rotation, report->crop, report->canvas);
+        blend = blend * report->crop.height() / report->canvas.height();
+    }
+    drawIntoMask(*report, lowRes, [&](QXLayerMask& mask) {
+        mask.generateGradientWithBlend(blend, { values.x, values.y }, values.angle, lowRes, mode == 1);
     });
 }
 
 void QXMaskControlCanvasMode::radialControlDidChange(
     bool inverted, bool lowRes, double tilt, double inner, double outer, double aspect, double x, double y)
 {
-    if (m_radial)
-        m_radial->setWaitForBeginning(false);
-    hideBeginDrawHint();
-    const auto model = document();
-    const auto processor = model ? model->imageProcessor() : nullptr;
-    const auto working = canvas().workingProcessor();
-    if (!processor || !working)
+    auto report = beginReport(m_radial.get(), tilt, x, y);
+    if (!report)
         return;
-    QXGradientValues values = ConvertGradientValues(processor->orientation(), { tilt, x, y });
-    if (const auto crop = working->cropDescription(); crop && !crop->isIdentity()) {
-        const double r = crop->rotation();
-        const QRectF c = crop->cropRect();
-        const QSizeF size = working->canvasSize();
+    QXGradientValues& values = report->values;
+    if (report->cropped) {
         // The radial control turns the other way from the gradient's.
-        values.angle += r;
-        uncropPoint(values, r, c, size);
-        const double scale = std::min(c.width(), c.height()) / std::min(size.width(), size.height());
+        values.angle += report->rotation;
+        uncropPoint(values, report->rotation, report->crop, report->canvas);
+        const QRectF& c = report->crop;
+        const double scale
+            = std::min(c.width(), c.height()) / std::min(report->canvas.width(), report->canvas.height());
         inner *= scale;
         outer *= scale;
     }
-    canvas().setStrokeInProgress(lowRes);
-    const auto mask = editedMask();
-    if (!mask)
-        return;
-    model->runBlockWithoutHistoryRegistration([&] {
-        mask->generateRadialGradientWithPoint(
+    drawIntoMask(*report, lowRes, [&](QXLayerMask& mask) {
+        mask.generateRadialGradientWithPoint(
             { values.x, values.y }, values.angle, inner, outer, aspect, inverted, lowRes);
     });
 }

@@ -1,6 +1,12 @@
 #pragma once
 
 #include "Classes/Canvas/Modes/QXCanvasMode.h"
+#include "Classes/Canvas/Tools/QXGradientValues.h"
+
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
 
 class QXGradientControlProtocol;
 class QXIPMask;
@@ -45,6 +51,23 @@ public:
     QXRadialGradientControlProtocol* radialControl() const { return m_radial.get(); }
 
 private:
+    // What a control's report starts from: its values in the stored orientation and, under a
+    // turned crop, the crop to take them out of.
+    struct Report {
+        std::shared_ptr<QXMainModelProtocol> model;
+        QXGradientValues values;
+        bool cropped = false;
+        double rotation = 0;
+        QRectF crop;
+        QSizeF canvas;
+    };
+    // The control stops waiting and the hint goes; nothing without a document and processor.
+    template <class Control>
+    std::optional<Report> beginReport(Control* control, double tilt, double x, double y);
+    // The edited mask drawn, without a history step of its own.
+    void drawIntoMask(const Report& report, bool lowRes, const std::function<void(QXLayerMask&)>& draw);
+    // Runs `work` with the control of `mode` (9 or 10).
+    template <class Work> void withControl(quint64 mode, Work&& work);
     template <class Control>
     void enterWith(std::shared_ptr<Control>& control, quint64 mode, const QString& hintKey);
     template <class Control> void escapeWith(std::shared_ptr<Control>& control);

@@ -1,15 +1,16 @@
 // Pictures that are stored turned or mirrored, through the real window: for each of the eight
 // EXIF orientations the same upright picture is stored turned, and either the file's orientation
 // tag or the document's own orientation (as Rotate and Flip set it) turns it upright again. It is
-// opened, cropped, given an original-image layer, cloned on, erased and exported. Every case
-// must come out the same: the canvas and the export upright, the crop and the strokes where they
-// were drawn.
+// opened, cropped, given image layers, cloned on, erased, denoised and exported. Every case must
+// come out the same: the canvas and the export upright, the crop and the strokes where they were
+// drawn.
 #include "tests/AppTools/RetouchTestSupport.h"
 
 #include "Classes/Layers/QXLayerMenuController.h"
 #include "Classes/Service/Settings/QXCloneAndStampSettings.h"
 #include "Classes/Service/Settings/QXCropModeSettings.h"
 #include "Classes/Tools/Crop/QXCropModeViewController.h"
+#include "Classes/Tools/Denoise/QXDenoiseModeViewController.h"
 #include "Classes/Tools/Clone/QXCloneAndStampView.h"
 #include "Classes/Tools/Clone/QXCloneModeViewController.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
@@ -326,6 +327,19 @@ TEST_P(OrientationRoadTest, ThePictureStaysUprightAndEditsLandWhereTheyWereMade)
                                                 { blob, Colour::Grey, "erased blob" },
                                                 { QPoint(100, 20), Colour::Grey, "background" } };
     expectPicture(mainviewtest::exportedImage(document), kCrop.size(), edited, "erased");
+
+    // Denoised under the crop: its picture goes back where it came from.
+    document->appState()->transitStartWithRelease(QXModeDenoise);
+    ASSERT_TRUE(waitForMode(*document->appState(), QXModeDenoise, 15000));
+    QXDenoiseModeViewController* denoiseBar = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        denoiseBar = bar<QXDenoiseModeViewController>(document);
+        return denoiseBar && denoiseBar->tuned();
+    }, 10000));
+    QTest::mouseClick(denoiseBar->btnDone(), Qt::LeftButton);
+    ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand, 20000));
+    settle(document);
+    expectPicture(mainviewtest::exportedImage(document), kCrop.size(), edited, "denoised");
 
     // Written to a file, which a reader that honours the orientation tag shows the same.
     const QString target = QDir(folder.path()).filePath(QStringLiteral("exported-%1.jpg").arg(road.orientation));

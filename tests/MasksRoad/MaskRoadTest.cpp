@@ -714,8 +714,11 @@ TEST_F(MaskRoadTest, TheStrokeShowsOnTheCanvasWhileItIsPainted)
         const QImage before = canvasPixels();
         QTest::mousePress(view, Qt::LeftButton, {}, middle - QPoint(60, 0));
         moveHeld(view, middle - QPoint(60, 0), middle + QPoint(60, 0), 8);
+        // A layer without a mask showed its edit everywhere: the stroke's new mask keeps it along
+        // the stroke and takes it away elsewhere.
+        const QPoint changes = hadMask ? middle : middle + QPoint(0, 150);
         const bool shown = testsupport::waitUntil(
-            [&] { return difference(before, view->grab().toImage(), middle) > 20; }, 5000);
+            [&] { return difference(before, view->grab().toImage(), changes) > 20; }, 5000);
         QTest::mouseRelease(view, Qt::LeftButton, {}, middle + QPoint(60, 0));
         EXPECT_TRUE(shown) << "the painted mask shows before the button is let go";
         settle();

@@ -114,6 +114,9 @@ void QXPreviewViewController::makeMaskForStrokeIfMissing(bool eraser)
     if (const auto history = document->historyManager())
         history->registerHistoryWithActionName(QXLayerMask::kBrushStrokeActionFormat.arg(layer->name()));
     layer->createMaskAndFillWith(eraser ? 1.0 : 0.0, true);
+    // The stroke's pictures redraw only where it paints: the new mask's change everywhere else
+    // is rendered now, or it would show only on the release.
+    updatePreview();
 }
 
 void QXPreviewViewController::drawAtPoint(const QPointF& point, double scale, double pressure, qint64 drawingState, bool)

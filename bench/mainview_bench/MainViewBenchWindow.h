@@ -19,6 +19,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "BenchInputs.h"
+#include "BenchWait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,19 +34,14 @@ namespace mainviewbench {
 
 template <class Done> bool waitFor(Done done, int timeoutMs = 60000)
 {
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
+    return bench::waitFor(done, timeoutMs);
 }
 
 inline void spin(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitFor([&] { return timer.elapsed() >= ms; }, ms + 1000);
 }
 
 // The standard stack from the catalogue's filters, each with values of its own (a filter left

@@ -43,14 +43,9 @@
 namespace {
 
 using mainviewbench::spin;
+constexpr auto send = mainviewbench::sendMouse;
 using mainviewbench::waitFor;
 
-void send(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, at, widget->mapToGlobal(at),
-        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
 {

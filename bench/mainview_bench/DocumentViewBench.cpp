@@ -21,6 +21,7 @@
 namespace {
 
 using mainviewbench::spin;
+constexpr auto send = mainviewbench::sendMouse;
 using mainviewbench::waitFor;
 
 struct Navigated : mainviewbench::BenchWindow {
@@ -112,14 +113,7 @@ void BM_DocumentZoom(benchmark::State& state)
             Qt::NoScrollPhase, false);
     });
 }
-BENCHMARK(BM_DocumentZoom)
-    ->Name("UI/ZoomScroll/Zoom")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DocumentZoom)->Name("UI/ZoomScroll/Zoom")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_DocumentScroll(benchmark::State& state)
 {
@@ -130,21 +124,8 @@ void BM_DocumentScroll(benchmark::State& state)
             at, at, QPoint(dx, 10), QPoint(), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
     });
 }
-BENCHMARK(BM_DocumentScroll)
-    ->Name("UI/ZoomScroll/Scroll")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DocumentScroll)->Name("UI/ZoomScroll/Scroll")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 
-void send(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, at, widget->mapToGlobal(at),
-        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 void BM_DocumentCropDrag(benchmark::State& state)
 {
@@ -186,13 +167,6 @@ void BM_DocumentCropDrag(benchmark::State& state)
         state.SkipWithError("the drag did not turn the crop");
     spin(300);
 }
-BENCHMARK(BM_DocumentCropDrag)
-    ->Name("UI/CropDrag")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(60)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DocumentCropDrag)->Name("UI/CropDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(60)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace

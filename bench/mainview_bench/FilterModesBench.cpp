@@ -64,10 +64,7 @@ struct Opened : mainviewbench::BenchWindow {
 
 void send(QWidget* widget, QEvent::Type type, const QPointF& yUp, Qt::MouseButtons held)
 {
-    const QPointF at(yUp.x(), widget->height() - yUp.y());
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
+    mainviewbench::sendMouse(widget, type, QPointF(yUp.x(), widget->height() - yUp.y()), held);
 }
 
 void BM_SunDrag(benchmark::State& state)

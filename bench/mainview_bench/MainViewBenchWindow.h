@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QUrl>
 
 #include <memory>
@@ -35,6 +36,14 @@ namespace mainviewbench {
 template <class Done> bool waitFor(Done done, int timeoutMs = 60000)
 {
     return bench::waitFor(done, timeoutMs);
+}
+
+// A mouse event sent to `widget` at `at` (its own coordinates), with `held` buttons down.
+inline void sendMouse(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
 }
 
 inline void spin(int ms)

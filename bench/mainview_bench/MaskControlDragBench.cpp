@@ -33,14 +33,9 @@
 namespace {
 
 using mainviewbench::spin;
+constexpr auto send = mainviewbench::sendMouse;
 using mainviewbench::waitFor;
 
-void send(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 // Opens the picture with the standard stack and enters `mode` with the stack's light filter's
 // (empty) mask edited; then times drag steps on the mode's control.

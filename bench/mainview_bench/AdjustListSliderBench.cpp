@@ -85,7 +85,9 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
     QXContinuousParamViewController* control = row ? mainviewtest::sliderFor(row, QStringLiteral("Exposure")) : nullptr;
     QXSSliderView* slider = control ? control->sliderView() : nullptr;
     if (!slider) {
-        state.SkipWithError("no Exposure slider in the adjust list");
+        state.SkipWithError(!list ? "no adjust list shown"
+                                  : !row ? "no row of the light filter in the adjust list"
+                                         : "no Exposure slider in the light filter's row");
         return;
     }
     list->outlineView()->ensureWidgetVisible(slider);

@@ -35,10 +35,8 @@ struct Opened : mainviewbench::BenchWindow {
     {
         if (!BenchWindow::open())
             return false;
-        const auto top = document->imageProcessor()->activeIPLayer();
-        const auto provider = QXIPEffectsProvider::sharedEffectsProvider();
-        filter = provider->makeAdjustmentLayer(identifier, top);
-        top->addLayer(filter);
+        filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(identifier, picture);
+        picture->addLayer(filter);
         canvas = BenchWindow::canvas();
         spin(1500);
         return true;

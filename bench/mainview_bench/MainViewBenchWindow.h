@@ -124,7 +124,8 @@ private:
 struct BenchWindow {
     QXZevDocumentController controller;
     std::shared_ptr<QXDocument> document;
-    // The standard stack's light filter.
+    // The picture's layer, which holds the standard stack's filters, and the stack's light filter.
+    std::shared_ptr<QXIPLayer> picture;
     std::shared_ptr<QXIPLayer> light;
 
     // Opens `path` (the benchmark JPEG by default) and puts the standard stack over it; false
@@ -142,7 +143,8 @@ struct BenchWindow {
                 return document && document->documentLoaded() && document->appState()->currentMode() == QXModeHand;
             }))
             return false;
-        light = addStandardStack(document->imageProcessor()->activeIPLayer());
+        picture = document->imageProcessor()->activeIPLayer();
+        light = addStandardStack(picture);
         if (!light)
             return false;
         // In front, as the window a user works in: tools and lenses answer only there.

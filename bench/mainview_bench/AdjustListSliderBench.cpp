@@ -13,6 +13,8 @@
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
+#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
+#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXModes.h"
 #include "Frameworks/QXServices/UI/Controls/QXSOutlineView.h"
@@ -82,7 +84,11 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
 
     auto* list = mainviewtest::shownWidget<QXAdjustListViewController>(window);
     QXFilterViewController* row = list ? list->filterViewControllerForFilter(light) : nullptr;
-    QXContinuousParamViewController* control = row ? mainviewtest::sliderFor(row, QStringLiteral("Exposure")) : nullptr;
+    // Open, as a user opens the row before dragging its slider.
+    if (row && row->filterViewModel())
+        row->filterViewModel()->setExpanded(true);
+    QXContinuousParamViewController* control = nullptr;
+    waitFor([&] { return row && (control = mainviewtest::sliderFor(row, QStringLiteral("Exposure"))); }, 10000);
     QXSSliderView* slider = control ? control->sliderView() : nullptr;
     if (!slider) {
         state.SkipWithError(!list ? "no adjust list shown"

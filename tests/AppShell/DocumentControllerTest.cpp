@@ -231,18 +231,32 @@ TEST_F(DocumentControllerTest, ThreeImagesDroppedOnTheStartScreenOpenInOrderAMom
         EXPECT_TRUE(waitForLoad(document)) << document->originalImagePath().toStdString();
 }
 
-TEST_F(DocumentControllerTest, AZippedProjectIsReadFromItsUnpackedCopy)
+// A photo opened through the controller and written as the project "package.zvrn" in `folder`;
+// the opened photo's document, null (with the reason reported) when that failed.
+std::shared_ptr<QXDocument> openPhotoAndWriteProject(QXZevDocumentController& controller, const QTemporaryDir& folder)
 {
     const QString image = appshelltest::writeJpeg(folder.path(), QStringLiteral("photo.jpg"));
     std::shared_ptr<QXDocument> source;
-    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(image), true,
+    controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(image), true,
         [&](const std::shared_ptr<QXDocument>& document, bool, const QXError&) { source = document; });
-    ASSERT_TRUE(source);
-    ASSERT_TRUE(waitForLoad(source));
-    const QString package = folder.filePath(QStringLiteral("package.zvrn"));
+    if (!source || !waitForLoad(source)) {
+        ADD_FAILURE() << "the photo did not load";
+        return nullptr;
+    }
     QXError error;
-    ASSERT_TRUE(source->writeToURL(QUrl::fromLocalFile(package), QXDocumentController::kDocumentType, &error))
-        << error.localizedDescription().toStdString();
+    if (!source->writeToURL(QUrl::fromLocalFile(folder.filePath(QStringLiteral("package.zvrn"))),
+            QXDocumentController::kDocumentType, &error)) {
+        ADD_FAILURE() << error.localizedDescription().toStdString();
+        return nullptr;
+    }
+    return source;
+}
+
+TEST_F(DocumentControllerTest, AZippedProjectIsReadFromItsUnpackedCopy)
+{
+    const auto source = openPhotoAndWriteProject(*controller, folder);
+    ASSERT_TRUE(source);
+    const QString package = folder.filePath(QStringLiteral("package.zvrn"));
     const QString zipped = folder.filePath(QStringLiteral("zipped.zvrn"));
     ASSERT_TRUE(QXZipArchive::createFromFolder(package, zipped));
     ASSERT_TRUE(QFileInfo(zipped).isFile());
@@ -264,16 +278,9 @@ TEST_F(DocumentControllerTest, AZippedProjectIsReadFromItsUnpackedCopy)
 // saved into the project while the link stays a link.
 TEST_F(DocumentControllerTest, AProjectOpenedThroughALinkIsSavedWhereTheLinkPoints)
 {
-    const QString image = appshelltest::writeJpeg(folder.path(), QStringLiteral("photo.jpg"));
-    std::shared_ptr<QXDocument> source;
-    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(image), true,
-        [&](const std::shared_ptr<QXDocument>& document, bool, const QXError&) { source = document; });
-    ASSERT_TRUE(source);
-    ASSERT_TRUE(waitForLoad(source));
+    ASSERT_TRUE(openPhotoAndWriteProject(*controller, folder));
     const QString package = folder.filePath(QStringLiteral("package.zvrn"));
     QXError error;
-    ASSERT_TRUE(source->writeToURL(QUrl::fromLocalFile(package), QXDocumentController::kDocumentType, &error))
-        << error.localizedDescription().toStdString();
     const QString link = folder.filePath(QStringLiteral("link.zvrn"));
     ASSERT_TRUE(QFile::link(package, link));
 

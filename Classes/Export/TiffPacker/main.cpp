@@ -84,7 +84,7 @@ int deflate(const QString& path)
     QFile packed(temporary);
     if (!packed.open(QIODevice::ReadOnly))
         return 3;
-    return replaceFile(path, packed.readAll()) ? 0 : 3;
+    return qxfile::atomicWrite(path, packed.readAll()) ? 0 : 3;
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-// Controls dragged over the image: the toning control (1002, 1005), the sun-rays origin (1009),
-// the gradient (9) and radial (10) mask controls and the grid. The canvas lays them over the
+// Controls dragged over the image: the toning control (1002, 1005), the sun-rays origin (1009)
+// and the grid, and the doors of the gradient (9) and radial (10) mask mode. The canvas lays them over the
 // visible image and converts between the control's view of the image and the image's stored
 // orientation and crop.
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 
+#include "Classes/Canvas/Modes/Masks/QXMaskControlCanvasMode.h"
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
 #include "Classes/Canvas/Preview/Accessories/QXGridView.h"
 #include "Classes/Canvas/Tools/QXGradientControlProtocol.h"
@@ -37,17 +38,6 @@ namespace {
 
 constexpr qint64 kQXUIIdZoomFit = 119;
 constexpr quint64 kZoomFit = 3;
-constexpr double kPi = 3.141592653589793;
-
-// A point relative to the cropped image (turned by `rotation` inside `crop`) as a fraction of
-// the whole canvas.
-void uncropPoint(QXGradientValues& values, double rotation, const QRectF& crop, const QSizeF& canvas)
-{
-    const double X = values.x * crop.width() - crop.width() / 2, Y = values.y * crop.height() - crop.height() / 2;
-    const double c = std::cos(rotation), s = std::sin(rotation);
-    values.x = (crop.x() + crop.width() / 2 + c * X - s * Y) / canvas.width();
-    values.y = (crop.y() + crop.height() / 2 + s * X + c * Y) / canvas.height();
-}
 
 template <class Protocol> std::shared_ptr<Protocol> makeControl()
 {
@@ -251,259 +241,123 @@ void QXPreviewViewController::activeLayerDidChange(const QXNotification&)
         state->transitStartWithRelease(state->modeService().navigationMode());
 }
 
-// ---- gradient mask
+// ---- gradient and radial masks: the doors of their canvas mode
+
+QXMaskControlCanvasMode* QXPreviewViewController::maskControls() const
+{
+    return dynamic_cast<QXMaskControlCanvasMode*>(m_modes[QXModeGradient]);
+}
+
+QXGradientControlProtocol* QXPreviewViewController::gradientControlView() const
+{
+    const auto* modes = maskControls();
+    return modes ? modes->gradientControl() : nullptr;
+}
+
+QXRadialGradientControlProtocol* QXPreviewViewController::radialControlView() const
+{
+    const auto* modes = maskControls();
+    return modes ? modes->radialControl() : nullptr;
+}
 
 void QXPreviewViewController::enterModeGradient()
 {
-    const auto document = m_document.lock();
-    if (!document)
-        return;
-    if (const auto reaction = document->reaction())
-        reaction->forceReactionMark(kQXUIIdZoomFit);
-    imageView()->setMode(QXImageViewModeControl);
-    if (m_gradientControlView) {
-        m_gradientControlView->view()->show();
-        return;
-    }
-    const auto processor = m_workingProcessor;
-    if (!processor)
-        return;
-    const auto layer = processor->editedLayer() ? processor->editedLayer() : processor->activeIPLayer();
-    processor->finishDrawing();
-    processor->setEditedLayer(layer);
-    showBeginDrawHint(QXBeginDrawViewController::kGradientMessageKey);
-    m_currentMask = layer ? layer->getMask() : nullptr;
-    configureGradientControlView();
-    if (!m_gradientControlView)
-        return; // no gradient control in this build
-    m_gradientControlView->view()->setParent(this);
-    m_gradientControlView->view()->show();
-    layoutGradientView();
-    m_gradientControlView->setWaitForBeginning(true);
-    m_gradientControlView->reset();
-    beginDrawController()->raise();
+    if (auto* modes = maskControls())
+        modes->enter(QXModeGradient);
 }
 
 void QXPreviewViewController::configureGradientControlView()
 {
-    m_gradientControlView = makeControl<QXGradientControlProtocol>();
-    if (!m_gradientControlView)
-        return;
-    m_gradientControlView->view()->setGeometry(0, 0, 100, 100);
-    m_gradientControlView->setDeltaAngleForShowing(kPi);
-    m_gradientControlView->setInvertAngleTitle(true);
-    m_gradientControlView->setCallback([self = QPointer<QXPreviewViewController>(this)](
-                                           quint64 mode, bool lowRes, double tilt, double height, double x, double y) {
-        if (self)
-            self->gradientControlDidChange(mode, lowRes, tilt, height, x, y);
-    });
+    if (auto* modes = maskControls())
+        modes->configureControl(QXModeGradient);
 }
 
 void QXPreviewViewController::gradientControlDidChange(quint64 mode, bool lowRes, double tilt, double height, double x, double y)
 {
-    if (m_gradientControlView)
-        m_gradientControlView->setWaitForBeginning(false);
-    if (m_beginDrawController)
-        m_beginDrawController->hide();
-    const auto document = m_document.lock();
-    const auto processor = document ? document->imageProcessor() : nullptr;
-    if (!processor || !m_workingProcessor)
-        return;
-    QXGradientValues values = ConvertGradientValues(processor->orientation(), { tilt, x, y });
-    double blend = height;
-    if (const auto crop = m_workingProcessor->cropDescription(); crop && !crop->isIdentity()) {
-        const double r = crop->rotation();
-        const QRectF c = crop->cropRect();
-        const QSizeF canvas = m_workingProcessor->canvasSize();
-        values.angle -= r;
-        uncropPoint(values, r, c, canvas);
-        blend = blend * c.height() / canvas.height();
-    }
-    m_strokeInProgress = lowRes;
-    const auto mask = editedMask();
-    if (!mask)
-        return;
-    document->runBlockWithoutHistoryRegistration([&] {
-        mask->generateGradientWithBlend(blend, { values.x, values.y }, values.angle, lowRes, mode == 1);
-    });
+    if (auto* modes = maskControls())
+        modes->gradientControlDidChange(mode, lowRes, tilt, height, x, y);
 }
 
 void QXPreviewViewController::escapeModeGradient()
 {
-    if (!m_gradientControlView)
-        return;
-    const quint64 to = toMode();
-    const bool drawn = !m_beginDrawController || m_beginDrawController->isHidden();
-    if ((to == QXModeVingette || to == QXModePipette) && drawn) {
-        m_gradientControlView->view()->hide(); // shown again on return
-        return;
-    }
-    resetModeGradient();
+    if (auto* modes = maskControls())
+        modes->escape(QXModeGradient);
 }
 
 void QXPreviewViewController::resetModeGradient()
 {
-    if (!m_gradientControlView)
-        return;
-    m_gradientControlView->view()->hide();
-    m_gradientControlView.reset();
+    if (auto* modes = maskControls())
+        modes->resetControl(QXModeGradient);
 }
 
 void QXPreviewViewController::layoutGradientView()
 {
-    if (m_gradientControlView && m_gradientControlView->view()->parentWidget())
-        m_gradientControlView->view()->setGeometry(centredControlFrame());
+    if (auto* modes = maskControls())
+        modes->layoutControl(QXModeGradient);
 }
-
-// ---- radial mask
 
 void QXPreviewViewController::enterModeRadial()
 {
-    const auto document = m_document.lock();
-    if (!document)
-        return;
-    if (const auto reaction = document->reaction())
-        reaction->forceReactionMark(kQXUIIdZoomFit);
-    imageView()->setMode(QXImageViewModeControl);
-    if (m_radialControlView) {
-        m_radialControlView->view()->show();
-        return;
-    }
-    const auto processor = m_workingProcessor;
-    if (!processor)
-        return;
-    const auto layer = processor->editedLayer() ? processor->editedLayer() : processor->activeIPLayer();
-    processor->finishDrawing();
-    processor->setEditedLayer(layer);
-    showBeginDrawHint(QXBeginDrawViewController::kRadialMessageKey);
-    m_currentMask = layer ? layer->getMask() : nullptr;
-    configureRadialControlView();
-    if (!m_radialControlView)
-        return; // no radial control in this build
-    m_radialControlView->view()->setParent(this);
-    m_radialControlView->view()->show();
-    layoutRadialControlView();
-    m_radialControlView->setWaitForBeginning(true);
-    m_radialControlView->reset();
-    beginDrawController()->raise();
+    if (auto* modes = maskControls())
+        modes->enter(QXModeRadial);
 }
 
 void QXPreviewViewController::configureRadialControlView()
 {
-    m_radialControlView = makeControl<QXRadialGradientControlProtocol>();
-    if (!m_radialControlView)
-        return;
-    m_radialControlView->view()->setGeometry(0, 0, 100, 100);
-    m_radialControlView->setCallback([self = QPointer<QXPreviewViewController>(this)](
-                                         bool inverted, quint64, bool lowRes, double tilt, double inner, double outer,
-                                         double aspect, double x, double y) {
-        if (self)
-            self->radialControlDidChange(inverted, lowRes, tilt, inner, outer, aspect, x, y);
-    });
+    if (auto* modes = maskControls())
+        modes->configureControl(QXModeRadial);
 }
 
 void QXPreviewViewController::radialControlDidChange(bool inverted, bool lowRes, double tilt, double inner, double outer,
                                                      double aspect, double x, double y)
 {
-    if (m_radialControlView)
-        m_radialControlView->setWaitForBeginning(false);
-    if (m_beginDrawController)
-        m_beginDrawController->hide();
-    const auto document = m_document.lock();
-    const auto processor = document ? document->imageProcessor() : nullptr;
-    if (!processor || !m_workingProcessor)
-        return;
-    QXGradientValues values = ConvertGradientValues(processor->orientation(), { tilt, x, y });
-    if (const auto crop = m_workingProcessor->cropDescription(); crop && !crop->isIdentity()) {
-        const double r = crop->rotation();
-        const QRectF c = crop->cropRect();
-        const QSizeF canvas = m_workingProcessor->canvasSize();
-        // The radial control turns the other way from the gradient's.
-        values.angle += r;
-        uncropPoint(values, r, c, canvas);
-        const double scale = std::min(c.width(), c.height()) / std::min(canvas.width(), canvas.height());
-        inner *= scale;
-        outer *= scale;
-    }
-    m_strokeInProgress = lowRes;
-    const auto mask = editedMask();
-    if (!mask)
-        return;
-    document->runBlockWithoutHistoryRegistration([&] {
-        mask->generateRadialGradientWithPoint({ values.x, values.y }, values.angle, inner, outer, aspect, inverted, lowRes);
-    });
+    if (auto* modes = maskControls())
+        modes->radialControlDidChange(inverted, lowRes, tilt, inner, outer, aspect, x, y);
 }
 
 void QXPreviewViewController::escapeModeRadial()
 {
-    if (!m_radialControlView)
-        return;
-    const quint64 to = toMode();
-    const bool drawn = !m_beginDrawController || m_beginDrawController->isHidden();
-    if ((to == QXModeVingette || to == QXModePipette) && drawn) {
-        m_radialControlView->view()->hide();
-        return;
-    }
-    resetRadialMode();
+    if (auto* modes = maskControls())
+        modes->escape(QXModeRadial);
 }
 
 void QXPreviewViewController::resetRadialMode()
 {
-    if (!m_radialControlView)
-        return;
-    m_radialControlView->view()->hide();
-    m_radialControlView.reset();
+    if (auto* modes = maskControls())
+        modes->resetControl(QXModeRadial);
 }
 
 void QXPreviewViewController::layoutRadialControlView()
 {
-    if (m_radialControlView && m_radialControlView->view()->parentWidget())
-        m_radialControlView->view()->setGeometry(centredControlFrame());
+    if (auto* modes = maskControls())
+        modes->layoutControl(QXModeRadial);
 }
 
 // ---- the mask bars' Invert and Reset
 
 void QXPreviewViewController::radialGradientToolDidInvert(const QXNotification&)
 {
-    if (currentMode() == QXModeRadial && m_radialControlView)
-        m_radialControlView->setInverted(!m_radialControlView->inverted());
+    if (auto* modes = maskControls())
+        modes->radialToolDidInvert();
 }
 
 void QXPreviewViewController::layerMaskDidInvert(const QXNotification&)
 {
-    // The mask is inverted already: the control only turns over to match it.
-    if (currentMode() == QXModeGradient && m_gradientControlView)
-        m_gradientControlView->invert();
-    else if (currentMode() == QXModeRadial && m_radialControlView)
-        m_radialControlView->setInverted(!m_radialControlView->inverted(), true);
+    if (auto* modes = maskControls())
+        modes->maskDidInvert();
 }
 
 void QXPreviewViewController::maskChangeNodeNotification(const QXNotification& notification)
 {
-    if (currentMode() != QXModeGradient || !m_gradientControlView)
-        return;
-    m_gradientControlView->setGradientMode(notification.userInfo.value(QStringLiteral("Mode")).toLongLong() != 0);
-    // A drawn gradient is drawn again with the new choice.
-    if (!m_beginDrawController || m_beginDrawController->isHidden())
-        m_gradientControlView->sendCallback();
+    if (auto* modes = maskControls())
+        modes->maskChangeMode(notification.userInfo.value(QStringLiteral("Mode")).toLongLong() != 0);
 }
 
 void QXPreviewViewController::radialGradientMaskClear(const QXNotification&)
 {
     QXLOG(QStringLiteral("radialGradientMaskClear"));
-    // The mask went back to before the drawing: a fresh control waits for a new one.
-    switch (currentMode()) {
-    case QXModeRadial:
-        resetRadialMode();
-        enterModeRadial();
-        break;
-    case QXModeGradient:
-        resetModeGradient();
-        enterModeGradient();
-        break;
-    default:
-        break;
-    }
+    if (auto* modes = maskControls())
+        modes->maskClear();
 }
 
 // ---- grid

@@ -3,9 +3,10 @@
 // finish at once (a background must be rendered again, a tool prepares its processor) it holds
 // the step with a QXTransitHold that the waiting closure or the tool's configurator owns, so the
 // hold comes back exactly once on every road, a configurator that fails or goes away included.
-#include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Canvas/Compare/QXPreviewAdditionalToolbar.h"
 #include "Classes/Canvas/Compare/QXSCompareViewController.h"
+#include "Classes/Canvas/Modes/QXCanvasMode.h"
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
 
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
 #include "Classes/Canvas/Preview/Accessories/QXGridView.h"
@@ -138,13 +139,9 @@ void QXPreviewViewController::appTransitStart(const QXNotification&)
     if (!state)
         return;
     configureControlViews();
+    if (QXCanvasMode* object = m_modes[state->fromMode()])
+        object->transitStart(state->fromMode());
     switch (state->fromMode()) {
-    case QXModeRadial:
-        escapeModeRadial();
-        break;
-    case QXModeGradient:
-        escapeModeGradient();
-        break;
     case QXModeTransform:
         if (m_transformView)
             m_transformView->view()->hide();
@@ -167,6 +164,10 @@ void QXPreviewViewController::appTransitPreEscape(const QXNotification&)
 
 void QXPreviewViewController::preEscapeMode(quint64 mode, std::shared_ptr<QXTransitHold> hold)
 {
+    if (QXCanvasMode* object = m_modes[mode]) {
+        object->preEscape(mode, std::move(hold));
+        return;
+    }
     const auto state = appState();
     const auto document = m_document.lock();
     switch (mode) {
@@ -232,11 +233,6 @@ void QXPreviewViewController::preEscapeMode(quint64 mode, std::shared_ptr<QXTran
         compareViewController()->setBeforeAfterLabelsVisible(true);
         setWorkingProcessor(document ? document->imageProcessor() : nullptr);
         releaseAfterCroppedBackground(std::move(hold));
-        break;
-    case QXModeCrop:
-        if (state)
-            imageView()->setCropDescription(state->cropModeSettings().cropDescription());
-        stopObserving(QStringLiteral("crop"));
         break;
     case QXModeBiColor:
     case QXModeAdjGradient:
@@ -304,6 +300,10 @@ void QXPreviewViewController::preEnterMode(quint64 mode, std::unique_ptr<QXTrans
         if (const auto working = std::dynamic_pointer_cast<QXRavxProcessor>(state->workingProcessor()))
             setWorkingProcessor(working);
     };
+    if (QXCanvasMode* object = m_modes[mode]) {
+        object->preEnter(mode, std::move(hold));
+        return;
+    }
     switch (mode) {
     case QXModeBrush:
         if (processor && !processor->editedLayer())
@@ -380,32 +380,6 @@ void QXPreviewViewController::preEnterMode(quint64 mode, std::unique_ptr<QXTrans
         if (m_denoiseConfigurator)
             m_denoiseConfigurator->configure(std::move(hold));
         break;
-    case QXModeCrop: {
-        state->setQuickCompareEnabled(false);
-        state->setCompareEnabled(false);
-        setEditedLayer(nullptr);
-        state->cropModeSettings().setCropDescription(imageView()->cropDescription());
-        stopObserving(QStringLiteral("crop"));
-        observe(QStringLiteral("crop"), QXCropModeSettings::QXCropDescParamDidChangeNotification, &state->cropModeSettings(),
-                &QXPreviewViewController::cropDescParamDidChange);
-        std::shared_ptr<QXTransitHold> shared = std::move(hold);
-        setWaitNotCroppedBackgroundHandler([self = QPointer<QXPreviewViewController>(this), shared](std::shared_ptr<QXImageProtocol>) {
-            if (self)
-                self->imageView()->setMode(QXImageViewModeCrop);
-            shared->release();
-        });
-        if (m_workingProcessor)
-            updateNotCroppedBackground();
-        else
-            setWaitNotCroppedBackgroundHandler({});
-        break;
-    }
-    case QXModeGradient:
-        enterModeGradient();
-        break;
-    case QXModeRadial:
-        enterModeRadial();
-        break;
     case QXModeVingette:
         imageView()->setMode(QXImageViewModeVignette);
         if (const auto reaction = document->reaction())
@@ -451,6 +425,8 @@ void QXPreviewViewController::preEnterMode(quint64 mode, std::unique_ptr<QXTrans
 
 void QXPreviewViewController::appTransitPostEnter(const QXNotification&)
 {
+    if (QXCanvasMode* object = m_modes[toMode()])
+        object->postEnter(toMode());
     if (toMode() == QXModeClone)
         adjustCloneAndStampView();
 }
@@ -709,7 +685,8 @@ void QXPreviewViewController::resetToolModes()
     m_affineTransform.reset();
     m_transformImageSize = m_canvasSize = QSizeF();
     m_transformModeConfigured = false;
-    m_currentMask.reset();
+    for (const auto& object : m_modes.objects)
+        object->reset();
     m_segmentMode = 0;
 }
 
@@ -721,8 +698,8 @@ void QXPreviewViewController::layoutToolOverlays()
         m_cloneAndStampView->view()->setGeometry(rect());
     layoutTopBottomToningControlView();
     layoutSunLightRaysControlView();
-    layoutGradientView();
-    layoutRadialControlView();
+    for (const auto& object : m_modes.objects)
+        object->layout();
     if (m_gridView && !m_gridView->isHidden())
         layoutGridView();
 }
@@ -760,13 +737,9 @@ void QXPreviewViewController::toolOverlaysFollowRegion()
         perform(QStringLiteral("adjustCloneAndStampView"),
                 weakly([](QXPreviewViewController& self) { self.adjustCloneAndStampView(); }), kCloneViewRelayoutDelay);
         break;
-    case QXModeGradient:
-        layoutGradientView();
-        break;
-    case QXModeRadial:
-        layoutRadialControlView();
-        break;
     default:
         break;
     }
+    if (QXCanvasMode* object = m_modes[state->currentMode()])
+        object->followRegion(state->currentMode());
 }

@@ -1,0 +1,40 @@
+// Which object serves each mode. The tools' and masks' canvas parts live beside the canvas (its
+// tests drive them with stand-in controls), and are registered here by the area they belong to.
+#include "Classes/Canvas/Modes/Masks/QXMaskControlCanvasMode.h"
+#include "Classes/Canvas/Modes/QXCanvasModeRegistry.h"
+#include "Classes/Canvas/Modes/Tools/QXCropCanvasMode.h"
+#include "Classes/Service/Services/QXModes.h"
+
+#include <mutex>
+
+namespace qxcanvasmodes {
+
+namespace {
+
+template <class Mode> Factory make()
+{
+    return [](QXPreviewViewController& canvas) { return std::make_unique<Mode>(canvas); };
+}
+
+void registerMaskModes()
+{
+    registerMode({ QXModeGradient, QXModeRadial }, make<QXMaskControlCanvasMode>());
+}
+
+void registerToolModes()
+{
+    registerMode({ QXModeCrop }, make<QXCropCanvasMode>());
+}
+
+} // namespace
+
+void registerCanvasModes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerMaskModes();
+        registerToolModes();
+    });
+}
+
+} // namespace qxcanvasmodes

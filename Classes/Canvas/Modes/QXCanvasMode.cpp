@@ -76,6 +76,11 @@ void QXCanvasMode::forceZoomFit() const
             reaction->forceReactionMark(kQXUIIdZoomFit);
 }
 
+std::shared_ptr<QXPipetLensControllerProtocol>& QXCanvasMode::pipetLens() const
+{
+    return m_canvas.m_pipetLensController;
+}
+
 void QXCanvasMode::observe(const QString& group, const QString& name, const void* sender,
     std::function<void(const QXNotification&)> handler)
 {

@@ -15,6 +15,7 @@ class QXAppStateService;
 class QXImageView;
 class QXLayerMask;
 class QXMainModelProtocol;
+class QXPipetLensControllerProtocol;
 class QXPreviewViewController;
 class QXTransitHold;
 struct QXNotification;
@@ -72,6 +73,8 @@ protected:
     // No hint waits for the user to draw (never shown, or drawn since).
     bool beginDrawHintHidden() const;
     void forceZoomFit() const;
+    // The canvas's pipette lens (the image view's pipette display shares it).
+    std::shared_ptr<QXPipetLensControllerProtocol>& pipetLens() const;
 
     // Observers the mode keeps by group; a group is dropped whole.
     void observe(const QString& group, const QString& name, const void* sender,

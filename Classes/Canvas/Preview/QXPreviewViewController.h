@@ -39,6 +39,8 @@ class QXGradientControlProtocol;
 class QXIPMask;
 class QXLayerMask;
 class QXMaskControlCanvasMode;
+class QXSunRaysCanvasMode;
+class QXToningCanvasMode;
 class QXPipetLensControllerProtocol;
 class QXRadialGradientControlProtocol;
 class QXSunLightRaysControlProtocol;
@@ -403,8 +405,8 @@ public:
                                 double aspectRatio, double x, double y);
     QXGradientControlProtocol* gradientControlView() const;
     QXRadialGradientControlProtocol* radialControlView() const;
-    QXSunLightRaysControlProtocol* sunLightRaysControlView() const { return m_sunLightRaysControlView.get(); }
-    QXTopBottomControlProtocol* topBottomControlViewController() const { return m_topBottomControlViewController.get(); }
+    QXSunLightRaysControlProtocol* sunLightRaysControlView() const;
+    QXTopBottomControlProtocol* topBottomControlViewController() const;
 
     // ---- QXViewController
     QList<QXNotificationObserverRecord> notificationObserversForMainModel() override;
@@ -580,8 +582,6 @@ private:
     std::shared_ptr<QXFocusBlurControllerProtocol> m_focusBlurController;
     std::shared_ptr<QXTransformControlViewProtocol> m_transformView;
     std::shared_ptr<QXCloneAndStampViewProtocol> m_cloneAndStampView;
-    std::shared_ptr<QXSunLightRaysControlProtocol> m_sunLightRaysControlView;
-    std::shared_ptr<QXTopBottomControlProtocol> m_topBottomControlViewController;
     QPointer<QXBlurProgressView> m_blurView;
     QPointer<QXPreviewAdditionalToolbar> m_previewAdditionalToolbar;
     std::shared_ptr<QXIPLayer> m_transformLayer;
@@ -591,6 +591,8 @@ private:
     std::map<QString, std::vector<QXNotificationObserver>> m_modeObservers;
     // The gradient and radial mask modes' object.
     QXMaskControlCanvasMode* maskControls() const;
+    QXToningCanvasMode* toningMode() const;
+    QXSunRaysCanvasMode* sunRaysMode() const;
     // One object per registered canvas mode; last, so they go before the parts they use.
     qxcanvasmodes::Modes m_modes;
 };

@@ -1,50 +1,28 @@
-// Controls dragged over the image: the toning control (1002, 1005), the sun-rays origin (1009)
-// and the grid, and the doors of the gradient (9) and radial (10) mask mode. The canvas lays them over the
-// visible image and converts between the control's view of the image and the image's stored
-// orientation and crop.
+// The grid over the image, and the doors of the modes with a control dragged over it: the
+// toning control (1002, 1005), the sun-rays origin (1009), the gradient (9) and radial (10)
+// masks (Classes/Canvas/Modes), which lay them over the visible image.
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 
 #include "Classes/Canvas/Modes/Masks/QXMaskControlCanvasMode.h"
+#include "Classes/Canvas/Modes/Tools/QXSunRaysCanvasMode.h"
+#include "Classes/Canvas/Modes/Tools/QXToningCanvasMode.h"
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
 #include "Classes/Canvas/Preview/Accessories/QXGridView.h"
 #include "Classes/Canvas/Tools/QXGradientControlProtocol.h"
-#include "Classes/Canvas/Tools/QXGradientValues.h"
 #include "Classes/Canvas/Tools/QXOverlayGeometry.h"
 #include "Classes/Canvas/Tools/QXRadialGradientControlProtocol.h"
 #include "Classes/Canvas/Tools/QXSunLightRaysControlProtocol.h"
 #include "Classes/Canvas/Tools/QXTopBottomControlProtocol.h"
 #include "Classes/Service/Services/QXAppStateService.h"
-#include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Settings/QXSunLightRaysSettings.h"
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
-#include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
-#include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
-#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
-#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
-#include "QXCore/ImageProcessing/Masks/QXIPMask.h"
-#include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
-#include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
-#include "QXCore/ImageProcessing/QXRavxProcessorChangeGroup.h"
-#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include <QWidget>
 
 #include <cmath>
-
-namespace {
-
-constexpr qint64 kQXUIIdZoomFit = 119;
-constexpr quint64 kZoomFit = 3;
-
-template <class Protocol> std::shared_ptr<Protocol> makeControl()
-{
-    return QXInjectorService::shared().makeInstanceByProtocol<Protocol>();
-}
-
-} // namespace
 
 // ---- geometry
 
@@ -69,148 +47,76 @@ void QXPreviewViewController::showBeginDrawHint(const QString& messageKey)
     beginDrawController()->raise();
 }
 
-// ---- toning
+// ---- toning and sun rays: the doors of their canvas modes
+
+QXToningCanvasMode* QXPreviewViewController::toningMode() const
+{
+    return dynamic_cast<QXToningCanvasMode*>(m_modes[QXModeBiColor]);
+}
+
+QXSunRaysCanvasMode* QXPreviewViewController::sunRaysMode() const
+{
+    return dynamic_cast<QXSunRaysCanvasMode*>(m_modes[QXModeSunLightRays]);
+}
+
+QXTopBottomControlProtocol* QXPreviewViewController::topBottomControlViewController() const
+{
+    const auto* mode = toningMode();
+    return mode ? mode->control() : nullptr;
+}
+
+QXSunLightRaysControlProtocol* QXPreviewViewController::sunLightRaysControlView() const
+{
+    const auto* mode = sunRaysMode();
+    return mode ? mode->control() : nullptr;
+}
 
 void QXPreviewViewController::showTopBottomToningControlView()
 {
-    const auto state = appState();
-    if (!state)
-        return;
-    imageView()->setMode(QXImageViewModeControl);
-    state->zoomWithType(kZoomFit);
-    if (!m_topBottomControlViewController)
-        m_topBottomControlViewController = makeControl<QXTopBottomControlProtocol>();
-    if (!m_topBottomControlViewController)
-        return; // no toning tool in this build
-    updateTopBottomController();
-    m_topBottomControlViewController->view()->setParent(this);
-    m_topBottomControlViewController->view()->show();
-    m_topBottomControlViewController->view()->raise();
-    layoutTopBottomToningControlView();
-    imageView()->setIgnoresInvalidateCursor(true);
+    if (auto* mode = toningMode())
+        mode->showControl();
 }
 
 void QXPreviewViewController::updateTopBottomController()
 {
-    const auto state = appState();
-    const auto document = m_document.lock();
-    if (!state || !document || !m_topBottomControlViewController)
-        return;
-    if (m_topBottomControlViewController->activeFilterModel() == &state->activeFilterModel())
-        return;
-    const auto reaction = document->reaction();
-    m_topBottomControlViewController->setViewModel(&state->activeFilterModel(), reaction.get(), &state->imageOrientationModel());
+    if (auto* mode = toningMode())
+        mode->updateControl();
 }
 
 void QXPreviewViewController::hideTopBottomToningControlView()
 {
-    if (m_topBottomControlViewController)
-        if (QWidget* control = m_topBottomControlViewController->controlView()) {
-            control->hide();
-            if (control != m_topBottomControlViewController->view())
-                m_topBottomControlViewController->view()->hide();
-        }
-    imageView()->setIgnoresInvalidateCursor(false);
+    if (auto* mode = toningMode())
+        mode->hideControl();
 }
 
 void QXPreviewViewController::layoutTopBottomToningControlView()
 {
-    if (m_topBottomControlViewController)
-        m_topBottomControlViewController->view()->setGeometry(centredControlFrame());
+    if (auto* mode = toningMode())
+        mode->layoutControl();
 }
-
-// ---- sun rays
 
 void QXPreviewViewController::showSunLightRaysControlView()
 {
-    const auto state = appState();
-    const auto document = m_document.lock();
-    if (!state || !document)
-        return;
-    imageView()->setMode(QXImageViewModeControl);
-    state->zoomWithType(kZoomFit);
-    m_sunLightRaysControlView = makeControl<QXSunLightRaysControlProtocol>();
-    if (!m_sunLightRaysControlView)
-        return; // no sun-rays tool in this build
-    m_sunLightRaysControlView->view()->setParent(this);
-    m_sunLightRaysControlView->view()->show();
-    m_sunLightRaysControlView->view()->raise();
-    layoutSunLightRaysControlView();
-    configureSunLightRaysControlView();
-    imageView()->setIgnoresInvalidateCursor(true);
-    m_sunLightRaysControlView->setCallback([self = QPointer<QXPreviewViewController>(this)](bool lowRes, double x, double y) {
-        if (!self)
-            return;
-        const auto state = self->appState();
-        const auto document = self->m_document.lock();
-        const auto settings = state ? state->sunLightRaysSettings() : nullptr;
-        const auto processor = document ? document->imageProcessor() : nullptr;
-        if (!settings || !processor)
-            return;
-        const QXGradientValues stored = ConvertGradientValues(processor->orientation(), { 0, x, y });
-        // X and Y are one change: one preview per step, asked at once while dragging.
-        performAsOneStateChange(*processor, [&] {
-            for (const auto& [parameter, value] : { std::pair { settings->horizontalShift(), stored.x * 100 },
-                                                    std::pair { settings->verticalShift(), 100 - stored.y * 100 } }) {
-                if (!parameter)
-                    continue;
-                parameter->setInContinuousChange(lowRes);
-                parameter->setValue(value);
-                parameter->setInContinuousChange(false);
-            }
-        });
-    });
-    const QString group = QStringLiteral("sunRays");
-    stopObserving(group);
-    if (const auto settings = state->currentModeFilterSettings())
-        if (const auto effect = settings->effect()) {
-            observe(group, QXIPEffect::kQXEffectResetParams, effect.get(), &QXPreviewViewController::sunLightRaysParameterDidChange);
-            observe(group, QXIPEffect::kQXEffectParameterDidChange, effect.get(),
-                    &QXPreviewViewController::sunLightRaysParameterDidChange);
-        }
-    if (const auto history = document->historyManager())
-        observe(group, kQXHistoryCurrentLevelDidChangeNotification, history.get(),
-                &QXPreviewViewController::configureSunLightRaysViewOnHistoryLevelChange);
-    if (const auto processor = document->imageProcessor()) {
-        if (const auto active = processor->activeIPLayer())
-            observe(group, kQXLayerDidChangeSublayersNotification, static_cast<const QXIPLayer*>(active.get()),
-                    &QXPreviewViewController::layerDidChangeSublayers);
-        observe(group, QXRavxProcessor::kQXImageProcessorActiveLayerDidChange, processor.get(),
-                &QXPreviewViewController::activeLayerDidChange);
-    }
+    if (auto* mode = sunRaysMode())
+        mode->showControl();
 }
 
 void QXPreviewViewController::hideSunLightRaysControlView()
 {
-    stopObserving(QStringLiteral("sunRays"));
-    if (m_sunLightRaysControlView) {
-        m_sunLightRaysControlView->view()->hide();
-        m_sunLightRaysControlView.reset();
-    }
-    imageView()->setIgnoresInvalidateCursor(false);
+    if (auto* mode = sunRaysMode())
+        mode->hideControl();
 }
 
 void QXPreviewViewController::layoutSunLightRaysControlView()
 {
-    if (!m_sunLightRaysControlView)
-        return;
-    m_sunLightRaysControlView->view()->setGeometry(rect());
-    m_sunLightRaysControlView->setImageBounds(
-        qxoverlay::convertRect(imageView()->frameForImageVisiblePart(), imageView(), m_sunLightRaysControlView->view()));
+    if (auto* mode = sunRaysMode())
+        mode->layoutControl();
 }
 
 void QXPreviewViewController::configureSunLightRaysControlView()
 {
-    const auto state = appState();
-    const auto document = m_document.lock();
-    const auto settings = state ? state->sunLightRaysSettings() : nullptr;
-    const auto processor = document ? document->imageProcessor() : nullptr;
-    if (!m_sunLightRaysControlView || !settings || !processor)
-        return;
-    const auto h = settings->horizontalShift();
-    const auto v = settings->verticalShift();
-    m_sunLightRaysControlView->setRelativeOrigin(
-        SunLightRaysOriginFromShifts(processor->orientation(), h ? h->value() : 0, v ? v->value() : 0));
+    if (auto* mode = sunRaysMode())
+        mode->configureControl();
 }
 
 void QXPreviewViewController::sunLightRaysParameterDidChange(const QXNotification&)
@@ -226,19 +132,14 @@ void QXPreviewViewController::configureSunLightRaysViewOnHistoryLevelChange(cons
 
 void QXPreviewViewController::layerDidChangeSublayers(const QXNotification& notification)
 {
-    const auto state = appState();
-    if (!state || !notification.userInfo.value(kQXRemoveLayerKey).toBool())
-        return;
-    const auto settings = state->currentModeFilterSettings();
-    const auto removed = notification.userInfo.value(kQXModifyedLayer).value<std::shared_ptr<QXLayerProtocol>>();
-    if (settings && removed && removed.get() == static_cast<const QXLayerProtocol*>(settings->layer().get()))
-        state->transitStartWithRelease(state->modeService().navigationMode());
+    if (auto* mode = sunRaysMode())
+        mode->layerDidChangeSublayers(notification);
 }
 
 void QXPreviewViewController::activeLayerDidChange(const QXNotification&)
 {
-    if (const auto state = appState())
-        state->transitStartWithRelease(state->modeService().navigationMode());
+    if (auto* mode = sunRaysMode())
+        mode->activeLayerDidChange();
 }
 
 // ---- gradient and radial masks: the doors of their canvas mode

@@ -171,17 +171,6 @@ void QXPreviewViewController::preEscapeMode(quint64 mode, std::shared_ptr<QXTran
     const auto state = appState();
     const auto document = m_document.lock();
     switch (mode) {
-    case QXModeBrush: {
-        const auto processor = document ? document->imageProcessor() : nullptr;
-        const auto edited = processor ? processor->editedLayer() : nullptr;
-        const auto mask = edited ? edited->mask() : nullptr;
-        fireEvent(mask && mask->strokeInProgress() ? QXEditImageScreenAction::maskingBrushApplied()
-                                                   : QXEditImageScreenAction::maskingBrushCancelled());
-        imageView()->setMode(QXImageViewModeNormal);
-        if (m_workingProcessor)
-            m_workingProcessor->finishDrawing();
-        break;
-    }
     case QXModeClone:
         m_cloneConfigurator.reset();
         stopObservingNotificationsFromCloneAndStampSettings();
@@ -234,33 +223,6 @@ void QXPreviewViewController::preEscapeMode(quint64 mode, std::shared_ptr<QXTran
         setWorkingProcessor(document ? document->imageProcessor() : nullptr);
         releaseAfterCroppedBackground(std::move(hold));
         break;
-    case QXModeBiColor:
-    case QXModeAdjGradient:
-        resetRadialMode();
-        resetModeGradient();
-        hideTopBottomToningControlView();
-        stopListenLayerDidChangeSublayersNotification();
-        break;
-    case QXModeDodgeBurn:
-        if (m_workingProcessor)
-            m_workingProcessor->setEditedLayer(nullptr);
-        resetRadialMode();
-        resetModeGradient();
-        stopListenLayerDidChangeSublayersNotification();
-        break;
-    case QXModeFilterLensCorrection:
-    case QXModeFilterTransform:
-        hideGridView();
-        break;
-    case QXModeSunLightRays:
-        resetRadialMode();
-        resetModeGradient();
-        hideSunLightRaysControlView();
-        break;
-    case QXModeVingette:
-    case QXModePipette:
-        stopListenLayerDidChangeSublayersNotification();
-        break;
     default:
         break;
     }
@@ -305,14 +267,6 @@ void QXPreviewViewController::preEnterMode(quint64 mode, std::unique_ptr<QXTrans
         return;
     }
     switch (mode) {
-    case QXModeBrush:
-        if (processor && !processor->editedLayer())
-            processor->setEditedLayer(processor->activeIPLayer());
-        if (const auto edited = processor ? processor->editedLayer() : nullptr)
-            if (const auto mask = edited->mask())
-                mask->createBrushController();
-        brushSettingsStateDidChange({});
-        break;
     case QXModeClone: {
         imageView()->setMode(QXImageViewModeNormal);
         setEditedLayer(nullptr);
@@ -380,43 +334,7 @@ void QXPreviewViewController::preEnterMode(quint64 mode, std::unique_ptr<QXTrans
         if (m_denoiseConfigurator)
             m_denoiseConfigurator->configure(std::move(hold));
         break;
-    case QXModeVingette:
-        imageView()->setMode(QXImageViewModeVignette);
-        if (const auto reaction = document->reaction())
-            reaction->forceReactionMark(kQXUIIdZoomFit);
-        startListenLayerDidChangeSublayersNotification();
-        break;
-    case QXModeBiColor:
-    case QXModeAdjGradient:
-        showTopBottomToningControlView();
-        startListenLayerDidChangeSublayersNotification();
-        break;
-    case QXModeDodgeBurn: {
-        state->setFilterCatalogVisible(false);
-        const auto dodgeBurn = state->dodgeBurnSettings();
-        setEditedLayer(dodgeBurn ? dodgeBurn->dodgeBurnLayer() : nullptr);
-        if (dodgeBurn)
-            document->runBlockWithoutHistoryRegistration([&] { dodgeBurn->prepareDodgeLayer(); });
-        brushSettingsStateDidChange({});
-        imageView()->setMode(QXImageViewModeDraw);
-        startListenLayerDidChangeSublayersNotification();
-        break;
-    }
-    case QXModePipette:
-        if (const auto pipet = state->pipetSettings())
-            pipet->setImageViewLastMode(imageView()->mode());
-        imageView()->setMode(QXImageViewModePipette);
-        if (m_pipetLensController)
-            m_pipetLensController->hideLens();
-        m_pipetLensController = makeTool<QXPipetLensControllerProtocol>(document);
-        if (m_pipetLensController)
-            m_pipetLensController->setDelegate(this);
-        startListenLayerDidChangeSublayersNotification();
-        break;
-    case QXModeSunLightRays:
-        showSunLightRaysControlView();
-        break;
-    default: // hand, 1004, the lens-correction and transform filters, any other
+    default: // hand, 1004, any other
         imageView()->setMode(QXImageViewModeNormal);
         setEditedLayer(nullptr);
         break;
@@ -703,8 +621,6 @@ void QXPreviewViewController::layoutToolOverlays()
         m_transformView->view()->setGeometry(rect());
     if (m_cloneAndStampView)
         m_cloneAndStampView->view()->setGeometry(rect());
-    layoutTopBottomToningControlView();
-    layoutSunLightRaysControlView();
     for (const auto& object : m_modes.objects)
         object->layout();
     if (m_gridView && !m_gridView->isHidden())
@@ -729,17 +645,6 @@ void QXPreviewViewController::toolOverlaysFollowRegion()
                 kTransformViewRelayoutDelay);
     }
     switch (state->currentMode()) {
-    case QXModeBiColor:
-    case QXModeAdjGradient:
-        layoutTopBottomToningControlView();
-        break;
-    case QXModePipette:
-        if (m_pipetLensController)
-            m_pipetLensController->showLens();
-        break;
-    case QXModeSunLightRays:
-        layoutSunLightRaysControlView();
-        break;
     case QXModeClone:
         perform(QStringLiteral("adjustCloneAndStampView"),
                 weakly([](QXPreviewViewController& self) { self.adjustCloneAndStampView(); }), kCloneViewRelayoutDelay);

@@ -48,6 +48,23 @@ function(zevrane_fence target)
   add_dependencies(${target} ${target}_fence)
 endfunction()
 
+# zevrane_fence_refusal_test(<test> TREE <tree> NAME <name> FIXTURE <file> REFUSED <header> ALLOWED <header>)
+# A test that runs the fence of <tree>/<name> over the one file <file> and passes when it refuses
+# <file>'s include of <header> and not its include of <allowed>.
+function(zevrane_fence_refusal_test test)
+  cmake_parse_arguments(ARG "" "TREE;NAME;FIXTURE;REFUSED;ALLOWED" "" ${ARGN})
+  get_property(reach GLOBAL PROPERTY ZEVRANE_FENCE_REACH_${ARG_TREE}/${ARG_NAME})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${test}.sources)
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${ARG_FIXTURE}\n")
+  add_test(NAME ${test}
+           COMMAND ${CMAKE_COMMAND} -DTREE=${ARG_TREE} -DFOLDER=${ARG_NAME} "-DREACH=${reach}"
+                   -DSOURCES=${list_file} -DOWNERS=${CMAKE_BINARY_DIR}/fence/${ARG_TREE}.owners
+                   -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludeFence.cmake)
+  set_tests_properties(${test} PROPERTIES
+    PASS_REGULAR_EXPRESSION "${ARG_REFUSED}.*${ARG_TREE}/${ARG_NAME} reaches a folder it does not build on"
+    FAIL_REGULAR_EXPRESSION "includes ${ARG_ALLOWED}")
+endfunction()
+
 # The tables of who owns which file, once every library of every tree is known.
 function(zevrane_fence_write_owners)
   get_property(trees GLOBAL PROPERTY ZEVRANE_FENCE_TREES)

@@ -185,15 +185,15 @@ void QXDCPParameterViewController::reloadDCPMenu()
         item->setValidator([](QXSuperMenuItem&) { return false; });
         menu->addItem(item);
     };
-    const auto select = [guard](QXSuperMenuItem& item) { guard->selectDCPActionHandler(item); };
-
-    entry(QXSLocalization::localizedStringForKey(kDefaultProfileName), defaultEntry(), select);
+    entry(QXSLocalization::localizedStringForKey(kDefaultProfileName), defaultEntry(),
+        [guard](QXSuperMenuItem& item) { guard->defaultProfileAction(item); });
     menu->addItem(QXSuperMenuItem::separatorItem());
     const QList<QXDCPInfo> system = systemDCPs();
     if (!system.isEmpty()) {
         header(QStringLiteral("EXTERNAL PROFILES"));
         for (const QXDCPInfo& profile : system)
-            entry(profile.value(QXDCPHelper::NameKey).toString(), profile, select);
+            entry(profile.value(QXDCPHelper::NameKey).toString(), profile,
+                [guard](QXSuperMenuItem& item) { guard->systemDCPAction(item); });
         menu->addItem(QXSuperMenuItem::separatorItem());
     }
     entry(QXSLocalization::localizedStringForKey(QStringLiteral("Load Custom DCP Profile…")), {},
@@ -208,7 +208,7 @@ void QXDCPParameterViewController::reloadDCPMenu()
             auto item = std::make_shared<QXUserDCPMenuItem>(profile.value(QXDCPHelper::NameKey).toString(),
                 [guard](QXSuperMenuItem& chosen) {
                     if (guard)
-                        guard->selectDCPActionHandler(chosen);
+                        guard->userDCPAction(chosen);
                 });
             item->setSettings(settings.menuItemSettings);
             item->setRepresentedObject(profile);

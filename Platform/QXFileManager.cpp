@@ -150,8 +150,11 @@ bool atomicWrite(const QString& path, const QByteArray& data, QXError* error)
     const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
     QFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.' + qxNewUUIDString());
     const auto fail = [&](const QString& reason, bool made) {
-        if (made)
-            file.remove();
+        // By name: QFile::remove() on a file whose close failed (a full disk) removes nothing.
+        if (made) {
+            file.close();
+            QFile::remove(file.fileName());
+        }
         QXError::assign(error,
             QXError(ErrorDomain, CannotWrite, QObject::tr("The file “%1” could not be saved: %2").arg(path, reason)));
         return false;

@@ -12,7 +12,9 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -104,41 +106,43 @@ void QXLayerMenuController::addImage(const QUrl& url, const QString& progressTit
         QXProgress::endProgressForWindow(window);
     };
     // The next pass, so the overlay shows first.
-    QTimer::singleShot(0, this, [self, path, newLayerName, historyActionFormat, finish] {
-        const auto images = self->processor();
-        const auto history = self->historyManager();
-        if (!images || !history) {
-            finish();
-            return;
-        }
-        history->startTemporaryHistoryMode();
-        history->registerHistoryWithActionName(historyActionFormat.arg(newLayerName));
-        history->setDisableHistoryRegistration(true);
-        const auto layer = images->createImageLayerAtIndex(qxcommands::insertionIndexAboveActiveLayer(*images));
-        layer->setName(newLayerName);
-        const std::weak_ptr<QXIPLayer> weakLayer = layer;
-        const std::weak_ptr<QXRavxProcessor> weakImages = images;
-        const QString fileName = QFileInfo(path).fileName();
-        layer->setTextureFromURL(path, [self, weakLayer, weakImages, history, fileName, finish](bool success,
-                                                                                                 int errorKind) {
-            const auto done = weakLayer.lock();
-            const auto target = weakImages.lock();
-            if (success && done && target) {
-                done->setTextureScaleMode(1);
-                done->developLayer();
-                target->setActiveLayer(done);
-                history->setDisableHistoryRegistration(false);
-                history->applyTemporaryHistory();
-            } else {
-                history->setDisableHistoryRegistration(false);
-                // Back to the state before the layer was made: no layer, no step.
-                history->cancelTemporaryHistory();
-                if (self)
-                    self->showImageLayerFailure(fileName, errorKind);
+    qxdispatch::afterMs(
+        0, whileAlive(self, [self, path, newLayerName, historyActionFormat, finish](auto* controller) {
+            const auto images = controller->processor();
+            const auto history = controller->historyManager();
+            if (!images || !history) {
+                finish();
+                return;
             }
-            finish();
-        });
-    });
+            history->startTemporaryHistoryMode();
+            history->registerHistoryWithActionName(historyActionFormat.arg(newLayerName));
+            history->setDisableHistoryRegistration(true);
+            const auto layer
+                = images->createImageLayerAtIndex(qxcommands::insertionIndexAboveActiveLayer(*images));
+            layer->setName(newLayerName);
+            const std::weak_ptr<QXIPLayer> weakLayer = layer;
+            const std::weak_ptr<QXRavxProcessor> weakImages = images;
+            const QString fileName = QFileInfo(path).fileName();
+            layer->setTextureFromURL(
+                path, [self, weakLayer, weakImages, history, fileName, finish](bool success, int errorKind) {
+                    const auto done = weakLayer.lock();
+                    const auto target = weakImages.lock();
+                    if (success && done && target) {
+                        done->setTextureScaleMode(1);
+                        done->developLayer();
+                        target->setActiveLayer(done);
+                        history->setDisableHistoryRegistration(false);
+                        history->applyTemporaryHistory();
+                    } else {
+                        history->setDisableHistoryRegistration(false);
+                        // Back to the state before the layer was made: no layer, no step.
+                        history->cancelTemporaryHistory();
+                        if (self)
+                            self->showImageLayerFailure(fileName, errorKind);
+                    }
+                    finish();
+                });
+        }));
 }
 
 void QXLayerMenuController::showImageLayerFailure(const QString& fileName, int errorKind)

@@ -1,5 +1,7 @@
 #include "Classes/Batch/UI/QXBatchSheetPlacement.h"
 
+#include "QXCore/Helpers/QXWhileAlive.h"
+
 #include <QChildEvent>
 #include <QDialog>
 #include <QEvent>
@@ -25,10 +27,8 @@ bool QXBatchSheetPlacement::eventFilter(QObject* watched, QEvent* event)
         // The dialog centres itself in its own show handling, after this filter.
         if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
             QPointer<QDialog> shown(dialog);
-            QTimer::singleShot(0, dialog, [shown] {
-                if (shown)
-                    shown->move(shown->pos() + QPoint(0, kSheetOffset));
-            });
+            QTimer::singleShot(0, dialog,
+                whileAlive(shown, [](auto* shown) { shown->move(shown->pos() + QPoint(0, kSheetOffset)); }));
         }
         watched->removeEventFilter(this);
     }

@@ -3,6 +3,7 @@
 #include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
 #include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Masks/QXMaskArtwork.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -30,20 +31,16 @@ void QXRadialGradientControlView::observeKeySteps()
     m_observers.clear();
     QPointer<QXRadialGradientControlView> weak(this);
     const auto step = [&](const QString& name, bool (G::*change)(double)) {
-        m_observers.emplace_back(name, nullptr, [weak, change](const QXNotification& n) {
-            if (weak)
-                weak->keyStep(n, change);
-        });
+        m_observers.emplace_back(name, nullptr,
+            whileAlive(weak, [change](auto* self, const QXNotification& n) { self->keyStep(n, change); }));
     };
     step(QXUIReaction::kQXChangeRadialGradientSize, &G::changeSize);
     step(QXUIReaction::kQXChangeRadialGradientFeather, &G::changeFeather);
     step(QXUIReaction::kQXChangeRadialGradientRotate, &G::changeRotate);
     step(QXUIReaction::kQXChangeRadialGradientHeight, &G::changeHeight);
     step(QXUIReaction::kQXChangeRadialGradientWidth, &G::changeWidth);
-    m_observers.emplace_back(QXUIReaction::kQXRadialGradientMoveMask, nullptr, [weak](const QXNotification& n) {
-        if (weak)
-            weak->moveMask(n);
-    });
+    m_observers.emplace_back(QXUIReaction::kQXRadialGradientMoveMask, nullptr,
+        whileAlive(weak, [](auto* self, const QXNotification& n) { self->moveMask(n); }));
 }
 
 void QXRadialGradientControlView::reset()

@@ -5,6 +5,7 @@
 #include "Classes/Batch/UI/Images/QXZevraneBatchPreviewCell.h"
 #include "Frameworks/QXServices/QXColorAdditions.h"
 #include "Frameworks/QXServices/UI/Common/QXAbstractScroller.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -24,14 +25,12 @@ QXBatchPreviewCollectionViewConrtoller::QXBatchPreviewCollectionViewConrtoller(
     scroller.install(verticalScrollBar(), QMargins(0, 0, 10, 0));
     QPointer<QXBatchPreviewCollectionViewConrtoller> self(this);
     m_selectionObserver = QXNotificationObserver(QXBatchPreviewModel::QXBatchCellSelected, nullptr,
-                                                 [self](const QXNotification& note) {
-                                                     if (!self)
-                                                         return;
-                                                     const QUrl url = note.userInfo.value(QXBatchPreviewModel::kUrlKey).toUrl();
-                                                     const qsizetype index = self->m_model->URLs().indexOf(url);
-                                                     if (auto* cell = self->m_cells.value(index))
-                                                         cell->setSelected(note.userInfo.value(QXBatchPreviewModel::kSelectedKey).toBool(), false);
-                                                 });
+        whileAlive(self, [](auto* self, const QXNotification& note) {
+            const QUrl url = note.userInfo.value(QXBatchPreviewModel::kUrlKey).toUrl();
+            const qsizetype index = self->m_model->URLs().indexOf(url);
+            if (auto* cell = self->m_cells.value(index))
+                cell->setSelected(note.userInfo.value(QXBatchPreviewModel::kSelectedKey).toBool(), false);
+        }));
 }
 
 int QXBatchPreviewCollectionViewConrtoller::numberOfCells() const

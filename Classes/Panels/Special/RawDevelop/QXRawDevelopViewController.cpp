@@ -10,6 +10,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXSSegmentedControl.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -278,17 +279,15 @@ void QXRawDevelopViewController::setHandleWhitePixels(bool white, bool black, co
 std::function<void(bool)> QXRawDevelopViewController::highlightedCallback()
 {
     QPointer<QXRawDevelopViewController> guard(this);
-    return [guard](bool highlighted) {
-        if (!guard)
-            return;
-        const auto model = guard->viewModel();
+    return whileAlive(guard, [](auto* self, bool highlighted) {
+        const auto model = self->viewModel();
         const auto layer = model ? model->layer() : nullptr;
         if (!layer || layer->hidden())
             return;
-        auto* document = QXEffectPanelsMainModel::fromObject(guard->mainModel());
+        auto* document = QXEffectPanelsMainModel::fromObject(self->mainModel());
         QXNotificationCenter::defaultCenter().post(kQXSliderViewHighlightedNotification,
             document ? static_cast<const void*>(document->documentObject()) : nullptr, { { kHighlightedKey, highlighted } });
-    };
+    });
 }
 
 // ---- rows that only RAW images have

@@ -19,6 +19,8 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(WEBPDEMUX REQUIRED IMPORTED_TARGET libwebpdemux)
+# Asks the X server whether a compositor runs; without it windows are taken as composited.
+pkg_check_modules(XCB QUIET IMPORTED_TARGET xcb)
 
 if(ZEVRANE_TESTS)
   find_package(GTest REQUIRED)

@@ -15,6 +15,12 @@ public:
     // it answers the opposite of the user's wish to reduce transparency).
     static bool reduceTransparency() { return !accessibilityDisplayShouldReduceTransparency(); }
 
+    // True when the desktop composites windows, so a window's transparent pixels show what
+    // lies beneath (always on Wayland; on X11 only while a compositing manager runs).
+    // Without it a translucent top-level shows black where it is transparent.
+    static bool desktopComposites();
+    static void setDesktopCompositesOverride(int value /* -1 none, 0 no, 1 yes */);
+
     // Opens a link with the desktop's handler; false when the text is no usable URL.
     static bool openLink(const QString& link);
 

@@ -3,6 +3,7 @@
 #include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
 #include "Classes/Panels/Special/RawDevelop/QXDCPParameterViewController.h"
 #include "Classes/Panels/Special/WhiteBalance/QXColorTemperatureEffectViewController.h"
+#include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSegmentedControl.h"
 #include "Platform/QXNotificationCenter.h"
@@ -136,4 +137,75 @@ TEST_F(RawDevelopTest, AnActiveAdjustmentLayerHidesTheTabSwitch)
     panel->layout()->activate();
     EXPECT_FALSE(panel->segmentedControl()->isVisibleTo(panel));
     EXPECT_EQ(panel->tabView()->y(), tabsTop - Panel::kTabSwitchHeight);
+}
+
+// The white balance pop-up beside "Pick" lists the develop filter's presets for a RAW and a JPEG
+// picture alike; a preset moves the temperature its way and the first one gives the defaults back.
+TEST_F(RawDevelopTest, TheWhiteBalancePopUpListsItsPresetsAndAppliesThem)
+{
+    for (const bool isRaw : { true, false }) {
+        SCOPED_TRACE(isRaw ? "RAW" : "JPEG");
+        const auto document = open(isRaw ? writeDng(QStringLiteral("balance.dng")) : writeJpeg(QStringLiteral("balance.jpg")));
+        ASSERT_TRUE(document);
+        Panel* panel = showPanel(document);
+        QXColorTemperatureEffectViewController* balance = panel->colorTempViewController();
+        ASSERT_TRUE(balance && balance->collectionButton());
+        EXPECT_EQ(balance->collectionButton()->text(), QStringLiteral("As Shot"));
+        QStringList titles;
+        for (const auto& item : balance->collectionMenu()->items())
+            titles << item->title();
+        ASSERT_EQ(titles, (QStringList { "As Shot", "Daylight", "Cloudy", "Shade", "Tungsten", "Fluorescent" }));
+
+        const auto temperature = balance->temperatureParameter();
+        const double asShot = temperature->value();
+        balance->collectionSelected(*balance->collectionMenu()->items()[4]);
+        EXPECT_EQ(balance->collectionButton()->text(), QStringLiteral("Tungsten"));
+        EXPECT_LT(temperature->value(), asShot) << "tungsten light is balanced cooler";
+        EXPECT_GT(temperature->value(), temperature->minValue()) << "a step along the scale, not its end";
+        balance->collectionSelected(*balance->collectionMenu()->items()[2]);
+        EXPECT_GT(temperature->value(), asShot) << "cloudy light is balanced warmer";
+        balance->collectionSelected(*balance->collectionMenu()->items()[0]);
+        EXPECT_DOUBLE_EQ(temperature->value(), asShot);
+        EXPECT_EQ(balance->collectionButton()->text(), QStringLiteral("As Shot"));
+    }
+}
+
+// With RAW filters switched on, a white balance filter on a RAW picture edits Kelvin: its presets
+// are positions on the slider's scale, so each one lands on its light's temperature.
+TEST_F(RawDevelopTest, TheRawWhiteBalanceFiltersPresetsGiveTheirLightsTemperature)
+{
+    const auto document = open(writeDng(QStringLiteral("balance.dng")));
+    ASSERT_TRUE(document);
+    QXIPEffectsProvider::setReplaceEffectIDIntoRawID(true);
+    const auto active = document->imageProcessor()->activeIPLayer();
+    const auto filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(
+        QStringLiteral("WhiteBalanceAdjustmentLayer"), active);
+    QXIPEffectsProvider::setReplaceEffectIDIntoRawID(false);
+    ASSERT_TRUE(filter);
+    active->addLayer(filter);
+    std::shared_ptr<QXIPEffect> effect;
+    for (const auto& candidate : filter->effects())
+        if (candidate->identifier() == QStringLiteral("RAVXRawWhiteBalanceEffect"))
+            effect = candidate;
+    ASSERT_TRUE(effect);
+    QXColorTemperatureEffectViewController panel;
+    panel.initWithMainModel(document->documentObject());
+    auto model = std::make_shared<QXEffectViewModel>(document->documentObject());
+    model->setEffect(effect);
+    model->setLayer(filter);
+    panel.setViewModel(model);
+    panel.loadViewIfNeeded();
+    ASSERT_TRUE(panel.temperatureParameter() && panel.temperatureParameter()->valueMapper());
+    struct Case {
+        const char* name;
+        double kelvin;
+    };
+    for (const Case c : { Case { "Daylight", 5500 }, Case { "Cloudy", 7500 }, Case { "Shade", 9000 },
+             Case { "Tungsten", 2850 }, Case { "Fluorescent", 4000 } }) {
+        for (const auto& item : panel.collectionMenu()->items())
+            if (item->title() == QLatin1String(c.name))
+                panel.collectionSelected(*item);
+        EXPECT_EQ(panel.collectionButton()->text(), QLatin1String(c.name));
+        EXPECT_NEAR(panel.temperatureParameter()->value(), c.kelvin, 60) << c.name;
+    }
 }

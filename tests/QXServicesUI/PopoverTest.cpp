@@ -1,6 +1,7 @@
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
 #include "Platform/QXNotificationObserver.h"
 #include "Platform/UI/QXEventMonitor.h"
+#include "Platform/UI/QXWorkspace.h"
 
 #include "TestSupport.h"
 
@@ -120,6 +121,38 @@ TEST_F(PopoverTest, ClosesOnceWhenItsOwnerGoes)
     window.reset();
     EXPECT_EQ(popover->lastCloseReason(), QXSuperPopoverController::CloseReason::OwnerGone);
     expectClosedOnce(popover, callbacks);
+}
+
+// A translucent window shows black where it is clear unless a compositor runs, so there the
+// popover is an opaque window cut to its body and arrow.
+TEST_F(PopoverTest, WithoutACompositorTheWindowIsCutToItsOutline)
+{
+    for (const bool composites : { true, false }) {
+        SCOPED_TRACE(composites ? "composited" : "no compositor");
+        QXWorkspace::setDesktopCompositesOverride(composites ? 1 : 0);
+        int callbacks = 0;
+        auto popover = present(&callbacks);
+        QWidget* shown = popover->popoverWindow();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->testAttribute(Qt::WA_TranslucentBackground), composites);
+        const QRegion mask = shown->mask();
+        if (composites) {
+            EXPECT_TRUE(mask.isEmpty());
+        } else {
+            QWidget* content = popover->contentViewController();
+            const QPoint contentCentre = content->geometry().center();
+            const QPoint arrowBase(contentCentre.x(), content->geometry().top() - 2 - int(popover->contentEdgeInsets.top));
+            EXPECT_TRUE(mask.contains(contentCentre));
+            EXPECT_TRUE(mask.contains(arrowBase));
+            EXPECT_FALSE(mask.contains(QPoint(0, 0))); // the shadow's margin is cut away
+            EXPECT_FALSE(mask.contains(QPoint(shown->width() - 1, shown->height() - 1)));
+            const QImage shot = shown->grab().toImage();
+            EXPECT_EQ(shot.pixelColor(content->geometry().left() + 2, contentCentre.y()).alpha(), 255);
+        }
+        popover->closePopover();
+        expectClosedOnce(popover, callbacks);
+    }
+    QXWorkspace::setDesktopCompositesOverride(-1);
 }
 
 } // namespace

@@ -34,10 +34,24 @@ public:
     explicit QXSuperPopoverWindow(QXSuperPopoverController* controller)
         : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
         , m_controller(controller)
+        , m_translucent(QXWorkspace::desktopComposites())
     {
-        setAttribute(Qt::WA_TranslucentBackground);
+        // Without a compositor a translucent window shows black where it is clear, so the
+        // window is opaque and cut to the popover's outline instead (no soft shadow then).
+        if (m_translucent)
+            setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_NoSystemBackground);
         setObjectName(QStringLiteral("QXSuperPopoverWindow"));
+    }
+
+    bool isTranslucent() const { return m_translucent; }
+
+    // After the body or arrow moved: the opaque window follows the outline.
+    void outlineChanged()
+    {
+        if (m_translucent)
+            return;
+        setMask(QRegion(outline().toFillPolygon().toPolygon(), Qt::WindingFill));
     }
 
     QXSuperPopoverController* controller() const { return m_controller; }
@@ -93,7 +107,7 @@ protected:
         const QPainterPath path = outline();
         // A soft shadow from a few widening strokes of the outline.
         const QXShadowSettings& shadow = c.shadowSettings;
-        if (shadow.opacity > 0 && shadow.blurRadius > 0) {
+        if (m_translucent && shadow.opacity > 0 && shadow.blurRadius > 0) {
             const QPainterPath shifted = path.translated(shadow.offsetX, -shadow.offsetY);
             const int steps = int(std::ceil(shadow.blurRadius));
             for (int i = steps; i >= 1; --i) {
@@ -106,8 +120,10 @@ protected:
         }
         QColor fill = c.color.isValid() ? c.color : QColor(0x2b, 0x2b, 0x2e);
         // "Blur" is a translucent fill; where translucency is unwanted the fill is opaque.
-        if (!c.blurBackground || !QXWorkspace::reduceTransparency())
+        if (!c.blurBackground || !QXWorkspace::reduceTransparency() || !m_translucent)
             fill.setAlphaF(1.0);
+        if (!m_translucent)
+            painter.fillRect(rect(), fill); // the mask's edge pixels too: nothing shows through
         painter.fillPath(path, fill);
         if (c.borderWidth > 0 && c.borderColor.isValid() && c.borderColor.alpha() > 0) {
             painter.setPen(QPen(c.borderColor, c.borderWidth));
@@ -126,6 +142,7 @@ protected:
 
 private:
     QPointer<QXSuperPopoverController> m_controller;
+    const bool m_translucent;
 };
 
 QXSuperPopoverController::QXSuperPopoverController(QWidget* contentViewController, QWidget* ownerWindow)
@@ -291,6 +308,7 @@ void QXSuperPopoverController::placeWindow()
     m_window->arrowTip = tip - frame.topLeft();
     m_window->direction = m_direction;
     m_window->setGeometry(frame.toRect());
+    m_window->outlineChanged();
     const QRectF contentRect(m_window->body.left() + insets.left, m_window->body.top() + insets.top,
         contentSize.width(), contentSize.height());
     m_content->setGeometry(contentRect.toRect());

@@ -318,27 +318,13 @@ std::vector<std::shared_ptr<QXSuperMenuItem>> QXAdjustHeaderViewController::menu
         item->setRepresentedObject(represented);
         item->setAction(whileAlive(alive, [this, action](const auto&, QXSuperMenuItem& chosen) {
             switch (action) {
-            case MenuAction::ResetFilters:
-                resetFilters(layerOf(chosen));
-                break;
-            case MenuAction::DeleteAllFilters:
-                deleteAllFilters(layerOf(chosen));
-                break;
-            case MenuAction::SingleViewMode:
-                onSingleViewMode();
-                break;
-            case MenuAction::CollapseAll:
-                onCollapseAll();
-                break;
-            case MenuAction::ExpandAll:
-                onExpandAll();
-                break;
-            case MenuAction::CreateNewPreset:
-                createNewPreset(m_nameButton);
-                break;
-            case MenuAction::RasterizeLayer:
-                rasterizeLayer(layerOf(chosen));
-                break;
+            case MenuAction::ResetFilters: resetFilters(layerOf(chosen)); break;
+            case MenuAction::DeleteAllFilters: deleteAllFilters(layerOf(chosen)); break;
+            case MenuAction::SingleViewMode: onSingleViewMode(); break;
+            case MenuAction::CollapseAll: onCollapseAll(); break;
+            case MenuAction::ExpandAll: onExpandAll(); break;
+            case MenuAction::CreateNewPreset: createNewPreset(m_nameButton); break;
+            case MenuAction::RasterizeLayer: rasterizeLayer(layerOf(chosen)); break;
             }
         }));
         item->setValidator([this, alive](QXSuperMenuItem& self) { return alive.lock() && validateMenuItem(self); });

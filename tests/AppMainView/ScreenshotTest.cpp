@@ -1,18 +1,22 @@
 #include "MainViewTestSupport.h"
 
-#include "Classes/Application/MainView/StartScreen/QXUserLevelViewController.h"
 #include "Classes/Application/MainView/Main/QXTouchBarControllerProtocol.h"
+#include "Classes/Application/MainView/StartScreen/QXUserLevelViewController.h"
 #include "Classes/Application/Window/QXWindow.h"
-#include "Platform/QXUserDefaults.h"
 #include "Classes/Application/Window/QXWindowController.h"
+#include "Classes/Canvas/ImageView/Crop/QXCropLayer.h"
+#include "Classes/Canvas/ImageView/Layers/QXOriginalImageLayer.h"
+#include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXOnboardingViewControllerProtocol.h"
-#include "Classes/Canvas/ImageView/QXImageView.h"
+#include "Platform/QXUserDefaults.h"
 #include "tests/common/ScreenshotChecks.h"
 #include "tests/common/TestSupport.h"
 
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -82,13 +86,49 @@ TEST_F(ScreenshotTest, SavesHandAndCropModes)
     save(window, QStringLiteral("main-view-hand-mode.png"));
     document->appState()->transitStartWithRelease(7);
     testsupport::waitUntil([&] { return document->appState()->currentMode() == 7u; }, 5000);
-    // The crop mode's canvas is only checked for a picture: it shows the original darker than
-    // the hand mode does (linear values on screen), a fault of its own.
+    // A frame round the middle half: inside it the picture in its own colours, outside dimmed.
     auto* view = window->findChild<QXImageView*>();
     ASSERT_TRUE(view);
-    EXPECT_TRUE(testsupport::waitUntil([&] {
-        return !testsupport::isBlank(window->grab().toImage(), QRect(view->viewport()->mapTo(window, QPoint(0, 0)), view->viewport()->size()));
-    }, 10000));
+    QXTCropDescription middle;
+    middle.setImageSize(QSizeF(1200, 800));
+    middle.setCropRect(QRectF(300, 200, 600, 400));
+    middle.setAspectRatio(QXAspectRatioFreeform);
+    view->setCropDescription(middle);
+    const auto onWidget = [&](const QRectF& rect) {
+        const QRectF inView = view->cropLayer().convertRectToLayer(rect, &view->viewLayer());
+        return QRectF(
+            view->widgetPointFromView(inView.topLeft()), view->widgetPointFromView(inView.bottomRight()))
+            .normalized()
+            .toRect()
+            .translated(view->viewport()->mapTo(window, QPoint(0, 0)));
+    };
+    const QRectF frame = view->cropLayer().boundsInOriginalImageLayer(view->originalImageLayer());
+    const QRect inside = onWidget(
+        frame.adjusted(frame.width() / 4, frame.height() / 4, -frame.width() / 4, -frame.height() / 4));
+    // The band left of the frame holds the picture's left quarter: red an eighth, green halfway.
+    const QRect outside = onWidget(QRectF(frame.left() - frame.width() / 2 + 4,
+        frame.top() + frame.height() / 4, frame.width() / 2 - 8, frame.height() / 2));
+    const double kept = 1 - QXCropLayer::kDimAlpha;
+    const QColor dimmed(int(32 * kept), int(128 * kept), int(64 * kept));
+    const auto cropFaults = [&] {
+        const QImage shot = window->grab().toImage();
+        std::string faults;
+        if (const QColor seen = testsupport::meanColour(shot, inside);
+            testsupport::colourDistance(seen, testsupport::kGradientMiddle) > 12)
+            faults += "inside the frame " + seen.name().toStdString() + "; ";
+        if (const QColor seen = testsupport::meanColour(shot, outside);
+            testsupport::colourDistance(seen, dimmed) > 12)
+            faults
+                += "outside the frame " + seen.name().toStdString() + ", not " + dimmed.name().toStdString();
+        return faults;
+    };
+    testsupport::waitUntil([&] { return cropFaults().empty(); }, 10000);
+    EXPECT_EQ(cropFaults(), "");
+    // Sharp at the view's scale: the picture under the frame has a pixel for every one on screen.
+    const QRectF shownPicture = view->originalImageLayer().convertRectToLayer(
+        view->originalImageLayer().bounds(), &view->viewLayer());
+    EXPECT_GE(view->originalImageLayer().contents().width(),
+        std::floor(shownPicture.width() * view->devicePixelRatioF()));
     save(window, QStringLiteral("main-view-crop-mode.png"));
 }
 

@@ -237,7 +237,29 @@ TEST_F(CloneToolTest, ApplyAddsTheCopiedPixelsAsOneLayerAndReentryKeepsTheBrush)
     }
     clone.setEraseMode(true);
     clone.setEraseMode(false);
+    const double scale = before.width() / region.width();
+    const auto pixel = [&](const QPointF& yUp) {
+        return QPoint(int(std::lround((yUp.x() - region.left()) * scale)),
+            int(std::lround((region.bottom() - yUp.y()) * scale)));
+    };
+    const QPoint at = pixel(stamp + QPointF(0, -3)), from = pixel(source + QPointF(0, -3));
+    const quint64 sharpShown = canvas->counters().fullShown;
     leave(document);
+    // The canvas shows the stack with the new layer at once, sharp: the source's colours where
+    // the stroke was stamped.
+    QXImageView* view = canvas->imageView();
+    const auto shownAt = [&](QPoint picturePixel) {
+        const QPointF yUp = view->transformPointFromCroppedImageCoordinateSystem(
+            QPointF(picturePixel.x() + 0.5, before.height() - picturePixel.y() - 0.5));
+        return view->window()->grab().toImage().pixelColor(view->mapTo(view->window(), qtPoint(view, yUp)));
+    };
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return canvas->counters().fullShown > sharpShown && !canvas->isLowResPreview()
+                && channelDistance(shownAt(at), shownAt(from)) <= 6;
+        },
+        2000))
+        << "the canvas shows the stamped patch sharp after Done";
 
     ASSERT_EQ(processor->layers().size(), layers + 1);
     const auto added = std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer());
@@ -250,11 +272,6 @@ TEST_F(CloneToolTest, ApplyAddsTheCopiedPixelsAsOneLayerAndReentryKeepsTheBrush)
     // The stamped pixels are the source's, 120 points (in picture pixels) to the left.
     const QImage after = mainviewtest::exportedImage(document);
     ASSERT_EQ(after.size(), before.size());
-    const double scale = before.width() / region.width();
-    const auto pixel = [&](const QPointF& yUp) {
-        return QPoint(int(std::lround((yUp.x() - region.left()) * scale)), int(std::lround((region.bottom() - yUp.y()) * scale)));
-    };
-    const QPoint at = pixel(stamp + QPointF(0, -3)), from = pixel(source + QPointF(0, -3));
     EXPECT_LE(channelDistance(after.pixelColor(at), before.pixelColor(from)), 3);
     EXPECT_GT(channelDistance(after.pixelColor(at), before.pixelColor(at)), 10) << "the stamp changed the picture";
     const QPoint far = pixel(QPointF(region.left() + 10, region.top() + 10));

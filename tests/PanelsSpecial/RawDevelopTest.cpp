@@ -139,6 +139,38 @@ TEST_F(RawDevelopTest, AnActiveAdjustmentLayerHidesTheTabSwitch)
     EXPECT_EQ(panel->tabView()->y(), tabsTop - Panel::kTabSwitchHeight);
 }
 
+// The panel is as tall as its tallest tab's shown rows: a JPEG's panel has no room left for the
+// profile row or for sliders its develop filter lacks, and a RAW picture after it gets its
+// room back.
+TEST_F(RawDevelopTest, ThePanelsHeightFollowsTheRowsItShows)
+{
+    const auto lastRowBottom = [](Panel* panel) {
+        QWidget* page = panel->tabView()->widget(Panel::AdjustTab);
+        page->layout()->activate();
+        int bottom = 0;
+        for (QXContainer* container : page->findChildren<QXContainer*>(Qt::FindDirectChildrenOnly))
+            if (container->isVisibleTo(page))
+                bottom = std::max(bottom, container->geometry().bottom());
+        return panel->tabView()->mapTo(panel, QPoint(0, bottom)).y();
+    };
+    const auto raw = open(writeDng(QStringLiteral("first.dng")));
+    Panel* panel = showPanel(raw);
+    panel->layout()->activate();
+    const int rawHeight = panel->height();
+    EXPECT_EQ(panel->sizeHint().height(), rawHeight) << "the list sizes the row by its hint";
+    EXPECT_LE(rawHeight - lastRowBottom(panel), 12);
+
+    showPanel(open(writeJpeg(QStringLiteral("photo.jpg"))), panel);
+    panel->layout()->activate();
+    EXPECT_LE(panel->height(), rawHeight - Panel::kDCPRowHeight);
+    EXPECT_EQ(panel->sizeHint().height(), panel->height());
+    EXPECT_LE(panel->height() - lastRowBottom(panel), 12) << "no empty room under Blacks";
+
+    showPanel(open(writeDng(QStringLiteral("second.dng"))), panel);
+    panel->layout()->activate();
+    EXPECT_EQ(panel->height(), rawHeight);
+}
+
 // The white balance pop-up beside "Pick" lists the develop filter's presets for a RAW and a JPEG
 // picture alike; a preset moves the temperature its way and the first one gives the defaults back.
 TEST_F(RawDevelopTest, TheWhiteBalancePopUpListsItsPresetsAndAppliesThem)

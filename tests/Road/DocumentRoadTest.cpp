@@ -50,14 +50,6 @@ using namespace road;
 
 namespace {
 
-template <class T> T* shownPart(QWidget* root)
-{
-    for (QWidget* widget : root ? root->findChildren<QWidget*>() : QList<QWidget*>())
-        if (auto* part = dynamic_cast<T*>(widget); part && part->isVisible())
-            return part;
-    return nullptr;
-}
-
 const QString kLight = QStringLiteral("LightAdjustmentLayer");
 
 // The filter catalogue shown with its key, `typed` into its search field and the filter's cell
@@ -148,21 +140,6 @@ QWidget* canvasOf(QWidget* window)
         if (auto* view = dynamic_cast<QXImageView*>(child); view && view->isVisible())
             return view->viewport();
     return nullptr;
-}
-
-// The item of the window's menu bar, validated as its menu's opening does, then chosen.
-bool chooseMenuItem(QWidget* window, const QString& menuTitle, const QString& itemTitle)
-{
-    auto* bar = window->findChild<QMenuBar*>();
-    QXMainMenuController::shared().validateAllMenus();
-    for (QAction* entry : bar ? bar->actions() : QList<QAction*>())
-        if (entry->menu() && entry->text().remove(u'&') == menuTitle)
-            for (QAction* item : entry->menu()->actions())
-                if (item->text().remove(u'&') == itemTitle && item->isEnabled()) {
-                    item->trigger();
-                    return true;
-                }
-    return false;
 }
 
 class DocumentRoadTest : public RoadTest { };

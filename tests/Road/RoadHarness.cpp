@@ -1,6 +1,7 @@
 #include "RoadHarness.h"
 
 #include "Classes/Application/Launch/QXStandaloneEntry.h"
+#include "Classes/Application/MainView/Menu/QXMainMenuController.h"
 #include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Canvas/ImageView/QXImageView.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -204,6 +206,20 @@ QString RoadTest::writeJpeg(const QString& name, int width, int height) const
 QString RoadTest::pathOf(const QString& name) const
 {
     return QDir(folder.path()).filePath(name);
+}
+
+bool chooseMenuItem(QWidget* window, const QString& menuTitle, const QString& itemTitle)
+{
+    auto* bar = window->findChild<QMenuBar*>();
+    QXMainMenuController::shared().validateAllMenus();
+    for (QAction* entry : bar ? bar->actions() : QList<QAction*>())
+        if (entry->menu() && entry->text().remove(u'&') == menuTitle)
+            for (QAction* item : entry->menu()->actions())
+                if (item->text().remove(u'&') == itemTitle && item->isEnabled()) {
+                    item->trigger();
+                    return true;
+                }
+    return false;
 }
 
 // ---- panels

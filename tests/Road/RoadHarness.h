@@ -120,6 +120,19 @@ bool doubleClickEntry(QFileDialog* panel, const QString& name);
 // A click on the panel's Open or Save button.
 void clickAcceptButton(QFileDialog* panel);
 
+// ---- the window's parts
+// The first shown part of class T inside `root`.
+template <class T> T* shownPart(QWidget* root)
+{
+    for (QWidget* widget : root ? root->findChildren<QWidget*>() : QList<QWidget*>())
+        if (auto* part = dynamic_cast<T*>(widget); part && part->isVisible())
+            return part;
+    return nullptr;
+}
+// The item of the window's menu bar, validated as its menu's opening does, then chosen; false
+// when there is no such enabled item.
+bool chooseMenuItem(QWidget* window, const QString& menuTitle, const QString& itemTitle);
+
 // ---- alerts
 // A click on the alert's button titled `title`; false when it has none.
 bool clickButton(QMessageBox* box, const QString& title);

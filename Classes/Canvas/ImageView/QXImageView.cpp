@@ -334,7 +334,7 @@ void QXImageView::drawImageLayer(QXLayer& layer, QPainter& painter, const QRectF
         const QSizeF tileSize(std::round(clip.width() * s), std::round(clip.height() * s));
         image = m_delegate->imageViewTileForRect(*this, imageLayer.convertRectToOriginal(clip), tileSize, isOriginal);
     }
-    const QImage bitmap = image ? image->image() : QImage();
+    const QImage bitmap = image ? QXLayer::inDisplaySpace(image->image()) : QImage();
     if (bitmap.isNull())
         return;
     painter.save();

@@ -465,6 +465,9 @@ private:
     void croppedBackgroundArrived(const QString& requestID, std::shared_ptr<QXIPImage> image, std::shared_ptr<QXIPImage> compare);
     void layoutOverlays();
     void replaceCopy(std::shared_ptr<QXRavxProcessor>& field, const std::shared_ptr<QXRavxProcessor>& processor, bool takeOverlay);
+    // A copy that stopped following its source (a tool added an image layer) renders a stack
+    // that is no longer the document's: it goes, and the next request makes a fresh one.
+    void dropCopiesThatStoppedFollowing();
 
     std::weak_ptr<QXMainModelProtocol> m_document;
     const void* m_documentIdentity = nullptr; // the document last set, even once it has gone

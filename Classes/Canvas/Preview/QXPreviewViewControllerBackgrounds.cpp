@@ -76,6 +76,7 @@ void QXPreviewViewController::updateCroppedBackgroundTimerFunction()
     m_updateCroppedBackgroundRequestID = identifier;
     if (state && state->currentMode() == QXModeClone)
         return;
+    dropCopiesThatStoppedFollowing();
     if (m_croppedBackgroundProcessor) {
         renderCroppedBackground(identifier);
         return;
@@ -94,6 +95,7 @@ void QXPreviewViewController::updateNotCroppedBackgroundTimerFunction()
 {
     const QString identifier = qxNewUUIDString();
     m_updateNotCroppedBackgroundRequestID = identifier;
+    dropCopiesThatStoppedFollowing();
     if (m_notCroppedBackgroundProcessor) {
         renderNotCroppedBackground(identifier);
         return;
@@ -125,7 +127,9 @@ void QXPreviewViewController::adoptCopyAsBackground(bool cropped, const QString&
         setCroppedBackgroundProcessor(copy);
     else
         setNotCroppedBackgroundProcessor(copy);
-    copy->setLowResMode(true);
+    // The not-cropped picture is what crop mode shows whole at the view's scale: it samples the
+    // full-resolution source (its size is already bounded, so the work hardly grows).
+    copy->setLowResMode(cropped);
     if (cropped)
         renderCroppedBackground(identifier);
     else

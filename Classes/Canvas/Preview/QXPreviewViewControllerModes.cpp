@@ -185,6 +185,9 @@ void QXPreviewViewController::preEscapeMode(quint64 mode, std::shared_ptr<QXTran
         m_cloneConfigurator.reset();
         stopObservingNotificationsFromCloneAndStampSettings();
         setCloneAndStampProcessor(nullptr);
+        // The canvas ignored the document's changes while it showed the clone processor's
+        // pictures (the applied layer among them): the whole stack is shown again, sharp.
+        updateImagesWithInfo(std::nullopt);
         releaseAfterCroppedBackground(std::move(hold));
         break;
     case QXModeTransform:

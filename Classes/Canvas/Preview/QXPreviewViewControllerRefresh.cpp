@@ -111,14 +111,7 @@ void QXPreviewViewController::updateImagesWithInfo(const std::optional<QVariantM
         if (m_workingProcessor)
             m_workingProcessor->cancelProcessingOperationsAndCompletions();
     }
-    if (m_lowResPreviewProcessor && m_lowResPreviewProcessor->isInvalid())
-        setLowResPreviewProcessor(nullptr);
-    if (m_lensPreviewProcessor && m_lensPreviewProcessor->isInvalid())
-        setLensPreviewProcessor(nullptr);
-    if (m_croppedBackgroundProcessor && m_croppedBackgroundProcessor->isInvalid())
-        setCroppedBackgroundProcessor(nullptr);
-    if (m_notCroppedBackgroundProcessor && m_notCroppedBackgroundProcessor->isInvalid())
-        setNotCroppedBackgroundProcessor(nullptr);
+    dropCopiesThatStoppedFollowing();
 
     const QString parameter = userInfo.value(kQXParameterIDKey).toString();
     const bool quick = effect == QXImageEffectID::lensCorrection() && parameter != kLensVignette
@@ -152,6 +145,18 @@ void QXPreviewViewController::updateImagesWithInfo(const std::optional<QVariantM
         updateCroppedBackground();
         updatePreview();
     }
+}
+
+void QXPreviewViewController::dropCopiesThatStoppedFollowing()
+{
+    if (m_lowResPreviewProcessor && m_lowResPreviewProcessor->isInvalid())
+        setLowResPreviewProcessor(nullptr);
+    if (m_lensPreviewProcessor && m_lensPreviewProcessor->isInvalid())
+        setLensPreviewProcessor(nullptr);
+    if (m_croppedBackgroundProcessor && m_croppedBackgroundProcessor->isInvalid())
+        setCroppedBackgroundProcessor(nullptr);
+    if (m_notCroppedBackgroundProcessor && m_notCroppedBackgroundProcessor->isInvalid())
+        setNotCroppedBackgroundProcessor(nullptr);
 }
 
 void QXPreviewViewController::updatePreview()
@@ -260,6 +265,7 @@ void QXPreviewViewController::updateLowResPreviewAndUseQuickPreviewMode(bool qui
 {
     const QString identifier = qxNewUUIDString();
     m_updateLowResRequestID = identifier;
+    dropCopiesThatStoppedFollowing();
     if (m_lowResPreviewProcessor) {
         m_lowResPreviewProcessor->setQuickPreviewMode(quick);
         m_lowResPreviewProcessor->setLowResMode(true);

@@ -147,6 +147,11 @@ void QXTransformConfigurator::obtainImageProcessor()
                 failConfiguration();
                 return;
             }
+            // Their pictures are what the canvas shows while the frame moves: sampled from the
+            // full resolution (their size is bounded already), or the canvas shows them blurred.
+            preview->setLowResMode(false);
+            if (background)
+                background->setLowResMode(false);
             QXTransformSettings& settings = document->appState()->transformSettings();
             settings.setPreviewProcessor(preview);
             preview->processLowResAndClampResultWithCompletionHandler(

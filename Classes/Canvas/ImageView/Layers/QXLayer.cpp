@@ -2,6 +2,7 @@
 
 #include "Classes/Canvas/ImageView/Layers/QXBasicAnimation.h"
 
+#include <QColorSpace>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QPainter>
@@ -219,10 +220,22 @@ void QXLayer::setContents(const QImage& contents)
 {
     if (contents.isNull() && m_contents.isNull())
         return;
+    const QImage shown = inDisplaySpace(contents);
     // Kept in the raster engine's own format, so each frame draws without converting.
-    const bool fast = contents.format() == QImage::Format_ARGB32_Premultiplied || contents.format() == QImage::Format_RGB32;
-    m_contents = contents.isNull() || fast ? contents : contents.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const bool fast
+        = shown.format() == QImage::Format_ARGB32_Premultiplied || shown.format() == QImage::Format_RGB32;
+    m_contents = shown.isNull() || fast ? shown : shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     m_item->update();
+}
+
+QImage QXLayer::inDisplaySpace(const QImage& image)
+{
+    const QColorSpace space = image.colorSpace();
+    if (image.isNull() || !space.isValid()
+        || (space.primaries() == QColorSpace::Primaries::SRgb
+            && space.transferFunction() == QColorSpace::TransferFunction::SRgb))
+        return image;
+    return image.convertedToColorSpace(QColorSpace(QColorSpace::SRgb));
 }
 
 void QXLayer::setMagnificationFilter(Filter filter)

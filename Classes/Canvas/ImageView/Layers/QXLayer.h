@@ -59,9 +59,12 @@ public:
     double contentsScale() const { return m_contentsScale; }
     void setContentsScale(double scale) { m_contentsScale = scale; }
 
-    // Contents: an image stretched into the bounds, top row at the top.
+    // Contents: an image stretched into the bounds, top row at the top, in the screen's sRGB.
     QImage contents() const { return m_contents; }
     void setContents(const QImage& contents);
+    // `image` as the screen takes it: the painter ignores colour spaces, so a picture in
+    // another space (the linear working space of 16-bit renders) is converted to sRGB.
+    static QImage inDisplaySpace(const QImage& image);
     Filter magnificationFilter() const { return m_magnificationFilter; }
     void setMagnificationFilter(Filter filter);
     Filter minificationFilter() const { return m_minificationFilter; }

@@ -2,6 +2,7 @@
 
 #include "Classes/Panels/Effects/Document/QXEffectPanelsMainModel.h"
 #include "Classes/Panels/Effects/Params/QXContinuousParamViewController.h"
+#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
 #include "Classes/Panels/Special/RawDevelop/QXDCPParameterViewController.h"
 #include "Classes/Panels/Special/WhiteBalance/QXColorTemperatureEffectViewController.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
@@ -16,7 +17,9 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
+#include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -51,13 +54,6 @@ const QStringList& transformIdentifiers()
         QStringLiteral("Aspect"), QStringLiteral("Scale"), QStringLiteral("OffsetX"), QStringLiteral("OffsetY") };
     return identifiers;
 }
-int heightOf(const QList<QPair<QString, int>>& rows)
-{
-    int height = 0;
-    for (const auto& row : rows)
-        height += row.second;
-    return height;
-}
 } // namespace
 
 QXRawDevelopViewController::QXRawDevelopViewController(QWidget* parent)
@@ -68,11 +64,50 @@ QXRawDevelopViewController::~QXRawDevelopViewController() = default;
 
 QSizeF QXRawDevelopViewController::preferredContentSize() const
 {
-    // One height for every tab: the tallest tab with all its rows, under the tab switch. Our
-    // sliders carry their title above the track, so this is more than the 308 points of
-    // side-titled sliders.
-    const int tallest = std::max({ heightOf(adjustRows()), heightOf(lensRows()), int(transformIdentifiers().size()) * kSliderRow });
+    // One height for every tab, so a tab switch never moves the filters below: the tallest tab
+    // with the rows it shows, under the tab switch. Our sliders carry their title above the
+    // track, so this is more than the 308 points of side-titled sliders.
+    const int tallest = std::max({ shownHeightOf(adjustRows()), shownHeightOf(lensRows()),
+        int(transformIdentifiers().size()) * kSliderRow });
     return { 0, double(kTabSwitchHeight + tallest + 8) };
+}
+
+QSize QXRawDevelopViewController::sizeHint() const
+{
+    // The list gives the row this height, whether or not the tabs are laid out yet.
+    return { QXCustomEffectViewController::sizeHint().width(), int(preferredContentSize().height()) };
+}
+
+int QXRawDevelopViewController::shownHeightOf(const QList<QPair<QString, int>>& rows) const
+{
+    int height = 0;
+    for (const auto& [identifier, rowHeight] : rows) {
+        const QXContainer* container = m_containers.value(identifier);
+        if (!container || container->isVisibleTo(container->parentWidget()))
+            height += rowHeight;
+    }
+    return height;
+}
+
+void QXRawDevelopViewController::fitToShownRows()
+{
+    if (!isViewLoaded())
+        return;
+    const int height = int(preferredContentSize().height());
+    if (minimumHeight() == height && maximumHeight() == height)
+        return;
+    setFixedHeight(height);
+    updateGeometry();
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget())
+        if (auto* toolPart = dynamic_cast<QXAdjustViewController*>(above)) {
+            // Later: this may run while the tool part builds its panels.
+            QPointer<QXAdjustViewController> guard(toolPart);
+            QTimer::singleShot(0, toolPart, [guard] {
+                if (guard)
+                    guard->reloadOutlineViewChildAtIndex(0);
+            });
+            break;
+        }
 }
 
 void QXRawDevelopViewController::viewDidLoad()
@@ -230,6 +265,12 @@ void QXRawDevelopViewController::configureRawTab()
         setHandleWhitePixels(false, true, QString::fromLatin1(black));
     }
     configureContainer(containerFor(QStringLiteral("Clarity")), QStringLiteral("Clarity"), nullptr);
+    // A slider this develop filter has no parameter for leaves no empty row; the rows close up.
+    for (const char* slider : { "Exposure", "Contrast", "Highlights", "Whites", "Shadows", "Blacks", "Clarity" }) {
+        const QString identifier = QString::fromLatin1(slider);
+        containerFor(identifier)->setVisible(paramViewControllerForIdentifier(identifier) != nullptr);
+    }
+    fitToShownRows();
 }
 
 void QXRawDevelopViewController::configureLensTab()
@@ -243,6 +284,7 @@ void QXRawDevelopViewController::configureLensTab()
     configureContainer(containerFor(QStringLiteral("Distortion")), QStringLiteral("Distortion"), highlightedCallback());
     configureContainer(containerFor(QStringLiteral("Vignette")), QStringLiteral("Vignette"), nullptr);
     configureContainer(containerFor(QStringLiteral("Vignette Midpoint")), QStringLiteral("Vignette Midpoint"), nullptr);
+    fitToShownRows();
 }
 
 void QXRawDevelopViewController::configureTransformTab()

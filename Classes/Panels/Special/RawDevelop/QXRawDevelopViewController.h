@@ -32,7 +32,10 @@ public:
     explicit QXRawDevelopViewController(QWidget* parent = nullptr);
     ~QXRawDevelopViewController() override;
 
+    // The tallest tab's shown rows under the tab switch; rows hidden for this picture or filter
+    // take no room.
     QSizeF preferredContentSize() const override;
+    QSize sizeHint() const override;
     void setViewModel(const std::shared_ptr<QXEffectViewModel>& viewModel) override;
 
     void onChangeSelectedSegment(int index);
@@ -64,6 +67,10 @@ private:
     void configureTabs();
     QWidget* addTab(const QList<QPair<QString, int>>& rows);
     bool activeLayerIsRaw() const;
+    int shownHeightOf(const QList<QPair<QString, int>>& rows) const;
+    // After rows came or went: the panel takes its new height and the filter's tool part,
+    // which sums its panels' heights, measures again.
+    void fitToShownRows();
 
     QXSSegmentedControl* m_segmentedControl = nullptr;
     QStackedWidget* m_tabView = nullptr;

@@ -10,6 +10,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSegmentedControl.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
@@ -19,7 +20,6 @@
 
 #include <QPointer>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -101,11 +101,8 @@ void QXRawDevelopViewController::fitToShownRows()
     for (QWidget* above = parentWidget(); above; above = above->parentWidget())
         if (auto* toolPart = dynamic_cast<QXAdjustViewController*>(above)) {
             // Later: this may run while the tool part builds its panels.
-            QPointer<QXAdjustViewController> guard(toolPart);
-            QTimer::singleShot(0, toolPart, [guard] {
-                if (guard)
-                    guard->reloadOutlineViewChildAtIndex(0);
-            });
+            qxdispatch::afterMs(
+                0, whileAlive(toolPart, [](auto* part) { part->reloadOutlineViewChildAtIndex(0); }));
             break;
         }
 }

@@ -43,7 +43,7 @@ QList<QUrl> QXBatchHelper::sortURLsByExtensionAndTime(const QList<QUrl>& urls)
         const int byExtension = QFileInfo(a.path()).suffix().compare(QFileInfo(b.path()).suffix(), Qt::CaseInsensitive);
         if (byExtension != 0)
             return byExtension < 0;
-        return qxhdrbracket::compareByDatestamp(a, b) < 0;
+        return qxhdrbracket::compareByDatestampWithURL(a, b) < 0;
     });
     return sorted;
 }

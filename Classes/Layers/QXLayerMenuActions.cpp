@@ -12,16 +12,14 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
-#include "Platform/QXDispatch.h"
+#include "Platform/QXRunLoop.h"
 #include "Platform/UI/QXAlert.h"
-#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -85,11 +83,11 @@ void QXLayerMenuController::addOriginalImageLayerAction()
         history->saveCurrentSatateIfNeaded();
     const QUrl url = model->originalImageURL();
     addImage(url, kAddingOriginalImageLayerTitle, images->incrementedLayerName(url.fileName(), 2),
-             kNewOriginalImageLayerFormat);
+             kNewOriginalImageLayerFormat, false);
 }
 
 void QXLayerMenuController::addImage(const QUrl& url, const QString& progressTitle, const QString& newLayerName,
-                                     const QString& historyActionFormat)
+                                     const QString& historyActionFormat, bool applyOriginalOrientation)
 {
     if (url.isEmpty() || !processor() || !canAddNewLayers())
         return;
@@ -105,44 +103,48 @@ void QXLayerMenuController::addImage(const QUrl& url, const QString& progressTit
             self->m_denoisingTimer.stop();
         QXProgress::endProgressForWindow(window);
     };
-    // The next pass, so the overlay shows first.
-    qxdispatch::afterMs(
-        0, whileAlive(self, [self, path, newLayerName, historyActionFormat, finish](auto* controller) {
-            const auto images = controller->processor();
-            const auto history = controller->historyManager();
-            if (!images || !history) {
-                finish();
-                return;
+    // The next pass, so the overlay shows first and the live state stored just before has opened
+    // the history again: a registration while it is still closed would record no step, and undo
+    // would then take the edit before the layer away with it.
+    qxrunloop::performOnNextPass([self, path, newLayerName, historyActionFormat, applyOriginalOrientation, finish] {
+        if (!self) {
+            finish();
+            return;
+        }
+        const auto images = self->processor();
+        const auto history = self->historyManager();
+        if (!images || !history) {
+            finish();
+            return;
+        }
+        history->startTemporaryHistoryMode();
+        history->registerHistoryWithActionName(historyActionFormat.arg(newLayerName));
+        history->setDisableHistoryRegistration(true);
+        const auto layer = images->createImageLayerAtIndex(qxcommands::insertionIndexAboveActiveLayer(*images));
+        layer->setName(newLayerName);
+        const std::weak_ptr<QXIPLayer> weakLayer = layer;
+        const std::weak_ptr<QXRavxProcessor> weakImages = images;
+        const QString fileName = QFileInfo(path).fileName();
+        layer->setTextureFromURLApplyOriginalOrientation(path, applyOriginalOrientation,
+            [self, weakLayer, weakImages, history, fileName, applyOriginalOrientation, finish](bool success, int errorKind) {
+            const auto done = weakLayer.lock();
+            const auto target = weakImages.lock();
+            if (success && done && target) {
+                done->setTextureScaleMode(1, true, applyOriginalOrientation);
+                done->developLayer();
+                target->setActiveLayer(done);
+                history->setDisableHistoryRegistration(false);
+                history->applyTemporaryHistory();
+            } else {
+                history->setDisableHistoryRegistration(false);
+                // Back to the state before the layer was made: no layer, no step.
+                history->cancelTemporaryHistory();
+                if (self)
+                    self->showImageLayerFailure(fileName, errorKind);
             }
-            history->startTemporaryHistoryMode();
-            history->registerHistoryWithActionName(historyActionFormat.arg(newLayerName));
-            history->setDisableHistoryRegistration(true);
-            const auto layer
-                = images->createImageLayerAtIndex(qxcommands::insertionIndexAboveActiveLayer(*images));
-            layer->setName(newLayerName);
-            const std::weak_ptr<QXIPLayer> weakLayer = layer;
-            const std::weak_ptr<QXRavxProcessor> weakImages = images;
-            const QString fileName = QFileInfo(path).fileName();
-            layer->setTextureFromURL(
-                path, [self, weakLayer, weakImages, history, fileName, finish](bool success, int errorKind) {
-                    const auto done = weakLayer.lock();
-                    const auto target = weakImages.lock();
-                    if (success && done && target) {
-                        done->setTextureScaleMode(1);
-                        done->developLayer();
-                        target->setActiveLayer(done);
-                        history->setDisableHistoryRegistration(false);
-                        history->applyTemporaryHistory();
-                    } else {
-                        history->setDisableHistoryRegistration(false);
-                        // Back to the state before the layer was made: no layer, no step.
-                        history->cancelTemporaryHistory();
-                        if (self)
-                            self->showImageLayerFailure(fileName, errorKind);
-                    }
-                    finish();
-                });
-        }));
+            finish();
+        });
+    });
 }
 
 void QXLayerMenuController::showImageLayerFailure(const QString& fileName, int errorKind)

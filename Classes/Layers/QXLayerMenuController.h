@@ -156,9 +156,11 @@ public:
     void addCustomTextureAction();
     void menuItemAddOriginalImageLayerPressed();
     void addOriginalImageLayerAction();
-    // The common road of the two image-layer actions; nothing for an empty URL.
+    // The common road of the two image-layer actions; nothing for an empty URL. A picture of
+    // its own is turned to show upright on the canvas; the document's original picture is
+    // already held as the canvas holds it, so it is placed unturned.
     void addImage(const QUrl& url, const QString& progressTitle, const QString& newLayerName,
-                  const QString& historyActionFormat);
+                  const QString& historyActionFormat, bool applyOriginalOrientation = true);
     void menuItemMergeAllLayersPressed() { mergeLayersWithLeaveState(0); }
     void menuItemMergeVisibleLayersPressed() { mergeLayersWithLeaveState(1); }
     void menuItemMergeToStampedLayerPressed();

@@ -29,9 +29,16 @@ QXWindow* shownWindow(const std::shared_ptr<QXDocument>& document)
     if (!controller)
         return nullptr;
     QXWindow* window = controller->window();
-    window->resize(1280, 800);
+    // The platform answers the first show with the geometry it fitted to its screen; the
+    // desktop size is set once that answer is in, or the answer would undo it.
     window->show();
-    testsupport::spinEventLoop(100);
+    if (!QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    const QSize desktop(1280, 800);
+    window->resize(desktop);
+    if (!testsupport::waitUntil([&] { return window->size() == desktop; }))
+        return nullptr;
+    QCoreApplication::sendPostedEvents(); // the layouts the new size asked for
     return window;
 }
 

@@ -100,16 +100,16 @@ TEST(StandaloneMonitors, TheSunMarkerSetsItsCursorOnlyWhereItsWindowIsInFront)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     // Our moves over the marker: the hand, then the arrow beside it.
-    sun->updateStateForWidgetPoint(QPointF(150, 100));
+    sun->updateStateForEvent(QPointF(150, 100));
     EXPECT_EQ(sun->state(), 1);
     EXPECT_EQ(sun->cursor().shape(), Qt::OpenHandCursor);
-    sun->updateStateForWidgetPoint(QPointF(20, 20));
+    sun->updateStateForEvent(QPointF(20, 20));
     EXPECT_EQ(sun->state(), 0);
     EXPECT_EQ(sun->cursor().shape(), Qt::ArrowCursor);
 
     // A place where no window of ours is in front leaves the cursor alone.
     sun->setCursor(Qt::CrossCursor);
-    sun->updateStateForWidgetPoint(QPointF(-40, -40));
+    sun->updateStateForEvent(QPointF(-40, -40));
     EXPECT_EQ(sun->cursor().shape(), Qt::CrossCursor);
 }
 

@@ -23,7 +23,7 @@ TEST(GradientControlCursor, SetOnlyWhereItsWindowIsInFront)
 
     const auto hoverAt = [&](QPoint global) {
         QCursor::setPos(global);
-        control->updateStateForWidgetPoint(control->mapFromGlobal(QPointF(global)));
+        control->updateStateForEvent(control->mapFromGlobal(QPointF(global)));
     };
     hoverAt(control->mapToGlobal(QPoint(150, 100)));
     EXPECT_EQ(control->cursor().shape(), Qt::OpenHandCursor) << "the centre moves the band";

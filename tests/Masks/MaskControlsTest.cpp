@@ -132,7 +132,7 @@ TEST(MaskControls, TheRadialControlDrawsAnEllipseAndReportsItsInversion)
     view->setInverted(false);
 
     // The canvas's waiting control answers the hover with state 13; then a drag sizes the circle.
-    view->updateStateForWidgetPoint(QPointF(200, 150));
+    view->updateStateForEvent(QPointF(200, 150));
     EXPECT_EQ(view->state(), QXRadialGradientControlGeometry::Waiting);
     drag(view, QPoint(200, 150), QPoint(260, 150), 6);
     ASSERT_FALSE(reports.empty());

@@ -197,8 +197,15 @@ void checkEffect(const Value& entry, const std::string& where)
             if (const Value* values = preset["Parameters"])
                 for (const auto& [name, value] : *values->dict()) {
                     if (known(name, "a preset") && value["Value"] && value["Value"]->number()) {
-                        EXPECT_TRUE(*value["Value"]->number() >= specs[name]->minValue
-                                    && *value["Value"]->number() <= specs[name]->maxValue)
+                        // A non-linear RAW parameter's preset is a slider position, which the
+                        // panel maps to the parameter's value.
+                        const Value* overlays = entry["Parameters"];
+                        const Value* overlay = overlays ? (*overlays)[name] : nullptr;
+                        const Value* nonlinear = overlay ? (*overlay)["NonlinearForRaw"] : nullptr;
+                        const bool position = nonlinear && nonlinear->boolean() && *nonlinear->boolean();
+                        const double lo = position ? -100.0 : specs[name]->minValue;
+                        const double hi = position ? 100.0 : specs[name]->maxValue;
+                        EXPECT_TRUE(*value["Value"]->number() >= lo && *value["Value"]->number() <= hi)
                             << at << ": preset value of " << name;
                     }
                 }

@@ -116,7 +116,7 @@ void QXHDRMergeViewController::sortURLsByEvsAndRefresh()
         std::optional<QList<QUrl>> sorted;
         std::optional<QList<double>> evs;
         bool answered = false;
-        qxsortbyevs::sortUrlsByEvs(cached, [&](const std::optional<QList<QUrl>>& urls, const std::optional<QList<double>>& values) {
+        qxsortbyevs::sortUrlsByEvsWithCompletion(cached, [&](const std::optional<QList<QUrl>>& urls, const std::optional<QList<double>>& values) {
             sorted = urls;
             evs = values;
             answered = true;

@@ -97,57 +97,62 @@ void QXGradientControlGeometry::mouseDown(QPointF location)
 
 bool QXGradientControlGeometry::mouseDragged(QPointF p)
 {
-    const double w = m_size.width(), h = m_size.height();
     switch (m_state) {
-    case Idle:
-        return false;
-    case Waiting: {
-        const QPointF b = m_beginPoint;
-        setTilt(std::atan2(p.x() - b.x(), p.y() - b.y()) + kPi);
-        m_relativeOrigin = { (b.x() + p.x()) / (2 * w), (b.y() + p.y()) / (2 * h) };
-        m_relativeHeight = std::hypot(p.x() - b.x(), p.y() - b.y()) / h / 2;
-        break;
-    }
-    case Move: {
-        const QPointF o = m_relativeOrigin
-            + QPointF((p.x() - m_lastDragLocation.x()) / w, (p.y() - m_lastDragLocation.y()) / h);
-        const QPointF clamped(clamp01(o.x()), clamp01(o.y()));
-        m_relativeOrigin = clamped;
-        // The overshoot stays with the anchor: the centre follows again only once the
-        // pointer is back where the centre stopped.
-        m_lastDragLocation = p - QPointF((o.x() - clamped.x()) * w, (o.y() - clamped.y()) * h);
-        break;
-    }
-    case Rotate: {
-        const QPointF c = center();
-        const double a = std::atan2(p.x() - c.x(), p.y() - c.y());
-        setTilt(m_tilt + a - m_lastAngle);
-        m_lastAngle = a;
-        break;
-    }
+    case Waiting: beginDrawingCalculationForLocation(p); return true;
+    case Move: dragCalculationForLocation(p); return true;
+    case Rotate: rotateCalculationForLocation(p); return true;
     case StretchUp:
-    case StretchDown: {
-        const QPointF q = tiltedPoint(p, true);
-        const QPointF c = center();
-        const double e = m_state == StretchUp ? q.y() - (c.y() + heightPoints()) : (c.y() - heightPoints()) - q.y();
-        const QPointF newCenter(c.x(), m_state == StretchUp ? c.y() + e / 2 : c.y() - e / 2);
-        const QPointF turned = tiltedPoint(newCenter, false);
-        const QPointF clamped(std::clamp(float(turned.x()), 0.0f, float(w)), std::clamp(float(turned.y()), 0.0f, float(h)));
-        const QPointF u = tiltedPoint(clamped, true);
-        double height = m_relativeHeight + (e - 2 * (u.y() - newCenter.y())) / h / 2;
-        if (height < 0) {
-            // Pulled across the other edge: the gradient turns over.
-            height = -height;
-            setTilt(m_tilt + kPi);
-        }
-        m_relativeHeight = height;
-        m_relativeOrigin = { clamped.x() / w, clamped.y() / h };
-        break;
+    case StretchDown: stretchCalculationForLocation(p); return true;
+    default: return false;
     }
-    default:
-        return false;
+}
+
+void QXGradientControlGeometry::beginDrawingCalculationForLocation(QPointF p)
+{
+    const double w = m_size.width(), h = m_size.height();
+    const QPointF b = m_beginPoint;
+    setTilt(std::atan2(p.x() - b.x(), p.y() - b.y()) + kPi);
+    m_relativeOrigin = { (b.x() + p.x()) / (2 * w), (b.y() + p.y()) / (2 * h) };
+    m_relativeHeight = std::hypot(p.x() - b.x(), p.y() - b.y()) / h / 2;
+}
+
+void QXGradientControlGeometry::dragCalculationForLocation(QPointF p)
+{
+    const double w = m_size.width(), h = m_size.height();
+    const QPointF o = m_relativeOrigin + QPointF((p.x() - m_lastDragLocation.x()) / w, (p.y() - m_lastDragLocation.y()) / h);
+    const QPointF clamped(clamp01(o.x()), clamp01(o.y()));
+    m_relativeOrigin = clamped;
+    // The overshoot stays with the anchor: the centre follows again only once the
+    // pointer is back where the centre stopped.
+    m_lastDragLocation = p - QPointF((o.x() - clamped.x()) * w, (o.y() - clamped.y()) * h);
+}
+
+void QXGradientControlGeometry::rotateCalculationForLocation(QPointF p)
+{
+    const QPointF c = center();
+    const double a = std::atan2(p.x() - c.x(), p.y() - c.y());
+    setTilt(m_tilt + a - m_lastAngle);
+    m_lastAngle = a;
+}
+
+void QXGradientControlGeometry::stretchCalculationForLocation(QPointF p)
+{
+    const double w = m_size.width(), h = m_size.height();
+    const QPointF q = tiltedPoint(p, true);
+    const QPointF c = center();
+    const double e = m_state == StretchUp ? q.y() - (c.y() + heightPoints()) : (c.y() - heightPoints()) - q.y();
+    const QPointF newCenter(c.x(), m_state == StretchUp ? c.y() + e / 2 : c.y() - e / 2);
+    const QPointF turned = tiltedPoint(newCenter, false);
+    const QPointF clamped(std::clamp(float(turned.x()), 0.0f, float(w)), std::clamp(float(turned.y()), 0.0f, float(h)));
+    const QPointF u = tiltedPoint(clamped, true);
+    double height = m_relativeHeight + (e - 2 * (u.y() - newCenter.y())) / h / 2;
+    if (height < 0) {
+        // Pulled across the other edge: the gradient turns over.
+        height = -height;
+        setTilt(m_tilt + kPi);
     }
-    return true;
+    m_relativeHeight = height;
+    m_relativeOrigin = { clamped.x() / w, clamped.y() / h };
 }
 
 bool QXGradientControlGeometry::mouseUp()

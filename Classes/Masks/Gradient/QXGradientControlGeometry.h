@@ -57,6 +57,11 @@ public:
     Line lineAtOffset(double offset) const;
 
 private:
+    // A drag by state: a new gradient from the press, a move, a turn, an edge pulled.
+    void beginDrawingCalculationForLocation(QPointF location);
+    void dragCalculationForLocation(QPointF location);
+    void rotateCalculationForLocation(QPointF location);
+    void stretchCalculationForLocation(QPointF location);
     void centerIfUnplaced();
     double heightPoints() const { return m_relativeHeight * m_size.height(); }
 

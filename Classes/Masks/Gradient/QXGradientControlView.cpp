@@ -75,20 +75,19 @@ void QXGradientControlView::sendCallbackForLowRes(bool lowRes)
             m_geometry.relativeOrigin().x(), m_geometry.relativeOrigin().y());
 }
 
-void QXGradientControlView::updateStateForWidgetPoint(QPointF point)
+void QXGradientControlView::updateStateForEvent(QPointF point)
 {
     if (!window() || !userInteractionEnabled() || !isVisible())
         return;
     followPointer(point);
     m_geometry.updateStateForLocation(modelPoint(point), waitForBeginning());
-    updateCursor(false);
+    applyCursorForStateAndEvent(false);
 }
 
-void QXGradientControlView::updateCursor(bool pressed)
+QCursor QXGradientControlView::cursorForStateAndEvent(bool pressed) const
 {
     using S = QXGradientControlGeometry;
-    const QPointF global = QCursor::pos();
-    const QPointF location = mapFromGlobal(global);
+    const QPointF location = mapFromGlobal(QCursor::pos());
     QCursor cursor(Qt::ArrowCursor);
     if (rect().contains(location.toPoint()))
         switch (m_geometry.state()) {
@@ -109,8 +108,13 @@ void QXGradientControlView::updateCursor(bool pressed)
         default:
             break;
         }
+    return cursor;
+}
+
+void QXGradientControlView::applyCursorForStateAndEvent(bool pressed)
+{
     // Only where our window is the one in front under the pointer.
-    qxcursors::qxSetForView(cursor, this, global);
+    qxcursors::qxSetForView(cursorForStateAndEvent(pressed), this, QCursor::pos());
 }
 
 void QXGradientControlView::leftMouseDown(QMouseEvent* event)
@@ -118,7 +122,7 @@ void QXGradientControlView::leftMouseDown(QMouseEvent* event)
     if (!userInteractionEnabled())
         return;
     m_geometry.mouseDown(modelPoint(event->position()));
-    updateCursor(true);
+    applyCursorForStateAndEvent(true);
 }
 
 void QXGradientControlView::leftMouseDragged(QMouseEvent* event)
@@ -129,7 +133,7 @@ void QXGradientControlView::leftMouseDragged(QMouseEvent* event)
         update();
         sendCallbackForLowRes(true);
     }
-    updateCursor(true);
+    applyCursorForStateAndEvent(true);
 }
 
 void QXGradientControlView::leftMouseUp(QMouseEvent*)
@@ -138,7 +142,7 @@ void QXGradientControlView::leftMouseUp(QMouseEvent*)
         return;
     if (m_geometry.mouseUp())
         sendCallbackForLowRes(false);
-    updateCursor(false);
+    applyCursorForStateAndEvent(false);
 }
 
 void QXGradientControlView::keyStepDone()
@@ -177,16 +181,21 @@ void QXGradientControlView::resizeEvent(QResizeEvent* event)
     QXMaskControlView::resizeEvent(event);
 }
 
-void QXGradientControlView::drawTripleLine(QPainter& painter, double offset) const
+void QXGradientControlView::drawLineFromPoint(QPainter& painter, QPointF from, QPointF to, const QColor& color)
 {
-    const auto stroke = [&](double shift, const QColor& color) {
-        const auto line = m_geometry.lineAtOffset(offset + shift);
-        painter.setPen(QPen(color, 1));
-        painter.drawLine(widgetPoint(line.from), widgetPoint(line.to));
-    };
-    stroke(0, Qt::white);
-    stroke(-1, QColor(0, 0, 0, 51));
-    stroke(1, QColor(0, 0, 0, 51));
+    painter.setPen(QPen(color, 1));
+    painter.drawLine(from, to);
+}
+
+void QXGradientControlView::drawTripleLineFromPoint(QPainter& painter, QPointF from, QPointF to) const
+{
+    // The side lines one point off across the line, in widget points.
+    const QPointF along = to - from;
+    const double length = std::hypot(along.x(), along.y());
+    const QPointF across = length > 0 ? QPointF(-along.y() / length, along.x() / length) : QPointF(0, 1);
+    drawLineFromPoint(painter, from, to, Qt::white);
+    drawLineFromPoint(painter, from - across, to - across, QColor(0, 0, 0, 51));
+    drawLineFromPoint(painter, from + across, to + across, QColor(0, 0, 0, 51));
 }
 
 void QXGradientControlView::paintEvent(QPaintEvent*)
@@ -196,9 +205,10 @@ void QXGradientControlView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double h = m_geometry.relativeHeight() * height();
-    drawTripleLine(painter, 0);
-    drawTripleLine(painter, h);
-    drawTripleLine(painter, -h);
+    for (const double offset : { 0.0, h, -h }) {
+        const auto line = m_geometry.lineAtOffset(offset);
+        drawTripleLineFromPoint(painter, widgetPoint(line.from), widgetPoint(line.to));
+    }
     const QPixmap thumb = qxmaskartwork::imageNamed(QStringLiteral("move_thumb"));
     const QSizeF thumbSize = thumb.deviceIndependentSize();
     const QPointF c = widgetPoint(m_geometry.center());

@@ -4,6 +4,8 @@
 #include "Classes/Canvas/Tools/QXGradientControlProtocol.h"
 #include "Classes/Masks/Gradient/QXMaskControlView.h"
 
+#include <QCursor>
+
 // The on-canvas control of a linear gradient: a centre line and two edge lines the user draws
 // with one drag, then moves, turns and widens. The geometry lives y-up in
 // QXGradientControlGeometry; this view flips once when it paints and when events arrive.
@@ -46,7 +48,7 @@ public:
     void turnToDragState() { m_geometry.setState(QXGradientControlGeometry::Move); }
 
     void sendCallbackForLowRes(bool lowRes);
-    void updateStateForWidgetPoint(QPointF widgetPoint) override;
+    void updateStateForEvent(QPointF widgetPoint) override;
 
 protected:
     void leftMouseDown(QMouseEvent* event) override;
@@ -55,8 +57,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    void drawTripleLine(QPainter& painter, double offset) const;
-    void updateCursor(bool pressed);
+    // A white line with a faint dark line on each side.
+    void drawTripleLineFromPoint(QPainter& painter, QPointF from, QPointF to) const;
+    static void drawLineFromPoint(QPainter& painter, QPointF from, QPointF to, const QColor& color);
+    // The cursor for the hover state at the pointer, `pressed` while the button is down.
+    QCursor cursorForStateAndEvent(bool pressed) const;
+    void applyCursorForStateAndEvent(bool pressed);
 
 private:
     void observeKeySteps();

@@ -26,7 +26,7 @@ bool QXMaskControlView::installMonitor()
     m_monitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::MouseMove }, [weak](QObject*, QEvent* event) {
         auto* move = static_cast<QMouseEvent*>(event);
         if (weak && !(move->buttons() & Qt::LeftButton))
-            weak->updateStateForWidgetPoint(weak->mapFromGlobal(move->globalPosition()));
+            weak->updateStateForEvent(weak->mapFromGlobal(move->globalPosition()));
         return false;
     });
     m_userInteractionEnabled = true;

@@ -19,7 +19,7 @@ public:
     bool linesHidden() const { return m_linesHidden; }
 
     // The hover hit test for a pointer at a point of this widget, as the monitor runs it.
-    virtual void updateStateForWidgetPoint(QPointF widgetPoint) = 0;
+    virtual void updateStateForEvent(QPointF widgetPoint) = 0;
 
     QPointF modelPoint(QPointF widgetPoint) const { return { widgetPoint.x(), height() - widgetPoint.y() }; }
     QPointF widgetPoint(QPointF modelPoint) const { return { modelPoint.x(), height() - modelPoint.y() }; }

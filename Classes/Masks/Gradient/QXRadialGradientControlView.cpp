@@ -27,20 +27,18 @@ void QXRadialGradientControlView::commonInit()
 
 void QXRadialGradientControlView::observeKeySteps()
 {
-    using G = QXRadialGradientControlGeometry;
     m_observers.clear();
     QPointer<QXRadialGradientControlView> weak(this);
-    const auto step = [&](const QString& name, bool (G::*change)(double)) {
+    const auto observe = [&](const QString& name, void (QXRadialGradientControlView::*handler)(const QXNotification&)) {
         m_observers.emplace_back(name, nullptr,
-            whileAlive(weak, [change](auto* self, const QXNotification& n) { self->keyStep(n, change); }));
+            whileAlive(weak, [handler](auto* self, const QXNotification& n) { (self->*handler)(n); }));
     };
-    step(QXUIReaction::kQXChangeRadialGradientSize, &G::changeSize);
-    step(QXUIReaction::kQXChangeRadialGradientFeather, &G::changeFeather);
-    step(QXUIReaction::kQXChangeRadialGradientRotate, &G::changeRotate);
-    step(QXUIReaction::kQXChangeRadialGradientHeight, &G::changeHeight);
-    step(QXUIReaction::kQXChangeRadialGradientWidth, &G::changeWidth);
-    m_observers.emplace_back(QXUIReaction::kQXRadialGradientMoveMask, nullptr,
-        whileAlive(weak, [](auto* self, const QXNotification& n) { self->moveMask(n); }));
+    observe(QXUIReaction::kQXChangeRadialGradientSize, &QXRadialGradientControlView::changeSizeNotification);
+    observe(QXUIReaction::kQXChangeRadialGradientFeather, &QXRadialGradientControlView::changeFeatherNotification);
+    observe(QXUIReaction::kQXChangeRadialGradientRotate, &QXRadialGradientControlView::changeRotateNotification);
+    observe(QXUIReaction::kQXChangeRadialGradientHeight, &QXRadialGradientControlView::changeHeightNotification);
+    observe(QXUIReaction::kQXChangeRadialGradientWidth, &QXRadialGradientControlView::changeWidthNotification);
+    observe(QXUIReaction::kQXRadialGradientMoveMask, &QXRadialGradientControlView::moveMask);
 }
 
 void QXRadialGradientControlView::reset()
@@ -96,38 +94,40 @@ void QXRadialGradientControlView::sendCallbackForLowRes(bool lowRes)
             m_geometry.relativeOrigin().y());
 }
 
-void QXRadialGradientControlView::updateStateForWidgetPoint(QPointF point)
+void QXRadialGradientControlView::updateStateForEvent(QPointF point)
 {
     if (!window() || !userInteractionEnabled() || m_cursorDisabled || !isVisible())
         return;
     m_geometry.setState(QXRadialGradientControlGeometry::Outside);
     if (followPointer(point))
         m_geometry.setState(m_geometry.hoverStateForLocation(modelPoint(point), waitForBeginning()));
-    updateCursor(false);
+    setCursor(cursorForStateAndEvent(false));
 }
 
-void QXRadialGradientControlView::updateCursor(bool pressed)
+QCursor QXRadialGradientControlView::handCursor(bool pressed)
+{
+    return QCursor(pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+}
+
+QCursor QXRadialGradientControlView::cursorForStateAndEvent(bool pressed) const
 {
     using S = QXRadialGradientControlGeometry;
     const QPointF location = mapFromGlobal(QCursor::pos());
-    if (!rect().contains(location.toPoint())) {
-        setCursor(Qt::ArrowCursor);
-        return;
-    }
+    if (!rect().contains(location.toPoint()))
+        return QCursor(Qt::ArrowCursor);
     const double angle = m_geometry.angleOfCursor(modelPoint(location));
     const int state = m_geometry.state();
     if (state == S::Move)
-        setCursor(pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
-    else if (state == S::Rotate)
-        setCursor(qxcursors::rotationCursor(angle + 3 * M_PI / 4));
-    else if (state >= S::InnerTop && state <= S::OuterRight)
-        setCursor(qxcursors::rescalingCursor(angle));
-    else if (state == S::InnerOutline || state == S::OuterOutline)
-        setCursor(qxcursors::resizingCursor(angle));
-    else if (state == S::Waiting)
-        setCursor(qxcursors::cursorWithImageName(QStringLiteral("img_cursor"), 0));
-    else
-        setCursor(Qt::ArrowCursor);
+        return handCursor(pressed);
+    if (state == S::Rotate)
+        return qxcursors::rotationCursor(angle + 3 * M_PI / 4);
+    if (state >= S::InnerTop && state <= S::OuterRight)
+        return qxcursors::rescalingCursor(angle);
+    if (state == S::InnerOutline || state == S::OuterOutline)
+        return qxcursors::resizingCursor(angle);
+    if (state == S::Waiting)
+        return qxcursors::cursorWithImageName(QStringLiteral("img_cursor"), 0);
+    return QCursor(Qt::ArrowCursor);
 }
 
 void QXRadialGradientControlView::leftMouseDown(QMouseEvent* event)
@@ -135,14 +135,14 @@ void QXRadialGradientControlView::leftMouseDown(QMouseEvent* event)
     if (!userInteractionEnabled())
         return;
     m_geometry.mouseDown(modelPoint(event->position()));
-    updateCursor(true);
+    setCursor(cursorForStateAndEvent(true));
 }
 
 void QXRadialGradientControlView::leftMouseDragged(QMouseEvent* event)
 {
     if (!userInteractionEnabled())
         return;
-    updateCursor(true);
+    setCursor(cursorForStateAndEvent(true));
     m_geometry.mouseDragged(modelPoint(event->position()));
     update();
     sendCallbackForLowRes(true);
@@ -154,7 +154,32 @@ void QXRadialGradientControlView::leftMouseUp(QMouseEvent*)
         return;
     if (m_geometry.mouseUpReports())
         sendCallbackForLowRes(false);
-    updateCursor(false);
+    setCursor(cursorForStateAndEvent(false));
+}
+
+void QXRadialGradientControlView::changeSizeNotification(const QXNotification& n)
+{
+    keyStep(n, &QXRadialGradientControlGeometry::changeSize);
+}
+
+void QXRadialGradientControlView::changeFeatherNotification(const QXNotification& n)
+{
+    keyStep(n, &QXRadialGradientControlGeometry::changeFeather);
+}
+
+void QXRadialGradientControlView::changeRotateNotification(const QXNotification& n)
+{
+    keyStep(n, &QXRadialGradientControlGeometry::changeRotate);
+}
+
+void QXRadialGradientControlView::changeHeightNotification(const QXNotification& n)
+{
+    keyStep(n, &QXRadialGradientControlGeometry::changeHeight);
+}
+
+void QXRadialGradientControlView::changeWidthNotification(const QXNotification& n)
+{
+    keyStep(n, &QXRadialGradientControlGeometry::changeWidth);
 }
 
 void QXRadialGradientControlView::keyStep(const QXNotification& n, bool (QXRadialGradientControlGeometry::*step)(double))
@@ -182,7 +207,7 @@ void QXRadialGradientControlView::resizeEvent(QResizeEvent* event)
     QXMaskControlView::resizeEvent(event);
 }
 
-void QXRadialGradientControlView::drawOval(QPainter& painter, const QRectF& rect, double width, const QColor& color) const
+void QXRadialGradientControlView::drawOvalInRect(QPainter& painter, const QRectF& rect, double width, const QColor& color) const
 {
     // The oval in control coordinates, taken through the control's turn and the y flip.
     QTransform transform;
@@ -199,28 +224,41 @@ void QXRadialGradientControlView::drawOval(QPainter& painter, const QRectF& rect
     painter.restore();
 }
 
+void QXRadialGradientControlView::drawInnerCircleWithBorderWith(QPainter& painter, double borderWidth, double lineWidth) const
+{
+    const QRectF inner = m_geometry.innerBorderRect();
+    const double inset = (borderWidth + lineWidth) / 2;
+    drawOvalInRect(painter, inner, borderWidth, QColor::fromRgbF(1, 1, 1, 0.42f));
+    drawOvalInRect(painter, inner.adjusted(inset, inset, -inset, -inset), lineWidth, QColor::fromRgbF(0, 0, 0, 0.25f));
+}
+
+void QXRadialGradientControlView::drawOuterCircleWithBorderWith(QPainter& painter, double borderWidth, double lineWidth) const
+{
+    const QRectF outer = m_geometry.outerBorderRect();
+    const double inset = (borderWidth + lineWidth) / 2;
+    drawOvalInRect(painter, outer, borderWidth, Qt::white);
+    drawOvalInRect(painter, outer.adjusted(inset, inset, -inset, -inset), lineWidth, QColor::fromRgbF(0, 0, 0, 0.25f));
+}
+
+void QXRadialGradientControlView::drawControlPointFromResource(QPainter& painter, const QString& name, QPointF controlPoint) const
+{
+    const QPixmap image = qxmaskartwork::imageNamed(name);
+    const QSizeF s = image.deviceIndependentSize();
+    const QPointF p = widgetPoint(m_geometry.transform(controlPoint));
+    painter.drawPixmap(QPointF(p.x() - s.width() / 2, p.y() - s.height() / 2), image);
+}
+
 void QXRadialGradientControlView::paintEvent(QPaintEvent*)
 {
     if (waitForBeginning() || linesHidden())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF inner = m_geometry.innerBorderRect();
-    drawOval(painter, inner, 1, QColor::fromRgbF(1, 1, 1, 0.42f));
-    drawOval(painter, inner.adjusted(1, 1, -1, -1), 1, QColor::fromRgbF(0, 0, 0, 0.25f));
-    const QRectF outer = m_geometry.outerBorderRect();
-    drawOval(painter, outer, 1, Qt::white);
-    drawOval(painter, outer.adjusted(1.5, 1.5, -1.5, -1.5), 2, QColor::fromRgbF(0, 0, 0, 0.25f));
-    const auto drawPoint = [&](const QString& name, QPointF controlPoint) {
-        const QPixmap image = qxmaskartwork::imageNamed(name);
-        const QSizeF s = image.deviceIndependentSize();
-        const QPointF p = widgetPoint(m_geometry.transform(controlPoint));
-        painter.drawPixmap(QPointF(p.x() - s.width() / 2, p.y() - s.height() / 2), image);
-    };
+    drawInnerCircleWithBorderWith(painter, 1, 1);
+    drawOuterCircleWithBorderWith(painter, 1, 2);
     const QString small = QStringLiteral("control_sm");
-    drawPoint(small, m_geometry.outerTopControlPoint());
-    drawPoint(small, m_geometry.outerBottomControlPoint());
-    drawPoint(small, m_geometry.outerLeftControlPoint());
-    drawPoint(small, m_geometry.outerRightControlPoint());
-    drawPoint(QStringLiteral("control_center"), m_geometry.centerControlPoint());
+    for (const QPointF& point : { m_geometry.outerTopControlPoint(), m_geometry.outerBottomControlPoint(),
+             m_geometry.outerLeftControlPoint(), m_geometry.outerRightControlPoint() })
+        drawControlPointFromResource(painter, small, point);
+    drawControlPointFromResource(painter, QStringLiteral("control_center"), m_geometry.centerControlPoint());
 }

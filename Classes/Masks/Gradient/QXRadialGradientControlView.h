@@ -4,6 +4,8 @@
 #include "Classes/Canvas/Tools/QXRadialGradientControlProtocol.h"
 #include "Classes/Masks/Gradient/QXMaskControlView.h"
 
+#include <QCursor>
+
 // The on-canvas control of a radial gradient: an inner ellipse where the effect is full and an
 // outer one where it fades out. A first drag draws it; then it is moved, turned, resized from
 // its outlines or control points and stretched through its top and bottom points. The geometry
@@ -51,7 +53,7 @@ public:
     void setCursorDisabled(bool disabled) { m_cursorDisabled = disabled; }
 
     void sendCallbackForLowRes(bool lowRes);
-    void updateStateForWidgetPoint(QPointF widgetPoint) override;
+    void updateStateForEvent(QPointF widgetPoint) override;
 
 protected:
     void leftMouseDown(QMouseEvent* event) override;
@@ -62,10 +64,21 @@ protected:
 
 private:
     void observeKeySteps();
+    void changeSizeNotification(const QXNotification& notification);
+    void changeFeatherNotification(const QXNotification& notification);
+    void changeRotateNotification(const QXNotification& notification);
+    void changeHeightNotification(const QXNotification& notification);
+    void changeWidthNotification(const QXNotification& notification);
     void keyStep(const QXNotification& notification, bool (QXRadialGradientControlGeometry::*step)(double));
     void moveMask(const QXNotification& notification);
-    void updateCursor(bool pressed);
-    void drawOval(QPainter& painter, const QRectF& controlRect, double width, const QColor& color) const;
+    // The cursor for the hover state at the pointer, `pressed` while the button is down.
+    QCursor cursorForStateAndEvent(bool pressed) const;
+    static QCursor handCursor(bool pressed);
+    void drawOvalInRect(QPainter& painter, const QRectF& controlRect, double width, const QColor& color) const;
+    // An ellipse as a light line with a faint dark line just inside.
+    void drawInnerCircleWithBorderWith(QPainter& painter, double borderWidth, double lineWidth) const;
+    void drawOuterCircleWithBorderWith(QPainter& painter, double borderWidth, double lineWidth) const;
+    void drawControlPointFromResource(QPainter& painter, const QString& name, QPointF controlPoint) const;
 
     QXRadialGradientControlGeometry m_geometry;
     Callback m_callback;

@@ -134,9 +134,10 @@ void QXDenoiseApplyRoad::textureLoaded(bool success)
         fail();
         return;
     }
-    // Under a crop the texture covers the cropped picture: placing it again fits it there.
+    // Under a crop the texture covers the cropped picture: placing it again fits it there,
+    // unturned, as it was rendered from the picture the canvas holds.
     if (const auto crop = processor->cropDescription(); crop && !crop->isIdentity())
-        layer->setTextureScaleMode(1);
+        layer->setTextureScaleMode(1, true, false);
     m_folder.reset();
     layer->setName(localized(QXDenoiseModeViewController::kDenoiseLayerNameKey));
     const auto state = m_appState.lock();

@@ -444,8 +444,9 @@ bool QXEraseModeOptionSegment::addErasedLayerToDocument(QXRavxProcessor& working
         QXLOG(QStringLiteral("Erase: the erased picture could not be read back from %1").arg(to));
         return false;
     }
+    // The erased picture is held as the canvas holds it: placed into the crop unturned.
     if (const auto crop = processor->cropDescription(); crop && !crop->isIdentity())
-        layer->setTextureScaleMode(1);
+        layer->setTextureScaleMode(1, true, false);
     layer->setName(erased->name());
     processor->setActiveLayer(layer);
     history->applyTemporaryHistory();

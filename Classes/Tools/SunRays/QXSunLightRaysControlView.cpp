@@ -34,7 +34,7 @@ void QXSunLightRaysControlView::commonInit()
     m_eventMonitor = QXEventMonitor::shared().addLocalMonitor({ QEvent::MouseMove }, [weak](QObject*, QEvent* event) {
         auto* move = static_cast<QMouseEvent*>(event);
         if (weak && !(move->buttons() & Qt::LeftButton))
-            weak->updateStateForWidgetPoint(weak->mapFromGlobal(move->globalPosition()));
+            weak->updateStateForEvent(weak->mapFromGlobal(move->globalPosition()));
         return false;
     });
 }
@@ -63,7 +63,7 @@ void QXSunLightRaysControlView::sendCallbackForLowRes(bool lowRes)
         m_callback(lowRes, m_relativeOrigin.x(), m_relativeOrigin.y());
 }
 
-void QXSunLightRaysControlView::updateStateForWidgetPoint(const QPointF& widgetPoint)
+void QXSunLightRaysControlView::updateStateForEvent(const QPointF& widgetPoint)
 {
     if (!window())
         return;

@@ -32,7 +32,7 @@ public:
     void sendCallbackForLowRes(bool lowRes);
     void sendCallback() { sendCallbackForLowRes(false); }
     // The hover test for a pointer at a point of this widget (what the monitor runs).
-    void updateStateForWidgetPoint(const QPointF& widgetPoint);
+    void updateStateForEvent(const QPointF& widgetPoint);
 
     QPointF modelPoint(const QPointF& widgetPoint) const { return { widgetPoint.x(), height() - widgetPoint.y() }; }
 

@@ -108,7 +108,7 @@ std::optional<QList<double>> QXHDRProcessor::hdrEVValues()
             return m_hdrEVValues;
     }
     std::optional<QList<double>> found;
-    qxsortbyevs::sortUrlsByEvs(qxsortbyevs::URLsArray(files),
+    qxsortbyevs::sortUrlsByEvsWithCompletion(qxsortbyevs::URLsArray(files),
                                [&](const std::optional<QList<QUrl>>&, const std::optional<QList<double>>& evs) { found = evs; });
     std::lock_guard lock(m_hdrMutex);
     if (found)

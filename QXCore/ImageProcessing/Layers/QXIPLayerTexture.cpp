@@ -593,7 +593,11 @@ void QXIPLayer::adjustTransformForScaleMode(quint64 mode, bool applyOriginalOrie
                                float((canvas.height - scaledHeight) * 0.5) });
             settings.orientation = orientation;
             if (applyOriginalOrientation) {
-                ravx::AffineTransform oriented = ravx::orientationTransform(source, orientation);
+                // The canvas shows the held picture turned by the orientation; the texture goes
+                // in turned back, so that it shows upright (orientations 6 and 8 are not their
+                // own inverse).
+                ravx::AffineTransform oriented
+                    = ravx::orientationTransform(ravx::orientedSize(source, orientation), orientation).inverted();
                 oriented.append(placement);
                 placement = oriented;
             }

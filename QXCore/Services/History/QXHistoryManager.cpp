@@ -85,12 +85,12 @@ void QXHistoryManager::registerHistoryWithActionName(
         step->additionalInfo = additionalInfo;
         step->actionName = actionName;
         step->needProgress = needProgress;
-        finishRegisterHistory(*step, actionName);
+        insertRegisteredStep(*step, actionName);
     }
-    scheduleFinishRegisterHistory();
+    scheduleFinishRegisterHistory(actionName);
 }
 
-void QXHistoryManager::finishRegisterHistory(QXHistoryStep step, const QString& actionName)
+void QXHistoryManager::insertRegisteredStep(QXHistoryStep step, const QString& actionName)
 {
     const qint64 index = currentIndex();
     m_historyDicts.insert(index, std::move(step));
@@ -112,15 +112,20 @@ void QXHistoryManager::finishRegisterHistory(QXHistoryStep step, const QString& 
     }
 }
 
-void QXHistoryManager::scheduleFinishRegisterHistory()
+void QXHistoryManager::scheduleFinishRegisterHistory(const QString& actionName)
 {
     // Registration opens again once the current event is handled and no drag or menu
     // tracks, so a whole drag records one step.
     const std::weak_ptr<int> alive = m_lifetime;
-    qxrunloop::performOnNextPass([this, alive] {
+    qxrunloop::performOnNextPass([this, alive, actionName] {
         if (alive.lock())
-            --m_disableHistoryRegistrationLevel;
+            finishRegisterHistoryWithActionName(actionName);
     });
+}
+
+void QXHistoryManager::finishRegisterHistoryWithActionName(const QString&)
+{
+    --m_disableHistoryRegistrationLevel;
 }
 
 void QXHistoryManager::setDisableHistoryRegistration(bool disable)

@@ -184,8 +184,10 @@ private:
     // loaded history waits for its level).
     qint64 currentIndex() const;
     bool lastStepIsForceSave() const;
-    void finishRegisterHistory(QXHistoryStep step, const QString& actionName);
-    void scheduleFinishRegisterHistory();
+    void insertRegisteredStep(QXHistoryStep step, const QString& actionName);
+    // Registration opens again on the loop's next pass (one level of the disabling counter).
+    void scheduleFinishRegisterHistory(const QString& actionName);
+    void finishRegisterHistoryWithActionName(const QString& actionName);
     void removeStateWithDictionary(const QXHistoryStep& step);
     bool canRemoveTemporarySavedDictState(const QXHistoryStep& step) const;
     bool isStateUsedByAnotherStep(const QXHistoryStep& step) const;

@@ -36,7 +36,7 @@ std::optional<QVariantMap> metadata(const QUrl& url)
     return source ? source->properties() : std::nullopt;
 }
 
-int compareByDatestamp(const QUrl& url, const QUrl& other)
+int compareByDatestampWithURL(const QUrl& url, const QUrl& other)
 {
     const auto mine = metadata(url);
     const auto theirs = metadata(other);

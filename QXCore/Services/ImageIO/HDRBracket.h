@@ -17,7 +17,7 @@ namespace qxhdrbracket {
 std::optional<QVariantMap> metadata(const QUrl& url);
 // By capture time (datestamp); files without properties count as the same.
 // Negative, zero or positive like QString::compare.
-int compareByDatestamp(const QUrl& url, const QUrl& other);
+int compareByDatestampWithURL(const QUrl& url, const QUrl& other);
 
 // Whether files can be the exposures of one bracket: each opens, and all share file type,
 // stored pixel size (orientation not applied), orientation and bits per component. Each

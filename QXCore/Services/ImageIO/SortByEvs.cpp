@@ -95,7 +95,7 @@ void cacheSortedURLs(const QList<QUrl>& urls, const QList<QUrl>& sorted, const Q
     sortedCache().insert(pathsKey(urls), CacheEntry { sorted, evs });
 }
 
-void sortPathsByEvs(const QList<QUrl>& urls, const PathsCompletion& completion)
+void sortPathsByEvsWithCompletion(const QList<QUrl>& urls, const PathsCompletion& completion)
 {
     QStringList paths;
     QList<double> evs;
@@ -111,7 +111,7 @@ void sortPathsByEvs(const QList<QUrl>& urls, const PathsCompletion& completion)
         completion(paths, evs);
 }
 
-void sortUrlsByEvs(const QList<QUrl>& urls, const URLsCompletion& completion)
+void sortUrlsByEvsWithCompletion(const QList<QUrl>& urls, const URLsCompletion& completion)
 {
     if (!validateFilesExists(urls)) {
         if (completion)
@@ -125,7 +125,7 @@ void sortUrlsByEvs(const QList<QUrl>& urls, const URLsCompletion& completion)
         evs = cachedEvs;
     });
     if (!sorted || !evs || sorted->isEmpty() || evs->isEmpty()) {
-        sortPathsByEvs(urls, [&](const QStringList& paths, const QList<double>& values) {
+        sortPathsByEvsWithCompletion(urls, [&](const QStringList& paths, const QList<double>& values) {
             sorted = URLsArray(paths);
             evs = values;
         });

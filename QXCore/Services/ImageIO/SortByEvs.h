@@ -27,9 +27,9 @@ using PathsCompletion = std::function<void(const QStringList& paths, const QList
 // Runs `completion` before returning: (none, none) when the list is empty or a file
 // is missing; else the sorted files and their values, from the cache or the engine;
 // not at all when no values could be found.
-void sortUrlsByEvs(const QList<QUrl>& urls, const URLsCompletion& completion);
+void sortUrlsByEvsWithCompletion(const QList<QUrl>& urls, const URLsCompletion& completion);
 // Asks the engine; a path that is not UTF-8 is skipped, a value that is not a number becomes 0.
-void sortPathsByEvs(const QList<QUrl>& urls, const PathsCompletion& completion);
+void sortPathsByEvsWithCompletion(const QList<QUrl>& urls, const PathsCompletion& completion);
 
 std::vector<std::string> cPaths(const QList<QUrl>& urls);
 // The paths sorted and joined with nothing between them.

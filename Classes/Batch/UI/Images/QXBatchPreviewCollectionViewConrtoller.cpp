@@ -21,21 +21,34 @@ QXBatchPreviewCollectionViewConrtoller::QXBatchPreviewCollectionViewConrtoller(
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
-    const QXAbstractScroller scroller {5, qxColorWithHEXString(QStringLiteral("#484848")), 4, 4};
-    scroller.install(verticalScrollBar(), QMargins(0, 0, 10, 0));
+    configureCollection();
     QPointer<QXBatchPreviewCollectionViewConrtoller> self(this);
     m_selectionObserver = QXNotificationObserver(QXBatchPreviewModel::QXBatchCellSelected, nullptr,
-        whileAlive(self, [](auto* self, const QXNotification& note) {
-            const QUrl url = note.userInfo.value(QXBatchPreviewModel::kUrlKey).toUrl();
-            const qsizetype index = self->m_model->URLs().indexOf(url);
-            if (auto* cell = self->m_cells.value(index))
-                cell->setSelected(note.userInfo.value(QXBatchPreviewModel::kSelectedKey).toBool(), false);
-        }));
+        whileAlive(self, [](auto* self, const QXNotification& note) { self->cellSelected(note); }));
 }
 
-int QXBatchPreviewCollectionViewConrtoller::numberOfCells() const
+void QXBatchPreviewCollectionViewConrtoller::configureCollection()
+{
+    const QXAbstractScroller scroller {5, qxColorWithHEXString(QStringLiteral("#484848")), 4, 4};
+    scroller.install(verticalScrollBar(), QMargins(0, 0, 10, 0));
+}
+
+void QXBatchPreviewCollectionViewConrtoller::cellSelected(const QXNotification& note)
+{
+    const QUrl url = note.userInfo.value(QXBatchPreviewModel::kUrlKey).toUrl();
+    const qsizetype index = m_model->URLs().indexOf(url);
+    if (auto* cell = m_cells.value(index))
+        cell->setSelected(note.userInfo.value(QXBatchPreviewModel::kSelectedKey).toBool(), false);
+}
+
+int QXBatchPreviewCollectionViewConrtoller::numberOfCellsInCollectionView() const
 {
     return int(m_model->URLs().size());
+}
+
+QSize QXBatchPreviewCollectionViewConrtoller::sizeForCellInCollectionView()
+{
+    return { QXZevraneBatchPreviewCell::kWidth, QXZevraneBatchPreviewCell::kHeight };
 }
 
 void QXBatchPreviewCollectionViewConrtoller::reloadData()
@@ -49,33 +62,39 @@ void QXBatchPreviewCollectionViewConrtoller::reloadData()
         cell->setClickCallback([this](QXZevraneBatchPreviewCell* c, Qt::KeyboardModifiers m) { cellClicked(c, m); });
         m_cells.append(cell);
     }
-    const QList<QUrl> selected = m_model->selectedURLs();
-    for (qsizetype i = 0; i < urls.size(); ++i) {
-        QXZevraneBatchPreviewCell* cell = m_cells.at(i);
-        cell->prepareForReuse();
-        cell->setImageURL(urls.at(i));
-        const QImage image = m_thumbs->imageForURL(urls.at(i));
-        if (m_thumbs->hasImageForURL(urls.at(i)))
-            cell->setImage(image);
-        else
-            cell->showSpinner();
-        cell->setSelected(selected.contains(urls.at(i)), false);
-        cell->show();
-    }
+    for (qsizetype i = 0; i < urls.size(); ++i)
+        collectionViewCellForItemAtIndex(i);
     layoutCells();
+}
+
+void QXBatchPreviewCollectionViewConrtoller::collectionViewCellForItemAtIndex(qsizetype index)
+{
+    const QUrl url = m_model->URLs().value(index);
+    QXZevraneBatchPreviewCell* cell = m_cells.at(index);
+    cell->prepareForReuse();
+    cell->setImageURL(url);
+    const QImage image = m_thumbs->imageForURL(url);
+    if (m_thumbs->hasImageForURL(url))
+        cell->setImage(image);
+    else
+        cell->showSpinner();
+    cell->setSelected(m_model->selectedURLs().contains(url), false);
+    cell->show();
 }
 
 void QXBatchPreviewCollectionViewConrtoller::layoutCells()
 {
-    const int available = viewport()->width() - kInsetLeft - kInsetRight;
-    const int columns = std::max(1, (available + kSpacing) / (QXZevraneBatchPreviewCell::kWidth + kSpacing));
+    const QSize cellSize = sizeForCellInCollectionView(), spacing = spacingBetweenCells();
+    const QMargins insets = insetsForCollectionView();
+    const int available = viewport()->width() - insets.left() - insets.right();
+    const int columns = std::max(1, (available + spacing.width()) / (cellSize.width() + spacing.width()));
     for (qsizetype i = 0; i < m_cells.size(); ++i) {
         const int column = int(i % columns), row = int(i / columns);
-        m_cells.at(i)->move(kInsetLeft + column * (QXZevraneBatchPreviewCell::kWidth + kSpacing),
-                            kInsetTop + row * (QXZevraneBatchPreviewCell::kHeight + kSpacing));
+        m_cells.at(i)->move(insets.left() + column * (cellSize.width() + spacing.width()),
+                            insets.top() + row * (cellSize.height() + spacing.height()));
     }
     const int rows = m_cells.isEmpty() ? 0 : int((m_cells.size() + columns - 1) / columns);
-    const int height = kInsetTop + kInsetBottom + rows * QXZevraneBatchPreviewCell::kHeight + std::max(0, rows - 1) * kSpacing;
+    const int height = insets.top() + insets.bottom() + rows * cellSize.height() + std::max(0, rows - 1) * spacing.height();
     m_canvas->resize(viewport()->width(), std::max(height, viewport()->height()));
 }
 

@@ -3,8 +3,10 @@
 #include "Platform/QXNotificationObserver.h"
 
 #include <QList>
+#include <QMargins>
 #include <QScrollArea>
 #include <QSet>
+#include <QSize>
 #include <QUrl>
 
 #include <memory>
@@ -25,9 +27,6 @@ public:
 // insets 15, 16, 15, 16; a click selects, Ctrl or Shift adds to the selection.
 class QXBatchPreviewCollectionViewConrtoller : public QScrollArea {
 public:
-    static constexpr int kSpacing = 4;
-    static constexpr int kInsetTop = 15, kInsetLeft = 16, kInsetBottom = 15, kInsetRight = 16;
-
     QXBatchPreviewCollectionViewConrtoller(std::shared_ptr<QXBatchPreviewModel> model,
                                            std::shared_ptr<QXThumbBatchPreview> thumbs, QWidget* parent = nullptr);
 
@@ -37,13 +36,21 @@ public:
     void deleteUrls(const QList<QUrl>& urls);
     QList<QXZevraneBatchPreviewCell*> cells() const { return m_cells; }
     QList<qint64> selectedIndexes() const;
-    int numberOfCells() const;
+    // The grid's layout: one cell per listed file.
+    int numberOfCellsInCollectionView() const;
+    static QSize sizeForCellInCollectionView();
+    static QSize spacingBetweenCells() { return { 4, 4 }; }
+    static QMargins insetsForCollectionView() { return { 16, 15, 16, 15 }; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void configureCollection();
+    // Cell `index` shows the file at that index: its thumbnail, else the spinner.
+    void collectionViewCellForItemAtIndex(qsizetype index);
+    void cellSelected(const QXNotification& notification);
     void layoutCells();
     void cellClicked(QXZevraneBatchPreviewCell* cell, Qt::KeyboardModifiers modifiers);
     void cellDeleteRequested(QXZevraneBatchPreviewCell* cell);

@@ -38,7 +38,8 @@ constexpr int kMargin = 8;
 // A global point no row covers: the pointer left the list.
 constexpr QPoint kNowhere(-1000000, -1000000);
 
-QVariantList sortedByName(QVariantList list)
+// By name, ignoring case.
+QVariantList sortAdjLayers(QVariantList list)
 {
     std::stable_sort(list.begin(), list.end(), [](const QVariant& a, const QVariant& b) {
         return a.toMap().value(QXEffectSelectionController::kNameKey).toString().compare(
@@ -263,7 +264,7 @@ QVariantList QXEffectSelectionController::filtersForCategory(quint64 category) c
         QVariantList entries;
         for (const QVariant& filter : info.value(kAdjustmentLayersKey).toList())
             entries.append(listEntry(filter.toMap()));
-        return sortedByName(entries);
+        return sortAdjLayers(entries);
     }
     return {};
 }
@@ -296,7 +297,7 @@ void QXEffectSelectionController::validateCategoriesAndReload()
     reloadTable();
 }
 
-QVariantList QXEffectSelectionController::filteredArrayUsingSearchField(const QVariantList& list) const
+QVariantList QXEffectSelectionController::validateRawDevLayerExistence(const QVariantList& list) const
 {
     QVariantList shown;
     const auto active = activeLayer();
@@ -311,7 +312,19 @@ QVariantList QXEffectSelectionController::filteredArrayUsingSearchField(const QV
             continue;
         shown.append(value);
     }
-    return filteredArrayUsingSearchString(shown, m_searchFieldController->searchField()->text());
+    return shown;
+}
+
+QVariantList QXEffectSelectionController::filteredArrayUsingSearchField(const QVariantList& list) const
+{
+    return filteredArrayUsingSearchString(validateRawDevLayerExistence(list), m_searchFieldController->searchField()->text());
+}
+
+void QXEffectSelectionController::filterFiltersForAllUsingSearchString()
+{
+    m_filteredFiltersForAll.clear();
+    for (const Section& section : m_filtersForAll)
+        m_filteredFiltersForAll.push_back({ section.category, filteredArrayUsingSearchField(section.filters) });
 }
 
 void QXEffectSelectionController::applySearchStringIfExists()
@@ -321,11 +334,7 @@ void QXEffectSelectionController::applySearchStringIfExists()
     switch (m_selectedFiltersCategory) {
     case Recent: m_recents = filteredArrayUsingSearchField(getRecentItems()); break;
     case Favorites: m_favorites = filteredArrayUsingSearchField(getFavoriteItems()); break;
-    case All:
-        m_filteredFiltersForAll.clear();
-        for (const Section& section : m_filtersForAll)
-            m_filteredFiltersForAll.push_back({ section.category, filteredArrayUsingSearchField(section.filters) });
-        break;
+    case All: filterFiltersForAllUsingSearchString(); break;
     default: m_filteredAdjLayersOfSelectedGroup = filteredArrayUsingSearchField(m_adjLayersOfSelectedGroup); break;
     }
     reloadTable();
@@ -382,13 +391,18 @@ void QXEffectSelectionController::configGroupsMenu()
     selectFiltersCategory(All);
 }
 
-void QXEffectSelectionController::selectFiltersCategory(quint64 category)
+void QXEffectSelectionController::validateGroupsMenuWithIndex(quint64 category)
 {
     if (QMenu* menu = m_groupsMenuBtn->popUpMenu())
         for (QAction* item : menu->actions())
             if (!item->isSeparator())
                 item->setChecked(QXPopUpButton::tagOf(item) == qint64(category));
     m_groupsMenuBtn->selectItemWithTag(qint64(category));
+}
+
+void QXEffectSelectionController::selectFiltersCategory(quint64 category)
+{
+    validateGroupsMenuWithIndex(category);
     m_favorites = getFavoriteItems();
     if (category == Recent)
         m_recents = getRecentItems();

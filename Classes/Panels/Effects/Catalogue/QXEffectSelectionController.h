@@ -146,7 +146,13 @@ private:
     void configGroupsMenu();
     void buildGroupsMenu();
     QVariantList filtersForCategory(quint64 category) const;
+    // Leaves out the develop filter while the active layer shows its own, and entries that
+    // name no catalogue filter.
+    QVariantList validateRawDevLayerExistence(const QVariantList& list) const;
     QVariantList filteredArrayUsingSearchField(const QVariantList& list) const;
+    void filterFiltersForAllUsingSearchString();
+    // The category menu marks the chosen category and the button takes its title.
+    void validateGroupsMenuWithIndex(quint64 category);
     void reloadTable();
     void scheduleRefresh();
     void observeActiveLayer();

@@ -178,15 +178,15 @@ void QXDCPParameterViewController::reloadDCPMenu()
         item->setValidator([](QXSuperMenuItem&) { return false; });
         menu->addItem(item);
     };
-    const auto select = [guard](QXSuperMenuItem& item) { guard->selectDCPActionHandler(item); };
-
-    entry(QXSLocalization::localizedStringForKey(kDefaultProfileName), defaultEntry(), select);
+    entry(QXSLocalization::localizedStringForKey(kDefaultProfileName), defaultEntry(),
+        [guard](QXSuperMenuItem& item) { guard->defaultProfileAction(item); });
     menu->addItem(QXSuperMenuItem::separatorItem());
     const QList<QXDCPInfo> system = systemDCPs();
     if (!system.isEmpty()) {
         header(QStringLiteral("EXTERNAL PROFILES"));
         for (const QXDCPInfo& profile : system)
-            entry(profile.value(QXDCPHelper::NameKey).toString(), profile, select);
+            entry(profile.value(QXDCPHelper::NameKey).toString(), profile,
+                [guard](QXSuperMenuItem& item) { guard->systemDCPAction(item); });
         menu->addItem(QXSuperMenuItem::separatorItem());
     }
     entry(QXSLocalization::localizedStringForKey(QStringLiteral("Load Custom DCP Profile…")), {},
@@ -199,8 +199,7 @@ void QXDCPParameterViewController::reloadDCPMenu()
         header(QStringLiteral("RECENT PROFILES"));
         for (const QXDCPInfo& profile : user) {
             auto item = std::make_shared<QXUserDCPMenuItem>(profile.value(QXDCPHelper::NameKey).toString(),
-                whileAlive(guard,
-                    [](auto* self, QXSuperMenuItem& chosen) { self->selectDCPActionHandler(chosen); }));
+                whileAlive(guard, [](auto* self, QXSuperMenuItem& chosen) { self->userDCPAction(chosen); }));
             item->setSettings(settings.menuItemSettings);
             item->setRepresentedObject(profile);
             item->setDelegate(this);

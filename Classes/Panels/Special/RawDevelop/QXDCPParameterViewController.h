@@ -49,6 +49,10 @@ public:
     void reloadDCPMenu();
     void validateSelection();
     void dcpButtonAction();
+    // The default, a system and a user profile entry: each chooses the entry's profile.
+    void defaultProfileAction(const QXSuperMenuItem& item) { selectDCPActionHandler(item); }
+    void systemDCPAction(const QXSuperMenuItem& item) { selectDCPActionHandler(item); }
+    void userDCPAction(const QXSuperMenuItem& item) { selectDCPActionHandler(item); }
     void selectDCPActionHandler(const QXSuperMenuItem& item);
     void setParamOptionalDataWithPath(const QString& path, const QString& filename);
     QFileDialog* loadCustomDCPAction();

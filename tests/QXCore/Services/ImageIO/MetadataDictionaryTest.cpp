@@ -74,15 +74,15 @@ TEST(HDRBracket, FilesCompareByCaptureTime)
     const QUrl early = shot("early.jpg", "2018:05:14 10:20:30");
     const QUrl late = shot("late.jpg", "2018:05:14 10:20:31");
     ASSERT_TRUE(qxhdrbracket::metadata(early));
-    EXPECT_LT(qxhdrbracket::compareByDatestamp(early, late), 0);
-    EXPECT_GT(qxhdrbracket::compareByDatestamp(late, early), 0);
-    EXPECT_EQ(qxhdrbracket::compareByDatestamp(early, early), 0);
+    EXPECT_LT(qxhdrbracket::compareByDatestampWithURL(early, late), 0);
+    EXPECT_GT(qxhdrbracket::compareByDatestampWithURL(late, early), 0);
+    EXPECT_EQ(qxhdrbracket::compareByDatestampWithURL(early, early), 0);
 
     ASSERT_TRUE(fixtures::writeBytes(folder.file("a.bin"), fixtures::garbage(300, 1)));
     ASSERT_TRUE(fixtures::writeBytes(folder.file("b.bin"), fixtures::garbage(300, 2)));
     const QUrl a = QUrl::fromLocalFile(QString::fromStdString(folder.file("a.bin")));
     const QUrl b = QUrl::fromLocalFile(QString::fromStdString(folder.file("b.bin")));
     EXPECT_FALSE(qxhdrbracket::metadata(a));
-    EXPECT_EQ(qxhdrbracket::compareByDatestamp(a, b), 0);
-    EXPECT_EQ(qxhdrbracket::compareByDatestamp(early, a), 0);
+    EXPECT_EQ(qxhdrbracket::compareByDatestampWithURL(a, b), 0);
+    EXPECT_EQ(qxhdrbracket::compareByDatestampWithURL(early, a), 0);
 }

@@ -13,7 +13,7 @@ struct Answer {
 Answer sorted(const QList<QUrl>& urls)
 {
     Answer answer;
-    qxsortbyevs::sortUrlsByEvs(urls, [&](const auto& u, const auto& e) {
+    qxsortbyevs::sortUrlsByEvsWithCompletion(urls, [&](const auto& u, const auto& e) {
         answer.called = true;
         answer.urls = u;
         answer.evs = e;
@@ -80,7 +80,7 @@ TEST(SortByEvs, AValueThatIsNotANumberArrivesAsZero)
     const QUrl junk = QUrl::fromLocalFile(QString::fromStdString(folder.file("junk.jpg")));
     QStringList paths;
     QList<double> evs;
-    qxsortbyevs::sortPathsByEvs({ junk, good }, [&](const QStringList& p, const QList<double>& e) {
+    qxsortbyevs::sortPathsByEvsWithCompletion({ junk, good }, [&](const QStringList& p, const QList<double>& e) {
         paths = p;
         evs = e;
     });

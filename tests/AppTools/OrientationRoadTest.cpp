@@ -89,7 +89,8 @@ QSizeF storedSize(int orientation, QSizeF upright)
     return orientation >= 5 ? upright.transposed() : upright;
 }
 
-enum class Colour { Red, Blue, Grey, Dark };
+// Filled: what an erase leaves, a light fill taken from around (its tint varies with the fill).
+enum class Colour { Red, Blue, Grey, Dark, Filled };
 
 ::testing::AssertionResult looksLike(const QColor& c, Colour expected)
 {
@@ -100,6 +101,7 @@ enum class Colour { Red, Blue, Grey, Dark };
     case Colour::Blue: ok = b > 170 && r < 90 && g < 90; break;
     case Colour::Grey: ok = std::abs(r - g) < 25 && std::abs(g - b) < 25 && g > 90 && g < 210; break;
     case Colour::Dark: ok = r < 40 && g < 40 && b < 40; break;
+    case Colour::Filled: ok = std::min({ r, g, b }) > 70; break;
     }
     if (ok)
         return ::testing::AssertionSuccess();
@@ -324,7 +326,7 @@ TEST_P(OrientationRoadTest, ThePictureStaysUprightAndEditsLandWhereTheyWereMade)
     const std::initializer_list<Probe> edited { { red, Colour::Red, "red corner" },
                                                 { blue, Colour::Blue, "blue corner" },
                                                 { stamp + QPoint(0, 2), Colour::Red, "stamped red" },
-                                                { blob, Colour::Grey, "erased blob" },
+                                                { blob, Colour::Filled, "erased blob" },
                                                 { QPoint(100, 20), Colour::Grey, "background" } };
     expectPicture(mainviewtest::exportedImage(document), kCrop.size(), edited, "erased");
 

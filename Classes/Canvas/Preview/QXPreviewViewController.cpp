@@ -34,6 +34,8 @@ QXPreviewViewController::QXPreviewViewController()
 {
     setObjectName(QStringLiteral("QXPreviewViewController"));
     setAttribute(Qt::WA_StyledBackground);
+    qxcanvasmodes::registerCanvasModes();
+    m_modes = qxcanvasmodes::makeModes(*this);
     m_imageViewsContainer = new QWidget(this);
     configureCompareViewController();
 

@@ -2,6 +2,7 @@
 
 #include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Classes/Canvas/ImageView/QXImageViewDelegate.h"
+#include "Classes/Canvas/Modes/QXCanvasModeRegistry.h"
 #include "Classes/Canvas/Pipette/QXPipetLensControllerDelegate.h"
 #include "Classes/Canvas/Preview/Accessories/QXColorSelectionMenuDelegate.h"
 #include "Classes/Canvas/Preview/QXPreviewViewControllerDelegate.h"
@@ -28,6 +29,7 @@ class QXSCompareViewController;
 class QXPreviewAdditionalToolbar;
 class QVariantAnimation;
 class QXBlurProgressView;
+class QXCanvasMode;
 class QXCloneAndStampProcessorProtocol;
 class QXCloneAndStampViewProtocol;
 class QXCloneConfiguratorProtocol;
@@ -36,6 +38,9 @@ class QXFocusBlurControllerProtocol;
 class QXGradientControlProtocol;
 class QXIPMask;
 class QXLayerMask;
+class QXMaskControlCanvasMode;
+class QXSunRaysCanvasMode;
+class QXToningCanvasMode;
 class QXPipetLensControllerProtocol;
 class QXRadialGradientControlProtocol;
 class QXSunLightRaysControlProtocol;
@@ -398,10 +403,10 @@ public:
     void gradientControlDidChange(quint64 mode, bool lowRes, double tilt, double height, double x, double y);
     void radialControlDidChange(bool inverted, bool lowRes, double tilt, double innerRadius, double outerRadius,
                                 double aspectRatio, double x, double y);
-    QXGradientControlProtocol* gradientControlView() const { return m_gradientControlView.get(); }
-    QXRadialGradientControlProtocol* radialControlView() const { return m_radialControlView.get(); }
-    QXSunLightRaysControlProtocol* sunLightRaysControlView() const { return m_sunLightRaysControlView.get(); }
-    QXTopBottomControlProtocol* topBottomControlViewController() const { return m_topBottomControlViewController.get(); }
+    QXGradientControlProtocol* gradientControlView() const;
+    QXRadialGradientControlProtocol* radialControlView() const;
+    QXSunLightRaysControlProtocol* sunLightRaysControlView() const;
+    QXTopBottomControlProtocol* topBottomControlViewController() const;
 
     // ---- QXViewController
     QList<QXNotificationObserverRecord> notificationObserversForMainModel() override;
@@ -445,6 +450,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The mode objects reach the canvas's own parts through their base.
+    friend class QXCanvasMode;
     struct PendingCropShow;
     void finishPendingCropShow();
     std::shared_ptr<QXAppStateService> appState() const;
@@ -572,11 +579,6 @@ private:
     std::shared_ptr<QXFocusBlurControllerProtocol> m_focusBlurController;
     std::shared_ptr<QXTransformControlViewProtocol> m_transformView;
     std::shared_ptr<QXCloneAndStampViewProtocol> m_cloneAndStampView;
-    std::shared_ptr<QXGradientControlProtocol> m_gradientControlView;
-    std::shared_ptr<QXRadialGradientControlProtocol> m_radialControlView;
-    std::shared_ptr<QXSunLightRaysControlProtocol> m_sunLightRaysControlView;
-    std::shared_ptr<QXTopBottomControlProtocol> m_topBottomControlViewController;
-    std::shared_ptr<QXIPMask> m_currentMask;
     QPointer<QXBlurProgressView> m_blurView;
     QPointer<QXPreviewAdditionalToolbar> m_previewAdditionalToolbar;
     std::shared_ptr<QXIPLayer> m_transformLayer;
@@ -584,4 +586,10 @@ private:
     QSizeF m_canvasSize;
     std::optional<QTransform> m_affineTransform;
     std::map<QString, std::vector<QXNotificationObserver>> m_modeObservers;
+    // The gradient and radial mask modes' object.
+    QXMaskControlCanvasMode* maskControls() const;
+    QXToningCanvasMode* toningMode() const;
+    QXSunRaysCanvasMode* sunRaysMode() const;
+    // One object per registered canvas mode; last, so they go before the parts they use.
+    qxcanvasmodes::Modes m_modes;
 };

@@ -3,9 +3,10 @@
 // finish at once (a background must be rendered again, a tool prepares its processor) it holds
 // the step with a QXTransitHold that the waiting closure or the tool's configurator owns, so the
 // hold comes back exactly once on every road, a configurator that fails or goes away included.
-#include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Canvas/Compare/QXPreviewAdditionalToolbar.h"
 #include "Classes/Canvas/Compare/QXSCompareViewController.h"
+#include "Classes/Canvas/Modes/QXCanvasMode.h"
+#include "Classes/Canvas/Preview/QXPreviewViewController.h"
 
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
 #include "Classes/Canvas/Preview/Accessories/QXGridView.h"
@@ -138,13 +139,9 @@ void QXPreviewViewController::appTransitStart(const QXNotification&)
     if (!state)
         return;
     configureControlViews();
+    if (QXCanvasMode* object = m_modes[state->fromMode()])
+        object->transitStart(state->fromMode());
     switch (state->fromMode()) {
-    case QXModeRadial:
-        escapeModeRadial();
-        break;
-    case QXModeGradient:
-        escapeModeGradient();
-        break;
     case QXModeTransform:
         if (m_transformView)
             m_transformView->view()->hide();
@@ -167,20 +164,13 @@ void QXPreviewViewController::appTransitPreEscape(const QXNotification&)
 
 void QXPreviewViewController::preEscapeMode(quint64 mode, std::shared_ptr<QXTransitHold> hold)
 {
+    if (QXCanvasMode* object = m_modes[mode]) {
+        object->preEscape(mode, std::move(hold));
+        return;
+    }
     const auto state = appState();
     const auto document = m_document.lock();
     switch (mode) {
-    case QXModeBrush: {
-        const auto processor = document ? document->imageProcessor() : nullptr;
-        const auto edited = processor ? processor->editedLayer() : nullptr;
-        const auto mask = edited ? edited->mask() : nullptr;
-        fireEvent(mask && mask->strokeInProgress() ? QXEditImageScreenAction::maskingBrushApplied()
-                                                   : QXEditImageScreenAction::maskingBrushCancelled());
-        imageView()->setMode(QXImageViewModeNormal);
-        if (m_workingProcessor)
-            m_workingProcessor->finishDrawing();
-        break;
-    }
     case QXModeClone:
         m_cloneConfigurator.reset();
         stopObservingNotificationsFromCloneAndStampSettings();
@@ -233,38 +223,6 @@ void QXPreviewViewController::preEscapeMode(quint64 mode, std::shared_ptr<QXTran
         setWorkingProcessor(document ? document->imageProcessor() : nullptr);
         releaseAfterCroppedBackground(std::move(hold));
         break;
-    case QXModeCrop:
-        if (state)
-            imageView()->setCropDescription(state->cropModeSettings().cropDescription());
-        stopObserving(QStringLiteral("crop"));
-        break;
-    case QXModeBiColor:
-    case QXModeAdjGradient:
-        resetRadialMode();
-        resetModeGradient();
-        hideTopBottomToningControlView();
-        stopListenLayerDidChangeSublayersNotification();
-        break;
-    case QXModeDodgeBurn:
-        if (m_workingProcessor)
-            m_workingProcessor->setEditedLayer(nullptr);
-        resetRadialMode();
-        resetModeGradient();
-        stopListenLayerDidChangeSublayersNotification();
-        break;
-    case QXModeFilterLensCorrection:
-    case QXModeFilterTransform:
-        hideGridView();
-        break;
-    case QXModeSunLightRays:
-        resetRadialMode();
-        resetModeGradient();
-        hideSunLightRaysControlView();
-        break;
-    case QXModeVingette:
-    case QXModePipette:
-        stopListenLayerDidChangeSublayersNotification();
-        break;
     default:
         break;
     }
@@ -304,15 +262,11 @@ void QXPreviewViewController::preEnterMode(quint64 mode, std::unique_ptr<QXTrans
         if (const auto working = std::dynamic_pointer_cast<QXRavxProcessor>(state->workingProcessor()))
             setWorkingProcessor(working);
     };
+    if (QXCanvasMode* object = m_modes[mode]) {
+        object->preEnter(mode, std::move(hold));
+        return;
+    }
     switch (mode) {
-    case QXModeBrush:
-        if (processor && !processor->editedLayer())
-            processor->setEditedLayer(processor->activeIPLayer());
-        if (const auto edited = processor ? processor->editedLayer() : nullptr)
-            if (const auto mask = edited->mask())
-                mask->createBrushController();
-        brushSettingsStateDidChange({});
-        break;
     case QXModeClone: {
         imageView()->setMode(QXImageViewModeNormal);
         setEditedLayer(nullptr);
@@ -380,69 +334,7 @@ void QXPreviewViewController::preEnterMode(quint64 mode, std::unique_ptr<QXTrans
         if (m_denoiseConfigurator)
             m_denoiseConfigurator->configure(std::move(hold));
         break;
-    case QXModeCrop: {
-        state->setQuickCompareEnabled(false);
-        state->setCompareEnabled(false);
-        setEditedLayer(nullptr);
-        state->cropModeSettings().setCropDescription(imageView()->cropDescription());
-        stopObserving(QStringLiteral("crop"));
-        observe(QStringLiteral("crop"), QXCropModeSettings::QXCropDescParamDidChangeNotification, &state->cropModeSettings(),
-                &QXPreviewViewController::cropDescParamDidChange);
-        std::shared_ptr<QXTransitHold> shared = std::move(hold);
-        setWaitNotCroppedBackgroundHandler([self = QPointer<QXPreviewViewController>(this), shared](std::shared_ptr<QXImageProtocol>) {
-            if (self)
-                self->imageView()->setMode(QXImageViewModeCrop);
-            shared->release();
-        });
-        if (m_workingProcessor)
-            updateNotCroppedBackground();
-        else
-            setWaitNotCroppedBackgroundHandler({});
-        break;
-    }
-    case QXModeGradient:
-        enterModeGradient();
-        break;
-    case QXModeRadial:
-        enterModeRadial();
-        break;
-    case QXModeVingette:
-        imageView()->setMode(QXImageViewModeVignette);
-        if (const auto reaction = document->reaction())
-            reaction->forceReactionMark(kQXUIIdZoomFit);
-        startListenLayerDidChangeSublayersNotification();
-        break;
-    case QXModeBiColor:
-    case QXModeAdjGradient:
-        showTopBottomToningControlView();
-        startListenLayerDidChangeSublayersNotification();
-        break;
-    case QXModeDodgeBurn: {
-        state->setFilterCatalogVisible(false);
-        const auto dodgeBurn = state->dodgeBurnSettings();
-        setEditedLayer(dodgeBurn ? dodgeBurn->dodgeBurnLayer() : nullptr);
-        if (dodgeBurn)
-            document->runBlockWithoutHistoryRegistration([&] { dodgeBurn->prepareDodgeLayer(); });
-        brushSettingsStateDidChange({});
-        imageView()->setMode(QXImageViewModeDraw);
-        startListenLayerDidChangeSublayersNotification();
-        break;
-    }
-    case QXModePipette:
-        if (const auto pipet = state->pipetSettings())
-            pipet->setImageViewLastMode(imageView()->mode());
-        imageView()->setMode(QXImageViewModePipette);
-        if (m_pipetLensController)
-            m_pipetLensController->hideLens();
-        m_pipetLensController = makeTool<QXPipetLensControllerProtocol>(document);
-        if (m_pipetLensController)
-            m_pipetLensController->setDelegate(this);
-        startListenLayerDidChangeSublayersNotification();
-        break;
-    case QXModeSunLightRays:
-        showSunLightRaysControlView();
-        break;
-    default: // hand, 1004, the lens-correction and transform filters, any other
+    default: // hand, 1004, any other
         imageView()->setMode(QXImageViewModeNormal);
         setEditedLayer(nullptr);
         break;
@@ -451,6 +343,8 @@ void QXPreviewViewController::preEnterMode(quint64 mode, std::unique_ptr<QXTrans
 
 void QXPreviewViewController::appTransitPostEnter(const QXNotification&)
 {
+    if (QXCanvasMode* object = m_modes[toMode()])
+        object->postEnter(toMode());
     if (toMode() == QXModeClone)
         adjustCloneAndStampView();
 }
@@ -709,7 +603,8 @@ void QXPreviewViewController::resetToolModes()
     m_affineTransform.reset();
     m_transformImageSize = m_canvasSize = QSizeF();
     m_transformModeConfigured = false;
-    m_currentMask.reset();
+    for (const auto& object : m_modes.objects)
+        object->reset();
     m_segmentMode = 0;
 }
 
@@ -719,10 +614,8 @@ void QXPreviewViewController::layoutToolOverlays()
         m_transformView->view()->setGeometry(rect());
     if (m_cloneAndStampView)
         m_cloneAndStampView->view()->setGeometry(rect());
-    layoutTopBottomToningControlView();
-    layoutSunLightRaysControlView();
-    layoutGradientView();
-    layoutRadialControlView();
+    for (const auto& object : m_modes.objects)
+        object->layout();
     if (m_gridView && !m_gridView->isHidden())
         layoutGridView();
 }
@@ -745,28 +638,13 @@ void QXPreviewViewController::toolOverlaysFollowRegion()
                 kTransformViewRelayoutDelay);
     }
     switch (state->currentMode()) {
-    case QXModeBiColor:
-    case QXModeAdjGradient:
-        layoutTopBottomToningControlView();
-        break;
-    case QXModePipette:
-        if (m_pipetLensController)
-            m_pipetLensController->showLens();
-        break;
-    case QXModeSunLightRays:
-        layoutSunLightRaysControlView();
-        break;
     case QXModeClone:
         perform(QStringLiteral("adjustCloneAndStampView"),
                 weakly([](QXPreviewViewController& self) { self.adjustCloneAndStampView(); }), kCloneViewRelayoutDelay);
         break;
-    case QXModeGradient:
-        layoutGradientView();
-        break;
-    case QXModeRadial:
-        layoutRadialControlView();
-        break;
     default:
         break;
     }
+    if (QXCanvasMode* object = m_modes[state->currentMode()])
+        object->followRegion(state->currentMode());
 }

@@ -128,10 +128,10 @@ void QXPreviewViewController::orientationDidChange(const QXNotification&)
     // The mask controls and the focus area keep theirs over the shown image: they are turned
     // with it first, then laid out over the turned image.
     const quint64 from = imageView()->orientation(), to = processor->orientation();
-    if (m_gradientControlView)
-        qxcontrolturn::turnGradientControl(*m_gradientControlView, from, to);
-    if (m_radialControlView)
-        qxcontrolturn::turnRadialControl(*m_radialControlView, from, to);
+    if (auto* gradient = gradientControlView())
+        qxcontrolturn::turnGradientControl(*gradient, from, to);
+    if (auto* radial = radialControlView())
+        qxcontrolturn::turnRadialControl(*radial, from, to);
     if (m_focusBlurController)
         m_focusBlurController->turnFocusArea(from, to);
     imageView()->setOrientation(to);

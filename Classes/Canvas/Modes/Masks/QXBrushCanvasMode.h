@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Classes/Canvas/Modes/QXCanvasMode.h"
+
+// The brush mask mode (1): strokes on the edited layer's mask (the active layer when none is
+// edited), its brush controller made on entry; leaving ends the drawing and reports whether a
+// stroke was applied or cancelled. The strokes themselves are the canvas's drawing.
+class QXBrushCanvasMode : public QXCanvasMode {
+public:
+    using QXCanvasMode::QXCanvasMode;
+    void preEnter(quint64 mode, std::unique_ptr<QXTransitHold> hold) override;
+    void preEscape(quint64 mode, std::shared_ptr<QXTransitHold> hold) override;
+};

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -147,25 +146,15 @@ QString findOrCreateDirectory(const QString& path, QXError* error)
 
 bool atomicWrite(const QString& path, const QByteArray& data, QXError* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        QXError::assign(error,
-            QXError(ErrorDomain, CannotWrite,
-                QObject::tr("The file “%1” could not be saved: %2").arg(path, reason)));
-        return false;
-    }
-    return true;
-}
-
-bool atomicReplace(const QString& path, const QByteArray& data, QXError* error)
-{
     const QFileInfo target(path);
+    const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
     QFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.' + qxNewUUIDString());
     const auto fail = [&](const QString& reason, bool made) {
-        if (made)
-            file.remove();
+        // By name: QFile::remove() on a file whose close failed (a full disk) removes nothing.
+        if (made) {
+            file.close();
+            QFile::remove(file.fileName());
+        }
         QXError::assign(error,
             QXError(ErrorDomain, CannotWrite, QObject::tr("The file “%1” could not be saved: %2").arg(path, reason)));
         return false;
@@ -173,12 +162,17 @@ bool atomicReplace(const QString& path, const QByteArray& data, QXError* error)
     // NewOnly makes the temporary name exclusively, so nothing planted there is written through.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return fail(file.errorString(), false);
+    // A file replaced keeps who may read it; a link at the path lends nothing.
+    struct stat existing {};
+    if (::lstat(finalName.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(file.handle(), existing.st_mode & 0777);
     if (file.write(data) != data.size() || !file.flush())
         return fail(file.errorString(), true);
+    if (::fsync(file.handle()) != 0)
+        return fail(QString::fromLocal8Bit(strerror(errno)), true);
     file.close();
-    // rename(2) replaces a link at the target itself: what it names is never touched.
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
-        != 0)
+    // rename(2) replaces a link at the path itself: what it names is never touched.
+    if (::rename(QFile::encodeName(file.fileName()).constData(), finalName.constData()) != 0)
         return fail(QString::fromLocal8Bit(strerror(errno)), true);
     return true;
 }
@@ -198,6 +192,15 @@ bool isInsideFolder(const QString& path, const QString& folder)
         return true;
     const QString prefix = resolvedFolder.endsWith(u'/') ? resolvedFolder : resolvedFolder + u'/';
     return resolvedPath.startsWith(prefix);
+}
+
+QString linkedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? path : target;
 }
 
 bool isPrivateFolder(const QString& path)

@@ -23,11 +23,17 @@ QString containerIdentifier();
 void setContainerDirectory(const QString& path);
 // The folder, made with its parents when missing; empty on failure.
 QString findOrCreateDirectory(const QString& path, QXError* error = nullptr);
-// Through a temporary file and a rename: a failure leaves any old file whole.
+// Every save's one road: a temporary file beside `path`, synced, then renamed over it, so a
+// failure leaves any old file whole. A link standing at `path` is replaced by the file, never
+// followed (a document opened through a link keeps the path it names, and saves there); a file
+// replaced keeps its permissions.
 bool atomicWrite(const QString& path, const QByteArray& data, QXError* error = nullptr);
 // True when `path` is `folder` or lies below it after resolving "..", "." and
 // symbolic links of every existing part.
 bool isInsideFolder(const QString& path, const QString& folder);
+// What a link standing at `path` names, fully resolved, when it names something that is there;
+// otherwise `path` as given. A file opened through a link stands for what it names.
+QString linkedPath(const QString& path);
 // A folder of ours alone ("<name>-<uid>" under the runtime folder, else the temporary
 // folder): made with mode 0700, or taken when it already is a directory of ours, not a
 // link, that no one else may enter; otherwise a fresh folder of our own. Empty on failure.
@@ -43,9 +49,6 @@ QString plainFileNameFrom(const QString& name);
 // embeddings, overrides and isolates that can make a name read other than it is (a
 // right-to-left override turns "gpj.exe" round).
 QString withoutHiddenControls(const QString& text);
-// Replaces the file at `path` through a temporary file beside it and a rename; a link standing
-// at `path` is replaced by the file, never followed.
-bool atomicReplace(const QString& path, const QByteArray& data, QXError* error = nullptr);
 // Shows the file selected in the desktop's file manager (org.freedesktop.FileManager1 on the
 // session bus), else opens its folder; false when the file is not there or nothing answered.
 bool revealInFileManager(const QString& path);

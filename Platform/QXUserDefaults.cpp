@@ -185,6 +185,12 @@ void QXUserDefaults::remove(const QString& key)
     m_settings->remove(key);
 }
 
+QStringList QXUserDefaults::keys() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings->allKeys();
+}
+
 void QXUserDefaults::registerDefaults(const QVariantMap& defaults)
 {
     std::lock_guard lock(m_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -36,6 +37,8 @@ public:
     using RefusalHandler = std::function<void(const QString& key, const QVariant& value)>;
     static void setRefusalHandler(RefusalHandler handler);
     void remove(const QString& key);
+    // The keys set (registered defaults aside), for a caller that puts everything back as it was.
+    QStringList keys() const;
     void registerDefaults(const QVariantMap& defaults);
     // A dictionary plist (e.g. Resources/UserDefaults.plist); false when unreadable.
     bool registerDefaultsFromPlist(const QString& path);

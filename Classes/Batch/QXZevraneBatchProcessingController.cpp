@@ -391,7 +391,7 @@ void QXZevraneBatchProcessingController::writeItem(const std::shared_ptr<Item>& 
         return;
     }
     // A link standing at the output's name is replaced, never written through.
-    if (!qxfile::atomicReplace(item->outputPath, *bytes, &error)) {
+    if (!qxfile::atomicWrite(item->outputPath, *bytes, &error)) {
         triggerEndCallbackWithImageURL(item->urls, item->index, error);
         return;
     }

@@ -13,6 +13,7 @@
 #include "Frameworks/QXServices/QXStatistics.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXDispatch.h"
+#include "Platform/QXFileManager.h"
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
@@ -30,7 +31,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QBuffer>
 
 namespace {
 
@@ -367,11 +368,10 @@ void QXDocument::exportToURL(const QUrl& url, const QString& format, QXImageColo
     const QString path = url.toLocalFile();
     renderAndWriteExport(QSizeF(), colorSpace, depth, sharpenLevel,
         [path, format](const QImage& image) {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
-                return false;
-            QImageWriter writer(&file, format.toLatin1());
-            return writer.write(image) && file.commit();
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            QImageWriter writer(&buffer, format.toLatin1());
+            return buffer.open(QIODevice::WriteOnly) && writer.write(image) && qxfile::atomicWrite(path, bytes);
         },
         path, std::move(completion));
 }

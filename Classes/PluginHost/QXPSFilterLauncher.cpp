@@ -5,6 +5,7 @@
 #include "QXPluginTrust.h"
 
 #include "Frameworks/QXServices/QXLogger.h"
+#include "Platform/QXFileManager.h"
 #include "Platform/QXPropertyList.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -57,12 +57,6 @@ QImage imageOf(const QXPSFilterLauncher::RawImage& raw)
     return image;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
 } // namespace
 
 std::optional<QXPSFilterLauncher::RawImage> QXPSFilterLauncher::readImageFile(const QString& path)
@@ -88,7 +82,7 @@ bool QXPSFilterLauncher::writeImageFile(const QString& path, const RawImage& ima
 {
     if (image.width <= 0 || image.height <= 0 || qint64(image.width) * image.height * 4 != image.pixels.size())
         return false;
-    return writeFile(path, ImageMagic + bigEndian(image.width) + bigEndian(image.height) + image.pixels);
+    return qxfile::atomicWrite(path, ImageMagic + bigEndian(image.width) + bigEndian(image.height) + image.pixels);
 }
 
 static QString identityOf(const struct stat& st)
@@ -165,8 +159,8 @@ std::optional<QImage> QXPSFilterLauncher::filterImage(const QImage& image, const
     // Private (0700, made exclusively) and removed with everything in it on every road.
     QTemporaryDir work(QDir::temp().filePath(QStringLiteral("zevrane-plugin-XXXXXX")));
     if (!work.isValid() || !writeImageFile(work.filePath(ImageFileName), rawImageOf(image))
-        || (originalName && !writeFile(work.filePath(NameFileName), originalName->toUtf8()))
-        || (!exifData.isEmpty() && !writeFile(work.filePath(ExifFileName), exifData))) {
+        || (originalName && !qxfile::atomicWrite(work.filePath(NameFileName), originalName->toUtf8()))
+        || (!exifData.isEmpty() && !qxfile::atomicWrite(work.filePath(ExifFileName), exifData))) {
         QXLOG(QStringLiteral("Cannot prepare the plug-in run's files"));
         return std::nullopt;
     }

@@ -10,7 +10,8 @@ std::shared_ptr<void> QXBaseInjectorService::makeInstance(std::type_index protoc
 {
     if (auto found = m_factories.find(protocol); found != m_factories.end())
         return found->second();
-    return m_fallback ? m_fallback->makeInstance(protocol) : nullptr;
+    const QXBaseInjectorService* fallback = m_fallback;
+    return fallback ? fallback->makeInstance(protocol) : nullptr;
 }
 
 std::shared_ptr<void> QXBaseInjectorService::makeInstance(
@@ -18,12 +19,14 @@ std::shared_ptr<void> QXBaseInjectorService::makeInstance(
 {
     if (auto found = m_paramsFactories.find(protocol); found != m_paramsFactories.end())
         return found->second(receiver, params);
-    return m_fallback ? m_fallback->makeInstance(protocol, params, receiver) : nullptr;
+    const QXBaseInjectorService* fallback = m_fallback;
+    return fallback ? fallback->makeInstance(protocol, params, receiver) : nullptr;
 }
 
 bool QXBaseInjectorService::knows(std::type_index protocol) const
 {
     if (m_factories.count(protocol) || m_paramsFactories.count(protocol))
         return true;
-    return m_fallback && m_fallback->knows(protocol);
+    const QXBaseInjectorService* fallback = m_fallback;
+    return fallback && fallback->knows(protocol);
 }

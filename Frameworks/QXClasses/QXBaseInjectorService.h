@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <typeindex>
@@ -76,11 +77,13 @@ protected:
     virtual std::shared_ptr<void> makeInstance(
         std::type_index protocol, const QVariantMap& params, const QXBaseInjectorService& receiver) const;
     bool knows(std::type_index protocol) const;
+    // Points the chain elsewhere; askers on other threads see the old or the new one whole.
+    void setFallback(const QXBaseInjectorService* fallback) { m_fallback = fallback; }
 
 private:
     std::unordered_map<std::type_index, std::function<std::shared_ptr<void>()>> m_factories;
     std::unordered_map<std::type_index,
         std::function<std::shared_ptr<void>(const QXBaseInjectorService&, const QVariantMap&)>>
         m_paramsFactories;
-    const QXBaseInjectorService* m_fallback = nullptr;
+    std::atomic<const QXBaseInjectorService*> m_fallback = nullptr;
 };

@@ -18,6 +18,8 @@ class QXLayerProtocol;
 // Keys.
 inline const QString kQXChangeTypeStateInfoKey = QStringLiteral("kQXChangeTypeStateInfoKey");
 inline const QString kQXParameterIDKey = QStringLiteral("kQXParameterIDKey");
+// From a parameter to its effect only: the parameter's engine index (qint64).
+inline const QString kQXParameterEngineIndexKey = QStringLiteral("QXParameterEngineIndexKey");
 inline const QString kQXParameterSkipUpdateLowResKey = QStringLiteral("QXParameterSkipUpdateLowResKey");
 inline const QString kQXParameterDoNotResetKey = QStringLiteral("kQXParameterDoNotResetKey");
 inline const QString kQXParameterOptionalDataTypeKey = QStringLiteral("QXParameterOptionalDataTypeKey");

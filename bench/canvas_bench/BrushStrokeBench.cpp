@@ -1,4 +1,4 @@
-// UI/BrushStroke: one 20-point segment of a 20-point mask-brush stroke on the light filter's mask of a
+// View/BrushStroke: one 20-point segment of a 20-point mask-brush stroke on the light filter's mask of a
 // 6000 × 4000 JPEG (fitted preview 1700 px long), through the real document, processor, mask and
 // canvas controller: from the image view's point callback to the stroke's preview painted.
 #include "StrokeSegmentTiming.h"
@@ -45,4 +45,4 @@ void BM_BrushStroke(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BrushStroke)->Name("UI/BrushStroke")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BrushStroke)->Name("View/BrushStroke")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);

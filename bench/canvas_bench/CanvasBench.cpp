@@ -1,11 +1,12 @@
-// The canvas as a user waits for it, through the real image view on the offscreen platform:
-// from the input event (or the preview handed over) to the frame painted.
-//   UI/ZoomScroll/Zoom     one wheel zoom step at 100 %
-//   UI/ZoomScroll/Scroll   one trackpad scroll step at 100 %
-//   UI/PreviewToScreen/... a 1700 px preview (float engine pixels) handed to the view until it is
+// The bare image view on the offscreen platform, with no document behind it: from the input
+// event (or the preview handed over) to the frame painted. What it costs the view alone; the
+// cases a user waits for (a document behind the view) are mainview_bench's UI/ cases.
+//   View/ZoomScroll/Zoom     one wheel zoom step at 100 %
+//   View/ZoomScroll/Scroll   one trackpad scroll step at 100 %
+//   View/PreviewToScreen/... a 1700 px preview (float engine pixels) handed to the view until it is
 //                          painted, through the bitmap layer (8-bit sRGB image made from the
 //                          pixels) and through the float-texture layer
-//   UI/CropDrag            one drag step of the crop frame turning the image (outside the
+//   View/CropDrag            one drag step of the crop frame turning the image (outside the
 //                          frame), from the mouse event to the repainted frame
 #include "Classes/Canvas/ImageView/QXImageView.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
@@ -101,7 +102,7 @@ void BM_Zoom(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_Zoom)->Name("UI/ZoomScroll/Zoom")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Zoom)->Name("View/ZoomScroll/Zoom")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Scroll(benchmark::State& state)
 {
@@ -117,7 +118,7 @@ void BM_Scroll(benchmark::State& state)
         state.SetIterationTime(sendAndPaint(canvas, wheel));
     }
 }
-BENCHMARK(BM_Scroll)->Name("UI/ZoomScroll/Scroll")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Scroll)->Name("View/ZoomScroll/Scroll")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PreviewToScreen(benchmark::State& state)
 {
@@ -138,7 +139,7 @@ void BM_PreviewToScreen(benchmark::State& state)
         state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
     }
 }
-BENCHMARK(BM_PreviewToScreen)->Name("UI/PreviewToScreen")->ArgName("float")->Arg(0)->Arg(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PreviewToScreen)->Name("View/PreviewToScreen")->ArgName("float")->Arg(0)->Arg(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -188,4 +189,4 @@ void BM_CropDrag(benchmark::State& state)
     if (!turned)
         state.SkipWithError("the drag did not turn the crop");
 }
-BENCHMARK(BM_CropDrag)->Name("UI/CropDrag")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CropDrag)->Name("View/CropDrag")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true);

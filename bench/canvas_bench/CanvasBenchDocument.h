@@ -18,6 +18,7 @@
 #include "tests/AppCanvas/PreviewManualClock.h"
 
 #include "BenchInputs.h"
+#include "BenchWait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,14 +39,7 @@ struct DocumentCanvas {
     std::unique_ptr<QWidget> window;
     bool shown = false;
 
-    static bool waitFor(const std::function<bool()>& done, int ms)
-    {
-        QElapsedTimer guard;
-        guard.start();
-        while (!done() && guard.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return done();
-    }
+    static bool waitFor(const std::function<bool()>& done, int ms) { return bench::waitFor(done, ms); }
 
     DocumentCanvas()
     {

@@ -1,4 +1,4 @@
-// UI/DodgeBurnStroke: one 20-point segment of a dodge stroke on the dodge-and-burn filter of a
+// View/DodgeBurnStroke: one 20-point segment of a dodge stroke on the dodge-and-burn filter of a
 // 6000 × 4000 JPEG (fitted preview 1700 px long), through the real document, processor, brush
 // mask and canvas controller in mode 1003: from the image view's point callback to the
 // stroke's preview painted.
@@ -52,4 +52,4 @@ void BM_DodgeBurnStroke(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DodgeBurnStroke)->Name("UI/DodgeBurnStroke")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DodgeBurnStroke)->Name("View/DodgeBurnStroke")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -1,11 +1,11 @@
-// UI/SliderToCanvas: one parameter of the standard stack changed as its slider changes it (a
+// View/SliderToCanvas: one parameter of the standard stack changed as its slider changes it (a
 // continuous change, whose state change is posted at once), on a 6000 × 4000 JPEG whose fitted
 // preview is 1700 px long, through the real document, processor and canvas controller:
 //   .../0  to the low-resolution pass painted on the canvas (what a drag shows)
 //   .../1  from the delayed full-quality pass starting to its picture painted
-// UI/PipetLens: one pipette lens request (5 × 5 sample, rendered with its margin on the lens copy)
+// View/PipetLens: one pipette lens request (5 × 5 sample, rendered with its margin on the lens copy)
 // at a new point of the same canvas, to the lens image answered.
-// UI/HistogramRecompute: the histogram panel given the document's processed thumbnail, to the
+// View/HistogramRecompute: the histogram panel given the document's processed thumbnail, to the
 // new picture installed (280 × 94 points at the view's scale).
 #include "CanvasBenchDocument.h"
 
@@ -126,6 +126,6 @@ void BM_HistogramRecompute(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PipetLens)->Name("UI/PipetLens")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_HistogramRecompute)->Name("UI/HistogramRecompute")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SliderToCanvas)->Name("UI/SliderToCanvas")->ArgName("full")->Arg(0)->Arg(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PipetLens)->Name("View/PipetLens")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HistogramRecompute)->Name("View/HistogramRecompute")->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SliderToCanvas)->Name("View/SliderToCanvas")->ArgName("full")->Arg(0)->Arg(1)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -1,6 +1,6 @@
 // UI/SliderToCanvas/AdjustList: one drag step of a real slider in the adjust list, through the
 // real document controller, window, adjust list and canvas (offscreen): the light filter's
-// Exposure slider of a stack of catalogue filters on the active layer of the 24 MP JPEG, from
+// Exposure slider of the standard stack on the active layer of the 24 MP JPEG, from
 // the mouse event on the slider to the canvas having painted the low-resolution pass that shows
 // the new value (what a drag shows). The window is sized so that the fitted preview is about
 // 1700 px long.
@@ -13,6 +13,8 @@
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Document/QXDocument.h"
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
+#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
+#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXModes.h"
 #include "Frameworks/QXServices/UI/Controls/QXSOutlineView.h"
@@ -25,6 +27,7 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "tests/AppMainView/MainViewTestHelpers.h"
 #include "BenchInputs.h"
+#include "BenchSteps.h"
 #include "MainViewBenchWindow.h"
 
 #include <QApplication>
@@ -42,59 +45,19 @@
 namespace {
 
 using mainviewbench::spin;
+constexpr auto send = mainviewbench::sendMouse;
 using mainviewbench::waitFor;
 
-// The standard stack from the catalogue's filters, each with values of its own (a filter left
-// at its defaults renders nothing). The tone curve and the LUT need a curve and a .cube file
-// of their own and are not part of it.
-const std::vector<std::pair<QString, std::vector<std::pair<QString, double>>>>& standardStack()
-{
-    static const std::vector<std::pair<QString, std::vector<std::pair<QString, double>>>> stack {
-        { QStringLiteral("LightAdjustmentLayer"),
-            { { QStringLiteral("Exposure"), 0.3 }, { QStringLiteral("Contrast"), 20 },
-                { QStringLiteral("Highlights"), -30 }, { QStringLiteral("Shadows"), 25 },
-                { QStringLiteral("Whites"), 10 }, { QStringLiteral("Blacks"), -10 } } },
-        { QStringLiteral("ColorAdjustmentLayer"),
-            { { QStringLiteral("Saturation"), 20 }, { QStringLiteral("Vibrance"), 15 } } },
-        { QStringLiteral("WhiteBalanceAdjustmentLayer"),
-            { { QStringLiteral("Temperature"), 15 }, { QStringLiteral("Tint"), 5 } } },
-        { QStringLiteral("StructureAdjustmentLayer"), { { QStringLiteral("Amount"), 40 } } },
-        { QStringLiteral("VignetteAdjustmentLayer"), { { QStringLiteral("Amount"), 40 } } },
-        { QStringLiteral("SharpenAdjustmentLayer"), { { QStringLiteral("Amount"), 40 } } },
-    };
-    return stack;
-}
-
-void send(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, at, widget->mapToGlobal(at),
-        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
 {
-    QXOnboardingViewController::setSavedSettings(
-        { { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
-    QXZevDocumentController controller;
-    controller.setPluginMode(false);
-    controller.setQuitApplication([] {});
-    controller.openUntitledDocumentAndDisplay(true, nullptr);
-    spin(100);
-    controller.openDocumentWithContentsOfURL(
-        QUrl::fromLocalFile(QString::fromStdString(bench::in24Jpeg())), true, {});
-    std::shared_ptr<QXDocument> document;
-    if (!waitFor([&] {
-            document = std::dynamic_pointer_cast<QXDocument>(controller.currentMainModel());
-            return document && document->documentLoaded()
-                && document->appState()->currentMode() == QXModeHand;
-        })) {
+    mainviewbench::BenchWindow opened;
+    if (!opened.open()) {
         state.SkipWithError("the image did not open");
         return;
     }
-    auto* mainView = dynamic_cast<QXMainViewController*>(document->mainViewController());
-    auto* canvas = mainView ? dynamic_cast<QXPreviewViewController*>(mainView->previewHandler()) : nullptr;
-    QXWindowController* windowController = QXDocumentController::windowControllerOf(*document);
+    QXPreviewViewController* canvas = opened.canvas();
+    QXWindowController* windowController = QXDocumentController::windowControllerOf(*opened.document);
     QXWindow* window = windowController ? windowController->window() : nullptr;
     if (!canvas || !window) {
         state.SkipWithError("no canvas or window");
@@ -116,32 +79,21 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
         size = QSize(int(size.width() + (grow - 1) * shown.width() * 1.02),
             int(size.height() + (grow - 1) * shown.height() * 1.02));
     }
-
-    const auto top = document->imageProcessor()->activeIPLayer();
-    const auto provider = QXIPEffectsProvider::sharedEffectsProvider();
-    std::shared_ptr<QXIPLayer> light;
-    for (const auto& [identifier, values] : standardStack()) {
-        const auto filter = provider->makeAdjustmentLayer(identifier, top);
-        if (!filter) {
-            state.SkipWithError("a catalogue filter is missing");
-            return;
-        }
-        top->addLayer(filter);
-        for (const auto& effect : filter->effects())
-            for (const auto& [parameter, value] : values)
-                if (const auto p = effect->parameterWithIdentifier(parameter))
-                    p->setValue(value);
-        if (!light)
-            light = filter;
-    }
-    spin(1500);
+    const std::shared_ptr<QXIPLayer>& light = opened.light;
+    spin(500);
 
     auto* list = mainviewtest::shownWidget<QXAdjustListViewController>(window);
     QXFilterViewController* row = list ? list->filterViewControllerForFilter(light) : nullptr;
-    QXContinuousParamViewController* control = row ? mainviewtest::sliderFor(row, QStringLiteral("Exposure")) : nullptr;
+    // Open, as a user opens the row before dragging its slider.
+    if (row && row->filterViewModel())
+        row->filterViewModel()->setExpanded(true);
+    QXContinuousParamViewController* control = nullptr;
+    waitFor([&] { return row && (control = mainviewtest::sliderFor(row, QStringLiteral("Exposure"))); }, 10000);
     QXSSliderView* slider = control ? control->sliderView() : nullptr;
     if (!slider) {
-        state.SkipWithError("no Exposure slider in the adjust list");
+        state.SkipWithError(!list ? "no adjust list shown"
+                                  : !row ? "no row of the light filter in the adjust list"
+                                         : "no Exposure slider in the light filter's row");
         return;
     }
     list->outlineView()->ensureWidgetVisible(slider);
@@ -158,6 +110,7 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
             paint.arrived();
     };
     std::vector<double> arrivals;
+    bench::StepTimes steps(state);
     int step = 0;
     for (auto _ : state) {
         // A place along the track not used before: no cached answer stands in for the render.
@@ -171,7 +124,7 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
         const bool arrived = waitFor([&] { return paint.hasArrived(); }, 5000);
         arrivals.push_back(double(timer.nsecsElapsed()) / 1e6);
         const bool painted = arrived && paint.waitPainted(2000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (control->parameter()->value() == before) {
             state.SkipWithError("the slider step did not change the value");
             break;
@@ -190,9 +143,6 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
     const QSizeF shown = canvas->imageView()->croppedImageSize();
     state.counters["preview_long_side"] = std::max(shown.width(), shown.height());
     spin(500);
-    for (const auto& open : std::vector(controller.documents()))
-        open->close();
-    spin(200);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 //                     history states are written when it ends)
 //   UI/DenoiseApply   Done, until the "Denoise Layer" is in the document and the mode is left
 #include "MainViewBenchWindow.h"
+#include "BenchSteps.h"
 
 #include "Classes/Tools/Denoise/QXDenoiseModeViewController.h"
 #include "Platform/QXRunLoop.h"
@@ -51,6 +52,7 @@ void runAmountSteps(benchmark::State& state, bool drag)
     // What the event monitor says while the slider's button is held.
     qxrunloop::setTracking(drag);
     int value = 50;
+    bench::StepTimes steps(state);
     for (auto _ : state) {
         value = value == 50 ? 70 : 50;
         paint.reset();
@@ -58,7 +60,7 @@ void runAmountSteps(benchmark::State& state, bool drag)
         timer.start();
         bar->amountDidChange(value);
         const bool painted = paint.waitPainted(5000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!painted) {
             state.SkipWithError(paint.hasArrived() ? "the new preview was not painted" : "no new preview came");
             break;
@@ -80,6 +82,7 @@ BENCHMARK(BM_DenoiseAmountDrag)->Name("UI/DenoiseAmount/drag")->Unit(benchmark::
 void BM_DenoiseApply(benchmark::State& state)
 {
     DenoiseWindow& w = window();
+    bench::StepTimes steps(state);
     for (auto _ : state) {
         QXDenoiseModeViewController* bar = w.document ? w.enter() : nullptr;
         if (!bar) {
@@ -93,7 +96,7 @@ void BM_DenoiseApply(benchmark::State& state)
         const bool done = waitFor([&] {
             return w.document->appState()->currentMode() == QXModeHand && w.document->imageProcessor()->layers().size() > layers;
         }, 120000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!done) {
             state.SkipWithError("the denoise layer never came");
             break;

@@ -1,10 +1,11 @@
 // The filter modes as a user waits for them, through the real window on the offscreen platform,
-// over a 24 MP JPEG with the standard stack's light filter (previews at 1700 px long side):
+// over a 24 MP JPEG with the standard stack (previews at 1700 px long side):
 //   UI/SunDrag      one drag step of the sun-rays marker, from the mouse event to the canvas
 //                   having painted the new rays
 //   UI/PipetteLens  one pointer move in the pipette mode, from the event to the lens window
 //                   standing at the new place with its new picture
 #include "MainViewBenchWindow.h"
+#include "BenchSteps.h"
 
 #include "Classes/Service/Settings/QXPipetSettings.h"
 #include "Classes/Service/Settings/QXSunLightRaysSettings.h"
@@ -25,7 +26,7 @@ namespace {
 using mainviewbench::spin;
 using mainviewbench::waitFor;
 
-// The 24 MP JPEG in the real window, the light filter and one filter of `identifier` on it.
+// The 24 MP JPEG in the real window, the standard stack and one filter of `identifier` on it.
 struct Opened : mainviewbench::BenchWindow {
     std::shared_ptr<QXIPLayer> filter;
     QXPreviewViewController* canvas = nullptr;
@@ -34,11 +35,8 @@ struct Opened : mainviewbench::BenchWindow {
     {
         if (!BenchWindow::open())
             return false;
-        const auto top = document->imageProcessor()->activeIPLayer();
-        const auto provider = QXIPEffectsProvider::sharedEffectsProvider();
-        top->addLayer(provider->makeAdjustmentLayer(QStringLiteral("LightAdjustmentLayer"), top));
-        filter = provider->makeAdjustmentLayer(identifier, top);
-        top->addLayer(filter);
+        filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(identifier, picture);
+        picture->addLayer(filter);
         canvas = BenchWindow::canvas();
         spin(1500);
         return true;
@@ -64,10 +62,7 @@ struct Opened : mainviewbench::BenchWindow {
 
 void send(QWidget* widget, QEvent::Type type, const QPointF& yUp, Qt::MouseButtons held)
 {
-    const QPointF at(yUp.x(), widget->height() - yUp.y());
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
+    mainviewbench::sendMouse(widget, type, QPointF(yUp.x(), widget->height() - yUp.y()), held);
 }
 
 void BM_SunDrag(benchmark::State& state)
@@ -99,6 +94,7 @@ void BM_SunDrag(benchmark::State& state)
     mainviewbench::PaintAfterArrival paint(opened.canvas->imageView());
     opened.canvas->previewShown = [&](bool) { paint.arrived(); };
     int step = 0;
+    bench::StepTimes steps(state);
     for (auto _ : state) {
         const double offset = double((step++ % 40) - 20) * 2;
         paint.reset();
@@ -106,7 +102,7 @@ void BM_SunDrag(benchmark::State& state)
         timer.start();
         send(sun, QEvent::MouseMove, start + QPointF(offset, offset / 2), Qt::LeftButton);
         const bool painted = paint.waitPainted(2000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!painted) {
             state.SkipWithError(paint.hasArrived() ? "the new rays were not painted" : "no new preview came");
             break;
@@ -151,6 +147,7 @@ void BM_PipetteLens(benchmark::State& state)
         waitFor([&] { return lens() && lens()->isVisible(); }, 60000);
     }
     int step = 0;
+    bench::StepTimes steps(state);
     for (auto _ : state) {
         const QPointF widget = middle + QPointF(double((step++ % 20) * 3) - 30, 0);
         const QPoint global = view->viewport()->mapToGlobal(widget.toPoint());
@@ -164,7 +161,7 @@ void BM_PipetteLens(benchmark::State& state)
             // The screen may clamp the pointer: follow where it really is.
             return shownLens && shownLens->isVisible() && shownLens->geometry().left() == QCursor::pos().x() + 5;
         }, 2000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!moved) {
             state.SkipWithError("the lens did not follow");
             break;

@@ -1,5 +1,5 @@
 // The gradient and radial mask controls as a user waits for them, through the real window on the
-// offscreen platform, over a 24 MP JPEG with the light filter's mask edited (previews at 1700 px
+// offscreen platform, over a 24 MP JPEG with the standard stack's light filter's mask edited (previews at 1700 px
 // long side):
 //   UI/RadialMaskDrag    one drag step of a radial mask being drawn, from the mouse event to the
 //                        canvas having painted the picture with the new mask
@@ -20,6 +20,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "BenchInputs.h"
+#include "BenchSteps.h"
 #include "MainViewBenchWindow.h"
 
 #include <QApplication>
@@ -32,40 +33,21 @@
 namespace {
 
 using mainviewbench::spin;
+constexpr auto send = mainviewbench::sendMouse;
 using mainviewbench::waitFor;
 
-void send(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
-// Opens the picture, brightens it through the light filter and enters `mode` with that filter's
+// Opens the picture with the standard stack and enters `mode` with the stack's light filter's
 // (empty) mask edited; then times drag steps on the mode's control.
 template <class Control> void timeControlDrag(benchmark::State& state, quint64 mode, QPointF direction)
 {
-    QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
-    QXZevDocumentController controller;
-    controller.setPluginMode(false);
-    controller.setQuitApplication([] { });
-    controller.openUntitledDocumentAndDisplay(true, nullptr);
-    spin(100);
-    controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(QString::fromStdString(bench::in24Jpeg())), true, {});
-    std::shared_ptr<QXDocument> document;
-    if (!waitFor([&] {
-            document = std::dynamic_pointer_cast<QXDocument>(controller.currentMainModel());
-            return document && document->documentLoaded() && document->appState()->currentMode() == QXModeHand;
-        })) {
+    mainviewbench::BenchWindow opened;
+    if (!opened.open()) {
         state.SkipWithError("the image did not open");
         return;
     }
-    const auto top = document->imageProcessor()->activeIPLayer();
-    const auto light = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(QStringLiteral("LightAdjustmentLayer"), top);
-    top->addLayer(light);
-    for (const auto& effect : light->effects())
-        if (effect->identifier() == QStringLiteral("RAVXExposureEffect"))
-            effect->parameters().first()->setValue(1.0);
+    const std::shared_ptr<QXDocument>& document = opened.document;
+    const std::shared_ptr<QXIPLayer>& light = opened.light;
     light->createMask();
     document->imageProcessor()->setEditedLayer(light);
     auto* view = dynamic_cast<QXMainViewController*>(document->mainViewController());
@@ -99,6 +81,7 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
     send(control, QEvent::MouseMove, start + direction * 60, Qt::LeftButton);
     waitFor([&] { return shown; }, 10000);
     spin(200);
+    bench::StepTimes steps(state);
     int step = 0;
     for (auto _ : state) {
         // Out and back over 40 points, so the control stays on the picture.
@@ -108,7 +91,7 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
         timer.start();
         send(control, QEvent::MouseMove, start + direction * offset, Qt::LeftButton);
         const bool painted = waitFor([&] { return shown && canvas->imageView()->paintedFrameCount() > shownAtFrame; }, 5000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!painted) {
             state.SkipWithError("the canvas did not show the new mask");
             break;
@@ -116,23 +99,18 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
     }
     send(control, QEvent::MouseButtonRelease, start + direction * 60, Qt::NoButton);
     canvas->previewShown = {};
-    document->appState()->transitStartWithRelease(QXModeHand);
-    waitFor([&] { return document->appState()->currentMode() == QXModeHand; }, 15000);
-    for (const auto& open : std::vector(controller.documents()))
-        open->close();
-    spin(200);
 }
 
 void BM_RadialMaskDrag(benchmark::State& state)
 {
     timeControlDrag<QXRadialGradientControlView>(state, QXModeRadial, QPointF(1, 0));
 }
-BENCHMARK(BM_RadialMaskDrag)->Name("UI/RadialMaskDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+BENCHMARK(BM_RadialMaskDrag)->Name("UI/RadialMaskDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(40)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_GradientMaskDrag(benchmark::State& state)
 {
     timeControlDrag<QXGradientControlView>(state, QXModeGradient, QPointF(0, 1));
 }
-BENCHMARK(BM_GradientMaskDrag)->Name("UI/GradientMaskDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+BENCHMARK(BM_GradientMaskDrag)->Name("UI/GradientMaskDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(40)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace

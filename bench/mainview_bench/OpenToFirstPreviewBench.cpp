@@ -1,8 +1,10 @@
 // The editing window as a user waits for it, through the real document controller, window,
 // main view and canvas on the offscreen platform:
 //   UI/OpenToFirstPreview  a 24 MP JPEG from the open command (the file handed to the document
-//                          controller) until the canvas has shown its first preview and painted it
+//                          controller) until the canvas has shown its first preview and painted it;
+//                          each open is of another file, so nothing of an earlier open answers it
 #include "MainViewBenchWindow.h"
+#include "BenchSteps.h"
 
 #include "Classes/Service/Services/QXPreviewProtocol.h"
 
@@ -21,12 +23,19 @@ QXPreviewViewController* canvasOf(const std::shared_ptr<QXDocument>& document)
 
 void BM_OpenToFirstPreview(benchmark::State& state)
 {
-    const QString path = QString::fromStdString(bench::in24Jpeg());
+    constexpr int kFiles = 8;
+    // Written before the clock runs.
+    QStringList paths;
+    for (int n = 0; n < kFiles; ++n)
+        paths.append(QString::fromStdString(bench::in24JpegVariant(n)));
     QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
     QXZevDocumentController controller;
     controller.setPluginMode(false);
     controller.setQuitApplication([] { });
+    bench::StepTimes steps(state);
+    int opened = 0;
     for (auto _ : state) {
+        const QString path = paths.at(opened++ % kFiles);
         const auto startScreen = controller.openUntitledDocumentAndDisplay(true, nullptr);
         spin(100);
         bool shown = false;
@@ -47,7 +56,7 @@ void BM_OpenToFirstPreview(benchmark::State& state)
             }
             return shown;
         });
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!painted)
             state.SkipWithError("no preview was painted");
         for (const auto& document : std::vector(controller.documents()))
@@ -56,6 +65,6 @@ void BM_OpenToFirstPreview(benchmark::State& state)
         Q_UNUSED(startScreen);
     }
 }
-BENCHMARK(BM_OpenToFirstPreview)->Name("UI/OpenToFirstPreview")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_OpenToFirstPreview)->Name("UI/OpenToFirstPreview")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(8);
 
 } // namespace

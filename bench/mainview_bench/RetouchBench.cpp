@@ -9,6 +9,7 @@
 //                      engine's Inpaint/Area2Percent24MP), from the button to the result shown
 //                      and the selection emptied
 #include "MainViewBenchWindow.h"
+#include "BenchSteps.h"
 
 #include "Classes/Service/Settings/QXCloneAndStampSettings.h"
 #include "Classes/Service/Settings/QXEraseSettings.h"
@@ -86,6 +87,7 @@ void BM_CloneStroke(benchmark::State& state)
     QPointF at(region.center().x() - region.width() / 8, region.center().y());
     QTest::mousePress(overlay, Qt::LeftButton, Qt::NoModifier, qtPoint(overlay, at));
     spin(300);
+    bench::StepTimes steps(state);
     for (auto _ : state) {
         at.rx() += 20;
         if (at.x() > region.right() - 20)
@@ -95,7 +97,7 @@ void BM_CloneStroke(benchmark::State& state)
         timer.start();
         QTest::mouseMove(overlay, qtPoint(overlay, at));
         const bool painted = paint.waitPainted(5000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!painted) {
             state.SkipWithError(paint.hasArrived() ? "the cloned pixels were not painted" : "no new picture came");
             break;
@@ -150,6 +152,7 @@ void BM_EraseSegment(benchmark::State& state)
     const QSizeF picture = workingProcessor(w)->canvasSize();
     const double segment = 20 / view.croppedImageScale() / picture.width();
     double x = 0.25, y = 0.3;
+    bench::StepTimes steps(state);
     for (auto _ : state) {
         x += segment;
         if (x > 0.75) {
@@ -161,7 +164,7 @@ void BM_EraseSegment(benchmark::State& state)
         timer.start();
         canvas->imageViewDidDrawAtRelatedPoint(view, { x, y }, 1, false);
         const bool painted = paint.waitPainted(5000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!painted) {
             state.SkipWithError(paint.hasArrived() ? "the selection was not painted" : "no new mask overlay came");
             break;
@@ -186,6 +189,7 @@ void BM_EraseRun24MP(benchmark::State& state)
     // A round area of 2 % of the picture, somewhere new each run.
     const double radius = std::sqrt(0.02 * width * height / M_PI);
     int run = 0;
+    bench::StepTimes steps(state);
     for (auto _ : state) {
         const double cx = width * (0.3 + 0.2 * (run % 3)), cy = height * 0.5;
         ++run;
@@ -206,7 +210,7 @@ void BM_EraseRun24MP(benchmark::State& state)
         const bool done = waitFor([&] {
             return !QXProgress::isProgressActive(window) && working->editedLayer() && working->editedLayer()->isMaskEmpty();
         }, 600000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!done) {
             state.SkipWithError("the erase run did not finish");
             break;

@@ -1,6 +1,6 @@
 // Free transform as a user waits for it, through the real window on the offscreen platform:
-//   UI/TransformDrag  one drag step of the transform frame's corner over a 24 MP JPEG with a
-//                     second image layer (previews at 1700 px long side), from the mouse event
+//   UI/TransformDrag  one drag step of the transform frame's corner over a 24 MP JPEG with the
+//                     standard stack and a second image layer (previews at 1700 px long side), from the mouse event
 //                     to the canvas having painted the moved layer
 #include "MainViewBenchWindow.h"
 
@@ -16,6 +16,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "BenchInputs.h"
+#include "BenchSteps.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,21 +47,12 @@ void send(QXTransformControlView& frame, QEvent::Type type, const QPointF& yUp)
 void BM_TransformDrag(benchmark::State& state)
 {
     const QString path = QString::fromStdString(bench::in24Jpeg());
-    QXOnboardingViewController::setSavedSettings({ { QXOnboardingViewController::kOnboardingAlreadyShownKey, true } });
-    QXZevDocumentController controller;
-    controller.setPluginMode(false);
-    controller.setQuitApplication([] { });
-    controller.openUntitledDocumentAndDisplay(true, nullptr);
-    spin(100);
-    controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, {});
-    std::shared_ptr<QXDocument> document;
-    if (!waitFor([&] {
-            document = std::dynamic_pointer_cast<QXDocument>(controller.currentMainModel());
-            return document && document->documentLoaded() && document->appState()->currentMode() == QXModeHand;
-        })) {
+    mainviewbench::BenchWindow opened;
+    if (!opened.open()) {
         state.SkipWithError("the image did not open");
         return;
     }
+    const std::shared_ptr<QXDocument>& document = opened.document;
     const auto processor = document->imageProcessor();
     const auto layer = processor->createImageLayerAtIndex(quint64(processor->layers().size()));
     bool loaded = false;
@@ -87,6 +79,7 @@ void BM_TransformDrag(benchmark::State& state)
     }
     const QPointF start = frame->getAfffineTransform().map(frame->controlPointCenterForType(5));
     send(*frame, QEvent::MouseButtonPress, start);
+    bench::StepTimes steps(state);
     int step = 0;
     for (auto _ : state) {
         // Back and forth over 40 points, so the frame never leaves the view.
@@ -96,7 +89,7 @@ void BM_TransformDrag(benchmark::State& state)
         timer.start();
         send(*frame, QEvent::MouseMove, start + QPointF(offset, -offset / 2));
         const bool painted = waitFor([&] { return canvas->imageView()->paintedFrameCount() > frames; }, 2000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!painted) {
             state.SkipWithError("the canvas did not repaint");
             break;
@@ -105,10 +98,7 @@ void BM_TransformDrag(benchmark::State& state)
     send(*frame, QEvent::MouseButtonRelease, start);
     document->appState()->onSubbarApplyOrCancel(false);
     waitFor([&] { return document->appState()->currentMode() == QXModeHand; }, 15000);
-    for (const auto& open : std::vector(controller.documents()))
-        open->close();
-    spin(200);
 }
-BENCHMARK(BM_TransformDrag)->Name("UI/TransformDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_TransformDrag)->Name("UI/TransformDrag")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(60)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace

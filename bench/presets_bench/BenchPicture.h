@@ -13,17 +13,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "bench/support/BenchWait.h"
+
 #include <functional>
 
 namespace presetsbench {
 
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
+    return bench::waitFor(done, timeoutMs);
 }
 
 struct Picture {

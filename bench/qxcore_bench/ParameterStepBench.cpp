@@ -43,7 +43,14 @@ void waitFor(const bool& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void BM_ParameterStep(benchmark::State& state)
+// The standard stack in a processor with its history; `slider` the parameter a drag moves.
+struct StandardStack {
+    std::shared_ptr<QXRavxProcessor> processor;
+    std::shared_ptr<QXHistoryManager> history;
+    std::shared_ptr<QXIPParameter> slider;
+};
+
+bool makeStandardStack(benchmark::State& state, StandardStack& made)
 {
     const auto processor = QXRavxProcessor::create();
     const auto history = std::make_shared<QXHistoryManager>();
@@ -51,9 +58,11 @@ void BM_ParameterStep(benchmark::State& state)
     const auto initial = std::make_shared<QXIPImageLayer>();
     if (!initial->configureWithImageAtURL(QString::fromStdString(bench::in24Tiff()), false)) {
         state.SkipWithError("the input could not be read");
-        return;
+        return false;
     }
     processor->setInitialLayer(initial);
+    made.processor = processor;
+    made.history = history;
     const auto layer = processor->createLayer();
     std::shared_ptr<QXIPParameter> slider;
     std::shared_ptr<QXIPEffect> last;
@@ -62,7 +71,7 @@ void BM_ParameterStep(benchmark::State& state)
             last = QXIPEffect::effectWithIdentifier(QLatin1String(s.effect));
             if (!last) {
                 state.SkipWithError(s.effect);
-                return;
+                return false;
             }
             layer->addEffect(last);
         }
@@ -75,8 +84,19 @@ void BM_ParameterStep(benchmark::State& state)
     }
     if (!slider) {
         state.SkipWithError("no parameter to change");
-        return;
+        return false;
     }
+    made.slider = slider;
+    return true;
+}
+
+void BM_ParameterStep(benchmark::State& state)
+{
+    StandardStack stack;
+    if (!makeStandardStack(state, stack))
+        return;
+    const auto& processor = stack.processor;
+    const auto& slider = stack.slider;
 
     QXIPProcessParams request = QXIPProcessParams::defaultParams();
     const QSizeF canvas = processor->canvasSize();
@@ -105,5 +125,30 @@ void BM_ParameterStep(benchmark::State& state)
     processor->imageProcessingQueue().waitUntilAllOperationsAreFinished();
 }
 BENCHMARK(BM_ParameterStep)->Name("Processor/ParameterStep")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Processor/FirstNudge: the first change of a drag, which registers the undo step (the history
+// keeps the state from before the drag), to the call's return; no render is asked for.
+void BM_FirstNudge(benchmark::State& state)
+{
+    StandardStack stack;
+    if (!makeStandardStack(state, stack))
+        return;
+    double value = 0.5;
+    bench::CpuCounter cpu { state };
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A plain change closes the burst before: the next continuous change opens a new step.
+        stack.slider->setValue(value + 0.005);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        value = value >= 1.5 ? 0.5 : value + 0.01;
+        stack.slider->setContinuousChangedValue(value);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    stack.processor->imageProcessingQueue().waitUntilAllOperationsAreFinished();
+}
+BENCHMARK(BM_FirstNudge)->Name("Processor/FirstNudge")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -42,7 +43,7 @@ fixtures::Pattern pattern()
 }
 
 // Writes through a temporary name, so an interrupted run leaves no half input.
-std::string ensure(const std::string& name, bool (*write)(const std::string&))
+std::string ensure(const std::string& name, const std::function<bool(const std::string&)>& write)
 {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
@@ -105,6 +106,20 @@ std::string in24Jpeg()
 {
     return ensure("in24.jpg", [](const std::string& p) {
         return fixtures::writeJpeg(p, kInputWidth, kInputHeight, pattern(), {}, 90);
+    });
+}
+
+std::string in24JpegVariant(int n)
+{
+    return ensure("in24_open" + std::to_string(n) + ".jpg", [n](const std::string& p) {
+        return fixtures::writeJpeg(
+            p, kInputWidth, kInputHeight,
+            [n](int x, int y) {
+                const int shifted = (x + 37 * n) % kInputWidth;
+                return ravx::PixelRGB<float> { inputValue(shifted, y, 0) / 255.0f, inputValue(shifted, y, 1) / 255.0f,
+                                               inputValue(shifted, y, 2) / 255.0f };
+            },
+            {}, 90);
     });
 }
 

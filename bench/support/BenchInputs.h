@@ -15,6 +15,9 @@ namespace bench {
 //           channel, value / 255 of the white level 4095), uncompressed 16-bit samples.
 std::string in24Tiff();
 std::string in24Jpeg();
+// in24_open<n>.jpg  in24.jpg's pattern moved 37 n columns to the left (wrapping round), so
+//           each is a file of its own that no cache of another's decoding can answer.
+std::string in24JpegVariant(int n);
 std::string in24RestartJpeg();
 std::string in24Dng();
 // in24_ev-2.jpg, in24_ev0.jpg, in24_ev+2.jpg  brackets of the same picture for the HDR

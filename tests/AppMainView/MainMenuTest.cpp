@@ -263,13 +263,15 @@ TEST_F(MainMenuTest, ResetAllFiltersRunsOnlyWhereTheModesRulesAllowIt)
     QAction* reset = item("resetFilters:");
     ASSERT_TRUE(reset);
 
+    // Chosen as a user does, the menus validated first: an item's enabled state is whatever the
+    // last validation (of any earlier document) left until then.
     state.transitStartWithRelease(QXModeCrop);
     ASSERT_TRUE(waitForMode(state, QXModeCrop));
-    reset->trigger();
+    EXPECT_FALSE(chooseMenuItem(reset));
     EXPECT_EQ(exposure->value(), moved) << "refused in crop";
 
     state.transitStartWithRelease(QXModeHand);
     ASSERT_TRUE(waitForMode(state, QXModeHand));
-    reset->trigger();
+    EXPECT_TRUE(chooseMenuItem(reset));
     EXPECT_EQ(exposure->value(), exposure->defaultValue());
 }

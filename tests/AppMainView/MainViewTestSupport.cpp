@@ -23,6 +23,9 @@ void MainViewTest::SetUp()
     static const bool styled = (QXApplicationAppearance::apply(), true); // the application's dark look, once
     Q_UNUSED(styled);
     qxfile::setContainerDirectory(container.path());
+    auto& defaults = QXUserDefaults::standard();
+    for (const QString& key : defaults.keys())
+        settingsBefore.insert(key, defaults.value(key));
     for (const QString& key : { QXWindow::kQXCachedWindowSizeKey, QXWindow::kQXWindowSizeBeforeCloseKey, QXWindow::kQXFirstLaunchKey })
         QXUserDefaults::standard().remove(key);
     originalResources = QXBundle::appBundle().resourcePath();
@@ -42,6 +45,12 @@ void MainViewTest::TearDown()
     QXBundle::appBundle().setResourcePath(originalResources);
     QXDocument::setLoadFailureEnding({});
     qxfile::setContainerDirectory({});
+    auto& defaults = QXUserDefaults::standard();
+    for (const QString& key : defaults.keys())
+        if (!settingsBefore.contains(key))
+            defaults.remove(key);
+    for (auto it = settingsBefore.cbegin(); it != settingsBefore.cend(); ++it)
+        defaults.setValue(it.key(), it.value());
 }
 
 std::shared_ptr<QXDocument> MainViewTest::openStartScreen()

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -37,6 +38,9 @@ protected:
     QTemporaryDir folder;
     QTemporaryDir resources;
     QString originalResources;
+    // The settings as the test found them: put back at its end, so the next test starts where
+    // this one did (the shared settings live as long as the program).
+    QVariantMap settingsBefore;
 };
 
 // The document rendered for export at its own size in sRGB, 8 bits; null after 15 s.

@@ -87,3 +87,15 @@ TEST(QXInjectorService, DocumentReachesOnlyContentObjects)
     ASSERT_TRUE(dynamic_cast<QXAppStateService*>(appState.get()));
     EXPECT_NE(appState, locator.makeInstanceByProtocol<QXAppStateProtocol>()) << "a new object on every call";
 }
+
+TEST(QXInjectorService, TheSharedLocatorFollowsTheCoreLocatorSetAfterItsFirstUse)
+{
+    QXBaseInjectorService core;
+    core.registerFactory<QXHistoryManagerProtocol>([] { return std::make_shared<QXHistoryManager>(); });
+    const auto restore = qScopeGuard([] { QXInjectorService::setSharedCoreLocator(nullptr); });
+    QXInjectorService::setSharedCoreLocator(nullptr);
+    EXPECT_FALSE(QXInjectorService::shared().makeInstanceByProtocol<QXHistoryManagerProtocol>());
+    QXInjectorService::setSharedCoreLocator(&core);
+    EXPECT_TRUE(QXInjectorService::shared().makeInstanceByProtocol<QXHistoryManagerProtocol>())
+        << "a core set later reaches the locator already made";
+}

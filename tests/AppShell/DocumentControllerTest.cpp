@@ -8,6 +8,7 @@
 #include "Classes/Document/QXZevDocument.h"
 #include "Frameworks/QXServices/UI/Common/Neighbours/QXKeyboardPluginController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
+#include "Platform/QXFileManager.h"
 #include "Platform/QXPropertyList.h"
 #include "QXCore/Helpers/QXZipArchive.h"
 #include "QXCore/Services/Presets/QXPreset.h"
@@ -230,18 +231,32 @@ TEST_F(DocumentControllerTest, ThreeImagesDroppedOnTheStartScreenOpenInOrderAMom
         EXPECT_TRUE(waitForLoad(document)) << document->originalImagePath().toStdString();
 }
 
-TEST_F(DocumentControllerTest, AZippedProjectIsReadFromItsUnpackedCopy)
+// A photo opened through the controller and written as the project "package.zvrn" in `folder`;
+// the opened photo's document, null (with the reason reported) when that failed.
+std::shared_ptr<QXDocument> openPhotoAndWriteProject(QXZevDocumentController& controller, const QTemporaryDir& folder)
 {
     const QString image = appshelltest::writeJpeg(folder.path(), QStringLiteral("photo.jpg"));
     std::shared_ptr<QXDocument> source;
-    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(image), true,
+    controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(image), true,
         [&](const std::shared_ptr<QXDocument>& document, bool, const QXError&) { source = document; });
-    ASSERT_TRUE(source);
-    ASSERT_TRUE(waitForLoad(source));
-    const QString package = folder.filePath(QStringLiteral("package.zvrn"));
+    if (!source || !waitForLoad(source)) {
+        ADD_FAILURE() << "the photo did not load";
+        return nullptr;
+    }
     QXError error;
-    ASSERT_TRUE(source->writeToURL(QUrl::fromLocalFile(package), QXDocumentController::kDocumentType, &error))
-        << error.localizedDescription().toStdString();
+    if (!source->writeToURL(QUrl::fromLocalFile(folder.filePath(QStringLiteral("package.zvrn"))),
+            QXDocumentController::kDocumentType, &error)) {
+        ADD_FAILURE() << error.localizedDescription().toStdString();
+        return nullptr;
+    }
+    return source;
+}
+
+TEST_F(DocumentControllerTest, AZippedProjectIsReadFromItsUnpackedCopy)
+{
+    const auto source = openPhotoAndWriteProject(*controller, folder);
+    ASSERT_TRUE(source);
+    const QString package = folder.filePath(QStringLiteral("package.zvrn"));
     const QString zipped = folder.filePath(QStringLiteral("zipped.zvrn"));
     ASSERT_TRUE(QXZipArchive::createFromFolder(package, zipped));
     ASSERT_TRUE(QFileInfo(zipped).isFile());
@@ -257,6 +272,44 @@ TEST_F(DocumentControllerTest, AZippedProjectIsReadFromItsUnpackedCopy)
     EXPECT_NE(reopened, source);
     EXPECT_EQ(reopened->fileURL(), QUrl::fromLocalFile(zipped));
     EXPECT_FALSE(reopened->originalImagePath().isEmpty());
+}
+
+// A project opened through a link is the project it names: found open under either name, and
+// saved into the project while the link stays a link.
+TEST_F(DocumentControllerTest, AProjectOpenedThroughALinkIsSavedWhereTheLinkPoints)
+{
+    ASSERT_TRUE(openPhotoAndWriteProject(*controller, folder));
+    const QString package = folder.filePath(QStringLiteral("package.zvrn"));
+    QXError error;
+    const QString link = folder.filePath(QStringLiteral("link.zvrn"));
+    ASSERT_TRUE(QFile::link(package, link));
+
+    std::shared_ptr<QXDocument> opened;
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(link), true,
+        [&](const std::shared_ptr<QXDocument>& document, bool, const QXError& e) {
+            opened = document;
+            error = e;
+        });
+    ASSERT_TRUE(opened) << error.localizedDescription().toStdString();
+    EXPECT_EQ(opened->fileURL(), QUrl::fromLocalFile(package));
+    ASSERT_TRUE(waitForLoad(opened));
+    bool alreadyOpen = false;
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(package), true,
+        [&](const std::shared_ptr<QXDocument>&, bool already, const QXError&) { alreadyOpen = already; });
+    EXPECT_TRUE(alreadyOpen) << "the project itself is the document already open";
+
+    // The save writes the package anew: a stray file in the old one goes.
+    const QString stray = package + QStringLiteral("/stray");
+    ASSERT_TRUE(qxfile::atomicWrite(stray, "old"));
+    std::optional<bool> saved;
+    opened->saveToURL(opened->fileURL(), QXDocumentController::kDocumentType,
+        [&](bool done, const QXError&) { saved = done; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saved.has_value(); }, 10000));
+    EXPECT_TRUE(*saved);
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays a link";
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), package);
+    EXPECT_TRUE(QFileInfo::exists(package + QStringLiteral("/Contents/Info.plist")));
+    EXPECT_FALSE(QFileInfo::exists(stray)) << "the project itself was saved";
 }
 
 TEST_F(DocumentControllerTest, AFileThatIsNeitherPackageNorZipIsRefusedWithoutAWindow)

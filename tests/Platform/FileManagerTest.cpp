@@ -66,6 +66,40 @@ TEST(QXFileManager, AtomicWriteReplacesWholeOrLeavesTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left behind";
 }
 
+// A save never writes through a link standing at its path (a planted link would carry it
+// anywhere): the link is replaced by the file and what it named keeps its bytes. A file replaced
+// keeps its permissions.
+TEST(QXFileManager, AtomicWriteReplacesALinkAtThePathAndKeepsAFilesMode)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString other = dir.filePath(QStringLiteral("other.jpg"));
+    ASSERT_TRUE(qxfile::atomicWrite(other, "other"));
+    const QString away = outside.filePath(QStringLiteral("away.jpg"));
+    const struct {
+        const char* name;
+        QString target;
+    } links[] = { { "to a file beside", other }, { "to nothing outside", away } };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name);
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(link.target, path));
+        ASSERT_TRUE(qxfile::atomicWrite(path, "saved"));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(contents(path), "saved");
+        EXPECT_EQ(contents(other), "other");
+        EXPECT_FALSE(QFileInfo::exists(away));
+    }
+
+    const QString privateFile = dir.filePath(QStringLiteral("private.plist"));
+    ASSERT_TRUE(qxfile::atomicWrite(privateFile, "first"));
+    ASSERT_TRUE(QFile::setPermissions(privateFile, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(qxfile::atomicWrite(privateFile, "second"));
+    EXPECT_EQ(QFile::permissions(privateFile), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file left behind";
+}
+
 TEST(QXFileManager, InsideFolderSeesThroughDotDotAndLinks)
 {
     QTemporaryDir dir;

@@ -559,8 +559,13 @@ QString QXDocumentController::typeForURL(const QUrl& url)
     return suffix.compare(kProjectExtension, Qt::CaseInsensitive) == 0 ? kDocumentType : kImageType;
 }
 
-void QXDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display, OpenCompletion completion)
+void QXDocumentController::openDocumentWithContentsOfURL(const QUrl& asked, bool display, OpenCompletion completion)
 {
+    // A project opened through a link is the project it names: found open under that name, read
+    // from there and saved there, the link left a link.
+    const QUrl url = asked.isLocalFile() && typeForURL(asked) == kDocumentType
+        ? QUrl::fromLocalFile(qxfile::linkedPath(asked.toLocalFile()))
+        : asked;
     const auto complete = [&completion](const std::shared_ptr<QXDocument>& document, bool alreadyOpen, const QXError& error) {
         if (completion)
             completion(document, alreadyOpen, error);

@@ -2,6 +2,7 @@
 
 #include "Classes/Document/Base/QXFileWrapper.h"
 #include "Classes/Document/QXCommonHelper.h"
+#include "Platform/QXFileManager.h"
 #include "Platform/QXNotificationCenter.h"
 
 #include <QFileInfo>
@@ -78,9 +79,7 @@ void QXPlatformDocument::updateChangeCount()
 bool QXPlatformDocument::readFromURL(const QUrl& url, const QString& typeName, QXError* error)
 {
     // A link the user opened stands for what it names: that is read, and saved to later.
-    QString path = url.toLocalFile();
-    if (const QFileInfo opened(path); opened.isSymLink() && !opened.canonicalFilePath().isEmpty())
-        path = opened.canonicalFilePath();
+    const QString path = qxfile::linkedPath(url.toLocalFile());
     const auto wrapper = QXFileWrapper::readFromPath(path, error);
     if (!wrapper)
         return false;

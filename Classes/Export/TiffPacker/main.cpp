@@ -3,11 +3,11 @@
 //   TiffPacker -z <path>               rewrites an RGB TIFF with Deflate compression
 // Exits non-zero on any failure; the output is replaced only when the new one is whole.
 
+#include "Platform/QXFileManager.h"
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <tiffio.h>
@@ -17,12 +17,6 @@
 
 namespace {
 
-bool replaceFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
 int copyMetadata(const QString& source, const QString& output)
 {
     QFile file(output);
@@ -31,7 +25,7 @@ int copyMetadata(const QString& source, const QString& output)
     const QByteArray original = file.readAll();
     file.close();
     const QByteArray packed = QXImageDestination::withSourceMetadata(original, source);
-    return replaceFile(output, packed) ? 0 : 3;
+    return qxfile::atomicWrite(output, packed) ? 0 : 3;
 }
 
 int deflate(const QString& path)
@@ -90,7 +84,7 @@ int deflate(const QString& path)
     QFile packed(temporary);
     if (!packed.open(QIODevice::ReadOnly))
         return 3;
-    return replaceFile(path, packed.readAll()) ? 0 : 3;
+    return qxfile::atomicWrite(path, packed.readAll()) ? 0 : 3;
 }
 
 } // namespace

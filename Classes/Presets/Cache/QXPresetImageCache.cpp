@@ -2,12 +2,12 @@
 
 #include "Platform/QXFileManager.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -138,9 +138,11 @@ void QXPresetImageCache::storeImage(const QImage& image, const QString& key, qin
     QDir().mkpath(currentFolder());
     QImage stored = image;
     stored.setText(kExpiresTextKey, QString::number(entry.expires));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !stored.save(&file, "PNG") || !file.commit())
-        file.cancelWriting(); // the memory entry still serves this run
+    QByteArray png;
+    QBuffer buffer(&png);
+    // A failed write leaves no file; the memory entry still serves this run.
+    if (buffer.open(QIODevice::WriteOnly) && stored.save(&buffer, "PNG"))
+        qxfile::atomicWrite(path, png);
 }
 
 void QXPresetImageCache::removeImageForKey(const QString& key)

@@ -21,7 +21,10 @@ QXInjectorService::QXInjectorService(const QXBaseInjectorService* coreLocator)
 
 void QXInjectorService::setSharedCoreLocator(const QXBaseInjectorService* coreLocator)
 {
+    // The shared locator follows every change, also once made: a locator made before the core's
+    // was set would otherwise give every later document no history.
     sharedCoreLocator() = coreLocator;
+    shared().setFallback(coreLocator);
 }
 
 QXInjectorService& QXInjectorService::shared()

@@ -17,7 +17,7 @@ public:
 
     explicit QXInjectorService(const QXBaseInjectorService* coreLocator = nullptr);
 
-    // The process's locator with the application's tables; set its core locator before first use.
+    // The process's locator with the application's tables, falling back to the core locator last set.
     static QXInjectorService& shared();
     static void setSharedCoreLocator(const QXBaseInjectorService* coreLocator);
 

@@ -92,6 +92,7 @@ void QXIPEffect::makeParameters()
     QList<std::shared_ptr<QXIPParameter>> parameters;
     for (const ravx::EffectParameter& engine : m_cppEffect->getCurrentParameters()) {
         auto parameter = makeParameter();
+        parameter->setEngineIndex(parameters.size());
         parameter->setDescription(QXIPParameterDescription::engineDescription(
             QString::fromStdString(engine.name()), { engine.minValue(), engine.maxValue(), engine.defaultValue() }));
         // Before the parent: announced, but no undo step and no climb.
@@ -220,15 +221,24 @@ void QXIPEffect::runEngineWork(std::function<void(QXIPEffect&)> work)
         unit();
 }
 
+std::shared_ptr<QXIPParameter> QXIPEffect::ownParameterAt(qsizetype index, const void* parameter) const
+{
+    if (index < 0 || index >= m_parameters.size() || m_parameters.at(index).get() != parameter)
+        return nullptr;
+    return m_parameters.at(index);
+}
+
 void QXIPEffect::parameterUpdated(const QXIPParameter* parameter)
 {
-    const auto found = std::find_if(m_parameters.cbegin(), m_parameters.cend(),
-                                    [&](const auto& p) { return p.get() == parameter; });
-    if (found == m_parameters.cend())
-        return;
-    const size_t index = size_t(found - m_parameters.cbegin());
-    EngineValue value = engineValueOf(*parameter);
-    (*found)->setOptionalDataRefusal(refusalOf(value));
+    if (const auto own = parameter ? ownParameterAt(parameter->engineIndex(), parameter) : nullptr)
+        pushToEngine(*own);
+}
+
+void QXIPEffect::pushToEngine(QXIPParameter& parameter)
+{
+    const auto index = size_t(parameter.engineIndex());
+    EngineValue value = engineValueOf(parameter);
+    parameter.setOptionalDataRefusal(refusalOf(value));
     // Only the changed parameter is handed over, not a copy of the whole list.
     runEngineWork([index, value = std::move(value)](QXIPEffect& self) {
         const std::vector<ravx::EffectParameter>& current = self.m_cppEffect->parameters();
@@ -275,13 +285,14 @@ void QXIPEffect::updateParametersContextWithOriginalImage(std::shared_ptr<ravx::
 
 void QXIPEffect::childDidChangeState(const void* child, const QVariantMap& info)
 {
-    std::shared_ptr<QXIPParameter> parameter;
-    for (const auto& p : m_parameters)
-        if (p.get() == child)
-            parameter = p;
-    parameterUpdated(parameter.get());
+    // The index the parameter reports, checked against the child's address (never read through).
+    const QVariant index = info.value(kQXParameterEngineIndexKey);
+    const auto parameter = index.isValid() ? ownParameterAt(qsizetype(index.toLongLong()), child) : nullptr;
+    if (parameter)
+        pushToEngine(*parameter);
     if (const auto p = parent()) {
         QVariantMap climbing = info;
+        climbing.remove(kQXParameterEngineIndexKey);
         climbing.insert(kQXEffectIDUserInfoKey, m_identifier);
         p->childDidChangeState(this, climbing);
     }

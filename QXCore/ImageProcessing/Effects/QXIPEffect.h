@@ -173,6 +173,10 @@ protected:
     void makeParameters();
 
 private:
+    // The parameter at `index` when it is the one at `parameter`'s address; none otherwise.
+    std::shared_ptr<QXIPParameter> ownParameterAt(qsizetype index, const void* parameter) const;
+    // Hands the parameter's value to the engine parameter at its engine index.
+    void pushToEngine(QXIPParameter& parameter);
     EngineValue engineValueOf(const QXIPParameter& parameter) const;
     // Why the engine could not use the file a value names; nothing when it can or names none.
     std::optional<QXError> refusalOf(const EngineValue& value) const;

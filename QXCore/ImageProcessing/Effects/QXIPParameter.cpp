@@ -154,6 +154,8 @@ QVariantMap QXIPParameter::changeInfo() const
     info.insert(kQXChangeTypeStateInfoKey, kQXParameterStateInfoType);
     if (!m_description->identifier.isEmpty())
         info.insert(kQXParameterIDKey, m_description->identifier);
+    if (m_engineIndex >= 0)
+        info.insert(kQXParameterEngineIndexKey, qint64(m_engineIndex));
     if (m_description->skipUpdateLowResOnChange.isValid())
         info.insert(kQXParameterSkipUpdateLowResKey, m_description->skipUpdateLowResOnChange);
     return info;

@@ -97,6 +97,12 @@ public:
     // counts, and NaN hashes as one value.
     quint64 hash() const override;
 
+    // Its place in its effect's engine parameters, given once by the effect that makes it
+    // (-1 for a parameter no effect made). It travels with every change, so the effect finds
+    // the parameter without a search.
+    qsizetype engineIndex() const { return m_engineIndex; }
+    void setEngineIndex(qsizetype index) { m_engineIndex = index; }
+
     // ---- derived
     std::optional<QString> fullName() const override;
     std::shared_ptr<QXHistoryManagerProtocol> historyManager() const;
@@ -216,6 +222,7 @@ private:
     bool m_inContinuousChange = false;
     std::weak_ptr<QXParentProtocol> m_parent;
     double m_value = 0;
+    qsizetype m_engineIndex = -1;
     std::shared_ptr<const QXIPParameterDescription> m_description = QXIPParameterDescription::empty();
     // Set while m_description is this parameter's own copy, not yet handed out.
     mutable std::shared_ptr<QXIPParameterDescription> m_ownDescription;

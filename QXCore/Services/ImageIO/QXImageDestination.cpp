@@ -1,5 +1,6 @@
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 
+#include "Platform/QXFileManager.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
 #include "ravx/io/JpegCodec.h"
 #include "ravx/io/TiffEncoder.h"
@@ -13,7 +14,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <exiv2/exiv2.hpp>
@@ -572,14 +572,7 @@ bool QXImageDestination::writeToFile(const QImage& image, const QString& path, c
     const std::optional<QByteArray> bytes = encode(image, type, properties, metadataSourcePath, error);
     if (!bytes)
         return false;
-    QSaveFile file(path);
-    // A write cut short (a full disk, a size limit) can leave the write itself looking whole:
-    // the file's own size says whether every byte arrived before it replaces the old one.
-    const bool whole = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.flush()
-        && file.size() == bytes->size();
-    if (!whole)
-        file.cancelWriting();
-    if (!whole || !file.commit()) {
+    if (!qxfile::atomicWrite(path, *bytes)) {
         fail(error, WriteFailed, QStringLiteral("\"%1\" could not be written.").arg(QFileInfo(path).fileName()));
         return false;
     }

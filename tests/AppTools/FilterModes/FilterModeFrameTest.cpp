@@ -56,6 +56,28 @@ TEST_F(FilterModeFrameTest, AnotherFilterOfTheModeInForceReentersTheModeForItsEf
     EXPECT_FALSE(firstPanel->operationButton()->pushed());
 }
 
+// Panels are pooled across documents: one whose document closed in its mode comes to the next
+// document showing that document's state, released, and its click enters the mode.
+TEST_F(FilterModeFrameTest, APanelTakenFromAClosedDocumentShowsTheNewDocumentsMode)
+{
+    ASSERT_TRUE(openSettled());
+    auto* panel = panelFor<QXVignetteEffectViewController>(addFilter(QStringLiteral("VignetteAdjustmentLayer")));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(push(panel, QXModeVingette));
+    ASSERT_TRUE(panel->operationButton()->pushed());
+    document->close();
+    testsupport::spinEventLoop(50);
+
+    ASSERT_TRUE(openSettled());
+    const auto filter = addFilter(QStringLiteral("VignetteAdjustmentLayer"));
+    auto* next = panelFor<QXVignetteEffectViewController>(filter);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->operationButton()->pushed()) << "the new document is not in the vignette's mode";
+    ASSERT_TRUE(push(next, QXModeVingette));
+    EXPECT_EQ(state().vignetteSettings()->effect(), effectOf(filter, QStringLiteral("RAVXVignetteEffect")));
+    EXPECT_TRUE(next->operationButton()->pushed());
+}
+
 // A click while the app state is in transit leaves everything as it was, the button included.
 TEST_F(FilterModeFrameTest, AClickDuringATransitOnlyFlipsTheButtonBack)
 {

@@ -103,6 +103,31 @@ TEST_F(EffectTest, AChangeReachesTheEngineAfterTheQueueDrainsAndClimbs)
     EXPECT_EQ(steps(), (QList<QPair<QString, QString>> { { "Develop: Amount", "+42" } }));
 }
 
+TEST_F(EffectTest, EachParameterWritesOnlyItsOwnEnginePlace)
+{
+    const std::vector<ravx::EffectParameter> before = engine();
+    for (const Index changed : { Amount, Strength }) {
+        SCOPED_TRACE(changed);
+        const double value = param(changed)->value() + 0.25;
+        param(changed)->setValue(value);
+        const std::vector<ravx::EffectParameter> after = engine();
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i].value(), i == size_t(changed) ? float(value) : before[i].value()) << i;
+        param(changed)->setValue(before[changed].value());
+    }
+    // The index is the effect's business: what climbs further is as before.
+    for (const auto& change : parent->didChanges)
+        EXPECT_FALSE(change.second.contains(kQXParameterEngineIndexKey));
+
+    // A parameter of another effect of the same kind, at the same place, is not this effect's.
+    const auto other = QXIPEffect::effectWithIdentifier(kTestEffectID);
+    ASSERT_TRUE(other);
+    other->parameters().at(Amount)->setValue(33);
+    effect->parameterUpdated(other->parameters().at(Amount).get());
+    effect->childDidChangeState(other->parameters().at(Amount).get(), { { kQXParameterEngineIndexKey, qint64(Amount) } });
+    EXPECT_EQ(engine()[Amount].value(), before[Amount].value());
+}
+
 TEST_F(EffectTest, WithoutAQueueTheEngineChangesAtOnce)
 {
     parent->queue.reset();

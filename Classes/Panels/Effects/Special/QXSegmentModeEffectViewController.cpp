@@ -63,6 +63,13 @@ void QXSegmentModeEffectViewController::setViewModel(const std::shared_ptr<QXEff
     QXCustomEffectViewController::setViewModel(viewModel);
     if (mainModel())
         addNotificationObserversForMainModel();
+    // Panels are pooled across documents: the button shows this document's mode, not the one
+    // its last document was left in.
+    if (const auto state = appState()) {
+        const quint64 mode = state->currentMode() == QXModeTransit ? state->toMode() : state->currentMode();
+        m_operationButton->setPushed(mode == modeForEffect() && modeWorksOnOwnEffect());
+        m_operationButton->setEnabled(shouldEnableOperationButton(mode));
+    }
 }
 
 QList<QXNotificationObserverRecord> QXSegmentModeEffectViewController::notificationObserversForMainModel()

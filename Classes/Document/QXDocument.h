@@ -135,7 +135,7 @@ public:
     void setValidator(const std::shared_ptr<QXUIValidatorProtocol>& validator) override { m_validator = validator; }
     std::shared_ptr<QXUIReactionProtocol> reaction() override;
     void setReaction(const std::shared_ptr<QXUIReactionProtocol>& reaction) override { m_reaction = reaction; }
-    std::shared_ptr<QXDocumentCommandsProtocol> documentCommands();
+    std::shared_ptr<QXDocumentCommandsProtocol> documentCommands() override;
     std::shared_ptr<QXExportServiceProtocol> exportService();
 
     // Makes the processor's view model; the area that has one installs it.
@@ -280,35 +280,14 @@ public:
     void setDisplayNameWhenUrlOfContents(const QUrl& url) override;
     void close() override;
 
-    // ---- commands and menus, carried out by the commands object
+    // ---- menus, carried out by the commands object (the commands reach it through
+    // QXDocumentCommandsProtocol)
     void rasterizeLayer(const std::shared_ptr<QXIPLayer>& layer) override;
     std::shared_ptr<QXSuperMenu> editMaskMenuForLayer(const std::shared_ptr<QXIPLayer>& layer, qint64 type) override;
     std::shared_ptr<QXSuperMenu> maskMenuForSubbar() override;
     std::shared_ptr<QXSuperMenu> brushMenuForSubbar() override;
     std::shared_ptr<QXSuperMenu> pluginsMenuWithType(qint64 type) override;
     QList<qint64> pluginMenuTags() override;
-    bool reactionQXUIIdPresetsFolder(const QVariant& sender) override;
-    bool reactionQXUIIdWorkspacesFolder(const QVariant& sender) override;
-    bool reactionQXUIIdEnterReaction() override;
-    bool reactionQXUIIdEscReaction() override;
-    bool reactionQXUIIdBackspaceReaction(const QVariant& object) override;
-    bool reactionQXUIIdDoneReaction(const QVariant& object) override;
-    bool reactionQXUIIdResetReaction(const QVariant& object) override;
-    bool reactionQXUIIdFilterReset(const QVariant& object) override;
-    bool reactionQXUIIdMaskSubbarMenu(const QVariant& object) override;
-    bool reactionQXUIIdMaskEnable(const QVariant& object) override;
-    bool reactionQXUIIdMaskShow(const QVariant& object) override;
-    bool reactionQXUIIdMaskCreateLuminosity(const QVariant& object) override;
-    bool reactionQXUIIdMaskClear(const QVariant& object) override;
-    bool reactionQXUIIdMaskInvert(const QVariant& object) override;
-    bool reactionQXUIIdMaskFill(const QVariant& object) override;
-    bool reactionQXUIIdMaskCopy(const QVariant& object) override;
-    bool reactionQXUIIdMaskPaste(const QVariant& object) override;
-    bool reactionQXUIIdMaskDelete(const QVariant& object) override;
-    bool reactionQXUIIdBrushSubbarMenu(const QVariant& object) override;
-    bool reactionQXUIIdBrushContextMenu(const QVariant& object) override;
-    bool reactionQXUIIdPenAdjustRadius(const QVariant& object) override;
-    bool reactionQXUIIdPenAdjustOpacity(const QVariant& object) override;
 
 protected:
     QXDocument();

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QXHistoryManagerProtocol;
+class QXLayerHostProtocol;
 class QXOperationQueue;
 
 // The owner of nodes of the image model (an effect owns parameters, a layer owns effects,
@@ -36,4 +37,7 @@ public:
     virtual std::optional<QString> fullName() const = 0;
     // The child can no longer be trusted (it went out of step with the engine).
     virtual void childInvalidated(const void* child) = 0;
+    // The processor at the root of the tree, or none outside a processor's tree; a layer
+    // answers its parent's.
+    virtual std::shared_ptr<QXLayerHostProtocol> layerHost() const { return nullptr; }
 };

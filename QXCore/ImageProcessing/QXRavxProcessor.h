@@ -2,9 +2,9 @@
 
 #include "Frameworks/QXClasses/QXComputeUnitProtocol.h"
 #include "Frameworks/QXClasses/QXTCropDescription.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationObserver.h"
 #include "Platform/QXOperationQueue.h"
-#include "Platform/QXDispatch.h"
 #include "QXCore/Helpers/QXFollower.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
@@ -12,6 +12,7 @@
 #include "QXCore/ImageProcessing/QXIPProcessOperation.h"
 #include "QXCore/ImageProcessing/QXIPProcessParams.h"
 #include "QXCore/ImageProcessing/QXImageProcessorProtocol.h"
+#include "QXCore/ImageProcessing/QXLayerHostProtocol.h"
 #include "QXCore/ImageProcessing/QXNotificationQueue.h"
 #include "QXCore/ImageProcessing/QXParentProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxCache.h"
@@ -53,6 +54,7 @@ class QXIPMask;
 // asks for the queue.
 class QXRavxProcessor : public virtual QXImageProcessorProtocol,
                         public QXParentProtocol,
+                        public QXLayerHostProtocol,
                         public QXComputeUnitProtocol,
                         public QXHistoryManagerDelegate,
                         public std::enable_shared_from_this<QXRavxProcessor> {
@@ -159,14 +161,14 @@ public:
     void rotateFlip(quint64 operation);
     static quint64 orientationAfterRotateFlip(quint64 operation, quint64 orientation);
 
-    QSizeF canvasSize();
+    QSizeF canvasSize() override;
     void setCanvasSize(const QSizeF& size);
     QSizeF imageSize();
 
     virtual bool useInitialLayerAsFirst() const { return false; }
     virtual QString initialLayerDefaultName() const;
 
-    std::shared_ptr<QXIPImageLayer> initialLayer() const;
+    std::shared_ptr<QXIPImageLayer> initialLayer() const override;
     virtual void setInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer);
     bool isLoaded() const { return initialLayer() != nullptr; }
     quint64 loadedImageState() const { return m_loadedImageState; }
@@ -178,7 +180,7 @@ public:
     virtual std::shared_ptr<const ravx::RGBImageData> originalImageForPreview() const;
 
     // Crop: nothing or an identity description means not cropped.
-    std::optional<QXTCropDescription> cropDescription() const;
+    std::optional<QXTCropDescription> cropDescription() const override;
     void setCropDescription(const std::optional<QXTCropDescription>& description);
     // Sets the engine crop rectangle (pixels of the uncropped image, origin bottom left).
     void updateCropRect(const QRectF& rect);
@@ -252,13 +254,17 @@ public:
     std::shared_ptr<QXHistoryManagerProtocol> historyManager() const override { return m_historyManager.lock(); }
     std::optional<QString> fullName() const override { return std::nullopt; }
     void childInvalidated(const void* child) override;
+    std::shared_ptr<QXLayerHostProtocol> layerHost() const override
+    {
+        return std::const_pointer_cast<QXRavxProcessor>(weak_from_this().lock());
+    }
 
     // Marks the rendered state as changed and queues `info` for the state notification.
     void setNeedsDisplayWithInfo(const QXNotificationQueue::Info& info);
     void setNeedsDisplay() { setNeedsDisplayWithInfo(std::nullopt); }
     // Posts everything queued now.
     void forcePostStateNotifications();
-    void setPostStateNotificationsSuspended(bool suspended);
+    void setPostStateNotificationsSuspended(bool suspended) override;
     // Off: no state notifications at all (changes still update caches and the engine).
     bool notify() const { return m_notify; }
     void setNotify(bool notify);
@@ -301,7 +307,7 @@ public:
     static inline const QString kSharpenEffectIdentifier = QStringLiteral("RAVXSharpenEffect");
 
     // Top-level layers, bottom first.
-    QList<std::shared_ptr<QXIPLayer>> layers() const;
+    QList<std::shared_ptr<QXIPLayer>> layers() const override;
     // The position of a top-level layer, or -1.
     qsizetype indexOfLayer(const QXLayerProtocol* layer) const;
     qsizetype indexOfLayer(const std::shared_ptr<QXIPLayer>& layer) const;
@@ -627,8 +633,8 @@ public:
     void cancelWithCompletionHandler(std::function<void(QXComputeUnitProtocol&)> completion) override;
 
     // Running requests (main thread).
-    void increaseProcessingCounter();
-    void decreaseProcessingCounter();
+    void increaseProcessingCounter() override;
+    void decreaseProcessingCounter() override;
     // From any thread: counts a request as running once the main thread gets to it.
     void increaseProcessingCounterOnMain();
     bool isProcessing() const { return m_processing; }

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <type_traits>
 
 class QXIPLayer;
 class QXSuperMenu;
@@ -27,27 +28,54 @@ public:
     // visibility); the document's own menu validation.
     virtual bool validateDocumentMenuItem(QAction*) { return true; }
 
-    // ---- commands; each answers true when the command was consumed
-    virtual bool reactionQXUIIdPresetsFolder(const QVariant& sender) = 0;
-    virtual bool reactionQXUIIdWorkspacesFolder(const QVariant& sender) = 0;
-    virtual bool reactionQXUIIdEnterReaction() = 0;
-    virtual bool reactionQXUIIdEscReaction() = 0;
-    virtual bool reactionQXUIIdBackspaceReaction(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdDoneReaction(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdResetReaction(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdFilterReset(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdMaskSubbarMenu(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdMaskEnable(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdMaskShow(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdMaskCreateLuminosity(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdMaskClear(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdMaskInvert(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdMaskFill(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdMaskCopy(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdMaskPaste(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdMaskDelete(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdBrushSubbarMenu(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdBrushContextMenu(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdPenAdjustRadius(const QVariant& object) = 0;
-    virtual bool reactionQXUIIdPenAdjustOpacity(const QVariant& object) = 0;
+    // The commands object that answers the commands below for this one: the document hands
+    // them to the one the locator made for it. None here, as for the commands object itself,
+    // which implements every command.
+    virtual std::shared_ptr<QXDocumentCommandsProtocol> documentCommands() { return nullptr; }
+
+    // ---- commands; each answers true when the command was consumed. Unless overridden, each
+    // goes to documentCommands(), and nothing is consumed without one.
+    virtual bool reactionQXUIIdEnterReaction()
+    {
+        return forward(&QXDocumentCommandsProtocol::reactionQXUIIdEnterReaction);
+    }
+    virtual bool reactionQXUIIdEscReaction()
+    {
+        return forward(&QXDocumentCommandsProtocol::reactionQXUIIdEscReaction);
+    }
+#define QX_FORWARDED_COMMAND(name)                                                                           \
+    virtual bool name(const QVariant& object)                                                                \
+    {                                                                                                        \
+        return forward(&QXDocumentCommandsProtocol::name, object);                                           \
+    }
+    QX_FORWARDED_COMMAND(reactionQXUIIdPresetsFolder)
+    QX_FORWARDED_COMMAND(reactionQXUIIdWorkspacesFolder)
+    QX_FORWARDED_COMMAND(reactionQXUIIdBackspaceReaction)
+    QX_FORWARDED_COMMAND(reactionQXUIIdDoneReaction)
+    QX_FORWARDED_COMMAND(reactionQXUIIdResetReaction)
+    QX_FORWARDED_COMMAND(reactionQXUIIdFilterReset)
+    QX_FORWARDED_COMMAND(reactionQXUIIdMaskSubbarMenu)
+    QX_FORWARDED_COMMAND(reactionQXUIIdMaskEnable)
+    QX_FORWARDED_COMMAND(reactionQXUIIdMaskShow)
+    QX_FORWARDED_COMMAND(reactionQXUIIdMaskCreateLuminosity)
+    QX_FORWARDED_COMMAND(reactionQXUIIdMaskClear)
+    QX_FORWARDED_COMMAND(reactionQXUIIdMaskInvert)
+    QX_FORWARDED_COMMAND(reactionQXUIIdMaskFill)
+    QX_FORWARDED_COMMAND(reactionQXUIIdMaskCopy)
+    QX_FORWARDED_COMMAND(reactionQXUIIdMaskPaste)
+    QX_FORWARDED_COMMAND(reactionQXUIIdMaskDelete)
+    QX_FORWARDED_COMMAND(reactionQXUIIdBrushSubbarMenu)
+    QX_FORWARDED_COMMAND(reactionQXUIIdBrushContextMenu)
+    QX_FORWARDED_COMMAND(reactionQXUIIdPenAdjustRadius)
+    QX_FORWARDED_COMMAND(reactionQXUIIdPenAdjustOpacity)
+#undef QX_FORWARDED_COMMAND
+
+private:
+    template <typename... Args>
+    bool forward(
+        bool (QXDocumentCommandsProtocol::*command)(Args...), const std::remove_reference_t<Args>&... args)
+    {
+        const auto commands = documentCommands();
+        return commands && ((*commands).*command)(args...);
+    }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QXCore/ImageProcessing/Effects/QXIPParameterDescription.h"
+#include "QXCore/Services/History/QXHistoryStateKeys.h"
 
 #include <QColor>
 #include <QList>
@@ -21,12 +22,14 @@ class QXEffectParameterProtocol {
 public:
     // Kinds of optional data (what optionalData() holds and what the engine gets).
     enum OptionalDataType : quint64 {
-        OptionalDataNone = 0,        // nothing: the engine's data is cleared
-        OptionalDataNumbers = 1,     // QVariantList of numbers (curve points)
-        OptionalDataText = 2,        // QString
+        OptionalDataNone = 0, // nothing: the engine's data is cleared
+        OptionalDataNumbers = 1, // QVariantList of numbers (curve points)
+        OptionalDataText = 2, // QString
         OptionalDataNamedPoints = 3, // QVariantList alternating a name and a QVariantMap name → number
-        OptionalDataFilePath = 4,    // QString: path of a texture file
-        OptionalDataFileInfo = 5,    // QVariantMap: the path and the file's name as the user chose it
+        // QString: path of a texture file
+        OptionalDataFilePath = QXHistoryStateKeys::kOptionalDataTypePath,
+        // QVariantMap: the path and the file's name as the user chose it
+        OptionalDataFileInfo = QXHistoryStateKeys::kOptionalDataTypePathDictionary,
     };
     // Maps an engine value to its mapped form (flag set) or back (flag clear).
     using ValueMapper = QXIPParameterDescription::ValueMapper;

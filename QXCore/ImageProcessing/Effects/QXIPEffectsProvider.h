@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QXCore/Helpers/QXValueNormalization.h"
 #include "QXCore/ImageProcessing/QXEffectsProviderProtocol.h"
 
 #include <QColor>
@@ -19,7 +20,6 @@
 class QXIPEffect;
 struct QXIPParameterDescription;
 class QXIPLayer;
-class QXRavxProcessor;
 
 namespace ravx {
 class Effect;
@@ -99,11 +99,17 @@ public:
     static bool replaceEffectIDIntoRawID() { return s_replaceEffectIDIntoRawID; }
     static void setReplaceEffectIDIntoRawID(bool replace) { s_replaceEffectIDIntoRawID = replace; }
 
-    // Slider position p in -100…100 ↔ value in minVal…maxVal, 0 standing for defVal, along an
-    // exponential curve (reverse: value → position). Used for the temperature slider.
-    static double nonlinearNormalizeValue(double value, double minVal, double maxVal, double defVal, bool reverse);
-    // The same with a straight line on each side of the default (reverse: value → position).
-    static double linearNormalizeValue(double value, double minVal, double maxVal, double defVal, bool reverse);
+    // The slider scales (QXValueNormalization.h), under the catalogue's names.
+    static double nonlinearNormalizeValue(
+        double value, double minVal, double maxVal, double defVal, bool reverse)
+    {
+        return qxvalues::nonlinearNormalizeValue(value, minVal, maxVal, defVal, reverse);
+    }
+    static double linearNormalizeValue(
+        double value, double minVal, double maxVal, double defVal, bool reverse)
+    {
+        return qxvalues::linearNormalizeValue(value, minVal, maxVal, defVal, reverse);
+    }
 
     // The whole catalogue, none without a readable file.
     std::optional<QVariantMap> infoPlist() const;
@@ -111,6 +117,8 @@ public:
     // The categories in display order, each with its "AdjustmentLayers" identifiers replaced
     // by the entries they name (identifiers naming none are left out).
     QVariantList effectsInfo() const;
+
+    // ---- layer building (Layers/QXIPEffectsProviderLayers.cpp)
 
     // QXEffectsProviderProtocol
     std::shared_ptr<QXLayerProtocol> makeAdjustmentLayerWithIdentifier(
@@ -147,10 +155,8 @@ public:
     static QList<QColor> obtainColorsFromColorsInfo(const QVariantList& colors);
 
     // Factory: effects by identifier and layer type (types of QXIPLayerFactory).
-    static std::shared_ptr<QXIPEffect> createEffectWithIdentifier(const QString& identifier, quint64 layerType = 0,
-                                                                  const std::shared_ptr<ravx::Image>& originalImage = nullptr);
-    static std::shared_ptr<QXIPEffect> createEffectWithIdentifier(const QString& identifier, quint64 layerType,
-                                                                  const QXRavxProcessor* processor);
+    static std::shared_ptr<QXIPEffect> createEffectWithIdentifier(const QString& identifier,
+        quint64 layerType = 0, const std::shared_ptr<ravx::Image>& originalImage = nullptr);
     // For a layer: its type, and for a plain image layer its source image.
     static std::shared_ptr<QXIPEffect> createEffectWithIdentifier(const QString& identifier,
                                                                   const std::shared_ptr<QXIPLayer>& layer);

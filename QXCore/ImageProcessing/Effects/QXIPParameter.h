@@ -6,6 +6,7 @@
 #include "QXCore/ImageProcessing/Effects/QXEffectParameterProtocol.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameterDescription.h"
 #include "QXCore/ImageProcessing/QXParentProtocol.h"
+#include "QXCore/Services/History/QXHistoryStateKeys.h"
 
 #include <QColor>
 #include <QList>
@@ -35,7 +36,7 @@ public:
     static inline const QString kQXEffectPramaDidChangeOptionalData = QStringLiteral("QXEffectPramaDidChangeOptionalData");
     static inline const QString kQXEffectParamResetNotification = QStringLiteral("QXEffectParamResetNotification");
     // Entries of type-5 optional data.
-    static inline const QString kQXParameterOptionalDataPathKey = QStringLiteral("QXParameterOptionalDataPathKey");
+    static inline const QString& kQXParameterOptionalDataPathKey = QXHistoryStateKeys::kOptionalDataPathKey;
     static inline const QString kQXParameterOptionalDataOrigFileNameKey
         = QStringLiteral("QXParameterOptionalDataOrigFileNameKey");
     // Undo step names: full name, prefix part, name, suffix.

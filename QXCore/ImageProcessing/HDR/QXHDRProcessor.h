@@ -32,6 +32,7 @@ public:
     using QXZivezor18Processor::obtainCopyAndDisableShowMask;
 
     bool useInitialLayerAsFirst() const override { return false; }
+    bool isHDRDocument() const override { return true; }
 
     // The cached merge of a reopened document when the history has one, else a new merge.
     bool configureInitialLayer(const std::shared_ptr<QXIPImageLayer>& layer, const QStringList& paths,

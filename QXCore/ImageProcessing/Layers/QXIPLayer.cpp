@@ -8,7 +8,7 @@
 #include "QXCore/ImageProcessing/Layers/QXBlendMode.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerStateModelProtocol.h"
-#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXLayerHostProtocol.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include <QDir>
@@ -400,9 +400,10 @@ std::shared_ptr<QXParentProtocol> QXIPLayer::parentProcessor() const
     return parent;
 }
 
-QXRavxProcessor* QXIPLayer::currentProcessor() const
+std::shared_ptr<QXLayerHostProtocol> QXIPLayer::layerHost() const
 {
-    return dynamic_cast<QXRavxProcessor*>(parentProcessor().get());
+    const auto parent = m_parent.lock();
+    return parent ? parent->layerHost() : nullptr;
 }
 
 void QXIPLayer::performOnParentProcessingQueueBlock(const std::function<void()>& block, bool sync) const

@@ -35,7 +35,7 @@ class QXOperation;
 struct QXNotification;
 class QXIPEffect;
 class QXLayerStateModelProtocol;
-class QXRavxProcessor;
+class QXLayerHostProtocol;
 class QXImageReader;
 class QXLensCorrectionSettingsProtocol;
 namespace ravx {
@@ -167,7 +167,8 @@ public:
     std::shared_ptr<QXHistoryManagerProtocol> historyManager() const override;
     // The processor at the root of the tree, or nullptr.
     std::shared_ptr<QXParentProtocol> parentProcessor() const;
-    QXRavxProcessor* currentProcessor() const;
+    std::shared_ptr<QXLayerHostProtocol> layerHost() const override;
+    QXLayerHostProtocol* currentProcessor() const { return layerHost().get(); }
     // Inline when there is no queue or the caller already runs on it; otherwise queued, and
     // waited for when `sync`.
     void performOnParentProcessingQueueBlock(const std::function<void()>& block, bool sync) const;

@@ -3,7 +3,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerStateModelProtocol.h"
-#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXLayerHostProtocol.h"
 
 QXIPLayerFirst::QXIPLayerFirst()
 {
@@ -12,14 +12,14 @@ QXIPLayerFirst::QXIPLayerFirst()
 
 std::shared_ptr<QXIPLayer> QXIPLayerFirst::developLayer() const
 {
-    const QXRavxProcessor* processor = currentProcessor();
+    const QXLayerHostProtocol* processor = currentProcessor();
     const auto initial = processor ? processor->initialLayer() : nullptr;
     return initial ? initial->developLayer() : nullptr;
 }
 
 std::optional<QXExifInfo> QXIPLayerFirst::exifInfo() const
 {
-    const QXRavxProcessor* processor = currentProcessor();
+    const QXLayerHostProtocol* processor = currentProcessor();
     const auto initial = processor ? processor->initialLayer() : nullptr;
     return initial ? initial->exifInfo() : std::nullopt;
 }

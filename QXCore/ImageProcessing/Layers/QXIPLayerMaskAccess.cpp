@@ -10,7 +10,7 @@
 #include "QXCore/ImageProcessing/Masks/QXDodgeBurnDispatchGroup.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMaskParent.h"
-#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXLayerHostProtocol.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include <QImage>
@@ -81,7 +81,7 @@ public:
         const auto layer = m_layer.lock();
         if (!layer)
             return ravx::SizeZero;
-        if (QXRavxProcessor* processor = layer->currentProcessor()) {
+        if (QXLayerHostProtocol* processor = layer->currentProcessor()) {
             const QSizeF size = processor->canvasSize();
             return { int(std::lround(size.width())), int(std::lround(size.height())) };
         }

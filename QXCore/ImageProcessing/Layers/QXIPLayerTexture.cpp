@@ -14,8 +14,8 @@
 #include "QXCore/ImageProcessing/Layers/QXOutsideTexturePath.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
+#include "QXCore/ImageProcessing/QXLayerHostProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxHelper.h"
-#include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXImageReader.h"
 #include "ravx/core/Image.h"
@@ -256,12 +256,11 @@ void QXIPLayer::setTextureFromURL(const QString& path, bool adjustTransform, boo
         parentNode->childWillChangeState(
             this, { { kQXChangeTypeStateInfoKey, kQXLayerDidChangeStateNotification },
                     { kQXLayerDidChangeStateNeedProgress, true } });
-    QXRavxProcessor* ravxProcessor = currentProcessor();
-    const std::weak_ptr<QXRavxProcessor> weakProcessor
-        = ravxProcessor ? ravxProcessor->shared_from_this() : std::shared_ptr<QXRavxProcessor> {};
-    if (ravxProcessor) {
-        ravxProcessor->setPostStateNotificationsSuspended(true);
-        ravxProcessor->increaseProcessingCounter();
+    const std::shared_ptr<QXLayerHostProtocol> host = layerHost();
+    const std::weak_ptr<QXLayerHostProtocol> weakProcessor = host;
+    if (host) {
+        host->setPostStateNotificationsSuspended(true);
+        host->increaseProcessingCounter();
     }
 
     struct Outcome {
@@ -384,7 +383,7 @@ bool QXIPLayer::loadCppImageFromRavx()
 {
     if (m_historyTextureName.isEmpty())
         return false;
-    const QXRavxProcessor* processor = currentProcessor();
+    const QXLayerHostProtocol* processor = currentProcessor();
     if (!processor)
         return false;
     QList<std::shared_ptr<QXIPLayer>> candidates = processor->layers();
@@ -673,15 +672,10 @@ void QXIPLayer::setImageOrientation(quint64 orientation)
 
 QSizeF QXIPLayer::canvasSize() const
 {
-    for (auto node = parent(); node;) {
-        if (const auto processor = std::dynamic_pointer_cast<QXRavxProcessor>(node)) {
-            const QSizeF size = processor->canvasSize();
-            if (!size.isEmpty())
-                return size;
-            break;
-        }
-        const auto layer = std::dynamic_pointer_cast<QXIPLayer>(node);
-        node = layer ? layer->parent() : nullptr;
+    if (const auto host = layerHost()) {
+        const QSizeF size = host->canvasSize();
+        if (!size.isEmpty())
+            return size;
     }
     QSizeF size;
     performOnParentProcessingQueueBlock(
@@ -726,7 +720,7 @@ void QXIPLayer::updateEffectParametersContextWithOriginalImage(const std::shared
 
 std::shared_ptr<QXOperation> QXIPLayer::imageLayerPreviewFitToSize(const QSizeF& fitSize, PreviewCompletion completion)
 {
-    QXRavxProcessor* processor = currentProcessor();
+    QXLayerHostProtocol* processor = currentProcessor();
     ravx::_Size<int> canvas {};
     ravx::CropDescription crop = ravx::CropDescriptionNone;
     if (processor) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QXCore/ImageProcessing/Layers/QXLayerStateModelProtocol.h"
+#include "QXCore/Services/History/QXHistoryStateKeys.h"
 #include "QXCore/Services/Presets/QXPreset.h"
 
 #include <QList>
@@ -30,10 +31,10 @@ public:
     static inline const QString kLayerIdentifierKey = QStringLiteral("LayerIdentifier");
     static inline const QString kLayerUUIDKey = QStringLiteral("LayerUUID");
     // The two keys of a history state file that hold layer states.
-    static inline const QString kInitialLayerDictionaryKey = QStringLiteral("InitialLayerDictionary");
-    static inline const QString kLayersKey = QStringLiteral("Layers");
-    static inline const QString kEffectsArrayKey = QStringLiteral("EffectsArray");
-    static inline const QString kSubLayersStatesKey = QStringLiteral("SubLayersStates");
+    static inline const QString& kInitialLayerDictionaryKey = QXHistoryStateKeys::kInitialLayerDictionaryKey;
+    static inline const QString& kLayersKey = QXHistoryStateKeys::kLayersKey;
+    static inline const QString& kEffectsArrayKey = QXHistoryStateKeys::kEffectsArrayKey;
+    static inline const QString& kSubLayersStatesKey = QXHistoryStateKeys::kSubLayersStatesKey;
     static inline const QString kAmountKey = QStringLiteral("Amount");
     static inline const QString kEffectsAmountKey = QStringLiteral("EffectsAmount");
     static inline const QString kIdentifierKey = QStringLiteral("Identifier");
@@ -44,17 +45,17 @@ public:
     static inline const QString kPreferredCanvasSizeKey = QStringLiteral("PreferredCanvasSize");
     static inline const QString kBlendModeIdentifierKey = QStringLiteral("BlendModeIdentifier");
     static inline const QString kBlendModeModifiedKey = QStringLiteral("BlendModeModified");
-    static inline const QString kTexturePathKey = QStringLiteral("TexturePath");
-    static inline const QString kHistoryTextureNameKey = QStringLiteral("HistoryTextureName");
-    static inline const QString kHistoryMaskNameKey = QStringLiteral("HistoryMaskName");
+    static inline const QString& kTexturePathKey = QXHistoryStateKeys::kTexturePathKey;
+    static inline const QString& kHistoryTextureNameKey = QXHistoryStateKeys::kHistoryTextureNameKey;
+    static inline const QString& kHistoryMaskNameKey = QXHistoryStateKeys::kHistoryMaskNameKey;
     static inline const QString kHistoryBrushStackKey = QStringLiteral("HistoryBrushStack");
     static inline const QString kPresetUUIDKey = QStringLiteral("PresetUUID");
     static inline const QString kHiddenKey = QStringLiteral("Hidden");
     // Keys of an effect entry and of its parameter records.
     static inline const QString kSelectedPresetIdKey = QStringLiteral("SelectedPresetId");
-    static inline const QString kParametersKey = QStringLiteral("Parameters");
-    static inline const QString kOptionalDataKey = QStringLiteral("OptionalData");
-    static inline const QString kOptionalDataTypeKey = QStringLiteral("OptionalDataType");
+    static inline const QString& kParametersKey = QXHistoryStateKeys::kParametersKey;
+    static inline const QString& kOptionalDataKey = QXHistoryStateKeys::kOptionalDataKey;
+    static inline const QString& kOptionalDataTypeKey = QXHistoryStateKeys::kOptionalDataTypeKey;
     static inline const QString kValueKey = QStringLiteral("Value");
     static inline const QString kNormalizedValueKey = QStringLiteral("NormalizedValue");
     static inline const QString kEffectIdentifierKey = QStringLiteral("Identifier");

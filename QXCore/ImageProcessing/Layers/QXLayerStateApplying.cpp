@@ -8,7 +8,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
-#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXLayerHostProtocol.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 // Laying a snapshot onto a live layer, and the layer's own state cache.
@@ -17,7 +17,7 @@ namespace {
 
 bool isInitialLayerOfItsProcessor(const QXIPLayer& layer)
 {
-    const QXRavxProcessor* processor = layer.currentProcessor();
+    const QXLayerHostProtocol* processor = layer.currentProcessor();
     return processor && processor->initialLayer().get() == &layer;
 }
 

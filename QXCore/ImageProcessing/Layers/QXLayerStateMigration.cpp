@@ -1,11 +1,10 @@
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
 
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
-#include "QXCore/ImageProcessing/HDR/QXHDRImageProcessorProtocol.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFirst.h"
-#include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/ImageProcessing/QXLayerHostProtocol.h"
 
 // The older HDR documents kept the lens correction as a layer of its own inside the first
 // sublayer and their filters as a group of fourteen; today the develop layer carries the
@@ -20,7 +19,8 @@ constexpr qsizetype kOldFiltersCount = 14;
 
 bool QXLayerState::migrateForLayer(QXIPLayer& layer)
 {
-    if (!dynamic_cast<QXHDRImageProcessorProtocol*>(layer.currentProcessor()))
+    const QXLayerHostProtocol* host = layer.currentProcessor();
+    if (!host || !host->isHDRDocument())
         return false;
 
     std::shared_ptr<QXIPLayer> lensLayer;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
-#include "QXCore/ImageProcessing/Layers/QXLayerState.h"
+#include "QXCore/Services/History/QXHistoryStateKeys.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,22 +16,23 @@ class QXHistoryManagerProtocol;
 // taken only as a bare file name directly inside the history's resources folder.
 class QXClearHistoryHelper {
 public:
-    // The entries of a state and of its layer states that name files: the layer state's
-    // own names, held here under the names this helper has always offered.
-    static inline const QString& kInitialLayerDictionaryKey = QXLayerState::kInitialLayerDictionaryKey;
-    static inline const QString& kLayersKey = QXLayerState::kLayersKey;
-    static inline const QString& kSubLayersStatesKey = QXLayerState::kSubLayersStatesKey;
-    static inline const QString& kTexturePathKey = QXLayerState::kTexturePathKey;
-    static inline const QString& kHistoryTextureNameKey = QXLayerState::kHistoryTextureNameKey;
-    static inline const QString& kHistoryMaskNameKey = QXLayerState::kHistoryMaskNameKey;
-    static inline const QString& kEffectsArrayKey = QXLayerState::kEffectsArrayKey;
-    static inline const QString& kParametersKey = QXLayerState::kParametersKey;
-    static inline const QString& kOptionalDataKey = QXLayerState::kOptionalDataKey;
-    static inline const QString& kOptionalDataTypeKey = QXLayerState::kOptionalDataTypeKey;
-    static inline const QString& kOptionalDataPathKey = QXIPParameter::kQXParameterOptionalDataPathKey;
+    // The entries of a state and of its layer states that name files, held here under the
+    // names this helper has always offered.
+    static inline const QString& kInitialLayerDictionaryKey = QXHistoryStateKeys::kInitialLayerDictionaryKey;
+    static inline const QString& kLayersKey = QXHistoryStateKeys::kLayersKey;
+    static inline const QString& kSubLayersStatesKey = QXHistoryStateKeys::kSubLayersStatesKey;
+    static inline const QString& kTexturePathKey = QXHistoryStateKeys::kTexturePathKey;
+    static inline const QString& kHistoryTextureNameKey = QXHistoryStateKeys::kHistoryTextureNameKey;
+    static inline const QString& kHistoryMaskNameKey = QXHistoryStateKeys::kHistoryMaskNameKey;
+    static inline const QString& kEffectsArrayKey = QXHistoryStateKeys::kEffectsArrayKey;
+    static inline const QString& kParametersKey = QXHistoryStateKeys::kParametersKey;
+    static inline const QString& kOptionalDataKey = QXHistoryStateKeys::kOptionalDataKey;
+    static inline const QString& kOptionalDataTypeKey = QXHistoryStateKeys::kOptionalDataTypeKey;
+    static inline const QString& kOptionalDataPathKey = QXHistoryStateKeys::kOptionalDataPathKey;
     // Optional data holding a file path itself, or a dictionary with the path.
-    static constexpr int kOptionalDataTypePath = QXIPParameter::OptionalDataFilePath;
-    static constexpr int kOptionalDataTypePathDictionary = QXIPParameter::OptionalDataFileInfo;
+    static constexpr int kOptionalDataTypePath = QXHistoryStateKeys::kOptionalDataTypePath;
+    static constexpr int kOptionalDataTypePathDictionary
+        = QXHistoryStateKeys::kOptionalDataTypePathDictionary;
 
     // The names, inside "<historyPath>/resources", of every file the state of `uuid`
     // references, as often as referenced; none when the state cannot be read. Without

@@ -1,7 +1,7 @@
 #include "QXCore/Services/History/QXHistoryManager.h"
 
 #include "Frameworks/QXServices/QXLogger.h"
-#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
+#include "QXCore/Helpers/QXValueNormalization.h"
 #include "QXCore/Services/History/QXClearHistoryHelper.h"
 #include "QXCore/Services/History/QXHistoryStateFile.h"
 
@@ -60,9 +60,9 @@ std::optional<double> normalized(const std::optional<QVariantMap>& record, bool 
     if (!value)
         return std::nullopt;
     const double position = temperature
-        ? QXIPEffectsProvider::nonlinearNormalizeValue(
+        ? qxvalues::nonlinearNormalizeValue(
             *value, QXHistoryManager::kMinTemperature, QXHistoryManager::kMaxTemperature, asShot, true)
-        : QXIPEffectsProvider::linearNormalizeValue(
+        : qxvalues::linearNormalizeValue(
             *value, QXHistoryManager::kMinTint, QXHistoryManager::kMaxTint, asShot, true);
     if (!std::isfinite(position))
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include "Classes/Document/QXCommonHelper.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXOperationQueue.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
 #include "QXCore/Services/ImageIO/QXImageSource.h"
 
@@ -198,10 +199,7 @@ void QXBatchPreviewModel::walkFolder(const QString& folder, bool includeSubfolde
 void QXBatchPreviewModel::parseUrls(const QList<QUrl>& urls, bool includeSubfolders)
 {
     std::weak_ptr<QXBatchPreviewModel> weak = weak_from_this();
-    qxdispatch::asyncMain([weak] {
-        if (const auto self = weak.lock())
-            self->m_parsingURLs = true;
-    });
+    qxdispatch::asyncMain(whileAlive(weak, [](const auto& self) { self->m_parsingURLs = true; }));
     QList<QUrl> accepted, raws;
     for (const QUrl& url : urls) {
         const QString path = url.toLocalFile();
@@ -229,10 +227,7 @@ void QXBatchPreviewModel::parseUrls(const QList<QUrl>& urls, bool includeSubfold
         std::lock_guard lock(m_urlsMutex);
         m_urls.append(accepted);
     }
-    qxdispatch::asyncMain([weak] {
-        if (const auto self = weak.lock())
-            self->didFinishParsingUrls();
-    });
+    qxdispatch::asyncMain(whileAlive(weak, [](const auto& self) { self->didFinishParsingUrls(); }));
 }
 
 void QXBatchPreviewModel::didFinishParsingUrls()
@@ -242,15 +237,12 @@ void QXBatchPreviewModel::didFinishParsingUrls()
     tellDelegate([&](QXBatchPreviewModelDelegate& delegate) { delegate.batchPreviewModelDidChange(*this); });
     tellDelegate([&](QXBatchPreviewModelDelegate& delegate) { delegate.batchPreviewModelDidFinishLoadURLs(*this); });
     std::weak_ptr<QXBatchPreviewModel> weak = weak_from_this();
-    parseBracketsWithCompletion([weak] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
+    parseBracketsWithCompletion(whileAlive(weak, [](const auto& self) {
         self->m_parsingBrackets = false;
         self->tellDelegate([&](QXBatchPreviewModelDelegate& delegate) { delegate.batchPreviewModelDidChange(*self); });
         self->tellDelegate(
             [&](QXBatchPreviewModelDelegate& delegate) { delegate.batchPreviewModelDidFinishParseBrackets(*self); });
-    });
+    }));
 }
 
 void QXBatchPreviewModel::parseBracketsWithCompletion(std::function<void()> completion)
@@ -275,16 +267,13 @@ void QXBatchPreviewModel::removeURLs(const QList<QUrl>& urls)
 void QXBatchPreviewModel::clearPhotos()
 {
     std::weak_ptr<QXBatchPreviewModel> weak = weak_from_this();
-    qxdispatch::asyncMain([weak] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
+    qxdispatch::asyncMain(whileAlive(weak, [](const auto& self) {
         {
             std::lock_guard lock(self->m_urlsMutex);
             self->m_urls.clear();
         }
         self->tellDelegate([&](QXBatchPreviewModelDelegate& delegate) { delegate.batchPreviewModelDidChange(*self); });
-    });
+    }));
 }
 
 void QXBatchPreviewModel::cancelProcessingAndClearPhotos()

@@ -4,6 +4,7 @@
 #include "Classes/Batch/QXZevraneBatchProcessingController.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QThreadPool>
 
@@ -80,9 +81,8 @@ void QXThumbBatchPreview::start(const std::shared_ptr<Job>& job)
     std::weak_ptr<QXThumbBatchPreview> weakStore = weak_from_this();
     std::weak_ptr<Job> weakJob = job;
     const ThumbnailMaker maker = m_maker;
-    pool().start([weakStore, weakJob, maker] {
-        const auto job = weakJob.lock();
-        if (!job || job->cancelled)
+    pool().start(whileAlive(weakJob, [weakStore, maker](const auto& job) {
+        if (job->cancelled)
             return;
         const QImage image = maker(job->url.toLocalFile());
         auto store = weakStore.lock();
@@ -95,13 +95,12 @@ void QXThumbBatchPreview::start(const std::shared_ptr<Job>& job)
             store->m_cache.insert(job->url, image);
         }
         const QUrl url = job->url;
-        qxdispatch::asyncMain([weakStore, url, image] {
-            if (const auto store = weakStore.lock())
-                QXNotificationCenter::defaultCenter().post(QXBatchImageThumbReady, store.get(),
-                                                           {{kThumbKey, image}, {kUrlKey, url}});
-        });
+        qxdispatch::asyncMain(whileAlive(weakStore, [url, image](const auto& store) {
+            QXNotificationCenter::defaultCenter().post(
+                QXBatchImageThumbReady, store.get(), { { kThumbKey, image }, { kUrlKey, url } });
+        }));
         qxReleaseOnMain(std::move(store));
-    });
+    }));
 }
 
 void QXThumbBatchPreview::removeURLs(const QList<QUrl>& urls)

@@ -10,6 +10,7 @@
 #include "Platform/QXFileManager.h"
 #include "Platform/QXOperationQueue.h"
 #include "Platform/QXUUID.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -265,10 +266,7 @@ void QXZevraneBatchProcessingController::executeProcessingOfNextImage()
 
     // Processors are driven from the main thread.
     std::weak_ptr<QXZevraneBatchProcessingController> weak = weak_from_this();
-    qxdispatch::asyncMain([weak, item] {
-        if (const auto self = weak.lock())
-            self->loadItem(item);
-    });
+    qxdispatch::asyncMain(whileAlive(weak, [item](const auto& self) { self->loadItem(item); }));
 }
 
 void QXZevraneBatchProcessingController::loadItem(const std::shared_ptr<Item>& item)
@@ -344,34 +342,34 @@ void QXZevraneBatchProcessingController::renderItem(const std::shared_ptr<Item>&
     const QSizeF renderSize = enlargement ? imageSize : item->newSize;
     const quint64 orientation = processor->orientation();
     std::weak_ptr<QXZevraneBatchProcessingController> weak = weak_from_this();
-    processor->processFullSizeImageWithColorspace(
-        colorSpace, renderSize, options.depth(), true, true, true, true, true,
-        [weak, item, enlargement, orientation, colorSpace](std::shared_ptr<QXIPImage> image, auto, auto, auto, auto,
-                                                           auto) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (self->isCanceled()) {
-                self->completeBatchProcessing();
-                return;
-            }
-            // The same turn as an export of the document: the processor's own rotations last.
-            if (image && orientation >= 2 && orientation <= 8)
-                image = image->imageByApplyingOrientation(orientation, colorSpace, quint64(item->options.depth()));
-            const QImage picture = image ? (enlargement ? image->resize(item->newSize) : image->image()) : QImage();
-            if (picture.isNull()) {
-                self->triggerEndCallbackWithImageURL(item->urls, item->index, imageReadingError());
-                return;
-            }
-            // Encoding and writing leave the main thread free; the queue is idle until the item ends.
-            std::weak_ptr<QXZevraneBatchProcessingController> again = self;
-            processQueue().addOperation([again, item, picture] {
-                if (auto controller = again.lock()) {
-                    controller->writeItem(item, picture);
-                    qxReleaseOnMain(std::move(controller));
+    processor->processFullSizeImageWithColorspace(colorSpace, renderSize, options.depth(), true, true, true,
+        true, true,
+        whileAlive(weak,
+            [item, enlargement, orientation, colorSpace](
+                const auto& self, std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
+                if (self->isCanceled()) {
+                    self->completeBatchProcessing();
+                    return;
                 }
-            });
-        });
+                // The same turn as an export of the document: the processor's own rotations last.
+                if (image && orientation >= 2 && orientation <= 8)
+                    image = image->imageByApplyingOrientation(
+                        orientation, colorSpace, quint64(item->options.depth()));
+                const QImage picture
+                    = image ? (enlargement ? image->resize(item->newSize) : image->image()) : QImage();
+                if (picture.isNull()) {
+                    self->triggerEndCallbackWithImageURL(item->urls, item->index, imageReadingError());
+                    return;
+                }
+                // Encoding and writing leave the main thread free; the queue is idle until the item ends.
+                std::weak_ptr<QXZevraneBatchProcessingController> again = self;
+                processQueue().addOperation([again, item, picture] {
+                    if (auto controller = again.lock()) {
+                        controller->writeItem(item, picture);
+                        qxReleaseOnMain(std::move(controller));
+                    }
+                });
+            }));
 }
 
 void QXZevraneBatchProcessingController::writeItem(const std::shared_ptr<Item>& item, const QImage& picture)
@@ -523,10 +521,7 @@ void QXZevraneBatchProcessingController::triggerEndCallbackWithImageURL(const QL
                                                                        const std::optional<QXError>& error)
 {
     std::weak_ptr<QXZevraneBatchProcessingController> weak = weak_from_this();
-    qxdispatch::asyncMain([weak, urls, index, error] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
+    qxdispatch::asyncMain(whileAlive(weak, [urls, index, error](const auto& self) {
         if (self->m_endProcessBlock) {
             bool stop = self->m_shouldStop;
             self->m_endProcessBlock(urls, index, !error.has_value(), error, &stop);
@@ -534,7 +529,7 @@ void QXZevraneBatchProcessingController::triggerEndCallbackWithImageURL(const QL
         }
         self->m_currentProcessingImageIndex = index + 1;
         self->scheduleNextImage();
-    });
+    }));
 }
 
 void QXZevraneBatchProcessingController::completeBatchProcessing()
@@ -544,10 +539,7 @@ void QXZevraneBatchProcessingController::completeBatchProcessing()
         return;
     QXImageReader::sharedReader()->forgetReadAhead();
     std::weak_ptr<QXZevraneBatchProcessingController> weak = weak_from_this();
-    qxdispatch::asyncMain([weak] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
+    qxdispatch::asyncMain(whileAlive(weak, [](const auto& self) {
         if (self->m_thumbnailImageProcessor)
             self->m_thumbnailImageProcessor->cancelProcessingQueue();
         if (self->m_imageProcessor) {
@@ -559,7 +551,7 @@ void QXZevraneBatchProcessingController::completeBatchProcessing()
         const bool finished = !self->isCanceled() && !self->m_shouldStop;
         if (self->m_completionHandler)
             self->m_completionHandler(finished);
-    });
+    }));
 }
 
 void QXZevraneBatchProcessingController::cancelProcessing()
@@ -623,50 +615,56 @@ void QXZevraneBatchProcessingController::getThumbnailWithSize(const QSizeF& size
         const QString jpeg = folder.isEmpty() ? QString()
                                               : QDir(folder).filePath(qxNewUUIDString() + QStringLiteral(".jpg"));
         const bool written = !jpeg.isEmpty() && thumbnail.save(jpeg, "JPEG", 100);
-        qxdispatch::asyncMain([weak, url, size, index, jpeg, written, thumbnail, originalThumbnailHandler,
-                               completionHandler] {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (originalThumbnailHandler)
-                originalThumbnailHandler(thumbnail);
-            if (!completionHandler || !written || self->isCanceled() || self->m_currentProcessingImageIndex != index)
-                return;
-            if (self->m_thumbnailImageProcessor)
-                self->m_thumbnailImageProcessor->cancelProcessingQueue();
-            self->m_thumbnailImageProcessor = self->makeImageProcessor();
-            const auto processor = self->m_thumbnailImageProcessor;
-            if (!processor)
-                return;
-            processor->setNotify(false);
-            std::weak_ptr<QXRavxProcessor> weakProcessor = processor;
-            processor->loadImageFromURLs({jpeg}, false, [weak, weakProcessor, size, index, completionHandler](auto, auto, auto, auto, auto, auto) {
-                const auto self = weak.lock();
-                const auto loaded = weakProcessor.lock();
-                if (!self || !loaded || !loaded->isLoaded() || self->isCanceled())
+        qxdispatch::asyncMain(whileAlive(weak,
+            [weak, url, size, index, jpeg, written, thumbnail, originalThumbnailHandler, completionHandler](
+                const auto& self) {
+                if (originalThumbnailHandler)
+                    originalThumbnailHandler(thumbnail);
+                if (!completionHandler || !written || self->isCanceled()
+                    || self->m_currentProcessingImageIndex != index)
                     return;
-                self->applyPresetToProcessor(loaded);
-                loaded->setLowResMode(true);
-                const QSizeF picture = loaded->imageSize();
-                const double W = picture.width(), H = picture.height();
-                if (W <= 0 || H <= 0)
+                if (self->m_thumbnailImageProcessor)
+                    self->m_thumbnailImageProcessor->cancelProcessingQueue();
+                self->m_thumbnailImageProcessor = self->makeImageProcessor();
+                const auto processor = self->m_thumbnailImageProcessor;
+                if (!processor)
                     return;
-                const double s = std::max(size.width() / W, size.height() / H);
-                const double x = std::min(W, std::floor(std::max(0.0, W / 2 - size.width() / (2 * s))));
-                const double y = std::min(H, std::floor(std::max(0.0, H / 2 - size.height() / (2 * s))));
-                const double w = std::min(W - x, std::floor(size.width() / s));
-                const double h = std::min(H - y, std::floor(size.height() / s));
-                loaded->processImageRect(QRectF(x, y, w, h), size, false, true,
-                    [weak, index, size, completionHandler](std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
+                processor->setNotify(false);
+                std::weak_ptr<QXRavxProcessor> weakProcessor = processor;
+                processor->loadImageFromURLs({ jpeg }, false,
+                    [weak, weakProcessor, size, index, completionHandler](
+                        auto, auto, auto, auto, auto, auto) {
                         const auto self = weak.lock();
-                        if (!self || !image || self->isCanceled() || self->m_currentProcessingImageIndex != index)
+                        const auto loaded = weakProcessor.lock();
+                        if (!self || !loaded || !loaded->isLoaded() || self->isCanceled())
                             return;
-                        const QImage result = image->image();
-                        if (!result.isNull())
-                            completionHandler(result.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                        self->applyPresetToProcessor(loaded);
+                        loaded->setLowResMode(true);
+                        const QSizeF picture = loaded->imageSize();
+                        const double W = picture.width(), H = picture.height();
+                        if (W <= 0 || H <= 0)
+                            return;
+                        const double s = std::max(size.width() / W, size.height() / H);
+                        const double x
+                            = std::min(W, std::floor(std::max(0.0, W / 2 - size.width() / (2 * s))));
+                        const double y
+                            = std::min(H, std::floor(std::max(0.0, H / 2 - size.height() / (2 * s))));
+                        const double w = std::min(W - x, std::floor(size.width() / s));
+                        const double h = std::min(H - y, std::floor(size.height() / s));
+                        loaded->processImageRect(QRectF(x, y, w, h), size, false, true,
+                            whileAlive(weak,
+                                [index, size, completionHandler](const auto& self,
+                                    std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
+                                    if (!image || self->isCanceled()
+                                        || self->m_currentProcessingImageIndex != index)
+                                        return;
+                                    const QImage result = image->image();
+                                    if (!result.isNull())
+                                        completionHandler(result.scaled(
+                                            size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                                }));
                     });
-            });
-        });
+            }));
     });
 }
 

@@ -17,7 +17,9 @@
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXIPMask.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
@@ -26,7 +28,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThread>
 #include <QWidget>
 
 using namespace qxcommands;
@@ -53,17 +54,17 @@ struct ProgressEnding {
     ~ProgressEnding()
     {
         // The last holder may be a render dropped on the processing queue.
-        if (QThread::currentThread() == qApp->thread()) {
+        if (qxdispatch::isMainThread()) {
             end();
             return;
         }
         if (ended)
             return;
-        QMetaObject::invokeMethod(qApp, [window = window, clear = clear] {
+        qxdispatch::asyncMain([window = window, clear = clear] {
             if (clear)
                 clear();
             QXProgress::endProgressForWindow(window);
-        }, Qt::QueuedConnection);
+        });
     }
 };
 
@@ -287,10 +288,8 @@ bool QXDocumentCommands::reactionQXUIIdMaskDelete(const QVariant& object)
     if (images && layer == images->editedLayer())
         QXNotificationCenter::defaultCenter().post(kQXRadialGradientMaskClearNotification, appState().get());
     mask->finishDrawing();
-    layer->applyMask(nullptr, [weakMask] {
-        if (const auto strong = weakMask.lock())
-            strong->updateMaskDeleted(true);
-    });
+    layer->applyMask(
+        nullptr, whileAlive(weakMask, [](const auto& strong) { strong->updateMaskDeleted(true); }));
     return true;
 }
 
@@ -328,10 +327,7 @@ bool QXDocumentCommands::reactionQXUIIdMaskCreateLuminosity(const QVariant& obje
     auto ending = std::make_shared<ProgressEnding>();
     ending->window = window;
     std::weak_ptr<bool> alive = m_alive;
-    ending->clear = [this, alive] {
-        if (!alive.expired())
-            m_createLuminosityMaskProcessor.reset();
-    };
+    ending->clear = whileAlive(alive, [this](const auto&) { m_createLuminosityMaskProcessor.reset(); });
     // Without an initial layer the processor never answers; the overlay must not stay.
     if (!images->initialLayer())
         return false;
@@ -353,14 +349,14 @@ bool QXDocumentCommands::reactionQXUIIdMaskCreateLuminosity(const QVariant& obje
                 subs[i]->setEnabled(false);
             level = indexes[k] < subs.size() ? subs[indexes[k]] : nullptr;
         }
-        copy->obtainLuminosityMask([weakModel, layer, ending](std::shared_ptr<QXIPMask> mask) {
-            const auto model = weakModel.lock();
-            if (!model || !mask)
-                return;
-            if (const auto history = model->historyManager())
-                history->registerHistoryWithActionName(kLuminosityMaskCreatedActionName);
-            layer->applyMask(mask, [ending] { ending->end(); });
-        });
+        copy->obtainLuminosityMask(
+            whileAlive(weakModel, [layer, ending](const auto& model, std::shared_ptr<QXIPMask> mask) {
+                if (!mask)
+                    return;
+                if (const auto history = model->historyManager())
+                    history->registerHistoryWithActionName(kLuminosityMaskCreatedActionName);
+                layer->applyMask(mask, [ending] { ending->end(); });
+            }));
     }, false);
     return true;
 }

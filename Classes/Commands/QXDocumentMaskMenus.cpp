@@ -13,6 +13,7 @@
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuItemSettingsApplicationStyle.h"
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -143,10 +144,10 @@ std::shared_ptr<QXMenuItemSlider> densitySliderForLayer(const std::shared_ptr<QX
     item->setRepresentedObject(qxcommands::objectForLayer(std::static_pointer_cast<QXLayerProtocol>(layer)));
     std::weak_ptr<QXIPLayer> weak = layer;
     QXMenuItemSlider* raw = item.get();
-    item->updateValueBlock = [weak, raw] {
-        if (const auto strong = weak.lock(); strong && strong->mask())
+    item->updateValueBlock = whileAlive(weak, [raw](const auto& strong) {
+        if (strong->mask())
             raw->sliderValue = strong->mask()->density();
-    };
+    });
     item->didChangeBlock = [weak](double value) -> std::optional<QCursor> {
         if (const auto strong = weak.lock(); strong && strong->mask())
             strong->mask()->setDensity(value);
@@ -167,10 +168,10 @@ std::shared_ptr<QXMenuItemSlider> featherSliderForLayer(const std::shared_ptr<QX
     item->setNumberFormatter(formatter);
     std::weak_ptr<QXIPLayer> weak = layer;
     QXMenuItemSlider* raw = item.get();
-    item->updateValueBlock = [weak, raw] {
-        if (const auto strong = weak.lock(); strong && strong->mask())
+    item->updateValueBlock = whileAlive(weak, [raw](const auto& strong) {
+        if (strong->mask())
             raw->sliderValue = strong->mask()->feather() / 10.0;
-    };
+    });
     item->didChangeBlock = [weak](double value) -> std::optional<QCursor> {
         if (const auto strong = weak.lock(); strong && strong->mask())
             strong->mask()->setFeather(value * 10.0);

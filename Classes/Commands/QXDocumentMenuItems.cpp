@@ -9,6 +9,7 @@
 #include "Frameworks/QXServices/UI/Base/QXUIValidatorProtocol.h"
 #include "Frameworks/QXServices/UI/Menus/QXMenuTags.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QAction>
 
@@ -62,10 +63,9 @@ std::shared_ptr<QXMarkMenuItem> QXDocumentMenuItems::itemForMark(const std::shar
         const auto checks = model ? model->validator() : nullptr;
         return checks && checks->enabledMarkWithObject(mark, row.representedObject());
     });
-    item->setAction([weakModel](QXSuperMenuItem& row) {
-        if (const auto model = weakModel.lock())
-            menuAction(*model, static_cast<QXMarkMenuItem&>(row));
-    });
+    item->setAction(whileAlive(weakModel, [](const auto& model, QXSuperMenuItem& row) {
+        menuAction(*model, static_cast<QXMarkMenuItem&>(row));
+    }));
     return item;
 }
 

@@ -11,6 +11,7 @@
 #include "Frameworks/QXServices/UI/Base/QXUIValidatorProtocol.h"
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -159,10 +160,8 @@ void QXDocument::observeOwnHistory()
     m_historyObservers.clear();
     if (!m_historyManager)
         return;
-    const auto changed = [weak = weak_from_this()](const QXNotification&) {
-        if (const auto self = weak.lock())
-            self->updateChangeCount();
-    };
+    const auto changed = whileAlive(
+        weak_from_this(), [](const auto& self, const QXNotification&) { self->updateChangeCount(); });
     m_historyObservers.emplace_back(kQXHistoryCurrentLevelDidChangeNotification, m_historyManager.get(), changed);
     m_historyObservers.emplace_back(kQXHistoryLastSavedLevelDidChangeNotification, m_historyManager.get(), changed);
 }

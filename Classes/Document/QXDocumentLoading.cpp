@@ -1,14 +1,15 @@
 #include "QXDocument.h"
 
-#include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Classes/Document/Periphery/Debug/QXDevelopSettingsManager.h"
 #include "Classes/Document/Periphery/Debug/QXZevDebugWindowController.h"
+#include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Document/Validation/QXContentValidationService.h"
+#include "Classes/Service/Models/QXImageOrientationModel.h"
 #include "Classes/Service/Models/QXZevDebugModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
-#include "Classes/Service/Models/QXImageOrientationModel.h"
 #include "Classes/Service/Services/QXInjectorService.h"
+#include "Frameworks/QXClasses/QXWindowsPath.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
 #include "Frameworks/QXServices/QXStatistics.h"
@@ -18,15 +19,15 @@
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
-#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
-#include "QXCore/ImageProcessing/QXIPImage.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRImageProcessorProtocol.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRSettings.h"
+#include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
+#include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXImageProcessorProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/QXZev18ImageProcessorProtocol.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
-#include "Frameworks/QXClasses/QXWindowsPath.h"
 #include "QXCore/Services/ImageIO/HDRBracket.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
 #include "QXCore/Services/Presets/QXPreset.h"
@@ -163,14 +164,13 @@ void QXDocument::addWindowController(QWidget* window)
     };
     if (const auto state = appState(); state && onboarding(*state))
         return;
-    qxdispatch::asyncMain([weak = weak_from_this(), onboarding] {
-        const auto self = weak.lock();
-        if (!self || self->isClosed())
+    qxdispatch::asyncMain(whileAlive(weak_from_this(), [onboarding](const auto& self) {
+        if (self->isClosed())
             return;
         if (const auto state = self->appState(); state && onboarding(*state))
             return;
         self->loadModel();
-    });
+    }));
 }
 
 // ---- editing mode
@@ -195,19 +195,11 @@ void QXDocument::loadModel()
     }
     m_transitObservers.clear();
     m_transitObservers.emplace_back(QXAppStateService::kQXTransitPostEscapeNotification, sender,
-        [weak](const QXNotification&) {
-            if (const auto self = weak.lock())
-                self->appTransitPostEscape();
-        });
-    m_transitObservers.emplace_back(QXAppStateService::kQXTransitEndNotification, sender, [weak](const QXNotification&) {
-        if (const auto self = weak.lock())
-            self->appTransitEnd();
-    });
+        whileAlive(weak, [](const auto& self, const QXNotification&) { self->appTransitPostEscape(); }));
+    m_transitObservers.emplace_back(QXAppStateService::kQXTransitEndNotification, sender,
+        whileAlive(weak, [](const auto& self, const QXNotification&) { self->appTransitEnd(); }));
     m_transitStartObserver = QXNotificationObserver(QXAppStateService::kQXTransitStartNotification, sender,
-        [weak](const QXNotification&) {
-            if (const auto self = weak.lock())
-                self->appTransitStart();
-        });
+        whileAlive(weak, [](const auto& self, const QXNotification&) { self->appTransitStart(); }));
     state->transitStart(QXModeHand);
     state->transitRelease(transitToken("loadModel", __LINE__));
 }
@@ -298,26 +290,24 @@ void QXDocument::loadDocument()
     m_progressWanted = std::make_shared<bool>(true);
     QWidget* window = state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
     if (window && window->isFullScreen()) {
-        qxdispatch::afterMs(kFullScreenProgressDelayMs, [weak = weak_from_this(), wanted = m_progressWanted] {
-            if (const auto self = weak.lock(); self && *wanted)
-                self->showLoadingProgress();
-        });
+        qxdispatch::afterMs(kFullScreenProgressDelayMs,
+            whileAlive(weak_from_this(), [wanted = m_progressWanted](const auto& self) {
+                if (*wanted)
+                    self->showLoadingProgress();
+            }));
     } else {
         showLoadingProgress();
     }
     const bool isRaw = QXImageUtils::isRawImage(m_originalImagePath);
     const quint64 generation = ++m_denoisingGeneration;
     if (isRaw && fileURL().isEmpty()) {
-        qxdispatch::afterMs(kRawRetitleDelayMs, [weak = weak_from_this(), generation] {
-            if (const auto self = weak.lock(); self && self->m_denoisingGeneration == generation)
+        qxdispatch::afterMs(kRawRetitleDelayMs, whileAlive(weak_from_this(), [generation](const auto& self) {
+            if (self->m_denoisingGeneration == generation)
                 self->showDenoisingProgress();
-        });
+        }));
     }
     fireEvent(QXGenericAction::openImageInRAW(isRaw));
-    load([weak = weak_from_this(), wanted = m_progressWanted] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
+    load(whileAlive(weak_from_this(), [wanted = m_progressWanted](const auto& self) {
         self->m_documentLoaded = true;
         ++self->m_denoisingGeneration;
         *wanted = false;
@@ -327,7 +317,7 @@ void QXDocument::loadDocument()
             if (const auto state = self->appState())
                 state->transitRelease(transitToken("loadDocument", __LINE__));
         }
-    });
+    }));
 }
 
 void QXDocument::load(std::function<void()> completion)
@@ -433,10 +423,8 @@ void QXDocument::loadFailedWithMessage(const QString& message, const QString& in
     QWidget* window = state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
     hideProgress();
     QXAlert::beginSheetModalForWindow(window, message, informativeText,
-        { QXSLocalization::localizedStringForKey(kOKButtonTitle) }, [weak = weak_from_this()](int) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
+        { QXSLocalization::localizedStringForKey(kOKButtonTitle) },
+        whileAlive(weak_from_this(), [](const auto& self, int) {
             // Only this document closes; what happens next waits until the alert has gone.
             self->close();
             qxdispatch::afterMs(kFailureEndingDelayMs, [self] {
@@ -456,7 +444,7 @@ void QXDocument::loadFailedWithMessage(const QString& message, const QString& in
                 else
                     QCoreApplication::exit(kLoadFailedExitStatus);
             });
-        });
+        }));
 }
 
 void QXDocument::makeImageProcessor()
@@ -503,18 +491,15 @@ void QXDocument::configureImageProcessor()
         state->imageOrientationModel().setProcessor(m_imageProcessor);
     const void* sender = m_imageProcessor.get();
     const std::weak_ptr<QXDocument> weak = weak_from_this();
-    const auto show = [weak](const QXNotification&) {
-        if (const auto self = weak.lock())
-            self->needShowProcessingProgress();
-    };
+    const auto show = whileAlive(
+        weak, [](const auto& self, const QXNotification&) { self->needShowProcessingProgress(); });
     m_processorObservers.clear();
     m_processorObservers.emplace_back(QXRavxProcessor::kQXImageProcessorHardStateStartChangeNotification, sender, show);
     m_processorObservers.emplace_back(QXRavxProcessor::kQXImageProcessorWillRestoreFromCropState, sender, show);
-    m_processorObservers.emplace_back(QXRavxProcessor::kQXImageProcessorHardStateFinishChangeNotification, sender,
-        [weak](const QXNotification&) {
-            if (const auto self = weak.lock())
-                self->needHideProcessingProgress();
-        });
+    m_processorObservers.emplace_back(QXRavxProcessor::kQXImageProcessorHardStateFinishChangeNotification,
+        sender, whileAlive(weak, [](const auto& self, const QXNotification&) {
+            self->needHideProcessingProgress();
+        }));
 }
 
 QList<QUrl> QXDocument::urlsToLoad()

@@ -3,25 +3,26 @@
 #include "Classes/Document/Base/QXFileWrapper.h"
 #include "Classes/Document/Export/QXExportServiceProtocol.h"
 #include "Classes/Document/Export/QXExportToFileProtocol.h"
+#include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Classes/Document/Periphery/Windows/QXRateWindow.h"
-#include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Document/QXCommonHelper.h"
 #include "Classes/Service/Services/QXAppStateService.h"
+#include "Classes/Service/Services/QXInjectorService.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
 #include "Frameworks/QXServices/QXStatistics.h"
-#include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXFileManager.h"
-#include "QXCore/Services/ImageIO/QXImageDestination.h"
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "QXCore/Services/ImageIO/QXImageDestination.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -95,10 +96,7 @@ void QXDocument::saveDocument(std::function<void(bool saved)> ended)
 
 void QXDocument::saveDocument()
 {
-    showAlertBeforeSaving([weak = weak_from_this()](bool goOn) {
-        const auto self = weak.lock();
-        if (!self)
-            return;
+    showAlertBeforeSaving(whileAlive(weak_from_this(), [](const auto& self, bool goOn) {
         if (!goOn) {
             if (const auto ended = std::exchange(self->m_saveEnded, {}))
                 ended(false);
@@ -106,15 +104,15 @@ void QXDocument::saveDocument()
         }
         self->m_quickLookThumbnail.reset();
         self->applyChangesBeforeAction(ActionSave, 0);
-    });
+    }));
 }
 
 void QXDocument::saveDocumentAs()
 {
-    showAlertBeforeSaving([weak = weak_from_this()](bool goOn) {
-        if (const auto self = weak.lock(); self && goOn)
+    showAlertBeforeSaving(whileAlive(weak_from_this(), [](const auto& self, bool goOn) {
+        if (goOn)
             self->applyChangesBeforeAction(ActionSaveAs, 0);
-    });
+    }));
 }
 
 void QXDocument::printDocument()
@@ -154,11 +152,10 @@ void QXDocument::performTransitToHandBeforeAction(quint64 action, qint64 tag)
 {
     const auto state = appState();
     m_documentActionStruct = { action, tag };
-    m_actionTransitObserver = QXNotificationObserver(QXAppStateService::kQXTransitEndNotification, state.get(),
-        [weak = weak_from_this()](const QXNotification&) {
-            if (const auto self = weak.lock())
-                self->onTransitEndNotification();
-        });
+    m_actionTransitObserver = QXNotificationObserver(QXAppStateService::kQXTransitEndNotification,
+        state.get(), whileAlive(weak_from_this(), [](const auto& self, const QXNotification&) {
+            self->onTransitEndNotification();
+        }));
     state->transitStart(QXModeHand);
     state->transitRelease(transitToken("performTransitToHandBeforeAction", __LINE__));
 }
@@ -172,25 +169,21 @@ void QXDocument::onTransitEndNotification()
     m_actionTransitObserver.reset();
     const DocumentActionStruct pending = std::exchange(m_documentActionStruct, DocumentActionStruct {});
     // After the transit's own delivery, so the action sees the finished editing mode.
-    qxdispatch::asyncMain([weak = weak_from_this(), pending] {
-        if (const auto self = weak.lock())
-            self->performDocumentAction(pending.action, pending.tag);
-    });
+    qxdispatch::asyncMain(whileAlive(weak_from_this(),
+        [pending](const auto& self) { self->performDocumentAction(pending.action, pending.tag); }));
 }
 
 void QXDocument::performDocumentAction(quint64 action, qint64 tag)
 {
-    const auto reportFailure = [weak = weak_from_this()](bool saved, const QXError& error) {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        if (const auto ended = std::exchange(self->m_saveEnded, {}))
-            ended(saved);
-        if (saved)
-            return;
-        QXAlert::beginSheetModalForWindow(self->windowForSheet(), error.localizedDescription(), QString(),
-            { QXSLocalization::localizedStringForKey(kOKButtonTitle) });
-    };
+    const auto reportFailure
+        = whileAlive(weak_from_this(), [](const auto& self, bool saved, const QXError& error) {
+              if (const auto ended = std::exchange(self->m_saveEnded, {}))
+                  ended(saved);
+              if (saved)
+                  return;
+              QXAlert::beginSheetModalForWindow(self->windowForSheet(), error.localizedDescription(),
+                  QString(), { QXSLocalization::localizedStringForKey(kOKButtonTitle) });
+          });
     switch (action) {
     case ActionSave:
         if (!fileURL().isEmpty() && fileType() == kQXProjectDocumentType) {
@@ -199,10 +192,9 @@ void QXDocument::performDocumentAction(quint64 action, qint64 tag)
         }
         [[fallthrough]];
     case ActionSaveAs:
-        runSavePanel([weak = weak_from_this(), reportFailure](const QUrl& url) {
-            if (const auto self = weak.lock())
-                self->saveToURL(url, kQXProjectDocumentType, reportFailure);
-        });
+        runSavePanel(whileAlive(weak_from_this(), [reportFailure](const auto& self, const QUrl& url) {
+            self->saveToURL(url, kQXProjectDocumentType, reportFailure);
+        }));
         return;
     case ActionPrint:
         printDocumentHandler();
@@ -243,11 +235,10 @@ void QXDocument::runSavePanel(std::function<void(const QUrl& url)> completion)
         if (completion && !path.isEmpty())
             completion(QUrl::fromLocalFile(QXCommonHelper::pathWithDocumentExtension(path)));
     });
-    QObject::connect(panel, &QDialog::rejected, panel, [weak = weak_from_this()] {
-        if (const auto self = weak.lock())
-            if (const auto ended = std::exchange(self->m_saveEnded, {}))
-                ended(false);
-    });
+    QObject::connect(panel, &QDialog::rejected, panel, whileAlive(weak_from_this(), [](const auto& self) {
+        if (const auto ended = std::exchange(self->m_saveEnded, {}))
+            ended(false);
+    }));
     m_savePanel = panel;
     panel->open();
 }
@@ -328,10 +319,10 @@ void QXDocument::exportToImage()
     if (const auto road = QXInjectorService::shared().makeInstanceByProtocol<QXExportToFileProtocol>()) {
         road->runExportPanel(windowForSheet(), folder.isEmpty() ? QString() : folder.toLocalFile(), name,
             imageProperties().value_or(QVariantMap()), m_imageProcessor->imageSize(),
-            [weak = weak_from_this(), road](const QXExportToFileProtocol::Choice& choice) {
-                if (const auto self = weak.lock())
+            whileAlive(
+                weak_from_this(), [road](const auto& self, const QXExportToFileProtocol::Choice& choice) {
                     self->exportWithChoice(choice, road, {});
-            });
+                }));
         return;
     }
     auto* panel = new QFileDialog(windowForSheet());
@@ -362,11 +353,10 @@ void QXDocument::exportToImage()
                 index = candidate;
         const ExportFormat& format = kExportFormats[index];
         const QString target = typeOf(format) == typed ? path : path + u'.' + QString::fromLatin1(format.suffix);
-        qxdispatch::asyncMain([weak, path = target, format] {
-            if (const auto self = weak.lock())
-                self->exportToURL(QUrl::fromLocalFile(path), QString::fromLatin1(format.writerFormat),
-                    QXImageColorSpaceSRGB, format.depth, 0, {});
-        });
+        qxdispatch::asyncMain(whileAlive(weak, [path = target, format](const auto& self) {
+            self->exportToURL(QUrl::fromLocalFile(path), QString::fromLatin1(format.writerFormat),
+                QXImageColorSpaceSRGB, format.depth, 0, {});
+        }));
     });
     m_savePanel = panel;
     panel->open();
@@ -477,10 +467,7 @@ void QXDocument::printDocumentHandler()
     const QSizeF size = m_imageProcessor ? m_imageProcessor->imageSize() : QSizeF();
     exportService()->generateImageForExport(
         [weak = weak_from_this()](QImage) {
-            qxdispatch::asyncMain([weak] {
-                const auto self = weak.lock();
-                if (!self)
-                    return;
+            qxdispatch::asyncMain(whileAlive(weak, [weak](const auto& self) {
                 auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
                 auto* dialog = new QPrintDialog(printer.get(), self->windowForSheet());
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -494,7 +481,7 @@ void QXDocument::printDocumentHandler()
                 });
                 self->m_printDialog = dialog;
                 dialog->open();
-            });
+            }));
         },
         size, QXImageColorSpaceUnspecified, 16);
 }

@@ -7,11 +7,12 @@
 #include "Classes/Service/Services/QXProperClass.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
-#include "ravx/io/Orientation.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
-#include "Platform/QXDispatch.h"
+#include "ravx/io/Orientation.h"
 
 #include <QWidget>
 
@@ -53,11 +54,9 @@ void QXExportService::setExportImage(const QImage& image)
     if (!processor)
         return;
     std::weak_ptr<bool> alive = m_alive;
-    m_stateObserver = QXNotificationObserver(QXRavxProcessor::kQXImageProcessorStateDidChange, processor.get(),
-                                             [this, alive](const QXNotification&) {
-                                                 if (alive.lock())
-                                                     setExportImage(QImage());
-                                             });
+    m_stateObserver
+        = QXNotificationObserver(QXRavxProcessor::kQXImageProcessorStateDidChange, processor.get(),
+            whileAlive(alive, [this](const auto&, const QXNotification&) { setExportImage(QImage()); }));
 }
 
 void QXExportService::setNewSize(QSizeF size)
@@ -162,24 +161,23 @@ void QXExportService::render(const std::shared_ptr<QXRavxProcessor>& copy, QSize
     // The engine never renders more pixels than the image has; an enlargement is scaled afterwards.
     QSizeF renderSize = enlargement ? imageSize : requested;
     std::weak_ptr<bool> alive = m_alive;
-    copy->processFullSizeImageWithColorspace(
-        colorSpace, renderSize, depth, true, true, true, true, true,
-        [this, alive, copy, requested, enlargement,
-         silent](std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
-            if (!alive.lock())
-                return;
-            // Renders are of the picture as stored: the user's turn and flip are applied here.
-            QImage result;
-            if (image) {
-                const auto shown = QXIPImage::imageByApplyingOrientation(image, copy->orientation());
-                const bool swaps = ravx::orientationSwapsSides(int(copy->orientation()));
-                result = enlargement ? shown->resize(swaps ? requested.transposed() : requested) : shown->image();
-            }
-            setExportImage(result);
-            finishGenerateImageForExportSilently(silent);
-            copy->clearMemory();
-            m_exportProcessor.reset();
-        });
+    copy->processFullSizeImageWithColorspace(colorSpace, renderSize, depth, true, true, true, true, true,
+        whileAlive(alive,
+            [this, copy, requested, enlargement, silent](
+                const auto&, std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
+                // Renders are of the picture as stored: the user's turn and flip are applied here.
+                QImage result;
+                if (image) {
+                    const auto shown = QXIPImage::imageByApplyingOrientation(image, copy->orientation());
+                    const bool swaps = ravx::orientationSwapsSides(int(copy->orientation()));
+                    result = enlargement ? shown->resize(swaps ? requested.transposed() : requested)
+                                         : shown->image();
+                }
+                setExportImage(result);
+                finishGenerateImageForExportSilently(silent);
+                copy->clearMemory();
+                m_exportProcessor.reset();
+            }));
 }
 
 void QXExportService::finishGenerateImageForExportSilently(bool silent)
@@ -198,10 +196,8 @@ void QXExportService::finishGenerateImageForExportSilently(bool silent)
                                                    [this, alive, pending](const QXNotification&) {
                                                        if (!std::exchange(*pending, false))
                                                            return;
-                                                       qxdispatch::asyncMain([this, alive] {
-                                                           if (alive.lock())
-                                                               didEndExportHandler();
-                                                       });
+                                                       qxdispatch::asyncMain(whileAlive(alive,
+                                                           [this](const auto&) { didEndExportHandler(); }));
                                                    });
     QXProgress::endProgressForWindow(window);
 }

@@ -10,11 +10,12 @@
 #include "Classes/Service/Services/QXModes.h"
 #include "Frameworks/QXServices/UI/Menus/QXMenuTags.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Platform/QXFileManager.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
-#include "Platform/QXFileManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,9 +105,7 @@ QString QXZevShareModel::shareFolder()
 QXSharingObject::Prepare QXZevShareModel::shareAsyncPrepareImagesHandlerForImageType(const QString& type)
 {
     std::weak_ptr<bool> alive = m_alive;
-    return [this, alive, type](QXSharingObject::Ready ready) {
-        if (!alive.lock())
-            return;
+    return whileAlive(alive, [this, type](const auto&, QXSharingObject::Ready ready) {
         const auto model = activeMainModel();
         const auto processor = model ? model->imageProcessor() : nullptr;
         if (!processor)
@@ -135,7 +134,7 @@ QXSharingObject::Prepare QXZevShareModel::shareAsyncPrepareImagesHandlerForImage
                 QXRateWindow::runWindowIfNeeded();
             },
             processor->imageSize(), QXImageColorSpaceUnspecified, 16);
-    };
+    });
 }
 
 bool QXZevShareModel::canExport() const
@@ -224,12 +223,10 @@ QX2018ShareMenuController* QXZevShareModel::shareController()
     if (!m_shareController) {
         m_shareController = std::make_unique<QX2018ShareMenuController>();
         std::weak_ptr<bool> alive = m_alive;
-        m_shareController->setExportToImageCallback([this, alive] {
-            if (!alive.lock())
-                return;
+        m_shareController->setExportToImageCallback(whileAlive(alive, [this](const auto&) {
             if (const auto model = activeMainModel())
                 model->exportToImage();
-        });
+        }));
         configureShareMenuController(*m_shareController);
     }
     return m_shareController.get();

@@ -12,6 +12,7 @@
 #include "Frameworks/QXServices/UI/Base/QXUIValidatorProtocol.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -198,10 +199,7 @@ void QXLayerListViewController::validateOutlineView()
 void QXLayerListViewController::scheduleReloadOutlineView()
 {
     const QPointer<QXLayerListViewController> self(this);
-    auto block = [self] {
-        if (self)
-            self->m_outlineView->reloadData();
-    };
+    auto block = whileAlive(self, [](auto* self) { self->m_outlineView->reloadData(); });
     QXAnimationListenerProtocol* listener = m_listenerObject ? m_animationListener : nullptr;
     if (!listener || !listener->performAnimationWithBlock(block, this))
         block();

@@ -11,13 +11,15 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXUIValidatorProtocol.h"
-#include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
+#include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXNotificationObserver.h"
 #include "Platform/QXRunLoop.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXBlendMode.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -76,10 +78,7 @@ QXLayerMenuController::QXLayerMenuController(std::shared_ptr<QXUIReactionProtoco
     QObject::connect(&m_denoisingTimer, &QTimer::timeout, this, [this] { showDenoisingProgress(); });
 }
 
-QXLayerMenuController::~QXLayerMenuController()
-{
-    *m_alive = false;
-}
+QXLayerMenuController::~QXLayerMenuController() = default;
 
 QXLayerMenuController* QXLayerMenuController::layerMenuControllerForDocument(
     const std::shared_ptr<QXMainModelProtocol>& mainModel)
@@ -200,10 +199,7 @@ std::shared_ptr<QXLayerMenuItem> QXLayerMenuController::menuItemWithTitle(
                                                   type == StandardMenu);
     const QPointer<QXLayerMenuController> self(this);
     if (run)
-        item->setAction([self, run](QXSuperMenuItem& sender) {
-            if (self)
-                run(sender);
-        });
+        item->setAction(whileAlive(self, [run](auto*, QXSuperMenuItem& sender) { run(sender); }));
     item->setValidator([self](QXSuperMenuItem& sender) { return self && self->validateMenuItem(sender); });
     return item;
 }
@@ -560,15 +556,11 @@ std::shared_ptr<QXSuperMenu> QXLayerMenuController::blendModeMenuForLayer(const 
         } else {
             const QString title = type == PopoverMenu ? QXSLocalization::localizedStringForKey(mode->name()) : mode->name();
             item = type == PopoverMenu ? std::make_shared<QXAppStyleMenuItem>(title) : std::make_shared<QXSuperMenuItem>(title);
-            item->setAction([weakTarget](QXSuperMenuItem& sender) {
-                if (weakTarget)
-                    weakTarget->menuItemBlendPressed(sender);
-            });
+            item->setAction(whileAlive(weakTarget,
+                [](auto* target, QXSuperMenuItem& sender) { target->menuItemBlendPressed(sender); }));
             if (type == PopoverMenu)
-                item->setHighlightAction([weakTarget](QXSuperMenuItem& sender) {
-                    if (weakTarget)
-                        weakTarget->menuItemBlendHighlighted(sender);
-                });
+                item->setHighlightAction(whileAlive(weakTarget,
+                    [](auto* target, QXSuperMenuItem& sender) { target->menuItemBlendHighlighted(sender); }));
             item->setState(mode->identifier() == current ? QXSuperMenuItem::OnState : QXSuperMenuItem::OffState);
         }
         item->setRepresentedObject(QVariant::fromValue(mode));
@@ -615,10 +607,10 @@ void QXLayerMenuController::prepareMenu(const std::shared_ptr<QXSuperMenu>& menu
             *cancelPending = false;
             if (historyManager->temporaryHistoryMode())
                 historyManager->cancelTemporaryHistory();
-            qxrunloop::performOnNextPass([action, weakItem] {
-                if (const auto chosen = weakItem.lock(); chosen && action)
+            qxrunloop::performOnNextPass(whileAlive(weakItem, [action](const auto& chosen) {
+                if (action)
                     action(*chosen);
-            });
+            }));
         });
     }
     menu->setCloseCallback([historyManager, cancelPending] {
@@ -663,10 +655,10 @@ void QXLayerMenuController::showMenu(const std::shared_ptr<QXSuperMenu>& menu, Q
             const auto next = submenu.lock();
             if (!self || !next)
                 return;
-            QTimer::singleShot(0, self, [self, next] {
-                if (self->m_anchor)
-                    self->showMenu(next, self->m_anchor);
-            });
+            qxdispatch::afterMs(0, whileAlive(self, [next](auto* controller) {
+                if (controller->m_anchor)
+                    controller->showMenu(next, controller->m_anchor);
+            }));
         });
     }
     m_shownMenu = menu;

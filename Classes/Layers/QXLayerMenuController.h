@@ -205,5 +205,4 @@ private:
     QTimer m_denoisingTimer;
     QPointer<QWidget> m_anchor;
     std::shared_ptr<QXSuperMenu> m_shownMenu;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

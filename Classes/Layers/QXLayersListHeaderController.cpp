@@ -13,6 +13,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXLocalizedTextField.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXBlendMode.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -306,14 +307,12 @@ void QXLayersListHeaderController::opacityButtonPressed()
     content->initialValue = active->amount() * 100.0;
     content->defaultValue = 100;
     const QPointer<QXLayersListHeaderController> self(this);
-    content->valueDidChangeBlock = [self](double percent) {
-        if (!self)
-            return;
+    content->valueDidChangeBlock = whileAlive(self, [](auto* self, double percent) {
         const double amount = std::clamp(percent / 100.0, 0.0, 1.0);
         if (const auto layer = self->activeLayer())
             layer->setAmount(amount);
         self->setOpacityButtonTitle(amount);
-    };
+    });
     content->viewDidLoad();
     m_opacityPopover = content;
     auto* popover = new QXASuperPopoverController(content, window());
@@ -321,10 +320,7 @@ void QXLayersListHeaderController::opacityButtonPressed()
     popover->popoverOffset = QPointF(-7, 0);
     popover->setContentEdgeInsets({ 6, 11, 8, 11 });
     const QPointer<QXAbstractButton> button(m_opacityButton);
-    popover->setCloseCallback([button] {
-        if (button)
-            button->setPushed(false);
-    });
+    popover->setCloseCallback(whileAlive(button, [](auto* button) { button->setPushed(false); }));
     m_opacityButton->setPushed(true);
     popover->presentPopoverFromRect(QRectF(m_opacityButtonUnderlay->rect()), m_opacityButtonUnderlay, kArrowDirection,
                                     false);

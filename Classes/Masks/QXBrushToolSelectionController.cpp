@@ -4,6 +4,7 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
@@ -39,10 +40,9 @@ std::shared_ptr<QXBrushToolSelectionController> QXBrushToolSelectionController::
             const auto strong = weak.lock();
             return strong && strong->validateMenuItem(it);
         });
-        item->setAction([weak, kind](QXSuperMenuItem& it) {
-            if (const auto strong = weak.lock())
-                kind == ModeItem ? strong->changeModeAction(it) : strong->luminosityMaskAction(it);
-        });
+        item->setAction(whileAlive(weak, [kind](const auto& strong, QXSuperMenuItem& it) {
+            kind == ModeItem ? strong->changeModeAction(it) : strong->luminosityMaskAction(it);
+        }));
         menu->addItem(item);
     };
     add(kBrushTitle, QXModeBrush, ModeItem);

@@ -6,6 +6,7 @@
 #include "Frameworks/QXServices/UI/Controls/Formatters/QXSIntegerFormatter.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -138,19 +139,15 @@ void QXMaskFunctionsController::configureSliders()
 {
     const auto mask = editedMask();
     std::weak_ptr<QXLayerMask> weak = mask;
-    configureSliderView(m_sliderViewDensity, mask ? mask->density() : 0, [weak](double value) {
-        if (const auto strong = weak.lock())
-            strong->setDensity(value);
-    });
+    configureSliderView(m_sliderViewDensity, mask ? mask->density() : 0,
+        whileAlive(weak, [](const auto& strong, double value) { strong->setDensity(value); }));
     if (m_sliderViewFeather) {
         auto formatter = std::make_shared<QXSIntegerFormatter>();
         formatter->setMultiplier(qxmaskmenus::kFeatherFormatterMultiplier);
         m_sliderViewFeather->setNumberFormatter(formatter);
     }
-    configureSliderView(m_sliderViewFeather, mask ? mask->feather() / 10.0 : 0, [weak](double value) {
-        if (const auto strong = weak.lock())
-            strong->setFeather(value * 10.0);
-    });
+    configureSliderView(m_sliderViewFeather, mask ? mask->feather() / 10.0 : 0,
+        whileAlive(weak, [](const auto& strong, double value) { strong->setFeather(value * 10.0); }));
 }
 
 void QXMaskFunctionsController::configureSliderView(

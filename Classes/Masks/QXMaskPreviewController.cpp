@@ -2,6 +2,7 @@
 
 #include "Platform/QXDispatch.h"
 #include "Platform/QXOperationQueue.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
@@ -157,8 +158,13 @@ void QXMaskPreviewController::updateMaskPreview()
     retireQueue();
     const QSizeF box = this->box();
     const auto layer = this->layer();
-    QPointer<QXMaskPreviewController> guard(this);
-    auto latest = [guard, generation] { return guard && guard->m_generation == generation; };
+    // Only the latest request shows its answer. The guard is taken here, on the main thread.
+    const auto answer = [guard = QPointer<QXMaskPreviewController>(this), generation](auto work) {
+        return whileAlive(guard, [generation, work = std::move(work)](QXMaskPreviewController* self) {
+            if (self->m_generation == generation)
+                work(self);
+        });
+    };
 
     if (layer && layer->hasMask()) {
         if (!layer->maskEnabled()) {
@@ -169,18 +175,16 @@ void QXMaskPreviewController::updateMaskPreview()
         const quint64 orientation = m_orientation;
         Renderer renderer = m_renderer;
         ++m_renderCount;
-        queue().addOperation([weakLayer, box, orientation, renderer, guard, latest] {
+        queue().addOperation([weakLayer, box, orientation, renderer, answer] {
             const auto target = weakLayer.lock();
             const QImage image = target ? renderer(target, box, orientation) : QImage();
-            qxdispatch::asyncMain([weakLayer, image, guard, latest] {
-                if (!latest())
-                    return; // a newer request owns the thumbnail
+            qxdispatch::asyncMain(answer([weakLayer, image](QXMaskPreviewController* self) {
                 const auto now = weakLayer.lock();
                 if (!image.isNull() && now && now->hasMask() && now->maskEnabled())
-                    guard->show(image);
+                    self->show(image);
                 else
-                    guard->m_view->setImage(noMaskPattern());
-            });
+                    self->m_view->setImage(noMaskPattern());
+            }));
         });
         return;
     }
@@ -190,12 +194,10 @@ void QXMaskPreviewController::updateMaskPreview()
         return;
     }
     const quint64 orientation = m_orientation;
-    layer->getMaskFittedToSize(box, [guard, latest, painting, orientation](QSizeF fitted) {
-        qxdispatch::asyncMain([guard, latest, painting, orientation, fitted] {
-            if (!latest())
-                return;
+    layer->getMaskFittedToSize(box, [answer, painting, orientation](QSizeF fitted) {
+        qxdispatch::asyncMain(answer([painting, orientation, fitted](QXMaskPreviewController* self) {
             if (!painting) {
-                guard->show(guard->noMaskImageCroppedForFitSize(fitted));
+                self->show(self->noMaskImageCroppedForFitSize(fitted));
                 return;
             }
             QSize size = fitted.toSize();
@@ -206,8 +208,8 @@ void QXMaskPreviewController::updateMaskPreview()
                 white = QImage(size, QImage::Format_ARGB32_Premultiplied);
                 white.fill(Qt::white);
             }
-            guard->show(white);
-        });
+            self->show(white);
+        }));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "Classes/Presets/QXPresetCreationWindow.h"
 
 #include "Classes/Presets/Panel/QXPresetTextFieldCell.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXLocalizedTextField.h"
@@ -176,8 +177,5 @@ void QXPresetCreationWindow::closeWindow()
     hide();
     setResult(QDialog::Accepted);
     QPointer<QXPresetCreationWindow> self(this);
-    qxdispatch::afterMs(kReleaseDelayMs, [self] {
-        if (self)
-            self->deleteLater();
-    });
+    qxdispatch::afterMs(kReleaseDelayMs, whileAlive(self, [](auto* self) { self->deleteLater(); }));
 }

@@ -2,13 +2,15 @@
 
 #include "Classes/Application/About/QXAboutWindow.h"
 #include "Classes/Application/Launch/QXLaunchTracking.h"
-#include "Classes/Application/MainView/Menu/QXMainMenuController.h"
 #include "Classes/Application/Launch/QXQuitSignals.h"
 #include "Classes/Application/Launch/QXSoftwareUpdater.h"
+#include "Classes/Application/MainView/Menu/QXMainMenuController.h"
 #include "Classes/Application/Progress/QXProgressSheet.h"
 #include "Classes/Application/QXAppShellRegistration.h"
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXZevWindowController.h"
+#include "Classes/Companions/Clone/QXCloneEchopinView.h"
+#include "Classes/Companions/Console/QXKeyboardPluginController.h"
 #include "Classes/Document/Base/QXFileWrapper.h"
 #include "Classes/Document/QXZevDocument.h"
 #include "Classes/PluginMode/Install/QXPluginsReinstallCheck.h"
@@ -21,8 +23,6 @@
 #include "Frameworks/QXServices/QXServiceUtils.h"
 #include "Frameworks/QXServices/QXStatistics.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
-#include "Classes/Companions/Clone/QXCloneEchopinView.h"
-#include "Classes/Companions/Console/QXKeyboardPluginController.h"
 #include "Frameworks/QXServices/UI/Common/Neighbours/QXZevraneBatchProcessing.h"
 #include "Frameworks/QXServices/UI/Helpers/QXApplicationAppearance.h"
 #include "Platform/QXDispatch.h"
@@ -32,6 +32,7 @@
 #include "Platform/UI/QXAlert.h"
 #include "Platform/UI/QXOpenPanel.h"
 #include "Platform/UI/QXWorkspace.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Helpers/QXZipArchiveHelper.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -141,15 +142,13 @@ void QXDocumentController::applicationWillFinishLaunching()
 std::function<void(QXDocument&)> QXDocumentController::loadFailureEnding()
 {
     QPointer<QObject> context(m_context.get());
-    return [this, context](QXDocument&) {
-        if (!context)
-            return;
+    return whileAlive(context, [this](auto*, QXDocument&) {
         // A host's image that cannot be read ends the round trip without a result.
         if (m_pluginMode)
             QXSPluginModeManager::sharedManager().cancelEditImage();
         else
             openDocument(true, true);
-    };
+    });
 }
 
 void QXDocumentController::applicationDidFinishLaunching()
@@ -272,10 +271,7 @@ void QXDocumentController::handleQuitEvent()
     if (QWidget* modal = QApplication::activeModalWidget())
         modal->close();
     QPointer<QObject> context(m_context.get());
-    qxdispatch::afterMs(kQuitDelayMs, [this, context] {
-        if (context)
-            quit();
-    });
+    qxdispatch::afterMs(kQuitDelayMs, whileAlive(context, [this](auto*) { quit(); }));
 }
 
 void QXDocumentController::quit()
@@ -335,10 +331,10 @@ void QXDocumentController::closeNextDocumentBeforeQuit()
                         return;
                     }
                     // After the save's own ending, so its window is free to close.
-                    qxdispatch::asyncMain([this, context] {
-                        if (context && m_terminating)
+                    qxdispatch::asyncMain(whileAlive(context, [this](auto*) {
+                        if (m_terminating)
                             closeNextDocumentBeforeQuit();
-                    });
+                    }));
                 });
                 // A save that ended at once goes on here; one under way calls back.
                 if (document->isDocumentEdited())
@@ -495,11 +491,10 @@ bool QXDocumentController::documentShouldClose(QXDocument& document)
         const auto held = weak.lock();
         if (!saved || !held || held->isDocumentEdited())
             return;
-        qxdispatch::asyncMain([weak] {
-            if (const auto again = weak.lock())
-                if (QWidget* window = again->windowForSheet())
-                    window->close();
-        });
+        qxdispatch::asyncMain(whileAlive(weak, [](const auto& again) {
+            if (QWidget* window = again->windowForSheet())
+                window->close();
+        }));
     });
     return !document.isDocumentEdited();
 }
@@ -726,10 +721,7 @@ void QXDocumentController::showBatchProcessing()
     batch->showBatchProcessingIfNeeded([this, context] {
         if (!context || !m_documents.empty())
             return;
-        qxdispatch::afterMs(kOpenDelayMs, [this, context] {
-            if (context)
-                openDocument(false, true);
-        });
+        qxdispatch::afterMs(kOpenDelayMs, whileAlive(context, [this](auto*) { openDocument(false, true); }));
     });
 }
 

@@ -4,9 +4,11 @@
 #include "Classes/PluginMode/QXPluginModeApply.h"
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
-#include "Frameworks/QXServices/QXServiceUtils.h"
-#include "Platform/UI/QXAlert.h"
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
+#include "Frameworks/QXServices/QXServiceUtils.h"
+#include "Platform/QXDispatch.h"
+#include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -15,10 +17,11 @@
 void QXZevDocumentController::handleOpenDocumentsWithContentOfUrls(const QList<QUrl>& urls, bool moveTabToNewWindow)
 {
     if (!urls.isEmpty()) {
-        QTimer::singleShot(kOpenDelayMs, m_context.get(), [this, urls, moveTabToNewWindow] {
-            for (const QUrl& url : urls)
-                openDocumentWithContentsOfURL(url, moveTabToNewWindow);
-        });
+        qxdispatch::afterMs(
+            kOpenDelayMs, whileAlive(m_context.get(), [this, urls, moveTabToNewWindow](auto*) {
+                for (const QUrl& url : urls)
+                    openDocumentWithContentsOfURL(url, moveTabToNewWindow);
+            }));
         return;
     }
     if (documents().empty()) {
@@ -54,10 +57,8 @@ void QXZevDocumentController::openDocumentWithContentsOfURL(const QUrl& url, boo
                 return;
             }
             const std::weak_ptr<QXDocument> weak = document;
-            QTimer::singleShot(kDisplayNameDelayMs, context.data(), [weak, url] {
-                if (const auto held = weak.lock())
-                    held->setDisplayNameWhenUrlOfContents(url);
-            });
+            QTimer::singleShot(kDisplayNameDelayMs, context.data(),
+                whileAlive(weak, [url](const auto& held) { held->setDisplayNameWhenUrlOfContents(url); }));
         });
 }
 

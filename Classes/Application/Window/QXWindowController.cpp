@@ -2,14 +2,15 @@
 
 #include "Classes/Application/Window/QXWindow.h"
 #include "Classes/Application/Window/QXWindowParamsSyncer.h"
+#include "Classes/Document/Base/QXPlatformDocument.h"
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Services/QXMainProtocol.h"
 #include "Classes/Service/Services/QXTopbarProtocol.h"
-#include "Classes/Document/Base/QXPlatformDocument.h"
 #include "Frameworks/QXServices/QXServiceUtils.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 QXWindowController::QXWindowController(bool pluginMode)
     : m_window(new QXWindow)
@@ -25,14 +26,12 @@ QXWindowController::QXWindowController(bool pluginMode)
 
     // A popover anywhere keeps pressure events from the views under it.
     QPointer<QXWindow> window = m_window;
-    m_observers.emplace_back(kQXSuperPopoverDidShow, nullptr, [window](const QXNotification&) {
-        if (window)
-            window->setInterceptPressureEvents(true);
-    });
-    m_observers.emplace_back(kQXSuperPopoverDidClose, nullptr, [window](const QXNotification&) {
-        if (window)
-            window->setInterceptPressureEvents(false);
-    });
+    m_observers.emplace_back(kQXSuperPopoverDidShow, nullptr,
+        whileAlive(
+            window, [](auto* window, const QXNotification&) { window->setInterceptPressureEvents(true); }));
+    m_observers.emplace_back(kQXSuperPopoverDidClose, nullptr,
+        whileAlive(
+            window, [](auto* window, const QXNotification&) { window->setInterceptPressureEvents(false); }));
     // While any window is resized by the pointer, the content keeps what it shows and draws
     // only what comes into view; the end redraws it whole.
     m_observers.emplace_back(QXWindow::kWillStartLiveResizeNotification, nullptr, [this](const QXNotification&) {

@@ -1,9 +1,11 @@
 #include "Classes/Batch/UI/QXBatchSheetPlacement.h"
 
+#include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
+
 #include <QChildEvent>
 #include <QDialog>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 QXBatchSheetPlacement::QXBatchSheetPlacement(QWidget* window)
@@ -24,11 +26,8 @@ bool QXBatchSheetPlacement::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Show && watched != m_window) {
         // The dialog centres itself in its own show handling, after this filter.
         if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
-            QPointer<QDialog> shown(dialog);
-            QTimer::singleShot(0, dialog, [shown] {
-                if (shown)
-                    shown->move(shown->pos() + QPoint(0, kSheetOffset));
-            });
+            qxdispatch::afterMs(0,
+                whileAlive(dialog, [](auto* shown) { shown->move(shown->pos() + QPoint(0, kSheetOffset)); }));
         }
         watched->removeEventFilter(this);
     }

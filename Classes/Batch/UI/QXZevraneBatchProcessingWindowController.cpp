@@ -8,6 +8,7 @@
 #include "Classes/Batch/UI/QXBatchNameClashAlert.h"
 #include "Classes/Batch/UI/QXBatchSheetPlacement.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/ImageIO/QXImageSource.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
 
@@ -36,28 +37,15 @@ QXZevraneBatchProcessingWindowController::QXZevraneBatchProcessingWindowControll
     QPointer<QXZevraneBatchProcessingWindowController> self(this);
     if (unsupportedRawHandler)
         m_preview->setUnsupportedRawHandler(std::move(unsupportedRawHandler));
-    m_preview->setCloseBatchHandler([self] {
-        if (self)
-            self->closeButtonPressed();
-    });
-    m_preview->setCompletionHandler([self](const std::shared_ptr<QXBatchPreviewModel>& model) {
-        if (self)
-            self->imagesDone(model);
-    });
-    m_options->setCancelCallback([self] {
-        if (self)
-            self->optionsBack();
-    });
-    m_options->setStartCallback([self](const QXBatchOptions& options) {
-        if (!self)
-            return;
+    m_preview->setCloseBatchHandler(whileAlive(self, [](auto* self) { self->closeButtonPressed(); }));
+    m_preview->setCompletionHandler(whileAlive(self,
+        [](auto* self, const std::shared_ptr<QXBatchPreviewModel>& model) { self->imagesDone(model); }));
+    m_options->setCancelCallback(whileAlive(self, [](auto* self) { self->optionsBack(); }));
+    m_options->setStartCallback(whileAlive(self, [](auto* self, const QXBatchOptions& options) {
         self->m_controller->setBatchOptions(options);
         self->start();
-    });
-    m_process->setCompletionHandler([self](bool) {
-        if (self)
-            self->progressDone();
-    });
+    }));
+    m_process->setCompletionHandler(whileAlive(self, [](auto* self, bool) { self->progressDone(); }));
     for (QWidget* page : {static_cast<QWidget*>(m_preview), static_cast<QWidget*>(m_options), static_cast<QWidget*>(m_process)})
         m_pages->addWidget(page);
     auto* layout = new QVBoxLayout(this);

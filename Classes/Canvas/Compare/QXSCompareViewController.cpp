@@ -5,6 +5,8 @@
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
+#include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QPointer>
 #include <QResizeEvent>
@@ -241,13 +243,14 @@ void QXSCompareViewController::validateCompareViewVisibility()
         qxview::setAlphaValue(m_compareViewContainer, mode == 1 ? 1 : 0, true);
     // When the group ends, what faded out is hidden (a newer group supersedes this one).
     const quint64 generation = ++m_fadeGeneration;
-    QTimer::singleShot(kAnimationMs, this, [this, generation] {
-        if (generation != m_fadeGeneration)
+    qxdispatch::afterMs(kAnimationMs, whileAlive(this, [generation](auto* self) {
+        if (generation != self->m_fadeGeneration)
             return;
-        for (QWidget* view : { static_cast<QWidget*>(m_splitLineView), m_beforeAfterLabelsContainer, m_compareViewContainer })
+        for (QWidget* view : { static_cast<QWidget*>(self->m_splitLineView),
+                 self->m_beforeAfterLabelsContainer, self->m_compareViewContainer })
             view->setVisible(qxview::alphaValue(view) != 0);
-        m_toolbarBackground->setVisible(m_beforeAfterLabelsContainer->isVisible());
-    });
+        self->m_toolbarBackground->setVisible(self->m_beforeAfterLabelsContainer->isVisible());
+    }));
 }
 
 void QXSCompareViewController::setSLineCenterXConstant(double constant)

@@ -2,6 +2,7 @@
 
 #include "Platform/QXDispatch.h"
 #include "Platform/QXOperationQueue.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXImageProtocol.h"
 
 #include <QColorSpace>
@@ -95,10 +96,10 @@ void QXHistogramView::doUpdateHistogramImage()
         if (computed.isNull() || operation.isCancelled())
             return;
         // A finished operation is no longer cancelled by a newer request: the generation is.
-        qxdispatch::asyncMain([guard, generation, computed] {
-            if (guard && generation == guard->m_generation)
-                guard->setHistogramImage(computed);
-        });
+        qxdispatch::asyncMain(whileAlive(guard, [generation, computed](auto* self) {
+            if (generation == self->m_generation)
+                self->setHistogramImage(computed);
+        }));
     });
 }
 

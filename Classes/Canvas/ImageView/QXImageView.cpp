@@ -1,12 +1,13 @@
 #include "Classes/Canvas/ImageView/QXImageView.h"
 
+#include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewGLLayer.h"
 #include "Classes/Canvas/ImageView/QXBackingScale.h"
 #include "Classes/Canvas/ImageView/QXImagePrepareCGImageOperation.h"
-#include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewGLLayer.h"
 #include "Classes/Service/Settings/QXBaseSettings.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationObserver.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QEvent>
 #include <QGraphicsScene>
@@ -524,16 +525,14 @@ void QXImageView::reloadQuickCompareLayer()
     const std::shared_ptr<QXImageProtocol> image = m_quickCompareImage;
     auto operation = QXImagePrepareCGImageOperation::operationWithImages({ image });
     std::weak_ptr<QXImagePrepareCGImageOperation> weakOperation = operation;
-    std::weak_ptr<bool> alive = m_alive;
-    operation->setCompletionBlock([this, alive, weakOperation, image] {
-        qxdispatch::asyncMain([this, alive, weakOperation, image] {
+    operation->setCompletionBlock([view = QPointer<QXImageView>(this), weakOperation, image] {
+        qxdispatch::asyncMain(whileAlive(view, [weakOperation, image](auto* self) {
             const auto operation = weakOperation.lock();
-            if (alive.expired() || !*alive.lock() || !operation || operation->isCancelled()
-                || image != m_quickCompareImage)
+            if (!operation || operation->isCancelled() || image != self->m_quickCompareImage)
                 return;
-            m_quickCompareLayer->updateWithImage(image, {});
-            showQuickCompareLayer();
-        });
+            self->m_quickCompareLayer->updateWithImage(image, {});
+            self->showQuickCompareLayer();
+        }));
     });
     m_prepareOperation = operation;
     operation->addToQueue(QXImagePrepareCGImageOperation::sharedQueue());
@@ -689,11 +688,7 @@ void QXImageView::adjustGeometryForNewBounds(const QRectF& newBounds, const QRec
     }
     if (m_mode == QXImageViewModeCrop)
         performCropValidationsAndDisplay();
-    std::weak_ptr<bool> alive = m_alive;
-    qxdispatch::asyncMain([this, alive] {
-        if (!alive.expired() && *alive.lock())
-            updateShadow();
-    });
+    qxdispatch::asyncMain(whileAlive(this, [](auto* self) { self->updateShadow(); }));
     setPosition(cropped.calculatedPosition(), kAnimationNone, cropped.position());
     adjustAvailableScales();
     if (m_delegate)

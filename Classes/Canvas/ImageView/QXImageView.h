@@ -373,6 +373,8 @@ private:
     double m_backingScale = 1;
     std::optional<QPointF> m_lastPointer; // widget coordinates
     quint64 m_paintedFrames = 0;
+    // Cleared first in the destructor: animations and event filters can call back while the
+    // view's parts are torn down, when a QPointer to it is still set.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<QXImageViewObservers> m_cursorObserver;
     QPointer<QObject> m_windowFilter;

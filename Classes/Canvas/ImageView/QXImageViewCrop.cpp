@@ -2,8 +2,9 @@
 // rest of the editor exchanges, the redisplay of crop mode, and the transform background.
 #include "Classes/Canvas/ImageView/QXImageView.h"
 
-#include "QXCore/Helpers/RTRect.h"
 #include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
+#include "QXCore/Helpers/RTRect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,13 +76,12 @@ void QXImageView::setCropDescription(const std::optional<QXTCropDescription>& de
     if (m_mode == QXImageViewModeCrop)
         performCropValidationsAndDisplay();
     crop.saveRotationAndRelativeRect();
-    std::weak_ptr<bool> alive = m_alive;
-    qxdispatch::asyncMain([this, alive] {
-        if (alive.expired() || !*alive.lock() || !m_delegate)
+    qxdispatch::asyncMain(whileAlive(this, [](auto* self) {
+        if (!self->m_delegate)
             return;
-        if (const auto current = cropDescription())
-            m_delegate->imageViewDidModifyCropDescription(*this, *current);
-    });
+        if (const auto current = self->cropDescription())
+            self->m_delegate->imageViewDidModifyCropDescription(*self, *current);
+    }));
 }
 
 void QXImageView::validateOriginalImageLayerPositioning()

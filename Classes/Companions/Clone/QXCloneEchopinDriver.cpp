@@ -2,6 +2,7 @@
 
 #include "Classes/Companions/Echopin/QXEchopin.h"
 #include "Platform/QXRunLoop.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ QXCloneEchopinDriver::QXCloneEchopinDriver(const QXCloneEchopinGeometry& geometr
 {
 }
 
-QXCloneEchopinDriver::~QXCloneEchopinDriver()
-{
-    *m_alive = false;
-}
+QXCloneEchopinDriver::~QXCloneEchopinDriver() = default;
 
 QXEchopinHandle& QXCloneEchopinDriver::echopin()
 {
@@ -123,12 +121,10 @@ void QXCloneEchopinDriver::adjustEchopinOffset()
     if (m_offsetPending)
         return;
     m_offsetPending = true;
-    qxrunloop::performOnNextPass([this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (const auto held = alive.lock(); !held || !*held)
-            return;
-        m_offsetPending = false;
-        adjustEchopinOffsetImpl();
-    });
+    qxrunloop::performOnNextPass(whileAlive(this, [](auto* self) {
+        self->m_offsetPending = false;
+        self->adjustEchopinOffsetImpl();
+    }));
 }
 
 void QXCloneEchopinDriver::adjustEchopinOffsetImpl()

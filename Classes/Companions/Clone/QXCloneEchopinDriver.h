@@ -75,6 +75,4 @@ private:
     bool m_optionPressed = false;
     bool m_popoverShown = false;
     bool m_offsetPending = false;
-    // Lets a pending offset update know the driver is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -6,7 +6,9 @@
 #include "Classes/Companions/Console/QXPluginModeModel.h"
 #include "Frameworks/QXServices/QXBundle.h"
 #include "Frameworks/QXServices/QXLogger.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/UI/QXWorkspace.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +67,8 @@ void QXKeyboardPluginController::serverDidConnect(QXTCPServer&, QTcpSocket*)
     if (!mode)
         return;
     // The mode as it was on connecting, once the console had time to listen.
-    QTimer::singleShot(ConnectModeDelayMs, this, [this, mode = *mode] { updateMode(mode); });
+    qxdispatch::afterMs(
+        ConnectModeDelayMs, whileAlive(this, [mode = *mode](auto* self) { self->updateMode(mode); }));
 }
 
 void QXKeyboardPluginController::serverDidReceiveString(QXTCPServer&, const QString& text, QTcpSocket*)
@@ -133,10 +136,10 @@ void QXKeyboardPluginController::restartLoupedeckWithResetLayouts()
     if (!running.isEmpty())
         ::kill(pid_t(running.first()), SIGTERM);
     // Time for the old console to let go of its plug-ins before the new one loads them.
-    QTimer::singleShot(RestartDelayMs, this, [host] {
+    qxdispatch::afterMs(RestartDelayMs, whileAlive(this, [host](auto*) {
         if (!QProcess::startDetached(host, {}))
             QXLOG(QStringLiteral("Error Launch %1").arg(host));
-    });
+    }));
 }
 
 void QXKeyboardPluginController::clearPluginLayouts()

@@ -5,6 +5,7 @@
 #include "Frameworks/QXServices/QXSPluginModeManager.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -118,13 +119,11 @@ void QXExportDocumentAccessoryController::validateSaveOrigResButton()
         defaults.setValue(QXDocument::kQXDeleteOrigResourcesKey, false);
         defaults.synchronize();
     }
-    qxdispatch::asyncMain([self = QPointer<QXExportDocumentAccessoryController>(this), winCompatible] {
-        if (!self)
-            return;
+    qxdispatch::asyncMain(whileAlive(this, [winCompatible](auto* self) {
         self->m_saveOrigResButton->setEnabled(!winCompatible && !pluginMode());
         self->m_saveOrigResButton->setChecked(!QXUserDefaults::standard().boolForKey(QXDocument::kQXDeleteOrigResourcesKey));
         self->validateDocumentSize();
-    });
+    }));
 }
 
 void QXExportDocumentAccessoryController::validateDocumentSize()
@@ -152,9 +151,10 @@ void QXExportDocumentAccessoryController::validateDocumentSize()
                 self->docSizeDidCalculated(quint64(std::max<qint64>(bytes, 0)) + self->m_thumbDataLength);
                 return;
             }
-            processor->processLowResWithCompletionHandler(
-                [self, generation, weak, bytes](std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
-                    if (!self || self->m_measureGeneration != generation)
+            processor->processLowResWithCompletionHandler(whileAlive(self,
+                [generation, weak, bytes](
+                    auto* self, std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
+                    if (self->m_measureGeneration != generation)
                         return;
                     const auto document = weak.lock();
                     if (image && document && document->imageProcessor()) {
@@ -168,7 +168,7 @@ void QXExportDocumentAccessoryController::validateDocumentSize()
                         self->m_thumbDataLength = quint64(jpeg.size());
                     }
                     self->docSizeDidCalculated(quint64(std::max<qint64>(bytes, 0)) + self->m_thumbDataLength);
-                });
+                }));
         });
 }
 

@@ -8,6 +8,7 @@
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Common/KRCommonEnvironment.h"
 #include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -88,10 +89,11 @@ std::shared_ptr<QXHDRMergeDocument> QXHDRMergeDocument::showMergeSheet(const QLi
     for (const auto& [key, mark] : { std::pair { Qt::Key_Return, QXUIIdEnterReaction }, { Qt::Key_Enter, QXUIIdEnterReaction },
              { Qt::Key_Escape, QXUIIdEscReaction } }) {
         auto* shortcut = new QShortcut(QKeySequence(key), window);
-        QObject::connect(shortcut, &QShortcut::activated, window, [weak, mark = mark] {
-            if (const auto self = weak.lock(); self && self->reaction())
-                self->reaction()->reactionMark(mark);
-        });
+        QObject::connect(
+            shortcut, &QShortcut::activated, window, whileAlive(weak, [mark = mark](const auto& self) {
+                if (self->reaction())
+                    self->reaction()->reactionMark(mark);
+            }));
     }
     hosts().push_back(host);
     QObject::connect(window, &QObject::destroyed, [raw = host.get()] {

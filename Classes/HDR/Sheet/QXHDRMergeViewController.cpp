@@ -6,9 +6,10 @@
 #include "Classes/HDR/Sheet/QXHDROptionsController.h"
 #include "Classes/HDR/Sheet/QXHDRPreviewController.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
-#include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/ImageIO/SortByEvs.h"
 
 #include <QGraphicsOpacityEffect>
@@ -51,10 +52,7 @@ QXHDRMergeViewController::QXHDRMergeViewController(
     setGraphicsEffect(m_opacity);
 }
 
-QXHDRMergeViewController::~QXHDRMergeViewController()
-{
-    *m_alive = false;
-}
+QXHDRMergeViewController::~QXHDRMergeViewController() = default;
 
 double QXHDRMergeViewController::opacity() const
 {
@@ -113,9 +111,8 @@ void QXHDRMergeViewController::sortURLsByEvsAndRefresh()
         cached.append(copy);
         given.insert(copy, url);
     }
-    const std::weak_ptr<bool> alive = m_alive;
     QPointer<QXHDRMergeViewController> self(this);
-    qxdispatch::asyncGlobal([cached, given, alive, self] {
+    qxdispatch::asyncGlobal([cached, given, self] {
         std::optional<QList<QUrl>> sorted;
         std::optional<QList<double>> evs;
         bool answered = false;
@@ -124,9 +121,7 @@ void QXHDRMergeViewController::sortURLsByEvsAndRefresh()
             evs = values;
             answered = true;
         });
-        qxdispatch::asyncMain([sorted, evs, answered, given, alive, self] {
-            if (alive.expired() || !self)
-                return;
+        qxdispatch::asyncMain(whileAlive(self, [sorted, evs, answered, given](auto* self) {
             self->m_sorted = true;
             if (!answered || !sorted || sorted->isEmpty() || !evs) {
                 self->fillURLsEVsDicWithDefaultValue();
@@ -142,7 +137,7 @@ void QXHDRMergeViewController::sortURLsByEvsAndRefresh()
             }
             self->m_urlsEVsDic = values;
             self->setUrls(translated);
-        });
+        }));
     });
 }
 

@@ -77,5 +77,4 @@ private:
     // change under an opacity effect keep the frame painted mid-fade, dim and stale.
     QPointer<QGraphicsOpacityEffect> m_opacity;
     bool m_sorted = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,7 @@
 #include "Classes/HDR/Sheet/QXHDRPreviewController.h"
 
 #include "Classes/HDR/Sheet/QXHDRPreviewItem.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
 
 #include <QPalette>
@@ -57,10 +58,7 @@ void QXHDRPreviewController::reload()
         cell->setUrl(m_urls[i]);
         cell->setEvNum(evForURL(m_urls[i]));
         QPointer<QXHDRPreviewController> self(this);
-        cell->setDeleteHandler([self](const QUrl& url) {
-            if (self)
-                self->removeURL(url);
-        });
+        cell->setDeleteHandler(whileAlive(self, [](auto* self, const QUrl& url) { self->removeURL(url); }));
         if (!cell->canRemoved())
             cell->mouseExited();
     }

@@ -13,6 +13,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXEditableTextField.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 #include "Platform/QXOperation.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
@@ -422,14 +423,15 @@ void QXLayerViewController::updateImageLayerPreviewForLayer(const std::shared_pt
         m_layerPreviewOperation->cancel();
     const QPointer<QXLayerViewController> self(this);
     const quint64 orientation = images->orientation();
-    m_layerPreviewOperation = source->imageLayerPreviewFitToSize(fit, [self, orientation](std::shared_ptr<QXIPImage> image) {
-        if (!self || !image)
-            return;
-        const QImage pixels = turnedByOrientation(image->image(), orientation);
-        self->m_imagePreview->setPixmap(QPixmap::fromImage(pixels));
-        self->m_imagePreview->setFixedSize(pixels.size());
-        self->placeChildren();
-    });
+    m_layerPreviewOperation = source->imageLayerPreviewFitToSize(
+        fit, whileAlive(self, [orientation](auto* self, std::shared_ptr<QXIPImage> image) {
+            if (!image)
+                return;
+            const QImage pixels = turnedByOrientation(image->image(), orientation);
+            self->m_imagePreview->setPixmap(QPixmap::fromImage(pixels));
+            self->m_imagePreview->setFixedSize(pixels.size());
+            self->placeChildren();
+        }));
     m_settingsButton->hide();
     m_imagePreview->show();
 }

@@ -14,6 +14,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,13 +112,13 @@ void QXBrushControlController::viewDidLoad()
     const bool clone = m_cloneAndStampMode;
     const auto wire = [weak, clone](QXZevraneSliderView* slider, void (*change)(QXBaseSettings&, double)) {
         QPointer<QXZevraneSliderView> weakSlider(slider);
-        slider->setDidChangeBlock([weak, weakSlider, clone, change](double value) {
-            if (!weak || !weak->m_currentSettings)
+        slider->setDidChangeBlock(whileAlive(weak, [weakSlider, clone, change](auto* self, double value) {
+            if (!self->m_currentSettings)
                 return;
             if (!clone && weakSlider)
-                weakSlider->setSlidingCursor(weak->m_currentSettings->currentBrushCursorInAdjustMode(true));
-            change(*weak->m_currentSettings, value);
-        });
+                weakSlider->setSlidingCursor(self->m_currentSettings->currentBrushCursorInAdjustMode(true));
+            change(*self->m_currentSettings, value);
+        }));
     };
     // The size slider shows the diameter; halves round away from zero.
     wire(m_brushRadiusSlider, [](QXBaseSettings& s, double v) { s.setBrushRadius(std::round(v * 0.5)); });
@@ -125,10 +126,8 @@ void QXBrushControlController::viewDidLoad()
     wire(m_opacitySlider, [](QXBaseSettings& s, double v) { s.setOpacity(v); });
 
     const auto observe = [&](const QString& name) {
-        m_observers.emplace_back(name, m_currentSettings, [weak](const QXNotification&) {
-            if (weak)
-                weak->validateSlidersValues();
-        });
+        m_observers.emplace_back(name, m_currentSettings,
+            whileAlive(weak, [](auto* self, const QXNotification&) { self->validateSlidersValues(); }));
     };
     if (m_cloneAndStampMode) {
         observe(QXCloneAndStampSettings::QXCloneAndStampBrushRadiusDidChange);

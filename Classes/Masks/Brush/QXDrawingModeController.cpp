@@ -16,6 +16,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenuGeometry.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -118,11 +119,10 @@ void QXDrawingModeController::viewDidLoad()
     const auto document = m_document.lock();
     QXBrushSettings* settings = brushSettings();
     QPointer<QXDrawingModeController> weak(this);
-    const auto add = [&](const QString& name, const void* sender, std::function<void(QXDrawingModeController&)> handler) {
-        m_observers.emplace_back(name, sender, [weak, handler](const QXNotification&) {
-            if (weak)
-                handler(*weak);
-        });
+    const auto add = [&](const QString& name, const void* sender,
+                         std::function<void(QXDrawingModeController&)> handler) {
+        m_observers.emplace_back(
+            name, sender, whileAlive(weak, [handler](auto* self, const QXNotification&) { handler(*self); }));
     };
     add(QXBrushSettings::kQXBrushSettingsStateDidChangeNotification, settings,
         [](QXDrawingModeController& c) { c.brushSettingsStateDidChange(); });
@@ -259,11 +259,8 @@ void QXDrawingModeController::openSliderPopover(QXAbstractButton* anchor, Popove
         return;
     QPointer<QXDrawingModeController> weak(this);
     PopoverField* slot = &field;
-    auto* popover = KRCommon::createAndPresentSingleSliderPopover(anchor, QXSliderValues { min, max, def }, initial,
-        -10, std::move(change), [weak, slot] {
-            if (weak)
-                *slot = nullptr;
-        });
+    auto* popover = KRCommon::createAndPresentSingleSliderPopover(anchor, QXSliderValues { min, max, def },
+        initial, -10, std::move(change), whileAlive(weak, [slot](auto*) { *slot = nullptr; }));
     if (!popover)
         return;
     field = popover;
@@ -335,10 +332,7 @@ void QXDrawingModeController::brushButtonClicked()
     KRCommon::setupPopoverController(popover, QXSuperMenuSettingsApplicationStyle::applicationToolBarStyle());
     popover->setContentEdgeInsets({ 8, 10, 8, 10 });
     QPointer<QXAbstractButton> button(m_brushButton);
-    popover->setCloseCallback([button] {
-        if (button)
-            button->setPushed(false);
-    });
+    popover->setCloseCallback(whileAlive(button, [](auto* button) { button->setPushed(false); }));
     m_brushButton->setPushed(true);
     m_brushPanelPopover = popover;
     popover->presentPopoverFromRect(QRectF(QPointF(0, 0), QSizeF(m_brushButton->size())), m_brushButton,

@@ -3,6 +3,7 @@
 #include "Classes/Canvas/ImageView/Cursors/QXCanvasCursors.h"
 #include "Classes/Commands/QXUIReaction.h"
 #include "Classes/Masks/QXMaskArtwork.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -29,10 +30,8 @@ void QXRadialGradientControlView::observeKeySteps()
     m_observers.clear();
     QPointer<QXRadialGradientControlView> weak(this);
     const auto observe = [&](const QString& name, void (QXRadialGradientControlView::*handler)(const QXNotification&)) {
-        m_observers.emplace_back(name, nullptr, [weak, handler](const QXNotification& n) {
-            if (weak)
-                (weak.data()->*handler)(n);
-        });
+        m_observers.emplace_back(name, nullptr,
+            whileAlive(weak, [handler](auto* self, const QXNotification& n) { (self->*handler)(n); }));
     };
     observe(QXUIReaction::kQXChangeRadialGradientSize, &QXRadialGradientControlView::changeSizeNotification);
     observe(QXUIReaction::kQXChangeRadialGradientFeather, &QXRadialGradientControlView::changeFeatherNotification);

@@ -1,6 +1,7 @@
 #include "Classes/Masks/Luminosity/QXLuminocityMaskNumbersBarView.h"
 
 #include "Classes/Canvas/Histogram/QXNumbersBarView.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -26,10 +27,7 @@ void QXLuminocityMaskNumbersBarView::positionCells()
         cell->setBackgroundColor(QColor::fromRgbF(level, level, level));
         cell->setNumber(i);
         QPointer<QXLuminocityMaskNumbersBarView> weak(this);
-        cell->setAction([weak] {
-            if (weak)
-                weak->cellPressed();
-        });
+        cell->setAction(whileAlive(weak, [](auto* self) { self->cellPressed(); }));
         layout()->addWidget(cell);
         m_cells << cell;
     }

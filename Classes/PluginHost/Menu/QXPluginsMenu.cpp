@@ -9,9 +9,9 @@
 #include "Classes/Service/Services/QXModes.h"
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXServiceUtils.h"
+#include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
 #include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
-#include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Menus/QXMenuTags.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXDispatch.h"
@@ -20,6 +20,7 @@
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
 #include "Platform/UI/QXWorkspace.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -174,10 +175,8 @@ void QXPluginsMenu::fillMenu(QMenu* menu, const std::shared_ptr<QXDocument>& doc
         }
         QAction* item = into->addAction(row.title);
         qxmenu::setTag(item, row.tag);
-        QObject::connect(item, &QAction::triggered, item, [weak, row] {
-            if (const auto strong = weak.lock())
-                launchPlugin(strong, row.tag, row.index);
-        });
+        QObject::connect(item, &QAction::triggered, item,
+            whileAlive(weak, [row](const auto& strong) { launchPlugin(strong, row.tag, row.index); }));
     };
     selections().erase(document.get());
     for (const qint64 tag : pluginMenuTags()) {
@@ -226,10 +225,8 @@ std::shared_ptr<QXSuperMenu> QXPluginsMenu::superMenu(const std::shared_ptr<QXDo
             item->setEnabled(false);
         } else {
             item->setValidator(validator);
-            item->setAction([weak, row](QXSuperMenuItem&) {
-                if (const auto strong = weak.lock())
-                    launchPlugin(strong, row.tag, row.index);
-            });
+            item->setAction(whileAlive(weak,
+                [row](const auto& strong, QXSuperMenuItem&) { launchPlugin(strong, row.tag, row.index); }));
         }
         menu->addItem(item);
     };
@@ -332,10 +329,9 @@ void QXPluginsMenu::launchPluginWithPath(
         [weak, pluginPath = *path, name](QImage image) {
             if (image.isNull())
                 return;
-            qxdispatch::asyncMain([weak, pluginPath, name, image] {
-                if (const auto strong = weak.lock())
-                    launchPluginAtPath(*strong, pluginPath, image, name);
-            });
+            qxdispatch::asyncMain(whileAlive(weak, [pluginPath, name, image](const auto& strong) {
+                launchPluginAtPath(*strong, pluginPath, image, name);
+            }));
         },
         processor->imageSize(), QXImageColorSpaceSRGB, 8);
 }

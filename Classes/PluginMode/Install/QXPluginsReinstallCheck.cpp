@@ -8,6 +8,7 @@
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationObserver.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -24,25 +25,23 @@ int& runCount()
 }
 
 // One load's check: waits while its window shows a progress, then runs once.
-void attempt(const std::weak_ptr<QXDocument>& weak, const std::shared_ptr<bool>& pending)
+void attempt(const std::shared_ptr<QXDocument>& document, const std::shared_ptr<bool>& pending)
 {
-    const auto document = weak.lock();
-    if (!document || !*pending)
+    if (!*pending)
         return;
     const auto state = document->appState();
     QWidget* window = state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
     if (window && QXProgress::isProgressActive(window)) {
-        qxdispatch::afterMs(QXPluginsReinstallCheck::kRepeatDelayMs, [weak, pending] { attempt(weak, pending); });
+        qxdispatch::afterMs(QXPluginsReinstallCheck::kRepeatDelayMs,
+            whileAlive(document, [pending](const auto& again) { attempt(again, pending); }));
         return;
     }
     *pending = false;
     ++runCount();
     auto* installWindow = new QXZevranePluginsInstallWindow;
     QPointer<QXZevranePluginsInstallWindow> held(installWindow);
-    installWindow->chekAndReinstallPluginsIfNeedsForWindow(window, [held] {
-        if (held)
-            held->deleteLater();
-    });
+    installWindow->chekAndReinstallPluginsIfNeedsForWindow(
+        window, whileAlive(held, [](auto* held) { held->deleteLater(); }));
 }
 
 } // namespace
@@ -68,7 +67,8 @@ void QXPluginsReinstallCheck::scheduleAfterLoad(QXDocument& document)
         return;
     const std::weak_ptr<QXDocument> weak = document.weak_from_this();
     auto pending = std::make_shared<bool>(true);
-    qxdispatch::afterMs(kFirstDelayMs, [weak, pending] { attempt(weak, pending); });
+    qxdispatch::afterMs(
+        kFirstDelayMs, whileAlive(weak, [pending](const auto& loaded) { attempt(loaded, pending); }));
 }
 
 int QXPluginsReinstallCheck::checksRun()

@@ -3,6 +3,7 @@
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -242,14 +243,12 @@ void QXSPluginsInstaller::checkAndUpdatePluginsAsync(std::function<void()> done)
             looks[host] = nextLook();
             installed[host] = copyMatchesSource(locations[host]);
         }
-        qxdispatch::asyncMain([this, alive, done, installed, looks] {
-            if (!alive.lock())
-                return;
+        qxdispatch::asyncMain(whileAlive(alive, [this, done, installed, looks](const auto&) {
             for (const Host host : kHosts)
                 record(host, looks[host], installed[host]);
             if (done)
                 done();
-        });
+        }));
     });
 }
 
@@ -259,12 +258,10 @@ void QXSPluginsInstaller::validateInstallStatusAsync(Host host, std::function<vo
     qxdispatch::asyncGlobal([this, alive, host, done, location = locationOf(host)] {
         const quint64 look = nextLook();
         const bool installed = copyMatchesSource(location);
-        qxdispatch::asyncMain([this, alive, host, done, installed, look] {
-            if (!alive.lock())
-                return;
+        qxdispatch::asyncMain(whileAlive(alive, [this, host, done, installed, look](const auto&) {
             record(host, look, installed);
             if (done)
                 done(m_installed[host]);
-        });
+        }));
     });
 }

@@ -1,6 +1,7 @@
 #include "Classes/PluginMode/Install/QXZevranePluginsInstallWindow.h"
 
 #include "Frameworks/QXServices/QXServiceUtils.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -62,15 +63,9 @@ void QXZevranePluginsInstallWindow::awakeFromNib()
     auto& installer = pluginsInstaller();
     QPointer<QXZevranePluginsInstallWindow> self(this);
     const auto refresh = [self](QXSPluginsInstaller::Host host) {
-        return [self, host](bool) {
-            if (self)
-                self->updateInstallStatus(host);
-        };
+        return whileAlive(self, [host](auto* self, bool) { self->updateInstallStatus(host); });
     };
-    installer.checkAndUpdatePluginsAsync([self] {
-        if (self)
-            self->adjustInstallerStatus();
-    });
+    installer.checkAndUpdatePluginsAsync(whileAlive(self, [](auto* self) { self->adjustInstallerStatus(); }));
     installer.validatePhotoshopInstallStatusAsync(refresh(QXSPluginsInstaller::Photoshop));
     installer.validateLightroomInstallStatusAsync(refresh(QXSPluginsInstaller::Lightroom));
     installer.validateApertureInstallStatusAsync(refresh(QXSPluginsInstaller::Aperture));

@@ -12,6 +12,7 @@
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
 #include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/Presets/QXPresetConstants.h"
 #include "QXCore/Services/Presets/QXPresetService.h"
 
@@ -87,10 +88,7 @@ QXPresetCellController::QXPresetCellController(QWidget* parent)
     m_contextMenu = std::make_unique<QXASuperMenu>();
     m_contextMenu->setSettings(QXSuperMenuSettingsApplicationStyle::applicationToolBarStyle());
     QPointer<QXPresetCellController> weak(this);
-    m_contextMenu->setCloseCallback([weak] {
-        if (weak)
-            weak->hover(weak->underMouse());
-    });
+    m_contextMenu->setCloseCallback(whileAlive(weak, [](auto* self) { self->hover(self->underMouse()); }));
 
     layoutControls();
     setPushed(false);
@@ -306,10 +304,7 @@ void QXPresetCellController::showContextMenuFromView(QWidget* view, std::optiona
             }
             QPointer<QXPresetCellController> weak(this);
             auto item = std::make_shared<QXAppStyleMenuItem>(contextMenuTitleForAction(tag), QPixmap(),
-                                                             [weak, tag](QXSuperMenuItem&) {
-                                                                 if (weak)
-                                                                     weak->itemSelected(tag);
-                                                             });
+                whileAlive(weak, [tag](auto* self, QXSuperMenuItem&) { self->itemSelected(tag); }));
             item->setTag(tag);
             m_contextMenu->addItem(item);
         }
@@ -349,11 +344,12 @@ void QXPresetCellController::deleteAfterConfirmation()
 {
     const QString message = kQuestionFormat.arg(localized(kRemovePresetText, kRemovePresetText), m_nameTextField->text());
     QPointer<QXPresetCellController> weak(this);
-    QXAlert::beginSheetModalForWindow(window(), message, {}, { localized(kYesText, kYesText), localized(kCancelText, kCancelText) },
-                                      [weak](int button) {
-                                          if (weak && button == 0 && weak->m_viewModel)
-                                              weak->m_viewModel->deletePreset();
-                                      });
+    QXAlert::beginSheetModalForWindow(window(), message, {},
+        { localized(kYesText, kYesText), localized(kCancelText, kCancelText) },
+        whileAlive(weak, [](auto* self, int button) {
+            if (button == 0 && self->m_viewModel)
+                self->m_viewModel->deletePreset();
+        }));
 }
 
 void QXPresetCellController::renameWithSheet()
@@ -399,10 +395,11 @@ void QXPresetCellController::exportWithSavePanel()
             return;
         }
         QXAlert::beginSheetModalForWindow(weak->window(), kReplaceFormat.arg(QFileInfo(path).fileName()), {},
-                                          { localized(kReplaceText), localized(kCancelText, kCancelText) }, [weak, path](int button) {
-                                              if (weak && button == 0)
-                                                  weak->exportTo(path);
-                                          });
+            { localized(kReplaceText), localized(kCancelText, kCancelText) },
+            whileAlive(weak, [path](auto* self, int button) {
+                if (button == 0)
+                    self->exportTo(path);
+            }));
     });
     panel->open();
 }

@@ -5,6 +5,7 @@
 #include "Classes/Presets/QXLayerManager.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXOperationQueue.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/Presets/QXPreset.h"
@@ -120,11 +121,10 @@ void QXPresetCellViewModel::renderThumbnail()
             // alone; the panel asks again once the new one is ready.
             if (!processor || processor->activeIPLayer() != target.get())
                 return;
-            self->setRenderOperation(manager->createThumbnailFromLayers(
-                layers, self->m_thumbnailSize, self->m_thumbnailImageKey, [weak](const QImage& image) {
-                    if (const auto model = weak.lock())
-                        model->setRenderedImage(image);
-                }));
+            self->setRenderOperation(manager->createThumbnailFromLayers(layers, self->m_thumbnailSize,
+                self->m_thumbnailImageKey, whileAlive(weak, [](const auto& model, const QImage& image) {
+                    model->setRenderedImage(image);
+                })));
         });
     });
 }

@@ -5,13 +5,13 @@
 #include "Classes/Document/Periphery/Analytics/QXTrackUserAction.h"
 #include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
 #include "Classes/Presets/Cache/QXGenerationId.h"
+#include "Classes/Presets/Cache/QXPresetImageCache.h"
 #include "Classes/Presets/Panel/QXPresetCellController.h"
 #include "Classes/Presets/Panel/QXPresetCellViewModel.h"
 #include "Classes/Presets/Panel/QXPresetGroupSelectionController.h"
 #include "Classes/Presets/Panel/QXPresetGroupView.h"
 #include "Classes/Presets/Panel/QXPresetIcons.h"
 #include "Classes/Presets/Panel/QXPresetViewModel.h"
-#include "Classes/Presets/Cache/QXPresetImageCache.h"
 #include "Classes/Presets/Panel/QXThumbnailManager.h"
 #include "Classes/Presets/QXPresetHelpers.h"
 #include "Classes/Service/Services/QXAppStateService.h"
@@ -30,6 +30,7 @@
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <cmath>
 #include "Platform/UI/QXWorkspace.h"
@@ -169,41 +170,35 @@ void QXPresetViewController::awake()
 {
     m_awake = true;
     QPointer<QXPresetViewController> self(this);
-    m_observers.emplace_back(QXPresetService::kQXAddPresetNotification, nullptr, [self](const QXNotification& n) {
-        if (!self)
-            return;
-        self->presetGroupSelectionController()->setGroups(QXPresetService::loadGroups());
-        // The store posts the saved preset itself as the sender.
-        if (const auto* preset = static_cast<const QXPreset*>(n.sender))
-            self->selectPresetGroupWithIdentifier(preset->groupIdentifier());
-        self->updatePresetsForGroupIndex(quint8(self->m_presetGroupIndex));
-    });
-    m_observers.emplace_back(QXPresetService::kQXRemovePresetNotification, nullptr, [self](const QXNotification&) {
-        if (self)
+    m_observers.emplace_back(QXPresetService::kQXAddPresetNotification, nullptr,
+        whileAlive(self, [](auto* self, const QXNotification& n) {
+            self->presetGroupSelectionController()->setGroups(QXPresetService::loadGroups());
+            // The store posts the saved preset itself as the sender.
+            if (const auto* preset = static_cast<const QXPreset*>(n.sender))
+                self->selectPresetGroupWithIdentifier(preset->groupIdentifier());
             self->updatePresetsForGroupIndex(quint8(self->m_presetGroupIndex));
-    });
-    m_observers.emplace_back(QXPresetService::QXPresetPackDidAddNotification, nullptr, [self](const QXNotification&) {
-        if (!self)
-            return;
-        auto* chooser = self->presetGroupSelectionController();
-        chooser->setGroups(QXPresetService::loadGroups());
-        chooser->setSelectedIndex(QXPresetGroupTypeGroup);
-        self->m_presetGroupIndex = QXPresetGroupTypeGroup;
-        self->updatePresetsForGroupIndex(QXPresetGroupTypeGroup);
-    });
+        }));
+    m_observers.emplace_back(QXPresetService::kQXRemovePresetNotification, nullptr,
+        whileAlive(self, [](auto* self, const QXNotification&) {
+            self->updatePresetsForGroupIndex(quint8(self->m_presetGroupIndex));
+        }));
+    m_observers.emplace_back(QXPresetService::QXPresetPackDidAddNotification, nullptr,
+        whileAlive(self, [](auto* self, const QXNotification&) {
+            auto* chooser = self->presetGroupSelectionController();
+            chooser->setGroups(QXPresetService::loadGroups());
+            chooser->setSelectedIndex(QXPresetGroupTypeGroup);
+            self->m_presetGroupIndex = QXPresetGroupTypeGroup;
+            self->updatePresetsForGroupIndex(QXPresetGroupTypeGroup);
+        }));
     // The commands come from this window's app state only: another window's keys are its own.
     const void* stateSender = m_model->mainModel() ? m_model->mainModel()->appState().get() : nullptr;
     if (stateSender) {
         m_observers.emplace_back(QXUIReaction::kQXPresetAmountDidChangeNotification, stateSender,
-                                 [self](const QXNotification& n) {
-                                     if (self)
-                                         self->changeAmountBy(n.userInfo.value(QXUIReaction::kStepKey).toDouble());
-                                 });
+            whileAlive(self, [](auto* self, const QXNotification& n) {
+                self->changeAmountBy(n.userInfo.value(QXUIReaction::kStepKey).toDouble());
+            }));
         m_observers.emplace_back(QXUIReaction::kQXPresetAmountDidResetNotification, stateSender,
-                                 [self](const QXNotification&) {
-                                     if (self)
-                                         self->setActiveLayerAmount(1);
-                                 });
+            whileAlive(self, [](auto* self, const QXNotification&) { self->setActiveLayerAmount(1); }));
     }
     thumbnailManager()->imageCache().clear();
     configSelectedGroup();
@@ -663,10 +658,9 @@ void QXPresetViewController::configNotificationsForPreviousLayers()
     for (const auto& layer : processor->layers()) {
         if (layer == active)
             break;
-        m_previousLayerObservers.emplace_back(kQXImageLayerEnableStateDidChange, layer.get(), [self](const QXNotification&) {
-            if (self)
-                self->updateThumbnailsClearCache(true);
-        });
+        m_previousLayerObservers.emplace_back(kQXImageLayerEnableStateDidChange, layer.get(),
+            whileAlive(
+                self, [](auto* self, const QXNotification&) { self->updateThumbnailsClearCache(true); }));
     }
 }
 
@@ -786,23 +780,19 @@ QXPresetGroupSelectionController* QXPresetViewController::presetGroupSelectionCo
     chooser->hide();
     m_presetGroupSelectionController = chooser;
     QPointer<QXPresetViewController> self(this);
-    chooser->setContentUpdatedCallback([self] {
-        if (self && self->m_model && self->m_model->allowThumbnailUpdating())
+    chooser->setContentUpdatedCallback(whileAlive(self, [](auto* self) {
+        if (self->m_model && self->m_model->allowThumbnailUpdating())
             self->groupsCountDidChangeHandler();
-    });
-    chooser->setSelectionCallback([self](qint64 index) {
-        if (!self)
-            return;
+    }));
+    chooser->setSelectionCallback(whileAlive(self, [](auto* self, qint64 index) {
         self->setPresetGroupIndex(index);
         if (index != QXPresetGroupTypeGetMorePresets)
             fireEvent(QXEditImageScreenAction::presetCategorySelectied(self->m_groupLabel->text()));
         if (self->m_presetGroupsPopoverController)
             self->m_presetGroupsPopoverController->closePopover();
-    });
-    chooser->setDeleteCallback([self](qint64 index) {
-        if (self)
-            self->removeGroupAtIndex(index);
-    });
+    }));
+    chooser->setDeleteCallback(
+        whileAlive(self, [](auto* self, qint64 index) { self->removeGroupAtIndex(index); }));
     return chooser;
 }
 
@@ -858,16 +848,16 @@ void QXPresetViewController::removeGroupAtIndex(qint64 index)
     informative.replace(QStringLiteral("%@"), QXPresetConstants::presetPackFileExtension());
     informative.replace(QStringLiteral("<BundleDisplayName>"), QXServiceUtils::applicationName());
     QPointer<QXPresetViewController> self(this);
-    QXAlert::beginSheetModalForWindow(window(), kRemoveQuestionFormat.arg(localized(kRemoveGroupText), group->name()),
-                                      informative, { localized(kYesText), localized(kCancelText) },
-                                      [self, group](int button) {
-                                          if (!self || button != 0)
-                                              return;
-                                          QXPresetService::deleteGroup(*group);
-                                          self->groupsCountDidChangeHandler();
-                                          if (self->m_presetGroupsPopoverController)
-                                              self->m_presetGroupsPopoverController->closePopover();
-                                      });
+    QXAlert::beginSheetModalForWindow(window(),
+        kRemoveQuestionFormat.arg(localized(kRemoveGroupText), group->name()), informative,
+        { localized(kYesText), localized(kCancelText) }, whileAlive(self, [group](auto* self, int button) {
+            if (button != 0)
+                return;
+            QXPresetService::deleteGroup(*group);
+            self->groupsCountDidChangeHandler();
+            if (self->m_presetGroupsPopoverController)
+                self->m_presetGroupsPopoverController->closePopover();
+        }));
 }
 
 void QXPresetViewController::groupsCountDidChangeHandler()

@@ -6,6 +6,7 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -166,13 +167,14 @@ void QXPresetViewModel::setActiveLayer(const std::shared_ptr<QXIPLayer>& layer)
     if (layer) {
         using O = QXPresetViewModelObservingProtocol;
         const std::weak_ptr<QXIPLayer> weak = layer;
-        const auto presetChanged = [this, weak](const QXNotification& notification) {
-            const auto held = weak.lock();
-            if (!held)
-                return;
-            m_selectedPresetUUID = held->presetUUID().isEmpty() ? std::nullopt : std::optional<QString>(held->presetUUID());
-            relay([&notification](O& o, QXPresetViewModel* m) { o.layerPresetDidChange(m, notification); });
-        };
+        const auto presetChanged = whileAlive(
+            weak, [this](const auto& held, const QXNotification& notification) {
+                m_selectedPresetUUID = held->presetUUID().isEmpty()
+                    ? std::nullopt
+                    : std::optional<QString>(held->presetUUID());
+                relay(
+                    [&notification](O& o, QXPresetViewModel* m) { o.layerPresetDidChange(m, notification); });
+            });
         m_layerObservers.emplace_back(QXIPLayer::kQXLayerPresetDidSet, layer.get(), presetChanged);
         m_layerObservers.emplace_back(QXIPLayer::kQXLayerPresetDidReset, layer.get(), presetChanged);
         m_layerObservers.emplace_back(QXIPLayer::kQXLayerDidChangeScaleTextureNotification, layer.get(),

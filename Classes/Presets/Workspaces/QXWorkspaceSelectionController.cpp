@@ -10,10 +10,11 @@
 #include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/ImageProcessing/QXLayerProtocol.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
-#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/Workspaces/QXWorkspace.h"
 #include "QXCore/Services/Workspaces/QXWorkspaceService.h"
@@ -124,10 +125,8 @@ void QXWorkspaceSelectionController::observe(const QString& name, const void* se
                                              void (QXWorkspaceSelectionController::*handler)())
 {
     const std::weak_ptr<bool> alive = m_alive;
-    m_observers[name] = QXNotificationObserver(name, sender, [this, alive, handler](const QXNotification&) {
-        if (!alive.expired())
-            (this->*handler)();
-    });
+    m_observers[name] = QXNotificationObserver(name, sender,
+        whileAlive(alive, [this, handler](const auto&, const QXNotification&) { (this->*handler)(); }));
 }
 
 void QXWorkspaceSelectionController::forget(const QString& name)
@@ -218,13 +217,8 @@ void QXWorkspaceSelectionController::layerDidChangeSublayers()
     if (!layer->workspace() && !layer->layers().isEmpty()) {
         // A burst of changes is recognised once, after it.
         const std::weak_ptr<bool> alive = m_alive;
-        scheduleOperation(
-            this, kRecognitionOperationName,
-            [this, alive] {
-                if (!alive.expired())
-                    historyDidChangeHandler();
-            },
-            kRecognitionDelay);
+        scheduleOperation(this, kRecognitionOperationName,
+            whileAlive(alive, [this](const auto&) { historyDidChangeHandler(); }), kRecognitionDelay);
         return;
     }
     const bool clear = layer->visibleLayers().isEmpty() && layer->presetUUID().isEmpty();
@@ -411,10 +405,7 @@ void QXWorkspaceSelectionController::workspaceAction()
     if (!m_workspaceMenu)
         reloadWorkspaceMenu();
     QPointer<QXButton> button = m_workspaceButton;
-    m_workspaceMenu->setCloseCallback([button] {
-        if (button)
-            button->setPushed(false);
-    });
+    m_workspaceMenu->setCloseCallback(whileAlive(button, [](auto* button) { button->setPushed(false); }));
     m_workspaceButton->setPushed(true);
     m_workspaceMenu->show(m_workspaceButton);
 }
@@ -481,10 +472,11 @@ void QXWorkspaceSelectionController::workspaceMenuItem(QXWorkspaceMenuItem& item
     if (m_workspaceMenu)
         m_workspaceMenu->close();
     const std::weak_ptr<bool> alive = m_alive;
-    QXAlert::beginSheetModalForWindow(
-        window(), kDeleteQuestionFormat.arg(localized(kDeleteQuestionText), label), QString(),
-        { localized(kDeleteText), localized(kCancelText) }, [this, alive, identifier](int button) {
-            if (alive.expired() || button != 0)
+    QXAlert::beginSheetModalForWindow(window(),
+        kDeleteQuestionFormat.arg(localized(kDeleteQuestionText), label), QString(),
+        { localized(kDeleteText), localized(kCancelText) },
+        whileAlive(alive, [this, identifier](const auto&, int button) {
+            if (button != 0)
                 return;
             QXError error;
             if (!QXWorkspaceService::deleteById(identifier, &error))
@@ -492,7 +484,7 @@ void QXWorkspaceSelectionController::workspaceMenuItem(QXWorkspaceMenuItem& item
             else if (m_currentIdentifier == identifier)
                 setCurrentIdentifier(QString(""));
             reloadWorkspaces();
-        });
+        }));
 }
 
 void QXWorkspaceSelectionController::showAlert(const QString& message, const QString& informative)

@@ -10,6 +10,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/ImageIO/QXJPEGWriter.h"
 
 #include <QLabel>
@@ -57,10 +58,10 @@ void QX500pxWindowController::show500pxInWindow(QWidget* window, const QString& 
     QXApiRequest::setConsumerKey(apiKey, apiSecret);
     controller->update();
 
-    qxdispatch::afterMs(kShowDelayMs, [controller = QPointer<QX500pxWindowController>(controller)] {
-        if (controller && controller == currentController)
-            controller->show();
-    });
+    qxdispatch::afterMs(kShowDelayMs, whileAlive(controller, [](auto* shown) {
+        if (shown == currentController)
+            shown->show();
+    }));
 }
 
 QX500pxWindowController::QX500pxWindowController(QWidget* parent)
@@ -187,9 +188,7 @@ void QX500pxWindowController::upload()
     const std::optional<QByteArray> jpeg =
         qxjpeg::jpegData(m_image, 0.9, m_userInfo.value(kCGImagePropertyExifDictionary).toMap());
     QPointer<QX500pxWindowController> self(this);
-    auto done = [self](const QVariant&, const QXRequestError& error) {
-        if (!self)
-            return;
+    auto done = whileAlive(self, [](auto* self, const QVariant&, const QXRequestError& error) {
         self->setBusy(false);
         if (!error) {
             self->close500px();
@@ -199,11 +198,12 @@ void QX500pxWindowController::upload()
         self->m_statusLabel->setText(localized("The photo could not be uploaded.") + QChar(' ')
                                      + error.error.localizedDescription());
         self->m_statusLabel->show();
-    };
+    });
     if (!jpeg) {
-        done({}, {QXError(QXRequestAPIDomain, QXRequestAPIErrorUnreadableReply,
-                          localized("The image could not be encoded.")),
-                  {}, nullptr});
+        done(QVariant(),
+            QXRequestError { QXError(QXRequestAPIDomain, QXRequestAPIErrorUnreadableReply,
+                                 localized("The image could not be encoded.")),
+                {}, nullptr });
         return;
     }
     QXApiRequest::requestToUploadPhotoImage(*jpeg, share->getName(), share->getDescription(),

@@ -7,6 +7,7 @@
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/ImageIO/QXJPEGWriter.h"
 
 #include <QHBoxLayout>
@@ -110,21 +111,20 @@ void SmugMug::signIn()
     // An account with an explicit host reads and writes no saved sign-in.
     const QXAPIHelper account(host(), m_apiKey, m_apiSecret);
     QPointer<SmugMug> self(this);
-    account.authenticate500QXUserName(m_email->text(), m_password->text(), [self](const QVariantMap& reply) {
-        if (!self)
-            return;
-        self->m_apply->setEnabled(true);
-        const QString token = reply.value(QStringLiteral("oauth_token")).toString();
-        const QString secret = reply.value(QStringLiteral("oauth_token_secret")).toString();
-        if (token.isEmpty() || secret.isEmpty()) {
-            self->showStatus(localized("Wrong login or password"));
-            return;
-        }
-        self->m_token = token;
-        self->m_tokenSecret = secret;
-        self->m_password->clear();
-        self->m_apply->setText(localized("Upload"));
-    });
+    account.authenticate500QXUserName(
+        m_email->text(), m_password->text(), whileAlive(self, [](auto* self, const QVariantMap& reply) {
+            self->m_apply->setEnabled(true);
+            const QString token = reply.value(QStringLiteral("oauth_token")).toString();
+            const QString secret = reply.value(QStringLiteral("oauth_token_secret")).toString();
+            if (token.isEmpty() || secret.isEmpty()) {
+                self->showStatus(localized("Wrong login or password"));
+                return;
+            }
+            self->m_token = token;
+            self->m_tokenSecret = secret;
+            self->m_password->clear();
+            self->m_apply->setText(localized("Upload"));
+        }));
 }
 
 void SmugMug::upload()
@@ -156,15 +156,14 @@ void SmugMug::upload()
     m_apply->setEnabled(false);
     showStatus({});
     QPointer<SmugMug> self(this);
-    m_request = std::make_shared<QXApiRequest>(request, body, [self](const QVariant&, const QXRequestError& error) {
-        if (!self)
-            return;
-        self->m_apply->setEnabled(true);
-        if (error)
-            self->showStatus(localized("The photo could not be uploaded.") + QChar(' ')
-                             + error.error.localizedDescription());
-        else
-            self->hide();
-    });
+    m_request = std::make_shared<QXApiRequest>(
+        request, body, whileAlive(self, [](auto* self, const QVariant&, const QXRequestError& error) {
+            self->m_apply->setEnabled(true);
+            if (error)
+                self->showStatus(localized("The photo could not be uploaded.") + QChar(' ')
+                    + error.error.localizedDescription());
+            else
+                self->hide();
+        }));
     m_request->start();
 }

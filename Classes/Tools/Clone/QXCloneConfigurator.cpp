@@ -3,6 +3,7 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Clone/QXCloneAndStampProcessor.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -33,13 +34,11 @@ void QXCloneConfigurator::configure(Completion completion)
                                     QXSLocalization::localizedStringForKey(kFirstHistoryStepNameKey));
                             }
                             document->setAlternateHistoryManager(history);
-                            processor->obtainCloneAndStampProcessor(
-                                [this, alive](std::shared_ptr<QXCloneAndStampProcessor> clone) {
-                                    if (alive.expired())
-                                        return;
+                            processor->obtainCloneAndStampProcessor(whileAlive(
+                                alive, [this](const auto&, std::shared_ptr<QXCloneAndStampProcessor> clone) {
                                     m_preparation.finish();
                                     if (const auto handler = std::exchange(m_completionHandler, {}))
                                         handler(clone);
-                                });
+                                }));
                         });
 }

@@ -13,6 +13,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QHBoxLayout>
 
@@ -201,15 +202,18 @@ void QXCloneModeViewController::openPopover(Value value, QWidget* sender)
             if (!s)
                 return;
             switch (value) {
-            case Value::Radius: s->setBrushRadius(radiusForDiameterValue(v)); break;
-            case Value::Opacity: s->setOpacity(v); break;
-            case Value::Softness: s->setSoftness(v); break;
+            case Value::Radius:
+                s->setBrushRadius(radiusForDiameterValue(v));
+                break;
+            case Value::Opacity:
+                s->setOpacity(v);
+                break;
+            case Value::Softness:
+                s->setSoftness(v);
+                break;
             }
         },
-        [self, value] {
-            if (self)
-                self->popoverFor(value).clear();
-        });
+        whileAlive(self, [value](auto* self) { self->popoverFor(value).clear(); }));
     if (slot)
         slot->setCursorUpdateBlock([self]() -> std::optional<QCursor> {
             if (!self)

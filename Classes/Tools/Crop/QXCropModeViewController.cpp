@@ -13,12 +13,13 @@
 #include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
 #include "Frameworks/QXServices/UI/Common/QXSingleSliderPopoverController.h"
 #include "Frameworks/QXServices/UI/Controls/Formatters/QXFormatterValidator.h"
+#include "Frameworks/QXServices/UI/Controls/Formatters/QXNumberFormatter.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXEditableTextField.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
-#include "Frameworks/QXServices/UI/Controls/Formatters/QXNumberFormatter.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
@@ -324,20 +325,11 @@ void QXCropModeViewController::btnAnglePressed(QWidget* sender)
 {
     const double initial = m_angleValueBtn->text().remove(QChar(0x00B0)).toDouble();
     QPointer<QXCropModeViewController> self(this);
-    m_angleSliderPopoverController = KRCommon::createAndPresentSingleSliderPopover(
-        sender, QXDefaultSliderValue, initial,
-        [self](double value) {
-            if (self)
-                self->updateAngleWithValue(value);
-        },
-        [self](double) {
-            if (self)
-                self->endUpdatingAngle();
-        },
-        [self] {
-            if (self)
-                self->m_angleSliderPopoverController.clear();
-        });
+    m_angleSliderPopoverController
+        = KRCommon::createAndPresentSingleSliderPopover(sender, QXDefaultSliderValue, initial,
+            whileAlive(self, [](auto* self, double value) { self->updateAngleWithValue(value); }),
+            whileAlive(self, [](auto* self, double) { self->endUpdatingAngle(); }),
+            whileAlive(self, [](auto* self) { self->m_angleSliderPopoverController.clear(); }));
     if (m_angleSliderPopoverController)
         m_angleSliderPopoverController->sliderView()->setNumberFormatter(angleFormatter());
 }
@@ -454,18 +446,15 @@ QXASuperMenu& QXCropModeViewController::cropRatioMenu()
         m_cropRatioMenu->addItem(item);
     };
     QPointer<QXCropModeViewController> self(this);
-    const auto selected = [self](QXSuperMenuItem& item) {
-        if (self)
-            self->cropRatioMenuItemSelected(item);
-    };
+    const auto selected
+        = whileAlive(self, [](auto* self, QXSuperMenuItem& item) { self->cropRatioMenuItemSelected(item); });
     for (const qxcropratios::Entry& entry : qxcropratios::fixedEntries()) {
         if (entry.tag == 0)
             m_cropRatioMenu->addItem(QXSuperMenuItem::separatorItem());
         else if (entry.tag == qxcropratios::kEnterCustomTag)
-            add(entry.tag, entry.menuTitle, [self](QXSuperMenuItem&) {
-                if (self)
-                    self->enterCustomAspectRatioPressed();
-            });
+            add(entry.tag, entry.menuTitle, whileAlive(self, [](auto* self, QXSuperMenuItem&) {
+                self->enterCustomAspectRatioPressed();
+            }));
         else
             add(entry.tag, entry.menuTitle, selected);
     }
@@ -476,10 +465,8 @@ QXASuperMenu& QXCropModeViewController::cropRatioMenu()
         add(qxcropratios::kFirstCustomTag + i, qxcropratios::customRatioTitle(QXLayerState::sizeFromString(custom.at(i))),
             selected);
     QPointer<QXButton> ratioButton(m_btnRatio);
-    m_cropRatioMenu->setCloseCallback([ratioButton] {
-        if (ratioButton)
-            ratioButton->setPushed(false);
-    });
+    m_cropRatioMenu->setCloseCallback(
+        whileAlive(ratioButton, [](auto* ratioButton) { ratioButton->setPushed(false); }));
     return *m_cropRatioMenu;
 }
 

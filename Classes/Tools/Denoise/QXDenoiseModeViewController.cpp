@@ -15,6 +15,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
@@ -253,18 +254,14 @@ void QXDenoiseModeViewController::rebuildStrengthMenu()
     m_strengthMenu->setSettings(style);
     QPointer<QXDenoiseModeViewController> self(this);
     for (const auto& preset : presets()) {
-        auto item = std::make_shared<QXDenoiseStrengthMenuItem>(preset, [self](QXSuperMenuItem& chosen) {
-            if (self)
-                self->denoiseTypeDidChange(chosen);
-        });
+        auto item = std::make_shared<QXDenoiseStrengthMenuItem>(preset,
+            whileAlive(
+                self, [](auto* self, QXSuperMenuItem& chosen) { self->denoiseTypeDidChange(chosen); }));
         item->setSettings(items);
         m_strengthMenu->addItem(item);
     }
     QPointer<QXButton> button(m_btnStrenthPresets);
-    m_strengthMenu->setCloseCallback([button] {
-        if (button)
-            button->setPushed(false);
-    });
+    m_strengthMenu->setCloseCallback(whileAlive(button, [](auto* button) { button->setPushed(false); }));
 }
 
 void QXDenoiseModeViewController::btnStrengthPressed()

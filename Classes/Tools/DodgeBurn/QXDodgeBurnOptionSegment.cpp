@@ -10,6 +10,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 
 #include <QHBoxLayout>
@@ -152,10 +153,9 @@ void QXDodgeBurnOptionSegment::configureFineTuneLabels()
                 self->m_sizeLabel->setCursor(self->dodgeBurnCursor());
         }
     });
-    m_strengthLabel->setChangeHandler([weak](qint64 delta) {
-        if (const auto dodgeBurn = weak.lock())
-            dodgeBurn->setStrength(dodgeBurn->strength() + double(delta));
-    });
+    m_strengthLabel->setChangeHandler(whileAlive(weak, [](const auto& dodgeBurn, qint64 delta) {
+        dodgeBurn->setStrength(dodgeBurn->strength() + double(delta));
+    }));
     m_softnessLabel->setChangeHandler([weak, self](qint64 delta) {
         if (const auto dodgeBurn = weak.lock()) {
             dodgeBurn->setSoftness(dodgeBurn->softness() + double(delta));
@@ -230,10 +230,8 @@ QXSingleSliderPopoverController* QXDodgeBurnOptionSegment::presentPopover(QXButt
 {
     QPointer<QXDodgeBurnOptionSegment> self(this);
     QPointer<QXSingleSliderPopoverController>* slot = &field;
-    auto* popover = KRCommon::createAndPresentSingleSliderPopover(anchor, values, initial, std::move(change), [self, slot] {
-        if (self)
-            slot->clear();
-    });
+    auto* popover = KRCommon::createAndPresentSingleSliderPopover(
+        anchor, values, initial, std::move(change), whileAlive(self, [slot](auto*) { slot->clear(); }));
     field = popover;
     if (popover && showsCursor)
         popover->setCursorUpdateBlock([self]() -> std::optional<QCursor> {
@@ -251,11 +249,8 @@ void QXDodgeBurnOptionSegment::onSizeButtonClicked()
         return;
     const std::weak_ptr<QXDodgeBurnSettings> weak = dodgeBurn;
     presentPopover(m_sizeButton, kQXDodgeBurnBrushRadiusValues, dodgeBurn->brushRadius(),
-                   [weak](double value) {
-                       if (const auto shown = weak.lock())
-                           shown->setBrushRadius(value);
-                   },
-                   true, m_sizeSliderPopoverController);
+        whileAlive(weak, [](const auto& shown, double value) { shown->setBrushRadius(value); }), true,
+        m_sizeSliderPopoverController);
 }
 
 void QXDodgeBurnOptionSegment::onStrengthButtonClicked()
@@ -265,11 +260,8 @@ void QXDodgeBurnOptionSegment::onStrengthButtonClicked()
         return;
     const std::weak_ptr<QXDodgeBurnSettings> weak = dodgeBurn;
     presentPopover(m_strengthButton, kQXDodgeBurnStrengthValues, dodgeBurn->strength(),
-                   [weak](double value) {
-                       if (const auto shown = weak.lock())
-                           shown->setStrength(value);
-                   },
-                   false, m_strengthSliderPopoverController);
+        whileAlive(weak, [](const auto& shown, double value) { shown->setStrength(value); }), false,
+        m_strengthSliderPopoverController);
 }
 
 void QXDodgeBurnOptionSegment::onSoftnessButtonClicked()
@@ -279,11 +271,8 @@ void QXDodgeBurnOptionSegment::onSoftnessButtonClicked()
         return;
     const std::weak_ptr<QXDodgeBurnSettings> weak = dodgeBurn;
     presentPopover(m_softnessButton, kQXDodgeBurnSoftnessValues, dodgeBurn->softness(),
-                   [weak](double value) {
-                       if (const auto shown = weak.lock())
-                           shown->setSoftness(value);
-                   },
-                   true, m_softnessSliderPopoverController);
+        whileAlive(weak, [](const auto& shown, double value) { shown->setSoftness(value); }), true,
+        m_softnessSliderPopoverController);
 }
 
 void QXDodgeBurnOptionSegment::popoverDidOpen()

@@ -7,6 +7,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
@@ -21,13 +22,10 @@ void QXEraseConfigurator::configure(std::unique_ptr<QXTransitHold> hold)
     const std::weak_ptr<bool> alive = m_alive;
     // The canvas has put up "Preparing..." already; this only waits and pauses the clipping display.
     m_preparation.begin(nullptr, QString(), document->imageProcessor(),
-                        [this, alive](const std::shared_ptr<QXRavxProcessor>& processor) {
-                            processor->obtainProcessorWithRasterizedImage(
-                                [this, alive](std::shared_ptr<QXRavxProcessor> working) {
-                                    if (!alive.expired())
-                                        obtained(working);
-                                });
-                        });
+        [this, alive](const std::shared_ptr<QXRavxProcessor>& processor) {
+            processor->obtainProcessorWithRasterizedImage(whileAlive(
+                alive, [this](const auto&, std::shared_ptr<QXRavxProcessor> working) { obtained(working); }));
+        });
 }
 
 void QXEraseConfigurator::obtained(const std::shared_ptr<QXRavxProcessor>& working)
@@ -52,14 +50,12 @@ void QXEraseConfigurator::obtained(const std::shared_ptr<QXRavxProcessor>& worki
         state->transitCancel();
     }
     const std::weak_ptr<bool> alive = m_alive;
-    qxdispatch::asyncMain([this, alive] {
-        if (alive.expired())
-            return;
+    qxdispatch::asyncMain(whileAlive(alive, [this](const auto&) {
         endProgress();
         if (const auto hold = std::exchange(m_hold, nullptr))
             hold->release();
         m_preparation.finish();
-    });
+    }));
 }
 
 void QXEraseConfigurator::endProgress()

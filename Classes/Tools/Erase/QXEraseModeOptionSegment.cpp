@@ -15,6 +15,7 @@
 #include "Platform/QXFileManager.h"
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayerFactory.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -203,16 +204,10 @@ void QXEraseModeOptionSegment::btnSizePressed(QWidget* sender)
         return;
     const int* values = QXEraseSettings::kQXEraseBrushSizeValues;
     const QPointer<QXEraseModeOptionSegment> self(this);
-    m_sliderPopoverController = KRCommon::createAndPresentSingleSliderPopover(
-        sender, QXSliderValues { values[0], values[1], values[2] }, size(), kTopOffset,
-        [self](double value) {
-            if (self)
-                self->setSize(value);
-        },
-        [self] {
-            if (self)
-                self->m_sliderPopoverController.clear();
-        });
+    m_sliderPopoverController = KRCommon::createAndPresentSingleSliderPopover(sender,
+        QXSliderValues { values[0], values[1], values[2] }, size(), kTopOffset,
+        whileAlive(self, [](auto* self, double value) { self->setSize(value); }),
+        whileAlive(self, [](auto* self) { self->m_sliderPopoverController.clear(); }));
 }
 
 void QXEraseModeOptionSegment::setFineTuneCursorEnabled(bool enabled)
@@ -368,22 +363,20 @@ void QXEraseModeOptionSegment::alertAndStay(const QString& title, const QString&
 {
     const QPointer<QXEraseModeOptionSegment> self(this);
     QXAlert::beginSheetModalForWindow(progressWindow(), QXSLocalization::localizedStringForKey(title),
-                                      QXSLocalization::localizedStringForKey(message),
-                                      { QXSLocalization::localizedStringForKey(kOKKey) }, [self](int) {
-                                          if (!self)
-                                              return;
-                                          if (self->m_applyButton)
-                                              self->m_applyButton->setEnabled(true);
-                                          // Only a pending mode change is called off (a run from the
-                                          // Erase button has none). Giving the hold back may finish
-                                          // the called-off change at once, which shows a new bar and
-                                          // deletes this one: nothing of this bar is touched after it.
-                                          if (const auto hold = std::exchange(self->m_hold, nullptr)) {
-                                              if (const auto state = self->appState())
-                                                  state->transitCancel();
-                                              hold->release();
-                                          }
-                                      });
+        QXSLocalization::localizedStringForKey(message), { QXSLocalization::localizedStringForKey(kOKKey) },
+        whileAlive(self, [](auto* self, int) {
+            if (self->m_applyButton)
+                self->m_applyButton->setEnabled(true);
+            // Only a pending mode change is called off (a run from the
+            // Erase button has none). Giving the hold back may finish
+            // the called-off change at once, which shows a new bar and
+            // deletes this one: nothing of this bar is touched after it.
+            if (const auto hold = std::exchange(self->m_hold, nullptr)) {
+                if (const auto state = self->appState())
+                    state->transitCancel();
+                hold->release();
+            }
+        }));
 }
 
 // ---- leaving
@@ -406,10 +399,7 @@ void QXEraseModeOptionSegment::closeWithApply(bool apply)
     }
     // The pending selection is part of the result: erased first.
     const QPointer<QXEraseModeOptionSegment> self(this);
-    applyEraseCompletion([self] {
-        if (self)
-            self->completionWithApply(true);
-    });
+    applyEraseCompletion(whileAlive(self, [](auto* self) { self->completionWithApply(true); }));
 }
 
 bool QXEraseModeOptionSegment::addErasedLayerToDocument(QXRavxProcessor& working, const std::shared_ptr<QXIPLayer>& erased)

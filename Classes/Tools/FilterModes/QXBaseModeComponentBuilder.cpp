@@ -2,12 +2,13 @@
 
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
-#include "Classes/Tools/Gradient/QXTopBottomTuningModeViewController.h"
-#include "Classes/Tools/Gradient/QXTopBottomViewModel.h"
 #include "Classes/Tools/FilterModes/QXBaseModeController.h"
 #include "Classes/Tools/FilterModes/QXSunLightRaysModeController.h"
 #include "Classes/Tools/FilterModes/QXVignetteModeController.h"
+#include "Classes/Tools/Gradient/QXTopBottomTuningModeViewController.h"
+#include "Classes/Tools/Gradient/QXTopBottomViewModel.h"
 #include "Frameworks/QXServices/UI/Base/QXZevAbstractViewModel.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QPointer>
 
@@ -17,10 +18,8 @@ template <class Controller> std::shared_ptr<QXZevAbstractViewController> makeBar
 {
     auto* bar = new Controller;
     QPointer<QObject> alive(bar);
-    return std::shared_ptr<QXZevAbstractViewController>(bar, [alive](QXZevAbstractViewController* made) {
-        if (alive)
-            delete made;
-    });
+    return std::shared_ptr<QXZevAbstractViewController>(
+        bar, whileAlive(alive, [](auto*, QXZevAbstractViewController* made) { delete made; }));
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "Classes/Tools/FocusBlur/QXFocusBlurAdditionalToolbar.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QPointer>
 
@@ -107,15 +108,15 @@ void QXFocusBlurController::updateRadialGradientViewFrame()
     QPointer<QXRadialGradientControlView> control = m_radialGradientControlView;
     QPointer<QXImageView> imageView = m_imageView;
     QPointer<QWidget> root = m_rootView;
-    qxdispatch::asyncMain([control, imageView, root] {
-        if (!control || !imageView || !root || control->parentWidget() != root)
+    qxdispatch::asyncMain(whileAlive(control, [imageView, root](auto* control) {
+        if (!imageView || !root || control->parentWidget() != root)
             return;
         // y-up in both widgets; the root's widget frame is flipped once here.
         const QRectF upright = qxoverlay::convertRect(imageView->frameForImageVisiblePart(), imageView, root);
         control->setGeometry(QRectF(upright.x(), root->height() - upright.y() - upright.height(), upright.width(),
                                     upright.height())
                                  .toRect());
-    });
+    }));
 }
 
 void QXFocusBlurController::turnFocusArea(quint64 fromOrientation, quint64 toOrientation)

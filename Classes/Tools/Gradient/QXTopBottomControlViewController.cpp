@@ -3,6 +3,7 @@
 #include "Classes/Canvas/Tools/QXGradientValues.h"
 #include "Classes/Tools/Gradient/QXAdjustableGradientControlView.h"
 #include "Classes/Tools/Gradient/QXTopBottomViewModel.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <cmath>
 #include <numbers>
@@ -46,10 +47,10 @@ void QXTopBottomControlViewController::configureUI()
 {
     m_controlView->turnToDragState();
     QPointer<QXTopBottomControlViewController> self(this);
-    m_controlView->setCallback([self](quint64, bool, double tilt, double height, double x, double y) {
-        if (self)
+    m_controlView->setCallback(
+        whileAlive(self, [](auto* self, quint64, bool, double tilt, double height, double x, double y) {
             self->controlDidChange(tilt, height, x, y);
-    });
+        }));
 }
 
 void QXTopBottomControlViewController::reloadUI()

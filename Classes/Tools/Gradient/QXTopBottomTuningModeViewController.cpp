@@ -7,6 +7,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,18 +108,13 @@ void QXTopBottomTuningModeViewController::openPopover(QWidget* sender, QXSliderV
 {
     QPointer<QXTopBottomTuningModeViewController> self(this);
     QPointer<QXSingleSliderPopoverController>* where = &slot;
-    slot = KRCommon::createAndPresentSingleSliderPopover(
-        sender, values, current,
-        [self, setter](double value) {
-            if (!self)
-                return;
-            if (const auto model = self->topBottomViewModel())
-                ((*model).*setter)(value, false);
-        },
-        [self, where] {
-            if (self)
-                where->clear();
-        });
+    slot = KRCommon::createAndPresentSingleSliderPopover(sender, values, current,
+        whileAlive(self,
+            [setter](auto* self, double value) {
+                if (const auto model = self->topBottomViewModel())
+                    ((*model).*setter)(value, false);
+            }),
+        whileAlive(self, [where](auto*) { where->clear(); }));
 }
 
 void QXTopBottomTuningModeViewController::onRotation(QWidget* sender)

@@ -12,6 +12,7 @@
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectParametersGroup.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
@@ -169,16 +170,14 @@ quint64 QXLensAndTransformAdjustVC::currentMode() const
 std::function<void(bool)> QXLensAndTransformAdjustVC::highlightedCallback()
 {
     QPointer<QXLensAndTransformAdjustVC> weak(this);
-    return [weak](bool highlighted) {
-        if (!weak)
-            return;
-        QXEffectPanelsMainModel* document = QXEffectPanelsMainModel::fromObject(weak->mainModel());
+    return whileAlive(weak, [](auto* self, bool highlighted) {
+        QXEffectPanelsMainModel* document = QXEffectPanelsMainModel::fromObject(self->mainModel());
         const auto state = document ? document->appState() : nullptr;
         if (!state || !state->isCurrentMode({ QXModeFilterLensCorrection, QXModeFilterTransform }))
             return;
         QXNotificationCenter::defaultCenter().post(kQXSliderViewHighlightedNotification, document->documentObject(),
                                                    { { kHighlightedKey, highlighted } });
-    };
+    });
 }
 
 void QXLensAndTransformAdjustVC::configureGroupControllers(Controllers& controllers, QWidget* container,

@@ -9,6 +9,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -88,11 +89,9 @@ void QXTransformConfigurator::configure(std::unique_ptr<QXTransitHold> hold)
         return;
     }
     const std::weak_ptr<int> alive = m_alive;
-    m_didLoadObserver = QXNotificationObserver(QXRavxProcessor::kQXImageProcessorImageDidLoad, processor.get(),
-                                               [this, alive](const QXNotification&) {
-                                                   if (alive.lock())
-                                                       imageProcessorDidLoad();
-                                               });
+    m_didLoadObserver
+        = QXNotificationObserver(QXRavxProcessor::kQXImageProcessorImageDidLoad, processor.get(),
+            whileAlive(alive, [this](const auto&, const QXNotification&) { imageProcessorDidLoad(); }));
 }
 
 void QXTransformConfigurator::imageProcessorDidLoad()

@@ -12,6 +12,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/Helpers/AffineTransformAddition.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -291,16 +292,10 @@ void QXTransformModeViewController::showAngleSlider(QWidget* sender)
 {
     QXTransformSettings* transform = settings();
     QPointer<QXTransformModeViewController> self(this);
-    m_angleSliderPopoverController = KRCommon::createAndPresentSingleSliderPopover(
-        sender, kAngleSliderValues, transform ? transform->angle() : 0,
-        [self](double value) {
-            if (self)
-                self->updateAngleWithValue(value);
-        },
-        [self] {
-            if (self)
-                self->m_angleSliderPopoverController.clear();
-        });
+    m_angleSliderPopoverController = KRCommon::createAndPresentSingleSliderPopover(sender, kAngleSliderValues,
+        transform ? transform->angle() : 0,
+        whileAlive(self, [](auto* self, double value) { self->updateAngleWithValue(value); }),
+        whileAlive(self, [](auto* self) { self->m_angleSliderPopoverController.clear(); }));
 }
 
 // ---- flips and the quarter turn

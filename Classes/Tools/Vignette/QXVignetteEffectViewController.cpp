@@ -6,6 +6,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -66,11 +67,9 @@ void QXVignetteEffectViewController::setViewModel(const std::shared_ptr<QXEffect
     // button was pushed moves.
     if (const auto effect = viewModel ? viewModel->effect() : nullptr) {
         QPointer<QXVignetteEffectViewController> guard(this);
-        m_offsetObserver = QXNotificationObserver(QXVignetteSettings::kQXVignetteOffsetNotification, effect.get(),
-            [guard](const QXNotification&) {
-                if (guard)
-                    guard->validateOffset();
-            });
+        m_offsetObserver
+            = QXNotificationObserver(QXVignetteSettings::kQXVignetteOffsetNotification, effect.get(),
+                whileAlive(guard, [](auto* self, const QXNotification&) { self->validateOffset(); }));
     }
     configureView();
 }

@@ -1,5 +1,7 @@
 #include "Classes/Application/MainView/HeaderTools/QXHistoryPopoverCellController.h"
 
+#include "QXCore/Helpers/QXWhileAlive.h"
+
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -116,10 +118,8 @@ void QXHistoryPopoverCellController::refreshSelection()
     removeObservers();
     QPointer<QXHistoryPopoverCellController> self(this);
     m_mouseInside = QXNotificationObserver(QXHistoryPopoverCellMouseInsideNotification, windowObject,
-        [self](const QXNotification& notification) {
-            if (self)
-                self->mouseDidEnter(notification);
-        });
+        whileAlive(
+            self, [](auto* self, const QXNotification& notification) { self->mouseDidEnter(notification); }));
     setHighlighted(true);
 }
 

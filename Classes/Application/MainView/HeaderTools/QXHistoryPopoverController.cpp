@@ -5,6 +5,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Platform/UI/QXEventMonitor.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include <QApplication>
@@ -49,10 +50,8 @@ QXHistoryPopoverController::QXHistoryPopoverController(const std::shared_ptr<QXM
     outer->addWidget(m_refreshButton);
     if (const auto history = historyManager()) {
         QPointer<QXHistoryPopoverController> self(this);
-        const auto changed = [self](const QXNotification&) {
-            if (self)
-                self->historyManagerDidChangeState();
-        };
+        const auto changed = whileAlive(
+            self, [](auto* self, const QXNotification&) { self->historyManagerDidChangeState(); });
         m_levelObserver = QXNotificationObserver(kQXHistoryCurrentLevelDidChangeNotification, history.get(), changed);
         m_savedObserver = QXNotificationObserver(kQXHistoryLastSavedLevelDidChangeNotification, history.get(), changed);
     }

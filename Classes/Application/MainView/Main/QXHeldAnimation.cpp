@@ -2,10 +2,11 @@
 
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXTransitHold.h"
+#include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -36,11 +37,11 @@ void later(QObject* owner, const std::shared_ptr<QXAppStateService>& appState, c
     std::function<void()> completion)
 {
     auto hold = takeHold(appState, tag);
-    QTimer::singleShot(0, owner, [hold, completion] {
+    qxdispatch::afterMs(0, whileAlive(owner, [hold, completion](auto*) {
         if (completion)
             completion();
         hold->hold.reset();
-    });
+    }));
 }
 
 QVariantAnimation* run(QWidget* owner, const std::shared_ptr<QXAppStateService>& appState, const QString& tag,

@@ -2,8 +2,8 @@
 
 #include "Classes/Application/MainView/Main/QXHeldAnimation.h"
 #include "Classes/Application/MainView/Main/QXTouchBarControllerProtocol.h"
-#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Application/MainView/RightPanel/QXKeyboardListener.h"
+#include "Classes/Application/MainView/StartScreen/QXOnboardingViewController.h"
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Panels/Effects/Catalogue/QXEffectSelectionController.h"
 #include "Classes/Service/Models/QXOverlayPixelsManager.h"
@@ -26,6 +26,7 @@
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractBackgroundView.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
@@ -457,13 +458,13 @@ void QXMainViewController::openImageShow(bool show)
         return;
     // The transit waits until the start screen has gone (on the next turn, as an animation's end).
     QPointer<QXMainViewController> self(this);
-    qxheldanimation::later(this, state, holdTag(__func__, __LINE__), [self] {
-        if (!self || !self->m_openImageHandler)
+    qxheldanimation::later(this, state, holdTag(__func__, __LINE__), whileAlive(self, [](auto* self) {
+        if (!self->m_openImageHandler)
             return;
         if (QWidget* view = self->m_openImageHandler->contentView())
             view->hide();
         self->m_openImageHandler.reset();
-    });
+    }));
 }
 
 void QXMainViewController::startOnboarding()
@@ -586,21 +587,18 @@ void QXMainViewController::adjustPresetsVisibility(bool visible, bool animated)
     const double from = m_presetsBottomSpace;
     QPointer<QXMainViewController> self(this);
     qxheldanimation::run(this, state, holdTag(__func__, __LINE__), qxheldanimation::kDefaultDurationMs,
-        [self, from, target](double progress) {
-            if (!self)
-                return;
-            self->m_presetsBottomSpace = from + (target - from) * progress;
-            self->layoutContainers();
-        },
-        [self, target] {
-            if (!self)
-                return;
+        whileAlive(self,
+            [from, target](auto* self, double progress) {
+                self->m_presetsBottomSpace = from + (target - from) * progress;
+                self->layoutContainers();
+            }),
+        whileAlive(self, [target](auto* self) {
             self->m_presetsBottomSpace = target;
             --self->m_presetsPanelAnimating;
             self->panelAnimationEnded();
             if (const auto model = self->document())
                 QXNotificationCenter::defaultCenter().post(QXPresetsPanelDidChangeVisibilityNotification, model->documentObject());
-        });
+        }));
 }
 
 void QXMainViewController::adjustAdjustersVisibility(bool visible, bool animated)
@@ -627,20 +625,17 @@ void QXMainViewController::adjustAdjustersVisibility(bool visible, bool animated
     const double presetFrom = m_presetContainerRight;
     QPointer<QXMainViewController> self(this);
     qxheldanimation::run(this, state, holdTag(__func__, __LINE__), qxheldanimation::kDefaultDurationMs,
-        [self, from, target, presetFrom, presetRight](double progress) {
-            if (!self)
-                return;
-            self->m_adjustersRightSpace = from + (target - from) * progress;
-            self->m_presetContainerRight = presetFrom + (presetRight - presetFrom) * progress;
-            self->layoutContainers();
-        },
-        [self, target] {
-            if (!self)
-                return;
+        whileAlive(self,
+            [from, target, presetFrom, presetRight](auto* self, double progress) {
+                self->m_adjustersRightSpace = from + (target - from) * progress;
+                self->m_presetContainerRight = presetFrom + (presetRight - presetFrom) * progress;
+                self->layoutContainers();
+            }),
+        whileAlive(self, [target](auto* self) {
             self->m_adjustersRightSpace = target;
             --self->m_adjustPanelAnimating;
             self->panelAnimationEnded();
-        });
+        }));
     announce();
 }
 

@@ -1,18 +1,19 @@
 #include "Classes/Application/MainView/Menu/QXMainMenuController.h"
 
 #include "Classes/Application/MainView/Main/QXTouchBarControllerProtocol.h"
+#include "Classes/Application/MainView/Menu/QXLensLayerRef.h"
 #include "Classes/Canvas/Preview/Accessories/QXBackgroundColorSelectionMenu.h"
 #include "Classes/Canvas/Preview/Accessories/QXBackgroundColors.h"
 #include "Classes/Commands/QXUserInterfaceService.h"
-#include "Classes/Layers/QXLayerMenuController.h"
-#include "Classes/Service/Services/QXMainProtocol.h"
-#include "Classes/Service/Services/QXPreviewProtocol.h"
 #include "Classes/Document/Periphery/QXImageProcessorViewModel.h"
+#include "Classes/Layers/QXLayerMenuController.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXApplicationDelegateProtocol.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
-#include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
+#include "Classes/Service/Services/QXMainProtocol.h"
+#include "Classes/Service/Services/QXPreviewProtocol.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Base/QXUIValidatorProtocol.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
@@ -22,7 +23,7 @@
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenuItem.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXUserDefaults.h"
-#include "Classes/Application/MainView/Menu/QXLensLayerRef.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -325,10 +326,8 @@ void QXMainMenuController::addBackgroundSubMenuIfNeeded(QMenu* menu)
         row->setCheckable(true);
         row->setChecked(m_backgroundColors->isRowChecked(position));
         QPointer<QXColorSelectionMenu> owner = m_backgroundColors;
-        connect(row, &QAction::triggered, this, [owner, position] {
-            if (owner)
-                owner->selectBackground(position);
-        });
+        connect(row, &QAction::triggered, this,
+            whileAlive(owner, [position](auto* owner) { owner->selectBackground(position); }));
     }
     QAction* background = new QAction(localized("Background"), menu);
     qxmenu::setTag(background, kBackgroundItem);
@@ -369,10 +368,8 @@ void QXMainMenuController::fillFromSuperMenu(QMenu* menu, const std::shared_ptr<
             item->setChecked(row->state() == 1);
         }
         std::weak_ptr<QXSuperMenuItem> weakRow = row;
-        connect(item, &QAction::triggered, this, [weakRow] {
-            if (const auto held = weakRow.lock())
-                held->perform();
-        });
+        connect(
+            item, &QAction::triggered, this, whileAlive(weakRow, [](const auto& held) { held->perform(); }));
     }
 }
 

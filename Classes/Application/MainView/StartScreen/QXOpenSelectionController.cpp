@@ -6,6 +6,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 std::shared_ptr<QXOpenSelectionController> QXOpenSelectionController::selectionControllerWithMainModel(
     const std::shared_ptr<QXMainModelProtocol>& mainModel)
@@ -17,11 +18,9 @@ std::shared_ptr<QXOpenSelectionController> QXOpenSelectionController::selectionC
     const std::pair<Tag, QString> rows[] = { { OpenImages, QStringLiteral("Open Images...") },
         { BatchProcessing, QStringLiteral("Batch Processing...") } };
     for (const auto& [tag, title] : rows) {
-        auto item = std::make_shared<QXAppStyleMenuItem>(QXSLocalization::localizedStringForKey(title), QPixmap(),
-            [weak](QXSuperMenuItem& chosen) {
-                if (const auto self = weak.lock())
-                    self->selectAction(chosen);
-            });
+        auto item = std::make_shared<QXAppStyleMenuItem>(QXSLocalization::localizedStringForKey(title),
+            QPixmap(),
+            whileAlive(weak, [](const auto& self, QXSuperMenuItem& chosen) { self->selectAction(chosen); }));
         item->setTag(tag);
         menu->addItem(item);
     }

@@ -8,7 +8,9 @@
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/UI/QXEventMonitor.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -89,10 +91,8 @@ void QXUserLevelViewController::mainModelDidChange()
         return;
     QPointer<QXUserLevelViewController> self(this);
     m_observers.emplace_back(QXDocumentNotification::kQXOnboardingAutoCompleteNotification, state.get(),
-        [self](const QXNotification& notification) {
-            if (self)
-                self->autoComplete(notification);
-        });
+        whileAlive(
+            self, [](auto* self, const QXNotification& notification) { self->autoComplete(notification); }));
 }
 
 void QXUserLevelViewController::installEventMonitors()
@@ -176,7 +176,7 @@ void QXUserLevelViewController::chooseSoon(quint64 level)
     if (m_choicePending)
         return;
     m_choicePending = true;
-    QTimer::singleShot(0, this, [this, level] { setSelectedUserLevel(level); });
+    qxdispatch::afterMs(0, whileAlive(this, [level](auto* self) { self->setSelectedUserLevel(level); }));
 }
 
 void QXUserLevelViewController::setSelectedUserLevel(quint64 level)
@@ -219,11 +219,10 @@ void QXUserLevelViewController::newUserTransitFromOnboarding()
     }
     QXOpenImageController::openFiles(samples);
     const std::weak_ptr<QXMainModelProtocol> weakDocument = document;
-    QTimer::singleShot(kSampleOpenTimeoutMs, QCoreApplication::instance(), [weakState, weakDocument] {
-        const auto held = weakDocument.lock();
-        if (held && held->originalImagePath().isEmpty())
+    qxdispatch::afterMs(kSampleOpenTimeoutMs, whileAlive(weakDocument, [weakState](const auto& held) {
+        if (held->originalImagePath().isEmpty())
             fallBackToStartScreen(weakState);
-    });
+    }));
 }
 
 void QXUserLevelViewController::fallBackToStartScreen(const std::weak_ptr<QXAppStateService>& weakState)

@@ -20,6 +20,7 @@
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperPopoverController.h"
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXImagePropertyKeys.h"
 
@@ -358,10 +359,8 @@ void QXTopbarViewController::historyManagerDidChange()
     const auto history = document ? document->historyManager() : nullptr;
     if (history) {
         QPointer<QXTopbarViewController> self(this);
-        m_historyObserver = QXNotificationObserver(kQXHistoryCurrentLevelDidChangeNotification, history.get(), [self](const QXNotification&) {
-            if (self)
-                self->validateHistoryButtons();
-        });
+        m_historyObserver = QXNotificationObserver(kQXHistoryCurrentLevelDidChangeNotification, history.get(),
+            whileAlive(self, [](auto* self, const QXNotification&) { self->validateHistoryButtons(); }));
     }
     validateHistoryButtons();
 }
@@ -381,10 +380,10 @@ void QXTopbarViewController::openDocument(QXAbstractButton* sender)
     if (!m_openSelectionController) {
         m_openSelectionController = QXOpenSelectionController::selectionControllerWithMainModel(model());
         QPointer<QXTopbarViewController> self(this);
-        m_openSelectionController->setCloseCallback([self] {
-            if (self && self->m_openButton)
+        m_openSelectionController->setCloseCallback(whileAlive(self, [](auto* self) {
+            if (self->m_openButton)
                 self->m_openButton->setPushed(false);
-        });
+        }));
     }
     if (sender)
         sender->setPushed(true);
@@ -398,10 +397,8 @@ void QXTopbarViewController::exportToImage(QXAbstractButton* sender)
     if (sender)
         sender->setPushed(true);
     QPointer<QXAbstractButton> button(sender);
-    m_shareModel->showSharePopupFromView(sender, [button] {
-        if (button)
-            button->setPushed(false);
-    });
+    m_shareModel->showSharePopupFromView(
+        sender, whileAlive(button, [](auto* button) { button->setPushed(false); }));
 }
 
 void QXTopbarViewController::showBatchProcessing()
@@ -434,10 +431,10 @@ void QXTopbarViewController::btnZoomPressed(QXAbstractButton* sender)
     if (!m_zoomSelectionController) {
         m_zoomSelectionController = QXZoomSelectionController::selectionControllerWithMainModel(model());
         QPointer<QXTopbarViewController> self(this);
-        m_zoomSelectionController->setCloseCallback([self] {
-            if (self && self->m_zoomPercentButton)
+        m_zoomSelectionController->setCloseCallback(whileAlive(self, [](auto* self) {
+            if (self->m_zoomPercentButton)
                 self->m_zoomPercentButton->setPushed(false);
-        });
+        }));
     }
     if (sender)
         sender->setPushed(true);

@@ -4,6 +4,7 @@
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Tools/Topbar/QXToolsSelectionController.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QHBoxLayout>
 
@@ -22,10 +23,7 @@ QList<QXNotificationObserverRecord> QXZevTopbarViewController::notificationObser
     if (const auto document = model()) {
         QPointer<QXButton> tools(m_toolsButton);
         records.prepend(QXNotificationObserverRecord::instanceWithTarget(this,
-            [tools](const QXNotification&) {
-                if (tools)
-                    tools->setEnabled(true);
-            },
+            whileAlive(tools, [](auto* tools, const QXNotification&) { tools->setEnabled(true); }),
             QXDocumentNotification::loadCompleted(), document->documentObject()));
     }
     return records;
@@ -41,10 +39,7 @@ void QXZevTopbarViewController::onTools(QXAbstractButton*)
     if (!m_toolsMenu) {
         m_toolsMenu = QXToolsSelectionController::selectionControllerWithMainModel(document);
         QPointer<QXButton> tools(m_toolsButton);
-        m_toolsMenu->setCloseCallback([tools] {
-            if (tools)
-                tools->setPushed(false);
-        });
+        m_toolsMenu->setCloseCallback(whileAlive(tools, [](auto* tools) { tools->setPushed(false); }));
     }
     m_toolsMenu->setMainModel(document);
     m_toolsButton->setPushed(true);

@@ -16,6 +16,7 @@
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Platform/QXPropertyList.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,11 +82,11 @@ void QXTouchBarController::setMainModel(const std::shared_ptr<QXMainModelProtoco
     if (!state)
         return;
     QPointer<QXTouchBarController> self(this);
-    const auto observe = [&](const QString& name, const void* sender, std::function<void(QXTouchBarController&, const QXNotification&)> handler) {
-        m_observers.emplace_back(name, sender, [self, handler](const QXNotification& notification) {
-            if (self)
-                handler(*self, notification);
-        });
+    const auto observe = [&](const QString& name, const void* sender,
+                             std::function<void(QXTouchBarController&, const QXNotification&)> handler) {
+        m_observers.emplace_back(name, sender,
+            whileAlive(self,
+                [handler](auto* self, const QXNotification& notification) { handler(*self, notification); }));
     };
     const void* appStateObject = state.get();
     observe(QXAppStateService::kQXTransitEndNotification, appStateObject, [](auto& c, auto&) { c.invalidateTouchBar(); });

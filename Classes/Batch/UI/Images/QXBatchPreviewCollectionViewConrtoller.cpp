@@ -5,6 +5,7 @@
 #include "Classes/Batch/UI/Images/QXZevraneBatchPreviewCell.h"
 #include "Frameworks/QXServices/QXColorAdditions.h"
 #include "Frameworks/QXServices/UI/Common/QXAbstractScroller.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -23,10 +24,7 @@ QXBatchPreviewCollectionViewConrtoller::QXBatchPreviewCollectionViewConrtoller(
     configureCollection();
     QPointer<QXBatchPreviewCollectionViewConrtoller> self(this);
     m_selectionObserver = QXNotificationObserver(QXBatchPreviewModel::QXBatchCellSelected, nullptr,
-                                                 [self](const QXNotification& note) {
-                                                     if (self)
-                                                         self->cellSelected(note);
-                                                 });
+        whileAlive(self, [](auto* self, const QXNotification& note) { self->cellSelected(note); }));
 }
 
 void QXBatchPreviewCollectionViewConrtoller::configureCollection()

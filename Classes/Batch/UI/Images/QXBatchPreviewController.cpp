@@ -7,6 +7,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -170,12 +171,10 @@ QFileDialog* QXBatchPreviewController::loadImagesButtonPressed()
     if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
         grid->addWidget(m_accessoryCheckBox, grid->rowCount(), 0, 1, grid->columnCount());
     QPointer<QXBatchPreviewController> self(this);
-    connect(panel, &QFileDialog::accepted, this, [self, panel] {
-        if (!self)
-            return;
+    connect(panel, &QFileDialog::accepted, this, whileAlive(self, [panel](auto* self) {
         QXUserDefaults::standard().setValue(kLastOpenedDirectoryKey, QUrl::fromLocalFile(panel->directory().absolutePath()));
         self->addURLs(panel->selectedUrls());
-    });
+    }));
     panel->open();
     return panel;
 }
@@ -288,13 +287,11 @@ void QXBatchPreviewController::batchPreviewModelDidFinishLoadURLs(QXBatchPreview
 void QXBatchPreviewController::showInvalidFileAlertForPath(const QString& path)
 {
     QPointer<QXBatchPreviewController> self(this);
-    qxdispatch::asyncMain([self, path] {
-        if (!self)
-            return;
+    qxdispatch::asyncMain(whileAlive(self, [path](auto* self) {
         const QString name = path.mid(path.lastIndexOf(u'/') + 1);
         const QString message = name.isEmpty() ? KRCommon::messageTextForAlertType(0).value_or(QString())
                                                : localized(kInvalidFileText).replace(QStringLiteral("%@"), name);
         const QString informative = name.isEmpty() ? KRCommon::informativeTextForAlertType(0).value_or(QString()) : localized(kInvalidFileInformativeText);
         QXAlert::beginSheetModalForWindow(self->window(), message, informative, {localized(QStringLiteral("OK"))});
-    });
+    }));
 }

@@ -7,6 +7,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXFileManager.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -34,20 +35,17 @@ QXZevraneBatchPreviewCell::QXZevraneBatchPreviewCell(QWidget* parent)
     connect(m_deleteButton, &QToolButton::clicked, this, [this] { pressDelete(); });
     QPointer<QXZevraneBatchPreviewCell> self(this);
     m_thumbObserver = QXNotificationObserver(QXThumbBatchPreview::QXBatchImageThumbReady, nullptr,
-                                             [self](const QXNotification& note) {
-                                                 if (self && note.userInfo.value(QXThumbBatchPreview::kUrlKey).toUrl() == self->m_url)
-                                                     self->setImage(note.userInfo.value(QXThumbBatchPreview::kThumbKey).value<QImage>());
-                                             });
+        whileAlive(self, [](auto* self, const QXNotification& note) {
+            if (note.userInfo.value(QXThumbBatchPreview::kUrlKey).toUrl() == self->m_url)
+                self->setImage(note.userInfo.value(QXThumbBatchPreview::kThumbKey).value<QImage>());
+        }));
 }
 
 void QXZevraneBatchPreviewCell::setImage(const QImage& image)
 {
     if (!qxdispatch::isMainThread()) {
         QPointer<QXZevraneBatchPreviewCell> self(this);
-        qxdispatch::asyncMain([self, image] {
-            if (self)
-                self->setImage(image);
-        });
+        qxdispatch::asyncMain(whileAlive(self, [image](auto* self) { self->setImage(image); }));
         return;
     }
     if (!image.isNull() && !image.size().isEmpty()) {
@@ -59,10 +57,7 @@ void QXZevraneBatchPreviewCell::setImage(const QImage& image)
     }
     m_spinnerWanted = false;
     QPointer<QXZevraneBatchPreviewCell> self(this);
-    qxdispatch::afterMs(100, [self] {
-        if (self)
-            self->hideSpinner();
-    });
+    qxdispatch::afterMs(100, whileAlive(self, [](auto* self) { self->hideSpinner(); }));
     update();
 }
 
@@ -83,13 +78,13 @@ void QXZevraneBatchPreviewCell::showSpinner()
 {
     m_spinnerWanted = true;
     QPointer<QXZevraneBatchPreviewCell> self(this);
-    qxdispatch::afterMs(100, [self] {
-        if (!self || !self->m_spinnerWanted || self->m_spinning)
+    qxdispatch::afterMs(100, whileAlive(self, [](auto* self) {
+        if (!self->m_spinnerWanted || self->m_spinning)
             return;
         self->m_spinning = true;
         self->m_spinTimer = self->startTimer(50);
         self->update();
-    });
+    }));
 }
 
 void QXZevraneBatchPreviewCell::hideSpinner()

@@ -3,6 +3,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -115,10 +116,10 @@ void QXZevraneBatchOptionsPresetCellView::setEditing(bool editing)
         m_delete->hide();
         m_title->setFocus();
         QPointer<QLineEdit> field(m_title);
-        qxdispatch::afterMs(300, [field] {
-            if (field && !field->isReadOnly())
+        qxdispatch::afterMs(300, whileAlive(field, [](auto* field) {
+            if (!field->isReadOnly())
                 field->setFocus();
-        });
+        }));
     }
     updateColours();
 }
@@ -178,10 +179,7 @@ bool QXZevraneBatchOptionsPresetCellView::eventFilter(QObject* watched, QEvent* 
             m_cellDidAskEndEditing = false;
             highlightUnacceptedTitle();
             QPointer<QLineEdit> field(m_title);
-            qxdispatch::asyncMain([field] {
-                if (field)
-                    field->setFocus();
-            });
+            qxdispatch::asyncMain(whileAlive(field, [](auto* field) { field->setFocus(); }));
             return false;
         }
         finishEditing();

@@ -14,6 +14,7 @@
 #include "Platform/QXFileManager.h"
 #include "Platform/UI/QXAlert.h"
 #include "Platform/UI/QXEventMonitor.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/ImageIO/QXImageDestination.h"
 #include "QXCore/Services/Presets/QXPreset.h"
 #include "QXCore/Services/Presets/QXPresetGroup.h"
@@ -506,20 +507,20 @@ bool QXZevraneBatchOptionsViewController::eventFilter(QObject* watched, QEvent* 
             // Consumed; editing ends on the next turn and the change is handled once more.
             QPointer<QLineEdit> field(edit);
             QPointer<QXZevraneBatchOptionsViewController> self(this);
-            qxdispatch::asyncMain([self, field] {
-                if (!self || !field)
+            qxdispatch::asyncMain(whileAlive(self, [field](auto* self) {
+                if (!field)
                     return;
                 field->clearFocus();
                 self->textDidChange(field);
-            });
+            }));
             return true;
         }
     } else if (event->type() == QEvent::FocusIn) {
         QPointer<QLineEdit> field(edit);
-        qxdispatch::afterMs(100, [field] {
-            if (field && field->hasFocus())
+        qxdispatch::afterMs(100, whileAlive(field, [](auto* field) {
+            if (field->hasFocus())
                 field->selectAll();
-        });
+        }));
     }
     return false;
 }
@@ -1159,13 +1160,11 @@ void QXZevraneBatchOptionsViewController::cellDidEndEditing(QXZevraneBatchOption
     m_userTableSelection = row;
     QPointer<QXZevraneBatchOptionsViewController> self(this);
     // The cell reports from inside its own event handling: rebuild the rows afterwards.
-    qxdispatch::asyncMain([self] {
-        if (!self)
-            return;
+    qxdispatch::asyncMain(whileAlive(self, [](auto* self) {
         self->m_userTable->reloadData();
         self->m_initialPresetSelected = false;
         self->adjustUI();
-    });
+    }));
 }
 
 QString QXZevraneBatchOptionsViewController::presetPath(const QXBatchOptions& preset) const
@@ -1209,12 +1208,10 @@ void QXZevraneBatchOptionsViewController::cellDidDelete(QXZevraneBatchOptionsPre
     else if (m_userTableSelection > row)
         --m_userTableSelection;
     QPointer<QXZevraneBatchOptionsViewController> self(this);
-    qxdispatch::asyncMain([self] {
-        if (!self)
-            return;
+    qxdispatch::asyncMain(whileAlive(self, [](auto* self) {
         self->m_userTable->reloadData();
         self->adjustUI();
-    });
+    }));
 }
 
 void QXZevraneBatchOptionsViewController::windowDidBecomeKey()

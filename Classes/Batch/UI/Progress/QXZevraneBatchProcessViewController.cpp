@@ -8,6 +8,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
 
 #include <QApplication>
@@ -177,28 +178,29 @@ void QXZevraneBatchProcessViewController::startProcessing()
                 collected->append(output);
                 const QSizeF size = aspectFitForImageSize(QXImageUtils::sizeForImageWithPath(source), box);
                 const auto show = [self, alive, source](const QImage& image) {
-                    qxdispatch::asyncMain([self, alive, source, image] {
-                        if (alive.lock() && self && self->m_currentImagePath == source)
+                    qxdispatch::asyncMain(whileAlive(alive, [self, source, image](const auto&) {
+                        if (self && self->m_currentImagePath == source)
                             self->updateMainImage(image);
-                    });
+                    }));
                 };
                 if (self->m_controller)
                     self->m_controller->getThumbnailWithSize(size, show, show);
             });
         },
-        [self, alive](const QList<QUrl>& urls, qint64 index, bool success, const std::optional<QXError>& error,
-                      bool* stop) {
-            if (!alive.lock() || !self)
-                return;
-            if (success)
-                self->m_processed.append(urls); // flattened: a bracket's files count one by one
-            else if (error)
-                *stop = askWhetherToStop(self->window(), *error);
-            self->m_progress->setCurrentValue(double(index + 1));
-            self->updateStatusLabel();
-        },
-        [self, alive, collected](bool finished) {
-            if (!alive.lock() || !self || !self->m_controller)
+        whileAlive(alive,
+            [self](const auto&, const QList<QUrl>& urls, qint64 index, bool success,
+                const std::optional<QXError>& error, bool* stop) {
+                if (!self)
+                    return;
+                if (success)
+                    self->m_processed.append(urls); // flattened: a bracket's files count one by one
+                else if (error)
+                    *stop = askWhetherToStop(self->window(), *error);
+                self->m_progress->setCurrentValue(double(index + 1));
+                self->updateStatusLabel();
+            }),
+        whileAlive(alive, [self, collected](const auto&, bool finished) {
+            if (!self || !self->m_controller)
                 return;
             QList<QUrl> failed = self->m_controller->imageUrls();
             for (const QUrl& url : std::as_const(self->m_processed))
@@ -211,7 +213,7 @@ void QXZevraneBatchProcessViewController::startProcessing()
                 fireEvent(QXGenericAction::batchProcessingCanceled());
             }
             self->showCompletionView(finished);
-        });
+        }));
 }
 
 void QXZevraneBatchProcessViewController::showCompletionView(bool finished)
@@ -229,10 +231,10 @@ void QXZevraneBatchProcessViewController::showCompletionView(bool finished)
                                 return;
                             // Files left behind are listed instead of closing, whatever ended the run.
                             if (finished && failures == 0) {
-                                qxdispatch::asyncMain([self] {
-                                    if (self && self->m_completionHandler)
+                                qxdispatch::asyncMain(whileAlive(self, [](auto* self) {
+                                    if (self->m_completionHandler)
                                         self->m_completionHandler(true);
-                                });
+                                }));
                                 return;
                             }
                             if (QWidget* window = self->window()) {

@@ -2,6 +2,7 @@
 
 #include "Classes/Document/Periphery/Models/QXModelContainer.h"
 #include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -47,10 +48,10 @@ void QXListTableCellView::validatePreview()
         auto pending = std::make_shared<bool>(true);
         m_pendingUpdate = pending;
         QPointer<QXListTableCellView> self(this);
-        qxdispatch::asyncMain([self, pending] {
-            if (self && *pending)
+        qxdispatch::asyncMain(whileAlive(self, [pending](auto* self) {
+            if (*pending)
                 self->updatePreviewImageWithGeneratedPreview();
-        });
+        }));
     }
     m_objectValue->requestGenerateThumbnail();
 }

@@ -8,6 +8,7 @@
 #include "Frameworks/QXServices/QXLogger.h"
 #include "Platform/QXFileManager.h"
 #include "Platform/QXNotificationObserver.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXImageProtocol.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXImageUtilsCache.h"
@@ -125,11 +126,9 @@ void QXModelContainer::setModel(std::shared_ptr<QXMainModelProtocol> model)
     if (!m_model)
         return;
     const std::weak_ptr<QXModelContainer> weak = weak_from_this();
-    m_thumbnailObserver = std::make_unique<QXNotificationObserver>(QXDocumentNotification::kQXProcessedThumbnailDidChange,
-        m_model->documentObject(), [weak](const QXNotification&) {
-            if (const auto self = weak.lock())
-                self->thumbnailDidChange();
-        });
+    m_thumbnailObserver = std::make_unique<QXNotificationObserver>(
+        QXDocumentNotification::kQXProcessedThumbnailDidChange, m_model->documentObject(),
+        whileAlive(weak, [](const auto& self, const QXNotification&) { self->thumbnailDidChange(); }));
 }
 
 QString QXModelContainer::casheURLForFileWrapper(const QXFileWrapper&)

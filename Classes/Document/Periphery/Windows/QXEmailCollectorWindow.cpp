@@ -7,6 +7,7 @@
 #include "Platform/QXOperationQueue.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -146,15 +147,13 @@ void QXEmailCollectorWindow::getPresets()
         QXEmailSubscription::subscribeUserWithName(name, email, kPresetPack, [self](bool ok, int code) {
             if (ok)
                 QXStatistics::record(QStringLiteral("emailSubscribed"));
-            qxdispatch::asyncMain([self, ok, code] {
-                if (!self)
-                    return;
+            qxdispatch::asyncMain(whileAlive(self, [ok, code](auto* self) {
                 if (ok)
                     self->showSuccessView();
                 else
                     self->showAlert(code);
                 self->stopProgress();
-            });
+            }));
         });
     });
 }

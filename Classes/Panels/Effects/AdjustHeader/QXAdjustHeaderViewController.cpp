@@ -19,6 +19,7 @@
 #include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
@@ -138,10 +139,8 @@ QXAdjustHeaderViewController::QXAdjustHeaderViewController(QWidget* parent)
     configureButtons();
     const std::weak_ptr<bool> alive = m_alive;
     for (const QString& name : { kQXLayerDidChangeSublayersNotification, QXRavxProcessor::kQXImageProcessorActiveLayerDidChange })
-        m_observers.emplace_back(name, nullptr, [this, alive](const QXNotification&) {
-            if (alive.lock())
-                onLayersHaveBeenChanged();
-        });
+        m_observers.emplace_back(name, nullptr,
+            whileAlive(alive, [this](const auto&, const QXNotification&) { onLayersHaveBeenChanged(); }));
     validateButtons();
     onLayersHaveBeenChanged();
 }
@@ -317,9 +316,7 @@ std::vector<std::shared_ptr<QXSuperMenuItem>> QXAdjustHeaderViewController::menu
     const auto entry = [&](const QString& title, MenuAction action) {
         auto item = std::make_shared<QXAppStyleMenuItem>(QXSLocalization::localizedStringForKey(title));
         item->setRepresentedObject(represented);
-        item->setAction([this, alive, action](QXSuperMenuItem& chosen) {
-            if (!alive.lock())
-                return;
+        item->setAction(whileAlive(alive, [this, action](const auto&, QXSuperMenuItem& chosen) {
             switch (action) {
             case MenuAction::ResetFilters: resetFilters(layerOf(chosen)); break;
             case MenuAction::DeleteAllFilters: deleteAllFilters(layerOf(chosen)); break;
@@ -329,7 +326,7 @@ std::vector<std::shared_ptr<QXSuperMenuItem>> QXAdjustHeaderViewController::menu
             case MenuAction::CreateNewPreset: createNewPreset(m_nameButton); break;
             case MenuAction::RasterizeLayer: rasterizeLayer(layerOf(chosen)); break;
             }
-        });
+        }));
         item->setValidator([this, alive](QXSuperMenuItem& self) { return alive.lock() && validateMenuItem(self); });
         items.push_back(item);
         item->setTag(qint64(action));
@@ -385,10 +382,7 @@ void QXAdjustHeaderViewController::btnNamePressed()
     for (const auto& item : menuItems())
         m_menu->addItem(item);
     const std::weak_ptr<bool> alive = m_alive;
-    m_menu->setCloseCallback([this, alive] {
-        if (alive.lock())
-            m_nameButton->setPushed(false);
-    });
+    m_menu->setCloseCallback(whileAlive(alive, [this](const auto&) { m_nameButton->setPushed(false); }));
     m_nameButton->setPushed(true);
     m_menu->show(m_nameButton);
 }

@@ -23,6 +23,8 @@
 #include "Frameworks/QXServices/UI/Controls/QXArrowBackgroundView.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Frameworks/QXServices/UI/Helpers/QXViewAdditions.h"
+#include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
@@ -106,15 +108,14 @@ QXAdjustListViewController::QXAdjustListViewController(QWidget* parent)
             m_shadowImageView->setVisible(status && m_outlineView->verticalScrollBar()->value() > 0);
         });
     // The outline takes its rows on the next pass, once the controller is whole.
-    const std::weak_ptr<bool> alive = m_alive;
-    QTimer::singleShot(0, this, [this, alive] {
-        if (!alive.lock() || m_outlineConfigured)
+    qxdispatch::afterMs(0, whileAlive(this, [this](auto*) {
+        if (m_outlineConfigured)
             return;
         m_outlineConfigured = true;
         m_outlineView->setDataSource(this);
         m_outlineView->setDelegate(this);
         m_outlineView->reloadData();
-    });
+    }));
 }
 
 QXAdjustListViewController::~QXAdjustListViewController()
@@ -284,12 +285,10 @@ void QXAdjustListViewController::scheduleReconfigureOutlineViewForceReload(bool 
 void QXAdjustListViewController::reconfigureOutlineView()
 {
     const std::weak_ptr<bool> alive = m_alive;
-    auto block = [this, alive] {
-        if (!alive.lock())
-            return;
+    auto block = whileAlive(alive, [this](const auto&) {
         ++m_rebuildCount;
         m_outlineView->reconfigureItems();
-    };
+    });
     QXAnimationListenerProtocol* listener = m_listenerObject ? m_animationListener : nullptr;
     if (!listener || !listener->performAnimationWithBlock(block, this))
         block();
@@ -319,10 +318,8 @@ QWidget* QXAdjustListViewController::viewForRow(QXSOutlineView*, int row, QWidge
     if (!filterRow) {
         filterRow = QXFilterModuleBuilder::filterViewController();
         const QPointer<QXSOutlineView> outline(m_outlineView);
-        filterRow->heightDidChange = [outline] {
-            if (outline)
-                outline->noteHeightOfRowsChanged();
-        };
+        filterRow->heightDidChange
+            = whileAlive(outline, [](auto* outline) { outline->noteHeightOfRowsChanged(); });
     }
     bindFilterRow(filterRow, filterIndexOfRow(row));
     return filterRow;
@@ -452,13 +449,8 @@ void QXAdjustListViewController::didClickRow(QXSOutlineView*, int row, QMouseEve
 void QXAdjustListViewController::scrollToEffect(const QString& effectIdentifier)
 {
     const std::weak_ptr<bool> alive = m_alive;
-    scheduleOperation(
-        this, kAutoScrollLockOperation,
-        [this, alive] {
-            if (alive.lock())
-                m_isAutoScrollLocked = false;
-        },
-        kAutoScrollLockSeconds);
+    scheduleOperation(this, kAutoScrollLockOperation,
+        whileAlive(alive, [this](const auto&) { m_isAutoScrollLocked = false; }), kAutoScrollLockSeconds);
     if (m_isAutoScrollLocked)
         return;
     m_isAutoScrollLocked = true;
@@ -470,11 +462,8 @@ void QXAdjustListViewController::scrollToEffect(const QString& effectIdentifier)
 
 void QXAdjustListViewController::scrollToFilter(const std::shared_ptr<QXIPLayer>& filter)
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const std::weak_ptr<QXIPLayer> weakFilter = filter;
-    QTimer::singleShot(kScrollDelayMs, this, [this, alive, weakFilter] {
-        if (!alive.lock())
-            return;
+    qxdispatch::afterMs(kScrollDelayMs, whileAlive(this, [this, weakFilter](auto*) {
         QXFilterViewController* row = filterViewControllerForFilter(weakFilter.lock());
         if (!row || !row->isVisibleTo(m_outlineView->widget()))
             return;
@@ -487,7 +476,7 @@ void QXAdjustListViewController::scrollToFilter(const std::shared_ptr<QXIPLayer>
             animateScrollTo(rowBottom - m_outlineView->viewport()->height());
         else if (visibleBottom - rowBottom > rowHeight)
             animateScrollTo(rowTop);
-    });
+    }));
 }
 
 void QXAdjustListViewController::animateScrollTo(int value)
@@ -501,10 +490,8 @@ void QXAdjustListViewController::animateScrollTo(int value)
     animation->setStartValue(bar->value());
     animation->setEndValue(value);
     const QPointer<QScrollBar> weakBar(bar);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, this, [weakBar](const QVariant& v) {
-        if (weakBar)
-            weakBar->setValue(v.toInt());
-    });
+    QObject::connect(animation, &QVariantAnimation::valueChanged, this,
+        whileAlive(weakBar, [](auto* shown, const QVariant& v) { shown->setValue(v.toInt()); }));
     m_scrollAnimation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -515,15 +502,12 @@ void QXAdjustListViewController::layerDidAddAdjustLayer(const QXNotification& no
     const auto addedLayer = std::dynamic_pointer_cast<QXIPLayer>(added);
     if (!notification.sender || !addedLayer || !filtersArray().contains(addedLayer))
         return;
-    const QPointer<QXAdjustListViewController> weak(this);
-    QTimer::singleShot(kScrollToBottomDelayMs, this, [weak] {
-        if (!weak)
-            return;
+    qxdispatch::afterMs(kScrollToBottomDelayMs, whileAlive(this, [](auto* self) {
         // The new row may still wait for its rebuild: bind it first, then go to the end.
-        if (weak->m_rebuildTimer.isActive())
-            weak->scheduleReconfigureOutlineViewForceReload(true);
-        qxview::scrollToBottom(weak->m_outlineView);
-    });
+        if (self->m_rebuildTimer.isActive())
+            self->scheduleReconfigureOutlineViewForceReload(true);
+        qxview::scrollToBottom(self->m_outlineView);
+    }));
 }
 
 // ---------------------------------------------------------------- lens panel
@@ -587,16 +571,14 @@ void QXAdjustListViewController::slideLensPanel(double to, int durationMs)
         m_lensAnimation->stop();
     validateFitersContainer();
     const std::weak_ptr<bool> alive = m_alive;
-    const auto finish = [this, alive] {
-        if (!alive.lock())
-            return;
+    auto finish = whileAlive(alive, [this](const auto&) {
         m_topSpaceFilterPriority = m_showLensController ? 999 : 1;
         if (!m_showLensController)
             m_additionalFiltersContainer->hide();
         placeParts();
         if (m_slideHold)
             m_slideHold->release();
-    };
+    });
     if (durationMs <= 0) {
         m_topSpaceFilterConstant = to;
         finish();

@@ -9,6 +9,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
@@ -106,19 +107,15 @@ void QXEffectSelectionCellController::config()
     m_observers.clear();
     const void* catalogue = m_catalogue.data();
     const std::weak_ptr<bool> alive = m_alive;
-    m_observers.emplace_back(kQXEffectSelectionCellDrag, catalogue, [this, alive](const QXNotification& n) {
-        if (alive.lock())
+    m_observers.emplace_back(kQXEffectSelectionCellDrag, catalogue,
+        whileAlive(alive, [this](const auto&, const QXNotification& n) {
             refreshSelection(n.userInfo.value(kPointerKey).toPoint());
-    });
-    m_observers.emplace_back(kQXEffectSelectionCellDraggedCellMouseUp, catalogue, [this, alive](const QXNotification&) {
-        if (alive.lock())
-            draggedCellMouseUp();
-    });
+        }));
+    m_observers.emplace_back(kQXEffectSelectionCellDraggedCellMouseUp, catalogue,
+        whileAlive(alive, [this](const auto&, const QXNotification&) { draggedCellMouseUp(); }));
     for (const QString& name : { kQXLayerDidChangeSublayersNotification, QXRavxProcessor::kQXImageProcessorActiveLayerDidChange })
-        m_observers.emplace_back(name, nullptr, [this, alive](const QXNotification&) {
-            if (alive.lock())
-                updateEnabledState();
-        });
+        m_observers.emplace_back(name, nullptr,
+            whileAlive(alive, [this](const auto&, const QXNotification&) { updateEnabledState(); }));
 }
 
 void QXEffectSelectionCellController::updateEnabledState()
@@ -146,10 +143,7 @@ void QXEffectSelectionCellController::observePointerNotifications()
     const std::weak_ptr<bool> alive = m_alive;
     for (const QString& name : { kQXEffectSelectionCellMouseDidEnterNotification, kEffectSelectionGroupHeaderMouseIsInsideNotification })
         m_pointerObservers.emplace_back(name, static_cast<const void*>(m_catalogue.data()),
-            [this, alive](const QXNotification& n) {
-                if (alive.lock())
-                    mouseDidEnter(n);
-            });
+            whileAlive(alive, [this](const auto&, const QXNotification& n) { mouseDidEnter(n); }));
 }
 
 void QXEffectSelectionCellController::mouseDidEnter(const QXNotification& notification)

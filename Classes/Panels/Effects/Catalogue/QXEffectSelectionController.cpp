@@ -12,7 +12,9 @@
 #include "Frameworks/QXServices/UI/Controls/QXBlurView.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXPopUpButton.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
@@ -181,18 +183,13 @@ void QXEffectSelectionController::observeActiveLayer()
         return;
     const std::weak_ptr<bool> alive = m_alive;
     m_layerObservers.emplace_back(QXRavxProcessor::kQXImageProcessorActiveLayerDidChange, processor.get(),
-        [this, alive](const QXNotification&) {
-            if (!alive.lock())
-                return;
+        whileAlive(alive, [this](const auto&, const QXNotification&) {
             observeActiveLayer();
             scheduleRefresh();
-        });
+        }));
     if (const auto active = activeLayer())
         m_layerObservers.emplace_back(kQXLayerDidChangeSublayersNotification, active.get(),
-            [this, alive](const QXNotification&) {
-                if (alive.lock())
-                    scheduleRefresh();
-            });
+            whileAlive(alive, [this](const auto&, const QXNotification&) { scheduleRefresh(); }));
 }
 
 void QXEffectSelectionController::scheduleRefresh()
@@ -202,13 +199,10 @@ void QXEffectSelectionController::scheduleRefresh()
     if (m_refreshScheduled)
         return;
     m_refreshScheduled = true;
-    const std::weak_ptr<bool> alive = m_alive;
-    QTimer::singleShot(0, this, [this, alive] {
-        if (!alive.lock())
-            return;
-        m_refreshScheduled = false;
-        applySearchStringIfExists();
-    });
+    qxdispatch::afterMs(0, whileAlive(this, [](auto* self) {
+        self->m_refreshScheduled = false;
+        self->applySearchStringIfExists();
+    }));
 }
 
 void QXEffectSelectionController::appTransitStart(const QXNotification&)

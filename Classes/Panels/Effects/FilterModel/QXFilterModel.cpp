@@ -6,6 +6,7 @@
 #include "Classes/Service/Models/QXActiveFilterModel.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
@@ -310,14 +311,12 @@ void QXFilterModel::resetFilter()
     }
     const std::weak_ptr<QXRavxProcessor> weakProcessor = processor;
     const QString name = layer->name();
-    QXDodgeBurnDispatchGroup::shared().notifyOnQueue(nullptr, [weakProcessor, name] {
-        const auto processor = weakProcessor.lock();
-        if (!processor)
-            return;
-        processor->setNotify(true);
-        processor->setNeedsDisplay();
-        fireEvent(QXEditImageScreenAction::filterReset(name));
-    });
+    QXDodgeBurnDispatchGroup::shared().notifyOnQueue(
+        nullptr, whileAlive(weakProcessor, [name](const auto& processor) {
+            processor->setNotify(true);
+            processor->setNeedsDisplay();
+            fireEvent(QXEditImageScreenAction::filterReset(name));
+        }));
 }
 
 void QXFilterModel::duplicateFilter()

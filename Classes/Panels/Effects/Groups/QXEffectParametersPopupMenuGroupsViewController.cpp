@@ -3,6 +3,7 @@
 #include "Classes/Panels/Effects/Params/QXParamViewControllersFactory.h"
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
 #include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffectParametersGroup.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
@@ -75,18 +76,15 @@ QXASuperMenu& QXEffectParametersPopupMenuGroupsViewController::groupSelectionMen
         QPointer<QXEffectParametersPopupMenuGroupsViewController> weak(this);
         const quint64 selected = selectedGroupIndex();
         for (qsizetype i = 0; i < m_groups.size(); ++i) {
-            auto item = std::make_shared<QXAppStyleMenuItem>(
-                m_groups[i]->name(), QPixmap(), [weak, i](QXSuperMenuItem&) {
-                    if (weak)
-                        weak->groupSelected(quint64(i));
-                });
+            auto item = std::make_shared<QXAppStyleMenuItem>(m_groups[i]->name(), QPixmap(),
+                whileAlive(weak, [i](auto* self, QXSuperMenuItem&) { self->groupSelected(quint64(i)); }));
             item->setState(quint64(i) == selected ? QXSuperMenuItem::OnState : QXSuperMenuItem::OffState);
             m_groupSelectionMenu->addItem(item);
         }
-        m_groupSelectionMenu->setCloseCallback([weak] {
-            if (weak && weak->m_groupSelectionButton)
-                weak->m_groupSelectionButton->setPushed(false);
-        });
+        m_groupSelectionMenu->setCloseCallback(whileAlive(weak, [](auto* self) {
+            if (self->m_groupSelectionButton)
+                self->m_groupSelectionButton->setPushed(false);
+        }));
     }
     return *m_groupSelectionMenu;
 }

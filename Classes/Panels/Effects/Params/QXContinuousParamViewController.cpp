@@ -7,6 +7,7 @@
 #include "Frameworks/QXServices/UI/Controls/Formatters/QXNumberFormatter.h"
 #include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/ImageIO/QXExifInfo.h"
@@ -161,14 +162,12 @@ void QXContinuousParamViewController::configureSliderValueBlocks()
             weak->m_userChange(sliderValue);
     });
     if (m_handleBlackPixels || m_handleWhitePixels) {
-        m_sliderView->setDidEndChangingBlock([weak, overlay](double) {
-            if (!weak)
-                return;
+        m_sliderView->setDidEndChangingBlock(whileAlive(weak, [overlay](auto*, double) {
             if (auto* manager = overlay()) {
                 manager->setWhiteOverlaySliderIsDragging(false);
                 manager->setBlackOverlaySliderIsDragging(false);
             }
-        });
+        }));
     } else {
         m_sliderView->setDidEndChangingBlock({});
     }

@@ -4,6 +4,7 @@
 #include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 
 #include <QHBoxLayout>
@@ -33,20 +34,20 @@ QXASuperMenu& QXDiscreteParamViewController::collectionMenu()
         const QStringList entries = p ? p->discreteValues().value_or(QStringList()) : QStringList();
         QPointer<QXDiscreteParamViewController> weak(this);
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            m_collectionMenu->addItem(
-                std::make_shared<QXAppStyleMenuItem>(entries[i], QPixmap(), [weak](QXSuperMenuItem& item) {
-                    if (!weak || !weak->m_collectionMenu)
+            m_collectionMenu->addItem(std::make_shared<QXAppStyleMenuItem>(
+                entries[i], QPixmap(), whileAlive(weak, [](auto* self, QXSuperMenuItem& item) {
+                    if (!self->m_collectionMenu)
                         return;
-                    const auto& items = weak->m_collectionMenu->items();
+                    const auto& items = self->m_collectionMenu->items();
                     for (std::size_t position = 0; position < items.size(); ++position)
                         if (items[position].get() == &item)
-                            weak->collectionSelected(qint64(position));
-                }));
+                            self->collectionSelected(qint64(position));
+                })));
         }
-        m_collectionMenu->setCloseCallback([weak] {
-            if (weak && weak->m_popUp)
-                weak->m_popUp->setPushed(false);
-        });
+        m_collectionMenu->setCloseCallback(whileAlive(weak, [](auto* self) {
+            if (self->m_popUp)
+                self->m_popUp->setPushed(false);
+        }));
     }
     return *m_collectionMenu;
 }

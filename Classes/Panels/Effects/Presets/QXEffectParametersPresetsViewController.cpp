@@ -1,6 +1,7 @@
 #include "Classes/Panels/Effects/Presets/QXEffectParametersPresetsViewController.h"
 
 #include "Classes/Panels/Effects/Presets/QXEffectParametersPresetCellController.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 
 #include <QVBoxLayout>
@@ -94,10 +95,8 @@ void QXEffectParametersPresetsViewController::configCollectionView()
             cell->setBackgroundColor(cellColorForIndex(quint64(index)));
             cell->setMarked(quint64(index) == m_currentIndex);
             QPointer<QXEffectParametersPresetsViewController> weak(this);
-            cell->setSelectedCallback([weak](quint64 chosen) {
-                if (weak)
-                    weak->presetSelected(chosen);
-            });
+            cell->setSelectedCallback(
+                whileAlive(weak, [](auto* self, quint64 chosen) { self->presetSelected(chosen); }));
             return cell;
         });
     if (m_effect && !m_effect->presets().isEmpty())

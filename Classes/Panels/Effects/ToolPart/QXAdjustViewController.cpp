@@ -16,6 +16,7 @@
 #include "Platform/QXDispatch.h"
 #include "Platform/QXUUID.h"
 #include "Platform/UI/QXEventMonitor.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Layers/QXBlendMode.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -324,10 +325,10 @@ void QXAdjustViewController::menuItemBlendPressed(QXSuperMenuItem& item)
 void QXAdjustViewController::adjustViewModelHasChanges(QXAdjustViewModel*)
 {
     QPointer<QXAdjustViewController> guard(this);
-    qxdispatch::asyncMain([guard] {
-        if (guard && guard->m_resetButton && guard->m_viewModel)
-            guard->m_resetButton->setHidden(guard->m_viewModel->resetButtonHidden());
-    });
+    qxdispatch::asyncMain(whileAlive(guard, [](auto* self) {
+        if (self->m_resetButton && self->m_viewModel)
+            self->m_resetButton->setHidden(self->m_viewModel->resetButtonHidden());
+    }));
 }
 
 void QXAdjustViewController::handleChangesWith(QXAbstractModel*)

@@ -1,12 +1,13 @@
 #include "Classes/Panels/Special/Curves/QXCurveEffectViewController.h"
 
+#include "Classes/Canvas/Histogram/QXHistogramView.h"
 #include "Classes/Document/QXDocumentNotification.h"
 #include "Classes/Panels/Special/Curves/QXCurveView.h"
-#include "Classes/Canvas/Histogram/QXHistogramView.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Platform/QXRunLoop.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/QXImageProtocol.h"
@@ -101,16 +102,11 @@ void QXCurveEffectViewController::viewDidLoad()
     opacity->setOpacity(0.5);
     m_histogramView->setGraphicsEffect(opacity);
     QPointer<QXCurveEffectViewController> guard(this);
-    qxrunloop::performOnNextPass([guard] {
-        if (guard)
-            guard->imageDidChange();
-    });
+    qxrunloop::performOnNextPass(whileAlive(guard, [](auto* self) { self->imageDidChange(); }));
     if (auto* document = dynamic_cast<QXMainModelProtocol*>(mainModel()))
         m_thumbnailObserver = QXNotificationObserver(QXDocumentNotification::kQXProcessedThumbnailDidChange,
-            document->documentObject(), [guard](const QXNotification&) {
-                if (guard)
-                    guard->imageDidChange();
-            });
+            document->documentObject(),
+            whileAlive(guard, [](auto* self, const QXNotification&) { self->imageDidChange(); }));
 }
 
 void QXCurveEffectViewController::imageDidChange()

@@ -3,6 +3,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 
 #include <QVBoxLayout>
@@ -41,11 +42,9 @@ void QXPhotoFilterViewController::configureEffectItems()
     QXCustomEffectViewController::configureEffectItems();
     if (const auto parameter = paramDict().value(kPreserveLuminosity)) {
         QPointer<QXPhotoFilterViewController> guard(this);
-        m_luminosityObserver = QXNotificationObserver(QXIPParameter::kQXEffectParamDidChangeNotification, parameter.get(),
-            [guard](const QXNotification&) {
-                if (guard)
-                    guard->configureLuminocityButton();
-            });
+        m_luminosityObserver = QXNotificationObserver(QXIPParameter::kQXEffectParamDidChangeNotification,
+            parameter.get(),
+            whileAlive(guard, [](auto* self, const QXNotification&) { self->configureLuminocityButton(); }));
     }
     configureView();
 }

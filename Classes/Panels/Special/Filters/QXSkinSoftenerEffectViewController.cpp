@@ -5,6 +5,7 @@
 #include "Classes/Service/Settings/QXPipetSettings.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -52,10 +53,7 @@ void QXSkinSoftenerEffectViewController::setViewModel(const std::shared_ptr<QXEf
     if (const auto effect = viewModel ? viewModel->effect() : nullptr) {
         QPointer<QXSkinSoftenerEffectViewController> guard(this);
         m_hotSpotObserver = QXNotificationObserver(QXPipetSettings::kQXPipetHotSpotNotification, effect.get(),
-            [guard](const QXNotification&) {
-                if (guard)
-                    guard->validateHotSpot();
-            });
+            whileAlive(guard, [](auto* self, const QXNotification&) { self->validateHotSpot(); }));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Classes/Panels/Effects/Params/QXParamViewController.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -83,10 +84,8 @@ void QXSkyEnhancerEffectViewController::updateUI()
         [guard, asked] {
             const auto strong = asked.lock();
             const bool sky = strong && strong->hasSky();
-            qxdispatch::asyncMain([guard, asked, sky] {
-                if (guard)
-                    guard->skyAnswer(asked.lock(), sky);
-            });
+            qxdispatch::asyncMain(
+                whileAlive(guard, [asked, sky](auto* self) { self->skyAnswer(asked.lock(), sky); }));
         },
         false);
 }

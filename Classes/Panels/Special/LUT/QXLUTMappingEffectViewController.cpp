@@ -17,6 +17,7 @@
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
 #include "Platform/UI/QXWorkspace.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -262,16 +263,18 @@ QFileDialog* QXLUTMappingEffectViewController::loadLutFileAction()
 {
     const QString last = recentLutProperties().value(kQXLUTMappingParamDirURLKey).toString();
     QPointer<QXLUTMappingEffectViewController> guard(this);
-    return qxopenfilepanel::beginSheet(this, QXSLocalization::localizedStringForKey(QStringLiteral("Load Custom LUT File")),
-        kLutExtensions, qxopenfilepanel::startDirectoryForLocation(last), [guard](std::optional<QString> path) {
-            if (!guard || !path)
+    return qxopenfilepanel::beginSheet(this,
+        QXSLocalization::localizedStringForKey(QStringLiteral("Load Custom LUT File")), kLutExtensions,
+        qxopenfilepanel::startDirectoryForLocation(last),
+        whileAlive(guard, [](auto* self, std::optional<QString> path) {
+            if (!path)
                 return;
-            guard->m_recentLutSelected = true;
-            guard->selectLutWithPath(*path);
+            self->m_recentLutSelected = true;
+            self->selectLutWithPath(*path);
             QVariantMap properties = recentLutProperties();
             properties.insert(kQXLUTMappingParamDirURLKey, *path);
             setRecentLutProperties(properties);
-        });
+        }));
 }
 
 bool QXLUTMappingEffectViewController::downloadLutFilesAction()
@@ -333,10 +336,7 @@ std::shared_ptr<QXASuperMenu> QXLUTMappingEffectViewController::chooseLutMenu()
     const auto command = [&](const QString& title, std::function<void(QXLUTMappingEffectViewController&)> run) {
         auto item = std::make_shared<QXAppStyleMenuItem>(QXSLocalization::localizedStringForKey(title));
         item->setSettings(settings.menuItemSettings);
-        item->setAction([guard, run](QXSuperMenuItem&) {
-            if (guard)
-                run(*guard);
-        });
+        item->setAction(whileAlive(guard, [run](auto* self, QXSuperMenuItem&) { run(*self); }));
         menu->addItem(item);
     };
     command(QStringLiteral("Load Custom LUT File..."), [](auto& self) { self.loadLutFileAction(); });
@@ -349,14 +349,13 @@ std::shared_ptr<QXASuperMenu> QXLUTMappingEffectViewController::chooseLutMenu()
             item->setSettings(settings.menuItemSettings);
             item->setTag(i);
             item->setRepresentedObject(paths[i]);
-            item->setAction([guard, recent](QXSuperMenuItem& chosen) {
-                if (guard)
-                    recent ? guard->recentLutSelectedAction(chosen) : guard->bundleLutSelectedAction(chosen);
-            });
-            item->setHighlightAction([guard, recent](QXSuperMenuItem& hovered) {
-                if (guard)
-                    recent ? guard->recentLutHighlightedAction(hovered) : guard->bundleLutHighlightedAction(hovered);
-            });
+            item->setAction(whileAlive(guard, [recent](auto* self, QXSuperMenuItem& chosen) {
+                recent ? self->recentLutSelectedAction(chosen) : self->bundleLutSelectedAction(chosen);
+            }));
+            item->setHighlightAction(whileAlive(guard, [recent](auto* self, QXSuperMenuItem& hovered) {
+                recent ? self->recentLutHighlightedAction(hovered)
+                       : self->bundleLutHighlightedAction(hovered);
+            }));
             item->setState(m_recentLutSelected == recent && paths[i] == m_selectedLutPath ? QXSuperMenuItem::OnState
                                                                                              : QXSuperMenuItem::OffState);
             menu->addItem(item);
@@ -383,16 +382,13 @@ std::shared_ptr<QXASuperMenu> QXLUTMappingEffectViewController::chooseLutMenu()
         entries(bundled, false);
     }
     qxtemporaryhistorymenu::prepare(
-        *menu,
-        [guard] { return guard ? guard->historyManager() : nullptr; },
-        [guard] {
-            if (guard && guard->m_chooseLutButton)
-                guard->m_chooseLutButton->setPushed(false);
-        },
-        [guard] {
-            if (guard)
-                guard->removePreviewCopies();
-        });
+        *menu, [guard] { return guard ? guard->historyManager() : nullptr; },
+        whileAlive(guard,
+            [](auto* self) {
+                if (self->m_chooseLutButton)
+                    self->m_chooseLutButton->setPushed(false);
+            }),
+        whileAlive(guard, [](auto* self) { self->removePreviewCopies(); }));
     m_chooseLutMenu = menu;
     return menu;
 }

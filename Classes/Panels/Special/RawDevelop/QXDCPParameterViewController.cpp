@@ -14,6 +14,7 @@
 #include "Platform/QXFileManager.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -85,14 +86,12 @@ void QXDCPParameterViewController::setMainModel(QObject* mainModel)
         return;
     }
     QPointer<QXDCPParameterViewController> guard(this);
-    m_loadObserver = QXNotificationObserver(QXDocumentNotification::loadCompleted(), document->documentObject(),
-        [guard](const QXNotification&) {
-            if (!guard)
-                return;
-            guard->m_loadObserver.reset();
-            guard->observeProcessor();
-            guard->configureFromScratch();
-        });
+    m_loadObserver = QXNotificationObserver(QXDocumentNotification::loadCompleted(),
+        document->documentObject(), whileAlive(guard, [](auto* self, const QXNotification&) {
+            self->m_loadObserver.reset();
+            self->observeProcessor();
+            self->configureFromScratch();
+        }));
 }
 
 void QXDCPParameterViewController::observeProcessor()
@@ -104,10 +103,7 @@ void QXDCPParameterViewController::observeProcessor()
         return;
     QPointer<QXDCPParameterViewController> guard(this);
     m_processorObserver = QXNotificationObserver(QXRavxProcessor::kQXImageProcessorDidUpdate, processor.get(),
-        [guard](const QXNotification&) {
-            if (guard)
-                guard->imageProcessorDidUpdate();
-        });
+        whileAlive(guard, [](auto* self, const QXNotification&) { self->imageProcessorDidUpdate(); }));
 }
 
 void QXDCPParameterViewController::parameterOptionalDataDidChange(const QXNotification& notification)
@@ -171,10 +167,7 @@ void QXDCPParameterViewController::reloadDCPMenu()
         auto item = std::make_shared<QXAppStyleMenuItem>(title);
         item->setSettings(settings.menuItemSettings);
         item->setRepresentedObject(profile);
-        item->setAction([guard, run](QXSuperMenuItem& chosen) {
-            if (guard)
-                run(chosen);
-        });
+        item->setAction(whileAlive(guard, [run](auto*, QXSuperMenuItem& chosen) { run(chosen); }));
         menu->addItem(item);
         return item;
     };
@@ -206,10 +199,7 @@ void QXDCPParameterViewController::reloadDCPMenu()
         header(QStringLiteral("RECENT PROFILES"));
         for (const QXDCPInfo& profile : user) {
             auto item = std::make_shared<QXUserDCPMenuItem>(profile.value(QXDCPHelper::NameKey).toString(),
-                [guard](QXSuperMenuItem& chosen) {
-                    if (guard)
-                        guard->userDCPAction(chosen);
-                });
+                whileAlive(guard, [](auto* self, QXSuperMenuItem& chosen) { self->userDCPAction(chosen); }));
             item->setSettings(settings.menuItemSettings);
             item->setRepresentedObject(profile);
             item->setDelegate(this);
@@ -220,11 +210,12 @@ void QXDCPParameterViewController::reloadDCPMenu()
     entry(QXSLocalization::localizedStringForKey(QStringLiteral("Set as Default for This Camera")), {},
         [guard](QXSuperMenuItem&) { guard->setAsDefaultForThisCameraAction(); });
 
-    qxtemporaryhistorymenu::prepare(*menu, [guard] { return guard ? guard->historyManager() : nullptr; },
-        [guard] {
-            if (guard && guard->m_dcpButton)
-                guard->m_dcpButton->setPushed(false);
-        });
+    qxtemporaryhistorymenu::prepare(
+        *menu, [guard] { return guard ? guard->historyManager() : nullptr; },
+        whileAlive(guard, [](auto* self) {
+            if (self->m_dcpButton)
+                self->m_dcpButton->setPushed(false);
+        }));
     if (m_dcpMenu && m_dcpMenu->isShown())
         m_dcpMenu->close();
     m_dcpMenu = menu;
@@ -292,11 +283,11 @@ void QXDCPParameterViewController::setParamOptionalDataWithPath(const QString& p
 void QXDCPParameterViewController::asyncShowAlertWithInformativeText(const QString& text)
 {
     QPointer<QXDCPParameterViewController> guard(this);
-    qxdispatch::asyncMain([guard, text] {
-        if (guard)
-            QXAlert::beginSheetModalForWindow(guard->window(), QString(), QXSLocalization::localizedStringForKey(text),
-                { QXSLocalization::localizedStringForKey(QStringLiteral("OK")) });
-    });
+    qxdispatch::asyncMain(whileAlive(guard, [text](auto* self) {
+        QXAlert::beginSheetModalForWindow(self->window(), QString(),
+            QXSLocalization::localizedStringForKey(text),
+            { QXSLocalization::localizedStringForKey(QStringLiteral("OK")) });
+    }));
 }
 
 QFileDialog* QXDCPParameterViewController::showOpenPanelWithAllowedFileTypes(
@@ -306,13 +297,16 @@ QFileDialog* QXDCPParameterViewController::showOpenPanelWithAllowedFileTypes(
         return nullptr;
     const QString stored = QXUserDefaults::standard().stringForKey(lastDirURLKey);
     QPointer<QXDCPParameterViewController> guard(this);
-    return qxopenfilepanel::beginSheet(this, QString(), types, qxopenfilepanel::startDirectoryForLocation(stored),
-        [guard, lastDirURLKey, completion = std::move(completion)](std::optional<QString> path) {
-            if (!guard || !path || !completion(*path))
-                return;
-            QXUserDefaults::standard().setValue(lastDirURLKey, QUrl::fromLocalFile(QFileInfo(*path).absolutePath()).toString());
-            QXUserDefaults::standard().synchronize();
-        });
+    return qxopenfilepanel::beginSheet(this, QString(), types,
+        qxopenfilepanel::startDirectoryForLocation(stored),
+        whileAlive(
+            guard, [lastDirURLKey, completion = std::move(completion)](auto*, std::optional<QString> path) {
+                if (!path || !completion(*path))
+                    return;
+                QXUserDefaults::standard().setValue(
+                    lastDirURLKey, QUrl::fromLocalFile(QFileInfo(*path).absolutePath()).toString());
+                QXUserDefaults::standard().synchronize();
+            }));
 }
 
 QFileDialog* QXDCPParameterViewController::loadCustomDCPAction()
@@ -415,10 +409,10 @@ void QXDCPParameterViewController::userDCPMenuItemDeleteDCP(QXUserDCPMenuItem& i
     QXAlert::beginSheetModalForWindow(window(), message, QString(),
         { QXSLocalization::localizedStringForKey(QStringLiteral("Delete")),
             QXSLocalization::localizedStringForKey(QStringLiteral("Cancel")) },
-        [guard, dcpInfo, wasSelected](int button) {
-            if (guard && button == 0)
-                guard->deleteUserDCP(dcpInfo, wasSelected);
-        });
+        whileAlive(guard, [dcpInfo, wasSelected](auto* self, int button) {
+            if (button == 0)
+                self->deleteUserDCP(dcpInfo, wasSelected);
+        }));
 }
 
 bool QXDCPParameterViewController::deleteUserDCP(const QVariantMap& dcpInfo, bool wasSelected)

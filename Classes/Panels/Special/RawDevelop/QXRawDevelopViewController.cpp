@@ -10,7 +10,9 @@
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSegmentedControl.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationCenter.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -18,7 +20,6 @@
 
 #include <QPointer>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -100,11 +101,8 @@ void QXRawDevelopViewController::fitToShownRows()
     for (QWidget* above = parentWidget(); above; above = above->parentWidget())
         if (auto* toolPart = dynamic_cast<QXAdjustViewController*>(above)) {
             // Later: this may run while the tool part builds its panels.
-            QPointer<QXAdjustViewController> guard(toolPart);
-            QTimer::singleShot(0, toolPart, [guard] {
-                if (guard)
-                    guard->reloadOutlineViewChildAtIndex(0);
-            });
+            qxdispatch::afterMs(
+                0, whileAlive(toolPart, [](auto* part) { part->reloadOutlineViewChildAtIndex(0); }));
             break;
         }
 }
@@ -320,17 +318,15 @@ void QXRawDevelopViewController::setHandleWhitePixels(bool white, bool black, co
 std::function<void(bool)> QXRawDevelopViewController::highlightedCallback()
 {
     QPointer<QXRawDevelopViewController> guard(this);
-    return [guard](bool highlighted) {
-        if (!guard)
-            return;
-        const auto model = guard->viewModel();
+    return whileAlive(guard, [](auto* self, bool highlighted) {
+        const auto model = self->viewModel();
         const auto layer = model ? model->layer() : nullptr;
         if (!layer || layer->hidden())
             return;
-        auto* document = QXEffectPanelsMainModel::fromObject(guard->mainModel());
+        auto* document = QXEffectPanelsMainModel::fromObject(self->mainModel());
         QXNotificationCenter::defaultCenter().post(kQXSliderViewHighlightedNotification,
             document ? static_cast<const void*>(document->documentObject()) : nullptr, { { kHighlightedKey, highlighted } });
-    };
+    });
 }
 
 // ---- rows that only RAW images have

@@ -16,12 +16,13 @@
 #include "Platform/QXRunLoop.h"
 #include "Platform/QXUserDefaults.h"
 #include "Platform/UI/QXAlert.h"
-#include "ravx/io/DecodedImage.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
+#include "ravx/io/DecodedImage.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -196,16 +197,16 @@ QFileDialog* QXTextureEffectViewController::onChooseTexture()
 {
     const QString stored = QXUserDefaults::standard().stringForKey(kQXTextureParamDirURL);
     QPointer<QXTextureEffectViewController> guard(this);
-    return qxopenfilepanel::beginSheet(this, QXSLocalization::localizedStringForKey(QStringLiteral("Choose Texture")),
+    return qxopenfilepanel::beginSheet(this,
+        QXSLocalization::localizedStringForKey(QStringLiteral("Choose Texture")),
         QXCommonHelper::allowedExtensionsForDocumentType(QStringLiteral("ImageType")),
-        qxopenfilepanel::startDirectoryForLocation(stored), [guard](std::optional<QString> path) {
-            if (!guard)
-                return;
+        qxopenfilepanel::startDirectoryForLocation(stored),
+        whileAlive(guard, [](auto* self, std::optional<QString> path) {
             if (path)
-                guard->chooseTextureWithPath(*path);
-            if (guard->m_chooseTextureButton)
-                guard->m_chooseTextureButton->setPushed(false);
-        });
+                self->chooseTextureWithPath(*path);
+            if (self->m_chooseTextureButton)
+                self->m_chooseTextureButton->setPushed(false);
+        }));
 }
 
 bool QXTextureEffectViewController::chooseTextureWithPath(const QString& path)
@@ -221,26 +222,29 @@ bool QXTextureEffectViewController::chooseTextureWithPath(const QString& path)
     if (!QXContentValidationService::isValidImageSize(size) || tooLarge) {
         QPointer<QXTextureEffectViewController> guard(this);
         const bool unreadable = size.isEmpty();
-        qxrunloop::performOnNextPass([guard, unreadable, tooLarge, path] {
-            if (!guard)
-                return;
+        qxrunloop::performOnNextPass(whileAlive(guard, [unreadable, tooLarge, path](auto* self) {
             const QString ok = QXSLocalization::localizedStringForKey(QStringLiteral("OK"));
             if (tooLarge)
-                QXAlert::beginSheetModalForWindow(guard->window(),
-                    QXSLocalization::localizedStringForKey(QStringLiteral("The image \"%1\" is too large.")).arg(QFileInfo(path).fileName()),
-                    QXSLocalization::localizedStringForKey(QStringLiteral("A texture may have at most %1 megapixels and %2 pixels a side."))
+                QXAlert::beginSheetModalForWindow(self->window(),
+                    QXSLocalization::localizedStringForKey(QStringLiteral("The image \"%1\" is too large."))
+                        .arg(QFileInfo(path).fileName()),
+                    QXSLocalization::localizedStringForKey(
+                        QStringLiteral("A texture may have at most %1 megapixels and %2 pixels a side."))
                         .arg(ravx::maxDecodePixels() / 1000000)
                         .arg(ravx::kMaxDecodeSide),
                     { ok });
             else if (unreadable)
-                QXAlert::beginSheetModalForWindow(guard->window(),
-                    QXSLocalization::localizedStringForKey(QStringLiteral("The image \"%1\" could not be opened.")).arg(QFileInfo(path).fileName()),
+                QXAlert::beginSheetModalForWindow(self->window(),
+                    QXSLocalization::localizedStringForKey(
+                        QStringLiteral("The image \"%1\" could not be opened."))
+                        .arg(QFileInfo(path).fileName()),
                     QString(), { ok });
             else
-                QXAlert::beginSheetModalForWindow(guard->window(),
+                QXAlert::beginSheetModalForWindow(self->window(),
                     KRCommon::messageTextForAlertType(KRCommon::kImageTooSmallAlert).value_or(QString()),
-                    KRCommon::informativeTextForAlertType(KRCommon::kImageTooSmallAlert).value_or(QString()), { ok });
-        });
+                    KRCommon::informativeTextForAlertType(KRCommon::kImageTooSmallAlert).value_or(QString()),
+                    { ok });
+        }));
         return false;
     }
     if (const auto history = historyManager(); history && !qxhistorycopy::copyOfFile(*history, path))
@@ -325,13 +329,13 @@ void QXTextureEffectViewController::updateTextureImage()
             }
             if (!cache->preview.isNull())
                 result = cache->preview.mirrored(flipH, flipV);
-            qxdispatch::asyncMain([guard, path, result, generation] {
-                if (!guard || generation != guard->m_previewGeneration)
+            qxdispatch::asyncMain(whileAlive(guard, [path, result, generation](auto* self) {
+                if (generation != self->m_previewGeneration)
                     return;
-                const auto history = guard->historyManager();
+                const auto history = self->historyManager();
                 const auto cached = history ? history->cachedPathForTextureWithPath(path) : std::optional<QString>(path);
-                guard->showPreview(cached && *cached == path ? result : QImage());
-                guard->hideProgress();
-            });
+                self->showPreview(cached && *cached == path ? result : QImage());
+                self->hideProgress();
+            }));
         });
 }

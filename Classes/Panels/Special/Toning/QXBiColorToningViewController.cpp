@@ -9,6 +9,7 @@
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuItemSettingsApplicationStyle.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
@@ -191,10 +192,8 @@ void QXBiColorToningViewController::setupPresetsMenu()
         }
         auto item = std::make_shared<QXBiColorMenuItem>(
             QXSLocalization::localizedStringForKey(preset->title), preset->tag, preset->top, preset->bottom);
-        item->setAction([guard](QXSuperMenuItem& chosen) {
-            if (guard)
-                guard->presetChoosen(chosen);
-        });
+        item->setAction(
+            whileAlive(guard, [](auto* self, QXSuperMenuItem& chosen) { self->presetChoosen(chosen); }));
         m_presetsMenu->addItem(item);
     }
     selectMenuItemWithTag(0);
@@ -314,10 +313,8 @@ void QXBiColorToningViewController::colorButtonPressed(bool top)
     // Rewired only after the colour is set, so setting it changes nothing.
     panel->setCurrentColor(colorOf(top));
     QPointer<QXBiColorToningViewController> guard(this);
-    m_colorConnection = QObject::connect(panel, &QColorDialog::currentColorChanged, panel, [guard, top](const QColor& color) {
-        if (guard)
-            guard->colorChanged(top, color);
-    });
+    m_colorConnection = QObject::connect(panel, &QColorDialog::currentColorChanged, panel,
+        whileAlive(guard, [top](auto* self, const QColor& color) { self->colorChanged(top, color); }));
     panel->show();
     panel->raise();
 }

@@ -11,6 +11,7 @@
 #include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
 #include "Frameworks/QXServices/UI/Controls/QXAbstractButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXContainer.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXEffectPreset.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
@@ -124,10 +125,7 @@ void QXColorTemperatureEffectViewController::setViewModel(const std::shared_ptr<
     if (const auto effect = viewModel ? viewModel->effect() : nullptr) {
         QPointer<QXColorTemperatureEffectViewController> guard(this);
         m_hotSpotObserver = QXNotificationObserver(QXPipetSettings::kQXPipetHotSpotNotification, effect.get(),
-            [guard](const QXNotification&) {
-                if (guard)
-                    guard->validateHotSpot();
-            });
+            whileAlive(guard, [](auto* self, const QXNotification&) { self->validateHotSpot(); }));
     }
     configureCollectionMenu();
 }
@@ -156,10 +154,8 @@ void QXColorTemperatureEffectViewController::configureView()
     for (const QString& identifier : { m_temperatureParameter->identifier(), m_tintParameter->identifier() })
         if (auto* slider = dynamic_cast<QXContinuousParamViewController*>(paramViewControllerForIdentifier(identifier))) {
             slider->configureSlider();
-            slider->setUserChangeCallback([guard](double) {
-                if (guard)
-                    guard->userMovedSlider();
-            });
+            slider->setUserChangeCallback(
+                whileAlive(guard, [](auto* self, double) { self->userMovedSlider(); }));
         }
     // A Kelvin parameter (RAW) spreads its gradient evenly in Kelvin on the non-linear track.
     const auto mapper = m_temperatureParameter->valueMapper();
@@ -191,10 +187,10 @@ std::shared_ptr<QXASuperMenu> QXColorTemperatureEffectViewController::collection
         return m_collectionMenu;
     m_collectionMenu = std::make_shared<QXASuperMenu>();
     QPointer<QXColorTemperatureEffectViewController> guard(this);
-    m_collectionMenu->setCloseCallback([guard] {
-        if (guard && guard->m_collectionButton)
-            guard->m_collectionButton->setPushed(false);
-    });
+    m_collectionMenu->setCloseCallback(whileAlive(guard, [](auto* self) {
+        if (self->m_collectionButton)
+            self->m_collectionButton->setPushed(false);
+    }));
     const auto model = viewModel();
     const auto effect = model ? model->effect() : nullptr;
     if (effect)
@@ -204,10 +200,8 @@ std::shared_ptr<QXASuperMenu> QXColorTemperatureEffectViewController::collection
                 continue;
             }
             auto item = std::make_shared<QXAppStyleMenuItem>(QXSLocalization::localizedStringForKey(preset->name()));
-            item->setAction([guard](QXSuperMenuItem& chosen) {
-                if (guard)
-                    guard->collectionSelected(chosen);
-            });
+            item->setAction(whileAlive(
+                guard, [](auto* self, QXSuperMenuItem& chosen) { self->collectionSelected(chosen); }));
             m_collectionMenu->addItem(item);
         }
     return m_collectionMenu;

@@ -3,6 +3,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 
 #include <QVBoxLayout>
@@ -41,8 +42,8 @@ void QXLayerAmountSlider::configureSlider()
     m_slider->setDefaultValue(sliderDefaultValue());
     m_slider->setValue(m_layer ? layerValue() * kScale : sliderDefaultValue());
     const QPointer<QXLayerAmountSlider> weak(this);
-    m_slider->setDidChangeBlock([weak](double value) {
-        if (weak && weak->m_layer)
-            weak->writeLayerValue(value / kScale);
-    });
+    m_slider->setDidChangeBlock(whileAlive(weak, [](auto* self, double value) {
+        if (self->m_layer)
+            self->writeLayerValue(value / kScale);
+    }));
 }

@@ -6,6 +6,8 @@
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "Platform/QXDispatch.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 
 #include <QApplication>
@@ -266,11 +268,6 @@ void QXAdjustListHeaderController::mouseReleaseEvent(QMouseEvent* event)
     m_clickCandidate = false;
     // Passed on first so the list ends whatever it started; the click acts after that.
     event->ignore();
-    if (click) {
-        const QPointer<QXAdjustListHeaderController> self(this);
-        QMetaObject::invokeMethod(this, [self] {
-            if (self)
-                self->clickOnHeader();
-        }, Qt::QueuedConnection);
-    }
+    if (click)
+        qxdispatch::asyncMain(whileAlive(this, [](auto* self) { self->clickOnHeader(); }));
 }

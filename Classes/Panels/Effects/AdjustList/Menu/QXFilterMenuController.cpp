@@ -9,6 +9,7 @@
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
 #include "Frameworks/QXServices/UI/Common/QXAppStyleMenuItem.h"
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
@@ -43,10 +44,8 @@ std::vector<std::shared_ptr<QXSuperMenuItem>> QXFilterMenuController::menuItems(
         const std::weak_ptr<bool> alive = m_alive;
         auto item = std::make_shared<QXAppStyleMenuItem>(title);
         item->setRepresentedObject(int(kind));
-        item->setAction([this, alive, action](QXSuperMenuItem&) {
-            if (alive.lock())
-                (this->*action)();
-        });
+        item->setAction(
+            whileAlive(alive, [this, action](const auto&, QXSuperMenuItem&) { (this->*action)(); }));
         item->setValidator([this, alive](QXSuperMenuItem& self) { return alive.lock() && validateMenuItem(self); });
         items.push_back(item);
         return item;
@@ -101,13 +100,11 @@ void QXFilterMenuController::showMenuOn(QWidget* anchor)
     for (const auto& item : menuItems())
         m_menu->addItem(item);
     const std::weak_ptr<bool> alive = m_alive;
-    m_menu->setCloseCallback([this, alive] {
-        if (!alive.lock())
-            return;
+    m_menu->setCloseCallback(whileAlive(alive, [this](const auto&) {
         m_menuShown = false;
         if (m_stateHandler)
             m_stateHandler->filterMenuDidClose(this);
-    });
+    }));
     m_menuShown = true;
     m_menu->show(anchor);
 }

@@ -35,6 +35,13 @@ protected:
         parent->queue.addOperationAndWait([&] { parent->engine->setCanvasSize({ 400, 300 }); });
         parent->history->steps.clear();
     }
+    void TearDown() override
+    {
+        // A load a test started posts from the queue; its news is delivered here, not to the
+        // next test's recorder under a freed layer's address.
+        parent->queue.addOperationAndWait([] {});
+        QCoreApplication::sendPostedEvents();
+    }
     QString png(const QString& name, int w, int h)
     {
         QImage image(w, h, QImage::Format_RGB32);

@@ -73,7 +73,7 @@ void timeNavigation(benchmark::State& state, const std::function<QWheelEvent(int
 {
     Navigated n;
     if (!n.openAtActualSize()) {
-        state.SkipWithError("the image did not open at 100 %");
+        bench::skipRun(state, "the image did not open at 100 %");
         return;
     }
     QXImageView& view = *n.view->imageView();
@@ -144,7 +144,7 @@ void BM_DocumentCropDrag(benchmark::State& state)
     mainviewbench::BenchWindow w;
     QXPreviewViewController* canvas = w.open() ? w.canvas() : nullptr;
     if (!canvas || !w.enter(QXModeCrop)) {
-        state.SkipWithError("the crop mode did not open");
+        bench::skipRun(state, "the crop mode did not open");
         return;
     }
     spin(800);

@@ -47,14 +47,14 @@ void BM_CloneStroke(benchmark::State& state)
 {
     mainviewbench::BenchWindow w;
     if (!w.open()) {
-        state.SkipWithError("the image did not open");
+        bench::skipRun(state, "the image did not open");
         return;
     }
     QXPreviewViewController* canvas = w.canvas();
     w.document->appState()->cloneAndStampSettings().resetSettings();
     w.document->appState()->cloneAndStampSettings().setBrushRadius(10);
     if (!w.enter(QXModeClone) || !waitFor([&] { return canvas->cloneAndStampProcessor() != nullptr; })) {
-        state.SkipWithError("clone mode not entered");
+        bench::skipRun(state, "clone mode not entered");
         return;
     }
     // The overlay follows the region after a short delay.
@@ -69,7 +69,7 @@ void BM_CloneStroke(benchmark::State& state)
     spin(500);
     const auto processor = canvas->cloneAndStampProcessor();
     if (!overlay || !overlay->isVisible() || overlay->workingRegion().isEmpty()) {
-        state.SkipWithError("no clone overlay");
+        bench::skipRun(state, "no clone overlay");
         return;
     }
     const QRectF region = overlay->workingRegion();
@@ -130,7 +130,7 @@ void BM_EraseSegment(benchmark::State& state)
 {
     EraseWindow w;
     if (!w.enterErase()) {
-        state.SkipWithError("erase mode not entered");
+        bench::skipRun(state, "erase mode not entered");
         return;
     }
     QXPreviewViewController* canvas = w.canvas();
@@ -149,7 +149,7 @@ void BM_EraseSegment(benchmark::State& state)
     spin(200);
     if (!mask || !mask->updateMaskPreviewCallback()) {
         mainviewbench::sendMouse(viewport, QEvent::MouseButtonRelease, at(x, y), Qt::NoButton);
-        state.SkipWithError("the stroke shows no mask overlay");
+        bench::skipRun(state, "the stroke shows no mask overlay");
         return;
     }
     mainviewbench::PaintAfterArrival paint(&view);
@@ -190,7 +190,7 @@ void BM_EraseRun24MP(benchmark::State& state)
 {
     EraseWindow w;
     if (!w.enterErase()) {
-        state.SkipWithError("erase mode not entered");
+        bench::skipRun(state, "erase mode not entered");
         return;
     }
     const auto working = workingProcessor(w);

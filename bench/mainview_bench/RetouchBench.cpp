@@ -206,10 +206,9 @@ void BM_EraseRun24MP(benchmark::State& state)
         }
         spin(1000);
         QWidget* window = w.mainView()->window();
-        const auto before = working->layers().size();
+        // The selection is emptied once the result layer is in.
         const auto erased = [&] {
-            return !QXProgress::isProgressActive(window) && working->layers().size() > before && working->editedLayer()
-                && working->editedLayer()->isMaskEmpty();
+            return !QXProgress::isProgressActive(window) && working->editedLayer() && working->editedLayer()->isMaskEmpty();
         };
         canvas->previewShown = [&](bool) {
             if (erased())

@@ -48,7 +48,7 @@ void runAmountSteps(benchmark::State& state, bool drag)
     QXDenoiseModeViewController* bar = w.document ? w.enter() : nullptr;
     QXPreviewViewController* canvas = w.canvas();
     if (!bar || !canvas) {
-        state.SkipWithError("denoise mode not entered");
+        bench::skipRun(state, "denoise mode not entered");
         return;
     }
     mainviewbench::PaintAfterArrival paint(canvas->imageView());
@@ -88,7 +88,7 @@ void BM_DenoiseApply(benchmark::State& state)
     DenoiseWindow& w = window();
     QXPreviewViewController* canvas = w.canvas();
     if (!canvas) {
-        state.SkipWithError("no canvas");
+        bench::skipRun(state, "no canvas");
         return;
     }
     const auto images = w.document->imageProcessor();

@@ -107,7 +107,7 @@ void BM_PresetClickToPreview(benchmark::State& state)
 {
     StripWindow& w = window();
     if (!w.strip) {
-        state.SkipWithError("no preset strip with rendered thumbnails");
+        bench::skipRun(state, "no preset strip with rendered thumbnails");
         return;
     }
     QXPreviewViewController* canvas = w.canvas();
@@ -186,7 +186,7 @@ void BM_PresetStripFullRefresh8(benchmark::State& state)
 {
     StripWindow& w = window();
     if (!w.strip) {
-        state.SkipWithError("no preset strip with rendered thumbnails");
+        bench::skipRun(state, "no preset strip with rendered thumbnails");
         return;
     }
     const auto history = w.document->historyManager();

@@ -44,7 +44,7 @@ void runAmountSteps(benchmark::State& state, bool drag)
     QXDenoiseModeViewController* bar = w.document ? w.enter() : nullptr;
     QXPreviewViewController* canvas = w.canvas();
     if (!bar || !canvas) {
-        state.SkipWithError("denoise mode not entered");
+        bench::skipRun(state, "denoise mode not entered");
         return;
     }
     mainviewbench::PaintAfterArrival paint(canvas->imageView());

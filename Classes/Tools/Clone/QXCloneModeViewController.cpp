@@ -1,6 +1,5 @@
 #include "Classes/Tools/Clone/QXCloneModeViewController.h"
 
-#include "Classes/Masks/QXMaskBarControls.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Services/QXTransitHold.h"
@@ -11,6 +10,7 @@
 #include "Frameworks/QXServices/UI/Common/QXSingleSliderPopoverController.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
@@ -37,7 +37,7 @@ QXCloneModeViewController::~QXCloneModeViewController()
 void QXCloneModeViewController::buildControls()
 {
     setObjectName(QStringLiteral("QXCloneModeViewController"));
-    QHBoxLayout* layout = qxmaskbar::styleBar(this);
+    QHBoxLayout* layout = qxmodebar::styleBar(this);
     auto* brush = new QXButton(this);
     brush->setFixedSize(28, 24);
     brush->setFocusPolicy(Qt::NoFocus);
@@ -52,7 +52,7 @@ void QXCloneModeViewController::buildControls()
         field = new QXFineTuneTextField(this);
         field->setText(QXSLocalization::localizedStringForKey(caption));
         field->setChangeHandler([this, value](qint64 delta) { fineTune(value, delta); });
-        auto* made = qxmaskbar::textButton(this, QString(), 46);
+        auto* made = qxmodebar::textButton(this, QString(), 46);
         connect(made, &QAbstractButton::clicked, this, [this, value, made] { openPopover(value, made); });
         button = made;
         layout->addWidget(field);
@@ -63,7 +63,7 @@ void QXCloneModeViewController::buildControls()
     valueGroup(QStringLiteral("Opacity"), Value::Opacity, m_opacityFineTuneTextField, m_opacityButton);
     valueGroup(QStringLiteral("Softness"), Value::Softness, m_softnessFineTuneTextField, m_softnessButton);
     layout->addStretch(1);
-    auto* done = qxmaskbar::textButton(this, QStringLiteral("Done"), 56);
+    auto* done = qxmodebar::textButton(this, QStringLiteral("Done"), 56);
     connect(done, &QAbstractButton::clicked, this, [this, done] { onApply(done); });
     m_applyButton = done;
     layout->addWidget(done);

@@ -1,11 +1,11 @@
 #include "Classes/Tools/Gradient/QXTopBottomTuningModeViewController.h"
 
-#include "Classes/Masks/QXMaskBarControls.h"
 #include "Classes/Tools/Gradient/QXTopBottomViewModel.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 
@@ -21,7 +21,7 @@ const QXSliderValues kBlendValues { 0, 200, 25 };
 QXTopBottomTuningModeViewController::QXTopBottomTuningModeViewController()
 {
     setObjectName(QStringLiteral("QXTopBottomTuningModeViewController"));
-    QHBoxLayout* layout = qxmaskbar::styleBar(this);
+    QHBoxLayout* layout = qxmodebar::styleBar(this);
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_titleLabel->setFont(QXFonts::systemFont(11));
@@ -35,7 +35,7 @@ QXTopBottomTuningModeViewController::QXTopBottomTuningModeViewController()
         field->setToolTip(QXSLocalization::localizedStringForKey(QStringLiteral("Drag to adjust")));
         field->setStyleSheet(QStringLiteral("color: #b0b0b0;"));
         field->setCursor(Qt::SizeHorCursor);
-        button = qxmaskbar::textButton(this, QString(), 52);
+        button = qxmodebar::textButton(this, QString(), 52);
         QXButton* made = button;
         connect(made, &QAbstractButton::clicked, this, [this, made, action] { (this->*action)(made); });
         layout->addWidget(field);
@@ -47,7 +47,7 @@ QXTopBottomTuningModeViewController::QXTopBottomTuningModeViewController()
           &QXTopBottomTuningModeViewController::onHorizontalShift);
     value(QStringLiteral("Blend"), m_blendLabel, m_blendButton, &QXTopBottomTuningModeViewController::onBlend);
     layout->addStretch(1);
-    m_doneButton = qxmaskbar::textButton(this, QStringLiteral("Done"), 56);
+    m_doneButton = qxmodebar::textButton(this, QStringLiteral("Done"), 56);
     m_doneButton->setObjectName(QStringLiteral("doneButton"));
     connect(m_doneButton, &QAbstractButton::clicked, this, [this] {
         if (const auto model = zevViewModel())

@@ -10,6 +10,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXEditableTextField.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/Helpers/AffineTransformAddition.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
@@ -96,9 +97,7 @@ void QXTransformModeViewController::buildControls()
 {
     setObjectName(QStringLiteral("QXTransformModeViewController"));
     setFocusPolicy(Qt::ClickFocus);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = qxmodebar::styleBar(this, qxmodebar::Style::Padded);
     const auto button = [&](const QString& title, const QString& toolTip, std::function<void()> action) {
         QXButton* made = makeButton(title, toolTip, std::move(action));
         layout->addWidget(made);

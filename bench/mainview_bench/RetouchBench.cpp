@@ -5,9 +5,9 @@
 //                      processor's new picture
 //   UI/EraseSegment    one 20-point segment of an erase-brush stroke, from the mouse event on the
 //                      image view to the mask overlay having painted the new selection
-//   UI/EraseRun24MP    Erase with a round selection of 2 % of the picture (radius 391 px, as the
-//                      engine's Inpaint/Area2Percent24MP), from the button to the result shown
-//                      and the selection emptied
+//   UI/EraseRun24MP    a click on Erase with a round selection of 2 % of the picture (radius
+//                      391 px, as the engine's Inpaint/Area2Percent24MP), until the canvas has
+//                      painted the result layer with the selection emptied
 #include "MainViewBenchWindow.h"
 #include "BenchSteps.h"
 
@@ -194,6 +194,8 @@ void BM_EraseRun24MP(benchmark::State& state)
         return;
     }
     const auto working = workingProcessor(w);
+    QXPreviewViewController* canvas = w.canvas();
+    mainviewbench::PaintAfterArrival paint(canvas->imageView());
     const QSizeF canvasSize = working->canvasSize();
     const int width = int(canvasSize.width()), height = int(canvasSize.height());
     // A round area of 2 % of the picture, somewhere new each run.
@@ -214,15 +216,23 @@ void BM_EraseRun24MP(benchmark::State& state)
         }
         spin(1000);
         QWidget* window = w.mainView()->window();
+        // The selection is emptied once the result layer is in.
+        const auto erased = [&] {
+            return !QXProgress::isProgressActive(window) && working->editedLayer() && working->editedLayer()->isMaskEmpty();
+        };
+        canvas->previewShown = [&](bool) {
+            if (erased())
+                paint.arrived();
+        };
+        paint.reset();
         QElapsedTimer timer;
         timer.start();
-        w.eraseBar->eraseButtonClick();
-        const bool done = waitFor([&] {
-            return !QXProgress::isProgressActive(window) && working->editedLayer() && working->editedLayer()->isMaskEmpty();
-        }, 600000);
+        QTest::mouseClick(w.eraseBar->runButton(), Qt::LeftButton);
+        const bool painted = paint.waitPainted(600000);
         steps.add(double(timer.nsecsElapsed()) / 1e9);
-        if (!done) {
-            state.SkipWithError("the erase run did not finish");
+        canvas->previewShown = {};
+        if (!painted) {
+            state.SkipWithError(erased() ? "the erased picture was not painted" : "the erase run did not finish");
             break;
         }
         spin(1000);

@@ -48,8 +48,9 @@ QXBrushControlController::QXBrushControlController(QWidget* parent)
     auto* caption = new QLabel(QXSLocalization::localizedStringForKey(QStringLiteral("Pen Pressure:")), m_root);
     caption->setFont(QXFonts::systemFont(11));
     caption->setStyleSheet(QStringLiteral("color: #bdbdbd;"));
-    m_penAdjustRadiusButton = qxmodebar::textButton(m_root, QStringLiteral("Size"), 56);
-    m_penAdjustOpacityButton = qxmodebar::textButton(m_root, QStringLiteral("Opacity"), 56);
+    const int width = qxmodebar::standardButtonWidth();
+    m_penAdjustRadiusButton = qxmodebar::textButton(m_root, QStringLiteral("Size"), width);
+    m_penAdjustOpacityButton = qxmodebar::textButton(m_root, QStringLiteral("Opacity"), width);
     connect(m_penAdjustRadiusButton, &QAbstractButton::clicked, this, [this] { penPressureRadiusButtonClick(); });
     connect(m_penAdjustOpacityButton, &QAbstractButton::clicked, this, [this] { penPressureOpacityButtonClick(); });
     penRow->addWidget(caption);

@@ -25,12 +25,12 @@ QXGradientModeController::QXGradientModeController(QWidget* parent)
     connect(m_maskToolButton, &QAbstractButton::clicked, this, [this] { selectBrushToolButtonClicked(m_maskToolButton); });
     m_showMaskButton = qxmodebar::textButton(this, QStringLiteral("Show Mask"));
     connect(m_showMaskButton, &QAbstractButton::clicked, this, [this] { showMaskButtonClicked(); });
-    m_resetButton = qxmodebar::textButton(this, QStringLiteral("Reset"), 56);
+    m_resetButton = qxmodebar::textButton(this, QStringLiteral("Reset"), qxmodebar::standardButtonWidth());
     connect(m_resetButton, &QAbstractButton::clicked, this, [this] { cancelGradient(); });
-    m_applyButton = qxmodebar::textButton(this, QStringLiteral("Apply"), 56);
+    m_applyButton = qxmodebar::textButton(this, QStringLiteral("Apply"), qxmodebar::standardButtonWidth());
     connect(m_applyButton, &QAbstractButton::clicked, this, [this] { applyButtonClicked(); });
     layout->addWidget(m_maskToolButton);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(m_showMaskButton);
     m_customIndex = layout->count();
     layout->addStretch(1);

@@ -7,7 +7,7 @@
 QXRadialGradientModeController::QXRadialGradientModeController(QWidget* parent)
     : QXGradientModeController(parent)
 {
-    m_invertButton = qxmodebar::textButton(this, QStringLiteral("Invert"), 56);
+    m_invertButton = qxmodebar::textButton(this, QStringLiteral("Invert"), qxmodebar::standardButtonWidth());
     connect(m_invertButton, &QAbstractButton::clicked, this, [this] { invertButtonClicked(); });
     insertBarWidget(m_invertButton);
 }

@@ -16,12 +16,12 @@ QXLuminocityMaskToolController::QXLuminocityMaskToolController(QWidget* parent)
     m_numbersBarView->setAction([this] { numbersBarCellClicked(); });
     m_selectAllButton = qxmodebar::textButton(this, QStringLiteral("Select All"));
     connect(m_selectAllButton, &QAbstractButton::clicked, this, [this] { selectAllZonesClicked(); });
-    m_cancelButton = qxmodebar::textButton(this, QStringLiteral("Cancel"), 56);
+    m_cancelButton = qxmodebar::textButton(this, QStringLiteral("Cancel"), qxmodebar::standardButtonWidth());
     connect(m_cancelButton, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
-    m_applyButton = qxmodebar::textButton(this, QStringLiteral("Apply"), 56);
+    m_applyButton = qxmodebar::textButton(this, QStringLiteral("Apply"), qxmodebar::standardButtonWidth());
     connect(m_applyButton, &QAbstractButton::clicked, this, [this] { applyButtonClicked(); });
     layout->addWidget(m_showMaskButton);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(m_numbersBarView);
     layout->addWidget(m_selectAllButton);
     layout->addStretch(1);

@@ -99,7 +99,7 @@ void QXDenoiseModeViewController::buildControls()
     m_btnStrenthPresets = button(QString(), [this] { btnStrengthPressed(); });
     m_btnStrenthPresets->setMinimumWidth(110);
     layout->addWidget(m_btnStrenthPresets);
-    layout->addSpacing(12);
+    layout->addSpacing(qxmodebar::wideGroupSpacing());
     layout->addWidget(new QLabel(localized(kAmountKey), this));
     m_sliderView = new QXSSliderView(this);
     m_sliderView->setMinimumValue(0);

@@ -69,15 +69,15 @@ void QXDodgeBurnOptionSegment::buildControls()
     m_dodgeButton = button(QStringLiteral("Dodge"), QStringLiteral("Lighten"), [this] { onDodge(); });
     m_burnButton = button(QStringLiteral("Burn"), QStringLiteral("Darken"), [this] { onBurn(); });
     m_eraseButton = button(QStringLiteral("Erase"), QStringLiteral("Erase strokes"), [this] { onErase(); });
-    layout->addSpacing(12);
+    layout->addSpacing(qxmodebar::wideGroupSpacing());
     layout->addWidget(new QLabel(localized(QStringLiteral("Size")), this));
     m_sizeButton = button(QString(), QStringLiteral("Brush Size"), [this] { onSizeButtonClicked(); });
     m_sizeLabel = fineTune(QStringLiteral("Drag to change the brush size"));
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(new QLabel(localized(QStringLiteral("Strength")), this));
     m_strengthButton = button(QString(), QStringLiteral("Strength"), [this] { onStrengthButtonClicked(); });
     m_strengthLabel = fineTune(QStringLiteral("Drag to change the strength"));
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(new QLabel(localized(QStringLiteral("Softness")), this));
     m_softnessButton = button(QString(), QStringLiteral("Softness"), [this] { onSoftnessButtonClicked(); });
     m_softnessLabel = fineTune(QStringLiteral("Drag to change the softness"));

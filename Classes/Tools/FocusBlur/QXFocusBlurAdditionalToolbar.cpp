@@ -13,7 +13,7 @@ QXFocusBlurAdditionalToolbar::QXFocusBlurAdditionalToolbar(QWidget* parent)
     QHBoxLayout* layout = qxmodebar::styleBar(this);
     m_focusAreaButton = qxmodebar::textButton(this, QStringLiteral("Focus Area"), 80);
     m_focusAreaButton->setObjectName(QStringLiteral("focusAreaButton"));
-    m_applyButton = qxmodebar::textButton(this, QStringLiteral("Apply"), 56);
+    m_applyButton = qxmodebar::textButton(this, QStringLiteral("Apply"), qxmodebar::standardButtonWidth());
     m_applyButton->setObjectName(QStringLiteral("applyButton"));
     connect(m_focusAreaButton, &QAbstractButton::clicked, this, [this] {
         m_focusAreaButton->setPushed(!m_focusAreaButton->pushed());

@@ -6,7 +6,6 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
 #include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
-#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QHBoxLayout>
@@ -22,12 +21,10 @@ QXTopBottomTuningModeViewController::QXTopBottomTuningModeViewController()
 {
     setObjectName(QStringLiteral("QXTopBottomTuningModeViewController"));
     QHBoxLayout* layout = qxmodebar::styleBar(this);
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = qxmodebar::titleLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    m_titleLabel->setFont(QXFonts::systemFont(11));
-    m_titleLabel->setStyleSheet(QStringLiteral("color: #e8e8e8;"));
     layout->addWidget(m_titleLabel);
-    layout->addSpacing(12);
+    layout->addSpacing(qxmodebar::wideGroupSpacing());
     const auto value = [&](const QString& name, QPointer<QXFineTuneTextField>& field, QPointer<QXButton>& button,
                            void (QXTopBottomTuningModeViewController::*action)(QWidget*)) {
         field = new QXFineTuneTextField(this);
@@ -47,7 +44,7 @@ QXTopBottomTuningModeViewController::QXTopBottomTuningModeViewController()
           &QXTopBottomTuningModeViewController::onHorizontalShift);
     value(QStringLiteral("Blend"), m_blendLabel, m_blendButton, &QXTopBottomTuningModeViewController::onBlend);
     layout->addStretch(1);
-    m_doneButton = qxmodebar::textButton(this, QStringLiteral("Done"), 56);
+    m_doneButton = qxmodebar::textButton(this, QStringLiteral("Done"), qxmodebar::standardButtonWidth());
     m_doneButton->setObjectName(QStringLiteral("doneButton"));
     connect(m_doneButton, &QAbstractButton::clicked, this, [this] {
         if (const auto model = zevViewModel())

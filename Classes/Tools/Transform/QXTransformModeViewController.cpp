@@ -106,7 +106,7 @@ void QXTransformModeViewController::buildControls()
     m_rotateLeftButton = button(QStringLiteral("\u21BA"), QStringLiteral("Rotate Left"), [this] { onRotateLeft(); });
     m_flipHorizontalButton = button(QStringLiteral("\u21C6"), QStringLiteral("Flip Horizontal"), [this] { onFlipHorizontal(); });
     m_flipVerticalButton = button(QStringLiteral("\u21C5"), QStringLiteral("Flip Vertical"), [this] { onFlipVertical(); });
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     const auto sizeField = [&](bool width) {
         auto* field = new QXEditableTextField(this);
         field->setObjectName(width ? QStringLiteral("width") : QStringLiteral("height"));
@@ -134,7 +134,7 @@ void QXTransformModeViewController::buildControls()
     };
     m_widthFormatter = formatterFor(m_textFieldWidth);
     m_heightFormatter = formatterFor(m_textFieldHeight);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     m_angleValueBtn = button(angleTitle(0), QStringLiteral("Angle"), [this] { showAngleSlider(m_angleValueBtn); });
     m_angleValueBtn->setMinimumWidth(64);
     m_angleFineTuneTextField = new QXFineTuneTextField(this);

@@ -6,6 +6,7 @@
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 
 #include <cmath>
 
@@ -23,11 +24,36 @@ QColor colour(const QString& key)
     return KRCommon::uiPropertiesColorForKey(key);
 }
 
+QFont barFont()
+{
+    return QXFonts::systemFont(KRCommon::uiPropertiesFloatForKey(QStringLiteral("QXModeBarFontSizeKey")));
+}
+
 } // namespace
 
 int barHeight()
 {
     return metric(QStringLiteral("QXModeBarHeightKey"));
+}
+
+int groupSpacing()
+{
+    return metric(QStringLiteral("QXModeBarGroupSpacingKey"));
+}
+
+int wideGroupSpacing()
+{
+    return metric(QStringLiteral("QXModeBarWideGroupSpacingKey"));
+}
+
+int standardButtonWidth()
+{
+    return metric(QStringLiteral("QXModeBarStandardButtonWidthKey"));
+}
+
+int valueButtonWidth()
+{
+    return metric(QStringLiteral("QXModeBarValueButtonWidthKey"));
 }
 
 QHBoxLayout* styleBar(QWidget* bar, Style style)
@@ -55,10 +81,9 @@ QXButton* textButton(QWidget* parent, const QString& title, int minimumWidth)
 {
     auto* button = new QXButton(parent);
     button->setText(QXSLocalization::localizedStringForKey(title));
-    button->setFont(
-        QXFonts::systemFont(KRCommon::uiPropertiesFloatForKey(QStringLiteral("QXModeBarButtonFontSizeKey"))));
+    button->setFont(barFont());
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFontColor(colour(QStringLiteral("QXModeBarButtonFontColorKey")));
+    button->setFontColor(colour(QStringLiteral("QXModeBarTextColorKey")));
     button->setPushedFontColor(colour(QStringLiteral("QXModeBarButtonPushedFontColorKey")));
     button->setBackgroundColors(colour(QStringLiteral("QXModeBarButtonColorKey")),
         colour(QStringLiteral("QXModeBarButtonHoverColorKey")),
@@ -67,6 +92,25 @@ QXButton* textButton(QWidget* parent, const QString& title, int minimumWidth)
     if (minimumWidth > 0)
         button->setMinimumWidth(minimumWidth);
     return button;
+}
+
+QXButton* pictogramButton(QWidget* parent)
+{
+    auto* button = new QXButton(parent);
+    button->setFixedSize(metric(QStringLiteral("QXModeBarPictogramButtonWidthKey")),
+        metric(QStringLiteral("QXModeBarButtonHeightKey")));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setBordered(false);
+    return button;
+}
+
+QLabel* titleLabel(QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(barFont());
+    label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(colour(QStringLiteral("QXModeBarTextColorKey")).name()));
+    return label;
 }
 
 QXButton* paddedButton(QWidget* parent, const QString& title, const QString& toolTip)

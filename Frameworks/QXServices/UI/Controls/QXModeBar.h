@@ -3,6 +3,7 @@
 #include <QString>
 
 class QHBoxLayout;
+class QLabel;
 class QWidget;
 class QXButton;
 
@@ -21,10 +22,21 @@ enum class Style {
 
 // The height of a band.
 int barHeight();
+// The gap between groups of controls, and the wider one some bars leave before a group.
+int groupSpacing();
+int wideGroupSpacing();
+// The widths text buttons share: the one-word buttons (Done, Apply, Reset…), and the buttons
+// showing a value that open its slider.
+int standardButtonWidth();
+int valueButtonWidth();
 // Gives `bar` the style's look and its row of controls.
 QHBoxLayout* styleBar(QWidget* bar, Style style = Style::Band);
 // A text button of a band with the localised `title`; it shows its pushed state when checkable.
 QXButton* textButton(QWidget* parent, const QString& title, int minimumWidth = 0);
+// The borderless button of a band showing a pictogram (the brush), as high as a text button.
+QXButton* pictogramButton(QWidget* parent);
+// The title at the start of a band, in the bar's text font and colour.
+QLabel* titleLabel(QWidget* parent, const QString& text = QString());
 // A button of a padded bar with the localised `title` and `toolTip` (none when empty).
 QXButton* paddedButton(QWidget* parent, const QString& title, const QString& toolTip);
 

@@ -595,6 +595,27 @@ std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::operationForProcessImageW
     return buildOperation(params, std::move(completion), false);
 }
 
+std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::operationForProcessImageRect(const QRectF& rect,
+    const QSizeF& fitSize, qint64 colorspace, qint64 depth, bool applyCrop, bool disableShowMask,
+    bool disableHotPixels, bool disableColdPixels, bool disableCache, bool obtainOriginalRoi, bool async,
+    bool runCallbackInBackground, Completion completion)
+{
+    QXIPProcessParams p = QXIPProcessParams::defaultParams();
+    p.rect = rect;
+    p.fitSize = fitSize;
+    p.colorspace = colorspace;
+    p.depth = depth;
+    p.applyCrop = applyCrop;
+    p.disableShowMask = disableShowMask;
+    p.disableHotPixels = disableHotPixels;
+    p.disableColdPixels = disableColdPixels;
+    p.disableCache = disableCache;
+    p.obtainOriginalRoi = obtainOriginalRoi;
+    p.isAsync = async;
+    p.runCallbackInBackground = runCallbackInBackground;
+    return operationForProcessImageWithParams(p, std::move(completion));
+}
+
 std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::buildOperation(const QXIPProcessParams& params,
                                                                       Completion completion, bool uncropped,
                                                                       bool wholeImage)

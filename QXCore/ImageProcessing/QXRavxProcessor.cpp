@@ -600,18 +600,11 @@ std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::operationForProcessImageR
     bool disableHotPixels, bool disableColdPixels, bool disableCache, bool obtainOriginalRoi, bool async,
     bool runCallbackInBackground, Completion completion)
 {
-    QXIPProcessParams p = QXIPProcessParams::defaultParams();
+    QXIPProcessParams p = fullSizeParams(colorspace, fitSize, depth, disableShowMask, disableHotPixels,
+        disableColdPixels, disableCache, async);
     p.rect = rect;
-    p.fitSize = fitSize;
-    p.colorspace = colorspace;
-    p.depth = depth;
     p.applyCrop = applyCrop;
-    p.disableShowMask = disableShowMask;
-    p.disableHotPixels = disableHotPixels;
-    p.disableColdPixels = disableColdPixels;
-    p.disableCache = disableCache;
     p.obtainOriginalRoi = obtainOriginalRoi;
-    p.isAsync = async;
     p.runCallbackInBackground = runCallbackInBackground;
     return operationForProcessImageWithParams(p, std::move(completion));
 }

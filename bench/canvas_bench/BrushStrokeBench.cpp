@@ -6,6 +6,8 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
 
+#include "BenchSteps.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -37,7 +39,7 @@ void BM_BrushStroke(benchmark::State& state)
 {
     BrushCanvas& c = canvas();
     if (c.document->appState()->currentMode() != QXModeBrush) {
-        state.SkipWithError("brush mode not entered");
+        bench::skipRun(state, "brush mode not entered");
         return;
     }
     canvasbench::timeStrokeSegments(state, c);

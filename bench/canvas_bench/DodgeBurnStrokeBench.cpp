@@ -7,6 +7,8 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Settings/QXDodgeBurnSettings.h"
 
+#include "BenchSteps.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -44,7 +46,7 @@ void BM_DodgeBurnStroke(benchmark::State& state)
 {
     DodgeBurnCanvas& c = canvas();
     if (c.document->appState()->currentMode() != QXModeDodgeBurn) {
-        state.SkipWithError("dodge-and-burn mode not entered");
+        bench::skipRun(state, "dodge-and-burn mode not entered");
         return;
     }
     canvasbench::timeStrokeSegments(state, c);

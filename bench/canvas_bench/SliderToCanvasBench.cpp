@@ -14,6 +14,8 @@
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 
+#include "BenchSteps.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -71,7 +73,7 @@ void BM_PipetLens(benchmark::State& state)
     SliderCanvas& c = canvas();
     c.window->activateWindow();
     if (!SliderCanvas::waitFor([&] { return QApplication::activeWindow() == c.window.get(); }, 5000)) {
-        state.SkipWithError("the canvas window is not active");
+        bench::skipRun(state, "the canvas window is not active");
         return;
     }
     QXImageView* view = c.controller->imageView();
@@ -102,7 +104,7 @@ void BM_HistogramRecompute(benchmark::State& state)
     SliderCanvas& c = canvas();
     const auto thumbnail = std::dynamic_pointer_cast<QXIPImage>(c.document->processedThumbnail());
     if (!thumbnail || thumbnail->image().isNull()) {
-        state.SkipWithError("no processed thumbnail");
+        bench::skipRun(state, "no processed thumbnail");
         return;
     }
     QXHistogramView view;

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -53,14 +54,14 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
 {
     mainviewbench::BenchWindow opened;
     if (!opened.open()) {
-        state.SkipWithError("the image did not open");
+        bench::skipRun(state, "the image did not open");
         return;
     }
     QXPreviewViewController* canvas = opened.canvas();
     QXWindowController* windowController = QXDocumentController::windowControllerOf(*opened.document);
     QXWindow* window = windowController ? windowController->window() : nullptr;
     if (!canvas || !window) {
-        state.SkipWithError("no canvas or window");
+        bench::skipRun(state, "no canvas or window");
         return;
     }
     window->show();
@@ -82,22 +83,36 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
     const std::shared_ptr<QXIPLayer>& light = opened.light;
     spin(500);
 
-    auto* list = mainviewtest::shownWidget<QXAdjustListViewController>(window);
-    QXFilterViewController* row = list ? list->filterViewControllerForFilter(light) : nullptr;
-    // Open, as a user opens the row before dragging its slider.
-    if (row && row->filterViewModel())
-        row->filterViewModel()->setExpanded(true);
+    // The list builds its rows and their panels as the stack's changes reach it: look again until
+    // the light filter's row is there, opened (as a user opens it before dragging its slider),
+    // with its Exposure slider shown.
+    QXAdjustListViewController* list = nullptr;
+    QXFilterViewController* row = nullptr;
     QXContinuousParamViewController* control = nullptr;
-    waitFor([&] { return row && (control = mainviewtest::sliderFor(row, QStringLiteral("Exposure"))); }, 10000);
+    waitFor([&] {
+        list = mainviewtest::shownWidget<QXAdjustListViewController>(window);
+        row = list ? list->filterViewControllerForFilter(light) : nullptr;
+        if (!row || !row->toolController())
+            return false;
+        if (row->filterViewModel() && !row->filterViewModel()->expanded())
+            row->filterViewModel()->setExpanded(true);
+        control = mainviewtest::sliderFor(row, QStringLiteral("Exposure"));
+        return control && control->sliderView() && control->parameter();
+    }, 20000);
     QXSSliderView* slider = control ? control->sliderView() : nullptr;
-    if (!slider) {
-        state.SkipWithError(!list ? "no adjust list shown"
-                                  : !row ? "no row of the light filter in the adjust list"
-                                         : "no Exposure slider in the light filter's row");
+    if (!slider || !control->parameter()) {
+        bench::skipRun(state, !list ? "no adjust list shown"
+                                    : !row ? "no row of the light filter in the adjust list"
+                                           : "no Exposure slider in the light filter's row");
         return;
     }
     list->outlineView()->ensureWidgetVisible(slider);
+    const QPointer<QXSSliderView> kept(slider);
     spin(300);
+    if (!kept || !kept->isVisible()) {
+        bench::skipRun(state, "the Exposure slider went away before the drag");
+        return;
+    }
     const double y = slider->height() / 2.0;
     const double from = slider->positionForValue(slider->value());
     send(slider, QEvent::MouseButtonPress, QPointF(from, y), Qt::LeftButton);

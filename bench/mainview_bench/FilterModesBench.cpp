@@ -36,6 +36,8 @@ struct Opened : mainviewbench::BenchWindow {
         if (!BenchWindow::open())
             return false;
         filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(identifier, picture);
+        if (!filter)
+            return false;
         picture->addLayer(filter);
         canvas = BenchWindow::canvas();
         spin(1500);
@@ -69,13 +71,18 @@ void BM_SunDrag(benchmark::State& state)
 {
     Opened opened;
     if (!opened.open(QStringLiteral("SunLightRaysAdjustmentLayer"))) {
-        state.SkipWithError("the image did not open");
+        bench::skipRun(state, "the image did not open");
         return;
     }
     const auto effect = opened.effect(QStringLiteral("RAVXSunLightRaysEffect"));
-    effect->parameterWithIdentifier(QStringLiteral("Amount"))->setValue(80);
+    const auto amount = effect ? effect->parameterWithIdentifier(QStringLiteral("Amount")) : nullptr;
+    if (!amount) {
+        bench::skipRun(state, "no sun-rays effect with an amount");
+        return;
+    }
+    amount->setValue(80);
     if (!opened.enter<QXSunLightRaysSettings>(QXModeSunLightRays, effect)) {
-        state.SkipWithError("sun rays did not open");
+        bench::skipRun(state, "sun rays did not open");
         return;
     }
     QXSunLightRaysControlView* sun = nullptr;
@@ -83,7 +90,7 @@ void BM_SunDrag(benchmark::State& state)
         if (auto* found = dynamic_cast<QXSunLightRaysControlView*>(child))
             sun = found;
     if (!sun) {
-        state.SkipWithError("no sun marker");
+        bench::skipRun(state, "no sun marker");
         return;
     }
     const QPointF start = sun->originFromRelativeOrigin();
@@ -117,16 +124,16 @@ void BM_PipetteLens(benchmark::State& state)
 {
     Opened opened;
     if (!opened.open(QStringLiteral("WhiteBalanceAdjustmentLayer"))) {
-        state.SkipWithError("the image did not open");
+        bench::skipRun(state, "the image did not open");
         return;
     }
     QWidget* window = opened.canvas->window();
     if (QApplication::activeWindow() != window) {
-        state.SkipWithError("the window did not come to the front");
+        bench::skipRun(state, "the window did not come to the front");
         return;
     }
     if (!opened.enter<QXPipetSettings>(QXModePipette, opened.effect(QStringLiteral("RAVXWhiteBalanceEffect")))) {
-        state.SkipWithError("the pipette did not open");
+        bench::skipRun(state, "the pipette did not open");
         return;
     }
     QXImageView* view = opened.canvas->imageView();

@@ -43,7 +43,7 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
 {
     mainviewbench::BenchWindow opened;
     if (!opened.open()) {
-        state.SkipWithError("the image did not open");
+        bench::skipRun(state, "the image did not open");
         return;
     }
     const std::shared_ptr<QXDocument>& document = opened.document;
@@ -55,7 +55,7 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
     spin(1500);
     document->appState()->transitStartWithRelease(mode);
     if (!canvas || !waitFor([&] { return document->appState()->currentMode() == mode; })) {
-        state.SkipWithError("the mask mode did not open");
+        bench::skipRun(state, "the mask mode did not open");
         return;
     }
     spin(800);
@@ -64,7 +64,7 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
         if (auto* found = dynamic_cast<Control*>(child); found && found->isVisible())
             control = found;
     if (!control) {
-        state.SkipWithError("no control on the canvas");
+        bench::skipRun(state, "no control on the canvas");
         return;
     }
     // The frame count when the new picture was handed to the image view: a later frame paints it.

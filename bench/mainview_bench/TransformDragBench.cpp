@@ -49,7 +49,7 @@ void BM_TransformDrag(benchmark::State& state)
     const QString path = QString::fromStdString(bench::in24Jpeg());
     mainviewbench::BenchWindow opened;
     if (!opened.open()) {
-        state.SkipWithError("the image did not open");
+        bench::skipRun(state, "the image did not open");
         return;
     }
     const std::shared_ptr<QXDocument>& document = opened.document;
@@ -63,7 +63,7 @@ void BM_TransformDrag(benchmark::State& state)
     spin(300);
     document->appState()->transitStartWithRelease(QXModeTransform);
     if (!waitFor([&] { return document->appState()->currentMode() == QXModeTransform; })) {
-        state.SkipWithError("free transform did not open");
+        bench::skipRun(state, "free transform did not open");
         return;
     }
     spin(500);
@@ -74,7 +74,7 @@ void BM_TransformDrag(benchmark::State& state)
         if (auto* found = dynamic_cast<QXTransformControlView*>(child))
             frame = found;
     if (!canvas || !frame) {
-        state.SkipWithError("no canvas or frame");
+        bench::skipRun(state, "no canvas or frame");
         return;
     }
     const QPointF start = frame->getAfffineTransform().map(frame->controlPointCenterForType(5));

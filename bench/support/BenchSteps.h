@@ -63,4 +63,13 @@ private:
     StepPercentiles m_percentiles;
 };
 
+// Fails the run before its first iteration. The run still counts its full iterations (the loop
+// ends at once), so the repetitions agree and Google Benchmark 1.7's statistics do not abort the
+// program over one failed repetition.
+inline void skipRun(benchmark::State& state, const char* why)
+{
+    state.SkipWithError(why);
+    for (auto _ : state) { }
+}
+
 } // namespace bench

@@ -1,0 +1,160 @@
+// Strokes on the canvas as a user waits for them, through the real window on the offscreen
+// platform, over a 24 MP JPEG with the standard stack (previews at 1700 px long side):
+//   UI/MaskBrushStroke   one 20-point segment of a 20-point brush stroke on the light filter's
+//                        (empty) mask, from the mouse event on the canvas to the canvas having
+//                        painted the picture with the newly painted part of the mask
+//   UI/DodgeBurnStroke   the same for a dodge stroke on a dodge-and-burn filter, its panel's
+//                        button pressed as a user enters the tool
+#include "BenchSteps.h"
+#include "MainViewBenchWindow.h"
+
+#include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
+#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
+#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
+#include "Classes/Service/Settings/QXBrushSettings.h"
+#include "Classes/Service/Settings/QXDodgeBurnSettings.h"
+#include "Classes/Tools/DodgeBurn/QXDodgeBurnViewController.h"
+#include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "tests/AppMainView/MainViewTestHelpers.h"
+
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using mainviewbench::spin;
+using mainviewbench::waitFor;
+
+// Drags a stroke over the middle band of the shown picture, 20 points per step, a new row each
+// pass so every step paints pixels nothing painted before; each step waits for the canvas to
+// have painted the picture the step made.
+void timeStroke(benchmark::State& state, mainviewbench::BenchWindow& w)
+{
+    QXPreviewViewController* canvas = w.canvas();
+    QXImageView* view = canvas->imageView();
+    QWidget* port = view->viewport();
+    const QRectF shown = view->frameForImageVisiblePart();
+    const auto onPicture = [&](double u, double v) {
+        return view->widgetPointFromView(
+            QPointF(shown.left() + u * shown.width(), shown.top() + v * shown.height()));
+    };
+    mainviewbench::PaintAfterArrival paint(view);
+    canvas->previewShown = [&paint](bool) { paint.arrived(); };
+    QPointF at = onPicture(0.25, 0.3);
+    mainviewbench::sendMouse(port, QEvent::MouseMove, at, Qt::NoButton);
+    mainviewbench::sendMouse(port, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    // The stroke's first picture (the mask's change made whole) is not what a step costs.
+    paint.reset();
+    at += QPointF(20, 0);
+    mainviewbench::sendMouse(port, QEvent::MouseMove, at, Qt::LeftButton);
+    paint.waitPainted(10000);
+    spin(300);
+    bench::StepTimes steps(state);
+    double row = 0.3;
+    for (auto _ : state) {
+        at += QPointF(20, 0);
+        if (at.x() > onPicture(0.75, row).x()) {
+            row += 0.05;
+            at = onPicture(0.25, row);
+        }
+        paint.reset();
+        QElapsedTimer timer;
+        timer.start();
+        mainviewbench::sendMouse(port, QEvent::MouseMove, at, Qt::LeftButton);
+        const bool painted = paint.waitPainted(5000);
+        steps.add(double(timer.nsecsElapsed()) / 1e9);
+        if (!painted) {
+            state.SkipWithError(paint.hasArrived() ? "the stroke's picture was not painted"
+                                                   : "no picture of the stroke came");
+            break;
+        }
+    }
+    mainviewbench::sendMouse(port, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    canvas->previewShown = {};
+    spin(300);
+}
+
+void BM_MaskBrushStroke(benchmark::State& state)
+{
+    mainviewbench::BenchWindow w;
+    if (!w.open()) {
+        bench::skipRun(state, "the image did not open");
+        return;
+    }
+    // An empty mask: the light filter shows only where the brush paints.
+    w.light->createMask();
+    w.document->imageProcessor()->setEditedLayer(w.light);
+    w.document->appState()->brushSettings().setBrushRadius(10);
+    spin(500);
+    if (!w.enter(QXModeBrush)) {
+        bench::skipRun(state, "the brush mode did not open");
+        return;
+    }
+    spin(800);
+    timeStroke(state, w);
+}
+BENCHMARK(BM_MaskBrushStroke)
+    ->Name("UI/MaskBrushStroke")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(40)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+void BM_DodgeBurnStroke(benchmark::State& state)
+{
+    mainviewbench::BenchWindow w;
+    if (!w.open()) {
+        bench::skipRun(state, "the image did not open");
+        return;
+    }
+    const auto filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(
+        QStringLiteral("DodgeBurnAdjustmentLayer"), w.picture);
+    if (!filter) {
+        bench::skipRun(state, "no dodge-and-burn filter");
+        return;
+    }
+    w.picture->addLayer(filter);
+    // The filter's panel in the adjust list, and its button that starts the tool.
+    QWidget* window = w.mainView()->window();
+    QXDodgeBurnViewController* panel = nullptr;
+    waitFor(
+        [&] {
+            auto* list = mainviewtest::shownWidget<QXAdjustListViewController>(window);
+            QXFilterViewController* row = list ? list->filterViewControllerForFilter(filter) : nullptr;
+            if (!row || !row->toolController())
+                return false;
+            for (const auto& part : row->toolController()->panels())
+                if ((panel = dynamic_cast<QXDodgeBurnViewController*>(part.data())))
+                    return true;
+            return false;
+        },
+        20000);
+    if (!panel || !panel->operationButton()) {
+        bench::skipRun(state, "no dodge-and-burn panel in the adjust list");
+        return;
+    }
+    QTest::mouseClick(panel->operationButton(), Qt::LeftButton);
+    const auto appState = w.document->appState();
+    if (!waitFor(
+            [&] { return appState->currentMode() == QXModeDodgeBurn && appState->dodgeBurnSettings(); })) {
+        bench::skipRun(state, "dodge and burn did not open");
+        return;
+    }
+    appState->dodgeBurnSettings()->setBrushRadius(10);
+    appState->dodgeBurnSettings()->setStrength(60);
+    spin(800);
+    timeStroke(state, w);
+}
+BENCHMARK(BM_DodgeBurnStroke)
+    ->Name("UI/DodgeBurnStroke")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(40)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+} // namespace

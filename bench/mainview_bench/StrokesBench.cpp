@@ -10,6 +10,7 @@
 
 #include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
 #include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
+#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewModel.h"
 #include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Classes/Service/Settings/QXDodgeBurnSettings.h"
@@ -126,6 +127,9 @@ void BM_DodgeBurnStroke(benchmark::State& state)
             QXFilterViewController* row = list ? list->filterViewControllerForFilter(filter) : nullptr;
             if (!row || !row->toolController())
                 return false;
+            // Opened, as a user opens the row to reach its panel.
+            if (row->filterViewModel() && !row->filterViewModel()->expanded())
+                row->filterViewModel()->setExpanded(true);
             for (const auto& part : row->toolController()->panels())
                 if ((panel = dynamic_cast<QXDodgeBurnViewController*>(part.data())))
                     return true;

@@ -55,6 +55,16 @@ void prepareWorkingMask(masktest::TestMaskParent& parent, const QRectF& roi, con
     });
 }
 
+// The mask set to show `roi` at `size`, as the canvas sets it for a stroke, its previews
+// recorded and its working mask prepared for that region.
+void showRegion(masktest::TestMaskParent& parent, Previews& previews, const QRectF& roi, const QSizeF& size)
+{
+    parent.mask->setRoi(roi);
+    parent.mask->setSize(size);
+    previews.install(*parent.mask);
+    prepareWorkingMask(parent, roi, size);
+}
+
 void dab(QXLayerMask& mask, QPointF point, double radius)
 {
     mask.beginStroke();
@@ -102,13 +112,8 @@ TEST(QXLayerMaskPreviews, UpdateRectanglesHaveTheirOriginAtTheBottomLeft)
     const auto parent = makeParent();
     parent->createEngineMask(0.0f);
     QXLayerMask& mask = *parent->mask;
-    const QRectF roi(0, 0, 64, 48);
-    const QSizeF size(64, 48);
-    mask.setRoi(roi);
-    mask.setSize(size);
     Previews previews;
-    previews.install(mask);
-    prepareWorkingMask(*parent, roi, size);
+    showRegion(*parent, previews, QRectF(0, 0, 64, 48), QSizeF(64, 48));
 
     // A dab near the top left of the picture: high up, counted from the bottom.
     dab(mask, { 0.25, 0.75 }, 0.05);
@@ -179,11 +184,8 @@ TEST(QXLayerMaskPreviews, ARegionRenderedAtItsRoundedSizeStillRedrawsOnlyTheDab)
     QXLayerMask& mask = *parent->mask;
     const QRectF roi(0, 0, 64, 48);
     const QSizeF size(40, 31);
-    mask.setRoi(roi);
-    mask.setSize(size);
     Previews previews;
-    previews.install(mask);
-    prepareWorkingMask(*parent, roi, size);
+    showRegion(*parent, previews, roi, size);
 
     dab(mask, { 0.25, 0.75 }, 0.05);
     parent->settle();

@@ -4,13 +4,17 @@
 //                     preview and painted it: one click on the slider per step (each writes its
 //                     history state file), and, "/drag", steps of one drag (the button held: the
 //                     history states are written when it ends)
-//   UI/DenoiseApply   Done, until the "Denoise Layer" is in the document and the mode is left
+//   UI/DenoiseApply   a click on Done, until the canvas, back in the hand mode, has painted the
+//                     document with its new "Denoise Layer"
 #include "MainViewBenchWindow.h"
 #include "BenchSteps.h"
 
 #include "Classes/Tools/Denoise/QXDenoiseModeViewController.h"
+#include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Platform/QXRunLoop.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -82,27 +86,43 @@ BENCHMARK(BM_DenoiseAmountDrag)->Name("UI/DenoiseAmount/drag")->Unit(benchmark::
 void BM_DenoiseApply(benchmark::State& state)
 {
     DenoiseWindow& w = window();
+    QXPreviewViewController* canvas = w.canvas();
+    if (!canvas) {
+        bench::skipRun(state, "no canvas");
+        return;
+    }
+    const auto images = w.document->imageProcessor();
+    qsizetype layers = 0;
+    const auto applied = [&] {
+        return w.document->appState()->currentMode() == QXModeHand && images->layers().size() > layers;
+    };
+    mainviewbench::PaintAfterArrival paint(canvas->imageView());
+    // The document's picture with the new layer, shown back in the hand mode.
+    canvas->previewShown = [&](bool) {
+        if (applied())
+            paint.arrived();
+    };
     bench::StepTimes steps(state);
     for (auto _ : state) {
         QXDenoiseModeViewController* bar = w.document ? w.enter() : nullptr;
-        if (!bar) {
+        if (!bar || !bar->btnDone()) {
             state.SkipWithError("denoise mode not entered");
             break;
         }
-        const auto layers = w.document->imageProcessor()->layers().size();
+        layers = images->layers().size();
+        paint.reset();
         QElapsedTimer timer;
         timer.start();
-        bar->btnDonePressed();
-        const bool done = waitFor([&] {
-            return w.document->appState()->currentMode() == QXModeHand && w.document->imageProcessor()->layers().size() > layers;
-        }, 120000);
+        QTest::mouseClick(bar->btnDone(), Qt::LeftButton);
+        const bool painted = paint.waitPainted(120000);
         steps.add(double(timer.nsecsElapsed()) / 1e9);
-        if (!done) {
-            state.SkipWithError("the denoise layer never came");
+        if (!painted) {
+            state.SkipWithError(applied() ? "the picture with the denoise layer was not painted" : "the denoise layer never came");
             break;
         }
         waitFor([] { return false; }, 1000);
     }
+    canvas->previewShown = {};
 }
 BENCHMARK(BM_DenoiseApply)->Name("UI/DenoiseApply")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(3);
 

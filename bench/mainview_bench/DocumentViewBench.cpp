@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -26,29 +27,43 @@ using mainviewbench::waitFor;
 
 struct Navigated : mainviewbench::BenchWindow {
     QXPreviewViewController* view = nullptr;
+    // The count of region requests when a full picture last reached the view, and the frame
+    // count then (none: painted before the watch began). A request the canvas drops because the
+    // view moved on is answered by the later one, so only the newest request counts.
+    quint64 answered = 0;
+    std::optional<quint64> framesAtAnswer;
 
     bool openAtActualSize()
     {
         if (!open() || !(view = canvas()))
             return false;
+        const auto& counters = view->counters();
+        answered = counters.fullShown == counters.fullRequests ? counters.fullRequests : 0;
+        view->previewShown = [this](bool lowRes) {
+            if (lowRes)
+                return;
+            answered = view->counters().fullRequests;
+            framesAtAnswer = view->imageView()->paintedFrameCount();
+        };
         view->imageView()->actualSizeShouldBeInCenter(true);
         waitFor([&] { return !view->imageView()->croppedImageLayer().isAnimating(); }, 5000);
         return settle();
     }
-    // Waits until a region re-render the view asked for has been painted.
+    ~Navigated()
+    {
+        if (view)
+            view->previewShown = {};
+    }
+    // The newest region the view asked for is shown and painted.
+    bool current() const
+    {
+        return answered == view->counters().fullRequests
+            && (!framesAtAnswer || view->imageView()->paintedFrameCount() > *framesAtAnswer);
+    }
     bool settle()
     {
         spin(400);
-        const quint64 shown = view->counters().fullShown;
-        const quint64 asked = view->counters().fullRequests;
-        if (asked == shown)
-            return true;
-        return waitFor([&] { return view->counters().fullShown >= asked; }, 10000) && painted();
-    }
-    bool painted()
-    {
-        const quint64 frames = view->imageView()->paintedFrameCount();
-        return waitFor([&] { return view->imageView()->paintedFrameCount() > frames; }, 2000);
+        return waitFor([&] { return current(); }, 10000);
     }
 };
 
@@ -90,14 +105,7 @@ void timeNavigation(benchmark::State& state, const std::function<QWheelEvent(int
         }
         QElapsedTimer region;
         region.start();
-        const quint64 asked = n.view->counters().fullRequests;
-        mainviewbench::PaintAfterArrival paint(&view);
-        n.view->previewShown = [&](bool lowRes) {
-            if (!lowRes && n.view->counters().fullShown >= asked)
-                paint.arrived();
-        };
-        const bool shown = waitFor([&] { return paint.hasArrived(); }, 10000) && paint.waitPainted(2000);
-        n.view->previewShown = {};
+        const bool shown = waitFor([&] { return n.current(); }, 10000);
         regions.add(double(region.nsecsElapsed()) / 1e9);
         if (!shown) {
             state.SkipWithError("the re-rendered region was not painted");

@@ -3,11 +3,11 @@
 //   UI/CloneStroke     one 20-point segment of a clone stroke (a 20-point brush) dragged on the
 //                      overlay, from the mouse event to the canvas having painted the clone
 //                      processor's new picture
-//   UI/EraseSegment    one 20-point segment of an erase-brush stroke, from the image view's point
-//                      callback to the mask overlay having painted the new selection
-//   UI/EraseRun24MP    Erase with a round selection of 2 % of the picture (radius 391 px, as the
-//                      engine's Inpaint/Area2Percent24MP), from the button to the result shown
-//                      and the selection emptied
+//   UI/EraseSegment    one 20-point segment of an erase-brush stroke, from the mouse event on the
+//                      image view to the mask overlay having painted the new selection
+//   UI/EraseRun24MP    a click on Erase with a round selection of 2 % of the picture (radius
+//                      391 px, as the engine's Inpaint/Area2Percent24MP), until the canvas has
+//                      painted the result layer with the selection emptied
 #include "MainViewBenchWindow.h"
 #include "BenchSteps.h"
 
@@ -135,10 +135,20 @@ void BM_EraseSegment(benchmark::State& state)
     }
     QXPreviewViewController* canvas = w.canvas();
     QXImageView& view = *canvas->imageView();
+    QWidget* viewport = view.viewport();
     const auto mask = workingProcessor(w)->editedLayer()->mask();
-    canvas->imageViewDidBeginDrawing(view);
+    // The widget's point at a fraction of the picture.
+    const QSizeF picture = workingProcessor(w)->canvasSize();
+    const auto at = [&](double x, double y) {
+        return view.widgetPointFromView(
+            view.transformPointFromImageCoordinateSystem(QPointF(x * picture.width(), y * picture.height())));
+    };
+    double x = 0.25, y = 0.3;
+    mainviewbench::sendMouse(viewport, QEvent::MouseMove, at(x, y), Qt::NoButton);
+    mainviewbench::sendMouse(viewport, QEvent::MouseButtonPress, at(x, y), Qt::LeftButton);
     spin(200);
     if (!mask || !mask->updateMaskPreviewCallback()) {
+        mainviewbench::sendMouse(viewport, QEvent::MouseButtonRelease, at(x, y), Qt::NoButton);
         bench::skipRun(state, "the stroke shows no mask overlay");
         return;
     }
@@ -149,9 +159,7 @@ void BM_EraseSegment(benchmark::State& state)
         paint.arrived();
     });
     // A 20-point brush moved 20 points on the screen per segment, over fresh pixels each time.
-    const QSizeF picture = workingProcessor(w)->canvasSize();
     const double segment = 20 / view.croppedImageScale() / picture.width();
-    double x = 0.25, y = 0.3;
     bench::StepTimes steps(state);
     for (auto _ : state) {
         x += segment;
@@ -162,7 +170,7 @@ void BM_EraseSegment(benchmark::State& state)
         paint.reset();
         QElapsedTimer timer;
         timer.start();
-        canvas->imageViewDidDrawAtRelatedPoint(view, { x, y }, 1, false);
+        mainviewbench::sendMouse(viewport, QEvent::MouseMove, at(x, y), Qt::LeftButton);
         const bool painted = paint.waitPainted(5000);
         steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (!painted) {
@@ -171,8 +179,10 @@ void BM_EraseSegment(benchmark::State& state)
         }
     }
     mask->setUpdateMaskPreviewCallback(shown);
-    canvas->imageViewDidEndDrawing(view);
+    mainviewbench::sendMouse(viewport, QEvent::MouseButtonRelease, at(x, y), Qt::NoButton);
     spin(300);
+    if (workingProcessor(w)->editedLayer()->isMaskEmpty())
+        state.SkipWithError("the stroke selected nothing");
 }
 BENCHMARK(BM_EraseSegment)->Name("UI/EraseSegment")->Unit(benchmark::kMillisecond)->UseManualTime()->MeasureProcessCPUTime()->Iterations(30)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -184,6 +194,8 @@ void BM_EraseRun24MP(benchmark::State& state)
         return;
     }
     const auto working = workingProcessor(w);
+    QXPreviewViewController* canvas = w.canvas();
+    mainviewbench::PaintAfterArrival paint(canvas->imageView());
     const QSizeF canvasSize = working->canvasSize();
     const int width = int(canvasSize.width()), height = int(canvasSize.height());
     // A round area of 2 % of the picture, somewhere new each run.
@@ -204,15 +216,23 @@ void BM_EraseRun24MP(benchmark::State& state)
         }
         spin(1000);
         QWidget* window = w.mainView()->window();
+        // The selection is emptied once the result layer is in.
+        const auto erased = [&] {
+            return !QXProgress::isProgressActive(window) && working->editedLayer() && working->editedLayer()->isMaskEmpty();
+        };
+        canvas->previewShown = [&](bool) {
+            if (erased())
+                paint.arrived();
+        };
+        paint.reset();
         QElapsedTimer timer;
         timer.start();
-        w.eraseBar->eraseButtonClick();
-        const bool done = waitFor([&] {
-            return !QXProgress::isProgressActive(window) && working->editedLayer() && working->editedLayer()->isMaskEmpty();
-        }, 600000);
+        QTest::mouseClick(w.eraseBar->runButton(), Qt::LeftButton);
+        const bool painted = paint.waitPainted(600000);
         steps.add(double(timer.nsecsElapsed()) / 1e9);
-        if (!done) {
-            state.SkipWithError("the erase run did not finish");
+        canvas->previewShown = {};
+        if (!painted) {
+            state.SkipWithError(erased() ? "the erased picture was not painted" : "the erase run did not finish");
             break;
         }
         spin(1000);

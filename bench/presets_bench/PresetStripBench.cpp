@@ -85,7 +85,7 @@ void BM_Thumbnail(benchmark::State& state)
         waitFor([&] { return done; });
     }
 }
-BENCHMARK(BM_Thumbnail)->Name("UI/PresetThumbnail340x230")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Thumbnail)->Name("Presets/Thumbnail340x230")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the clearing request (its 0.2 s coalescing delay included) to eight thumbnails delivered.
 void BM_FullRefresh(benchmark::State& state)
@@ -108,7 +108,7 @@ void BM_FullRefresh(benchmark::State& state)
         waitFor([&] { return delivered == 8; });
     }
 }
-BENCHMARK(BM_FullRefresh)->Name("UI/PresetStripFullRefresh8")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullRefresh)->Name("Presets/StripRefresh8")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One wheel-sized scroll step of a strip of 60 cells with thumbnails, to the painted viewport.
 void BM_StripScroll(benchmark::State& state)
@@ -138,6 +138,6 @@ void BM_StripScroll(benchmark::State& state)
         view.viewport()->repaint();
     }
 }
-BENCHMARK(BM_StripScroll)->Name("UI/PresetStripScroll")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StripScroll)->Name("Presets/StripScroll")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -63,6 +63,6 @@ void BM_PresetClick(benchmark::State& state)
     }
     state.counters["presets"] = double(presets.size());
 }
-BENCHMARK(BM_PresetClick)->Name("UI/PresetClickToPreview")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresetClick)->Name("Presets/ClickToPreview")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -7,12 +7,20 @@
 #include "Classes/Presets/Cache/QXPresetImageCache.h"
 #include "Classes/Presets/Panel/QXThumbnailGeneratingOperation.h"
 #include "Classes/Presets/Panel/QXThumbnailManager.h"
+#include "Classes/Presets/QXLayerManager.h"
+#include "QXCore/Services/Presets/QXPresetService.h"
+#include "tests/common/PictureDifference.h"
 #include "Frameworks/QXClasses/QXTCropDescription.h"
 #include "Platform/QXOperation.h"
 #include "Platform/QXOperationQueue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -208,6 +216,36 @@ TEST_F(ThumbnailManagerTest, AResetLetsEveryQueuedRenderFinishAndReleasesTheCopy
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(ThumbnailManagerTest, EveryRendererDrawsAPresetsThumbnailAsTheFirstDoes)
+{
+    prepare();
+    const auto renderers = manager->renderProcessors();
+    ASSERT_EQ(int(renderers.size()), QXThumbnailManager::rendererCount());
+    for (const auto& copy : renderers) {
+        EXPECT_NE(copy, document->imageProcessor());
+        EXPECT_TRUE(copy->isLowResMode());
+    }
+    const auto presets = QXPresetService::loadPresetsFromGroupIdentifier(QStringLiteral("Basic"));
+    ASSERT_FALSE(presets.isEmpty());
+    // Twice as many requests as renderers, asked at once: each renderer gets some of them.
+    const int count = 2 * int(renderers.size());
+    std::vector<std::optional<QImage>> images(static_cast<size_t>(count));
+    std::vector<std::shared_ptr<QXOperation>> deliveries;
+    for (int i = 0; i < count; ++i) {
+        const auto layers = QXLayerManager::createLayersWithPreset(*presets.first(), manager->presetProcessor()->activeIPLayer(), true);
+        deliveries.push_back(manager->createThumbnailFromLayers(layers, QSizeF(340, 230), QStringLiteral("p%1").arg(i),
+                                                                [&images, i](const QImage& image) { images[size_t(i)] = image; }));
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return std::all_of(images.begin(), images.end(), [](const auto& image) { return image.has_value(); });
+    }, 20000));
+    const auto plain = render(QStringLiteral("plain"));
+    ASSERT_TRUE(plain);
+    EXPECT_GT(testsupport::largestDifference(*images[0], *plain), 4) << "the preset shows in its thumbnail";
+    for (int i = 1; i < count; ++i)
+        EXPECT_LE(testsupport::largestDifference(*images[0], *images[size_t(i)]), 1) << "request " << i;
+}
+
 TEST(GenerationIdTest, AReusedAddressGetsANewNumber)
 {
     static int buffer = 0;
@@ -242,6 +280,39 @@ TEST(PresetImageCacheTest, EntriesExpireAndSurviveOnDisk)
     now += 11;
     EXPECT_FALSE(reopened.containsImageForKey(QStringLiteral("a/../b")));
     EXPECT_TRUE(QDir(path).entryList(QDir::Files).isEmpty());
+}
+
+TEST(PresetImageCacheTest, AFileIsWrittenOnlyForTheImageMemoryStillHolds)
+{
+    fixtures::TempFolder folder;
+    const QString path = QString::fromStdString(folder.file("thumbs"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QImage other = image.copy();
+    other.fill(Qt::red);
+    struct Case {
+        const char* what;
+        std::function<void(QXPresetImageCache&, const QString&)> between;
+        bool written;
+    } cases[] = {
+        { "kept", [](QXPresetImageCache&, const QString&) { }, true },
+        { "removed", [](QXPresetImageCache& cache, const QString& key) { cache.removeImageForKey(key); }, false },
+        { "cleared", [](QXPresetImageCache& cache, const QString&) { cache.clear(); }, false },
+        { "replaced", [&](QXPresetImageCache& cache, const QString& key) { cache.storeImageInMemory(other, key); }, false },
+    };
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.what);
+        {
+            QXPresetImageCache cache(path);
+            cache.storeImageInMemory(image, key);
+            c.between(cache, key);
+            cache.writeImageFile(image, key);
+        }
+        QXPresetImageCache reopened(path);
+        EXPECT_EQ(reopened.containsImageForKey(key), c.written) << c.what;
+        if (c.written)
+            EXPECT_EQ(reopened.imageForKey(key).pixel(1, 1), image.pixel(1, 1)) << c.what;
+    }
 }
 
 } // namespace

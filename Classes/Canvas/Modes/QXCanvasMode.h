@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Classes/Service/Services/QXInjectorService.h"
 #include "Platform/QXNotificationObserver.h"
 
 #include <QRect>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,6 +15,8 @@
 
 class QWidget;
 class QXAppStateService;
+class QXIPImage;
+class QXImageProtocol;
 class QXImageView;
 class QXLayerMask;
 class QXMainModelProtocol;
@@ -52,10 +57,33 @@ public:
     virtual void postEnter(quint64 mode) { Q_UNUSED(mode); }
     // The visible region moved while `mode` is current.
     virtual void followRegion(quint64 mode) { Q_UNUSED(mode); }
+    // The visible region moved (any mode): what the mode keeps on the canvas follows it.
+    virtual void visibleRegionMoved() { }
     // The canvas was laid out again (any mode).
     virtual void layout() { }
     // The document changed: whatever the mode put on the canvas goes.
     virtual void reset() { }
+
+    // The image view's questions while the mode is current. A drawing mode takes the view's
+    // strokes, and Space navigates while it is on.
+    virtual bool drawsOnImageView() const { return false; }
+    // A plain click zooms (fit and 100 %); drawing modes keep their clicks.
+    virtual bool smartZoomsOnClick() const { return !drawsOnImageView(); }
+    // The drawing cursor's brush radius in picture pixels (0: no ring).
+    virtual double brushRadius() const { return 0; }
+    // The mode acts on the whole image rather than on the region the view shows.
+    virtual bool actsOnWholeImage() const { return false; }
+    // Space went down (or up) while the mode is current.
+    virtual void spaceBar(bool down) { Q_UNUSED(down); }
+    // A right click on the picture opens the brush menu.
+    virtual bool hasBrushMenu() const { return false; }
+    // Idle, the image view keeps the cursor the mode gave it.
+    virtual bool keepsIdleCursor() const { return false; }
+    // The mode renders the visible region itself when it moves (the canvas's refresh waits).
+    virtual bool rendersOwnRegion() const { return false; }
+    // A zoom animation starts and ends (any mode).
+    virtual void zoomWillAnimate() { }
+    virtual void zoomDidAnimate() { }
 
 protected:
     QXPreviewViewController& canvas() const { return m_canvas; }
@@ -69,10 +97,29 @@ protected:
     // The control frame: the visible image's size, centred in the canvas.
     QRect centredControlFrame() const;
     void showBeginDrawHint(const QString& messageKey) const;
+    // Holds the current transit step until the hold is given back (null outside a transit).
+    std::unique_ptr<QXTransitHold> takeHold(const char* selector, int line) const;
+    // The rendered picture of the visible region (see QXPreviewViewController::showRenderedPicture).
+    void showRenderedPicture(const std::shared_ptr<QXIPImage>& image, const QRectF& roi, const QSizeF& size,
+        const QRectF& changed) const;
+    void forgetRenderedPicture() const;
     void hideBeginDrawHint() const;
     // No hint waits for the user to draw (never shown, or drawn since).
     bool beginDrawHintHidden() const;
     void forceZoomFit() const;
+    // The tool the locator makes for the document (null when none is registered).
+    template <class Protocol> std::shared_ptr<Protocol> makeTool() const
+    {
+        return QXInjectorService::shared().makeInstanceByProtocol<Protocol>(document());
+    }
+    // The app state's working processor becomes the canvas's (a tool's own processor).
+    void useStateWorkingProcessor() const;
+    // Runs `work` after `delay` seconds on the canvas's clock (the same name restarts the wait);
+    // not once the canvas has gone.
+    void performLater(const QString& name, std::function<void()> work, double delay) const;
+    // Gives the hold back when the next cropped background has arrived (or cannot come).
+    void releaseAfterCroppedBackground(std::shared_ptr<QXTransitHold> hold,
+        std::function<void(QXPreviewViewController&, std::shared_ptr<QXImageProtocol>)> then = {}) const;
     // The canvas's pipette lens (the image view's pipette display shares it).
     std::shared_ptr<QXPipetLensControllerProtocol>& pipetLens() const;
 

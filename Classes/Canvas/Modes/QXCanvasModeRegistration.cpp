@@ -3,10 +3,14 @@
 #include "Classes/Canvas/Modes/Masks/QXBrushCanvasMode.h"
 #include "Classes/Canvas/Modes/Masks/QXMaskControlCanvasMode.h"
 #include "Classes/Canvas/Modes/QXCanvasModeRegistry.h"
+#include "Classes/Canvas/Modes/Tools/QXCloneCanvasMode.h"
 #include "Classes/Canvas/Modes/Tools/QXCropCanvasMode.h"
+#include "Classes/Canvas/Modes/Tools/QXDenoiseCanvasMode.h"
+#include "Classes/Canvas/Modes/Tools/QXEraseCanvasMode.h"
 #include "Classes/Canvas/Modes/Tools/QXDodgeBurnCanvasMode.h"
 #include "Classes/Canvas/Modes/Tools/QXFilterToolCanvasModes.h"
 #include "Classes/Canvas/Modes/Tools/QXSunRaysCanvasMode.h"
+#include "Classes/Canvas/Modes/Tools/QXTransformCanvasMode.h"
 #include "Classes/Canvas/Modes/Tools/QXToningCanvasMode.h"
 #include "Classes/Service/Services/QXModes.h"
 
@@ -29,7 +33,11 @@ void registerMaskModes()
 
 void registerToolModes()
 {
+    registerMode({ QXModeClone }, make<QXCloneCanvasMode>());
     registerMode({ QXModeCrop }, make<QXCropCanvasMode>());
+    registerMode({ QXModeErase }, make<QXEraseCanvasMode>());
+    registerMode({ QXModeDenoise }, make<QXDenoiseCanvasMode>());
+    registerMode({ QXModeTransform }, make<QXTransformCanvasMode>());
     registerMode({ QXModeDodgeBurn }, make<QXDodgeBurnCanvasMode>());
     registerMode({ QXModeBiColor, QXModeAdjGradient }, make<QXToningCanvasMode>());
     registerMode({ QXModeSunLightRays }, make<QXSunRaysCanvasMode>());

@@ -15,6 +15,7 @@
 #include "Frameworks/QXServices/UI/Progress/QXProgressInfoIndicator.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/UI/QXEventMonitor.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/HDR/QXHDRProcessor.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
@@ -54,10 +55,9 @@ QXPreviewViewController::QXPreviewViewController()
     m_scaleLabelBackground->hide();
 
     // Key-value observation of the image view becomes its property callback.
-    imageView()->propertyDidChange = [self = QPointer<QXPreviewViewController>(this)](QXImageView& view, const QString& key) {
-        if (self)
-            self->imageViewPropertyDidChange(view, key);
-    };
+    imageView()->propertyDidChange = whileAlive(this, [](QXPreviewViewController* self, QXImageView& view, const QString& key) {
+        self->imageViewPropertyDidChange(view, key);
+    });
 
     reconfigureController();
     // Shift from this application's own key events only (never a system-wide monitor).
@@ -216,9 +216,9 @@ void QXPreviewViewController::appStateWorkingProcessorDidChange(const QXNotifica
         setWorkingProcessor(std::dynamic_pointer_cast<QXRavxProcessor>(state->workingProcessor()));
         return;
     }
-    qxdispatch::asyncMain(weakly([](QXPreviewViewController& self) {
-        if (const auto state = self.appState(); state && state->workingProcessor())
-            self.setWorkingProcessor(std::dynamic_pointer_cast<QXRavxProcessor>(state->workingProcessor()));
+    qxdispatch::asyncMain(whileAlive(this, [](QXPreviewViewController* self) {
+        if (const auto state = self->appState(); state && state->workingProcessor())
+            self->setWorkingProcessor(std::dynamic_pointer_cast<QXRavxProcessor>(state->workingProcessor()));
     }));
 }
 
@@ -309,10 +309,9 @@ void QXPreviewViewController::observeNotificationsFromImageProcessor(const std::
     m_processorObservers.clear();
     const void* sender = processor.get();
     auto add = [&](const QString& name, void (QXPreviewViewController::*handler)(const QXNotification&)) {
-        m_processorObservers.emplace_back(name, sender, [self = QPointer<QXPreviewViewController>(this), handler](const QXNotification& n) {
-            if (self)
-                ((*self).*handler)(n);
-        });
+        m_processorObservers.emplace_back(name, sender, whileAlive(this, [handler](QXPreviewViewController* self, const QXNotification& n) {
+            (self->*handler)(n);
+        }));
     };
     add(QXRavxProcessor::kQXImageProcessorStateDidChange, &QXPreviewViewController::stateChanged);
     add(QXRavxProcessor::kQXImageProcessorCropDescriptionWillChange, &QXPreviewViewController::cropDescriptionWillChange);
@@ -591,10 +590,7 @@ void QXPreviewViewController::cancel(const QString& name)
 
 std::function<void()> QXPreviewViewController::weakly(std::function<void(QXPreviewViewController&)> work)
 {
-    return [self = QPointer<QXPreviewViewController>(this), work = std::move(work)] {
-        if (self)
-            work(*self);
-    };
+    return whileAlive(this, [work = std::move(work)](QXPreviewViewController* self) { work(*self); });
 }
 
 // ---- accessories

@@ -33,6 +33,9 @@ class QXCanvasMode;
 class QXCloneAndStampProcessorProtocol;
 class QXCloneAndStampViewProtocol;
 class QXCloneConfiguratorProtocol;
+class QXCloneCanvasMode;
+class QXEraseCanvasMode;
+class QXTransformCanvasMode;
 class QXEraseModeControllerProtocol;
 class QXFocusBlurControllerProtocol;
 class QXGradientControlProtocol;
@@ -138,7 +141,7 @@ public:
     void setNotCroppedBackgroundProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
     std::shared_ptr<QXRavxProcessor> lensPreviewProcessor() const { return m_lensPreviewProcessor; }
     void setLensPreviewProcessor(const std::shared_ptr<QXRavxProcessor>& processor);
-    std::shared_ptr<QXCloneAndStampProcessorProtocol> cloneAndStampProcessor() const { return m_cloneAndStampProcessor; }
+    std::shared_ptr<QXCloneAndStampProcessorProtocol> cloneAndStampProcessor() const;
     // Connects the processor clone strokes go to: its callbacks, its history and its news.
     void setCloneAndStampProcessor(const std::shared_ptr<QXCloneAndStampProcessorProtocol>& processor);
     void reset();
@@ -294,13 +297,13 @@ public:
     void quickCompareDidClick(const QXNotification& notification);
     void compareDidClick(const QXNotification& notification);
     void focusAreaDidClick(const QXNotification& notification);
-    bool isTransformModeConfigured() const { return m_transformModeConfigured; }
+    bool isTransformModeConfigured() const;
     // What a mode put on the canvas (null outside it).
-    std::shared_ptr<QXCloneConfiguratorProtocol> cloneConfigurator() const { return m_cloneConfigurator; }
-    std::shared_ptr<QXToolConfiguratorProtocol> transformConfigurator() const { return m_transformConfigurator; }
-    std::shared_ptr<QXToolConfiguratorProtocol> eraseConfigurator() const { return m_eraseConfigurator; }
-    std::shared_ptr<QXToolConfiguratorProtocol> denoiseConfigurator() const { return m_denoiseConfigurator; }
-    std::shared_ptr<QXEraseModeControllerProtocol> eraseModeController() const { return m_eraseModeController; }
+    std::shared_ptr<QXCloneConfiguratorProtocol> cloneConfigurator() const;
+    std::shared_ptr<QXToolConfiguratorProtocol> transformConfigurator() const;
+    std::shared_ptr<QXToolConfiguratorProtocol> eraseConfigurator() const;
+    std::shared_ptr<QXToolConfiguratorProtocol> denoiseConfigurator() const;
+    std::shared_ptr<QXEraseModeControllerProtocol> eraseModeController() const;
     std::shared_ptr<QXPipetLensControllerProtocol> pipetLensController() const { return m_pipetLensController; }
     QXFocusBlurControllerProtocol* focusBlurController();
     QXPreviewAdditionalToolbar* previewAdditionalToolbar();
@@ -341,15 +344,11 @@ public:
     void updateTransform() { updateTransformWithNewPoints(newTransformPoints()); }
     void updateTransformSettings();
     QSizeF computeTransformedSize();
-    // Canvas pixels of the transformed image's point before the image view's conversion.
-    QPointF transformImagePointToCanvas(const QPointF& point) const;
     void layerAffinTransformDidChange(const QXNotification& notification);
     void transformLockStatusDidChange(const QXNotification& notification);
     void transformVCDidChangeParam(const QXNotification& notification);
-    std::shared_ptr<QXIPLayer> transformLayer() const { return m_transformLayer; }
-    std::optional<QTransform> affineTransform() const { return m_affineTransform; }
-    QSizeF transformImageSize() const { return m_transformImageSize; }
-    QSizeF transformCanvasSize() const { return m_canvasSize; }
+    std::shared_ptr<QXIPLayer> transformLayer() const;
+    QSizeF transformImageSize() const;
 
     // ---- clone-and-stamp view (QXPreviewViewControllerClone.cpp)
     QXCloneAndStampViewProtocol* cloneAndStampView();
@@ -509,7 +508,6 @@ private:
     std::shared_ptr<QXRavxProcessor> m_lensPreviewProcessor;
     std::shared_ptr<QXRavxProcessor> m_croppedBackgroundProcessor;
     std::shared_ptr<QXRavxProcessor> m_notCroppedBackgroundProcessor;
-    std::shared_ptr<QXCloneAndStampProcessorProtocol> m_cloneAndStampProcessor;
     // The last rendered picture (clone processor's or brush stroke's) the canvas showed: the
     // next, of the same region and size, changes it only where the renderer says.
     struct RenderedPictureShown {
@@ -546,23 +544,18 @@ private:
                                        std::function<void(QXPreviewViewController&, std::shared_ptr<QXImageProtocol>)> then = {});
     void preEscapeMode(quint64 mode, std::shared_ptr<QXTransitHold> hold);
     void preEnterMode(quint64 mode, std::unique_ptr<QXTransitHold> hold);
-    void stopObservingTransformNotifications();
     // Drops what a tool mode put on the canvas (a document change); waiting holds come back.
     void resetToolModes();
     // Lays every tool overlay over the visible image again.
     void layoutToolOverlays();
     // The visible region moved: the erase polygon, transform corners, clone view and controls follow.
     void toolOverlaysFollowRegion();
-    std::vector<QXNotificationObserver>& observers(const QString& group) { return m_modeObservers[group]; }
-    void observe(const QString& group, const QString& name, const void* sender,
-                 void (QXPreviewViewController::*handler)(const QXNotification&));
-    void stopObserving(const QString& group) { m_modeObservers.erase(group); }
-    QPointF cloneViewPointToCroppedImage(const QPointF& point);
-    QPointF croppedImagePointToCloneView(const QPointF& point);
     void installMaskPreviewCallbacks(QXLayerMask& mask);
     // A rendered picture of the visible region, redrawn within `changed` (null: whole).
     void showRenderedPicture(const std::shared_ptr<QXIPImage>& image, const QRectF& roi, const QSizeF& size,
         const QRectF& changed);
+    // The next rendered picture is shown whole.
+    void forgetRenderedPicture();
     std::shared_ptr<QXLayerMask> editedMask() const;
     // A control's rectangle (image-view points, y-up) as a frame of this view's widget.
     QRect widgetFrameForImageViewRect(const QRectF& rect);
@@ -570,29 +563,19 @@ private:
     QRect centredControlFrame();
     void showBeginDrawHint(const QString& messageKey);
 
-    bool m_transformModeConfigured = false;
     double m_lastPressure = 0;
     bool m_shiftStrokeRegistered = false;
-    std::shared_ptr<QXCloneConfiguratorProtocol> m_cloneConfigurator;
-    std::shared_ptr<QXToolConfiguratorProtocol> m_transformConfigurator;
-    std::shared_ptr<QXToolConfiguratorProtocol> m_eraseConfigurator;
-    std::shared_ptr<QXToolConfiguratorProtocol> m_denoiseConfigurator;
-    std::shared_ptr<QXEraseModeControllerProtocol> m_eraseModeController;
     std::shared_ptr<QXPipetLensControllerProtocol> m_pipetLensController;
     std::shared_ptr<QXFocusBlurControllerProtocol> m_focusBlurController;
-    std::shared_ptr<QXTransformControlViewProtocol> m_transformView;
-    std::shared_ptr<QXCloneAndStampViewProtocol> m_cloneAndStampView;
     QPointer<QXBlurProgressView> m_blurView;
     QPointer<QXPreviewAdditionalToolbar> m_previewAdditionalToolbar;
-    std::shared_ptr<QXIPLayer> m_transformLayer;
-    QSizeF m_transformImageSize;
-    QSizeF m_canvasSize;
-    std::optional<QTransform> m_affineTransform;
-    std::map<QString, std::vector<QXNotificationObserver>> m_modeObservers;
     // The gradient and radial mask modes' object.
     QXMaskControlCanvasMode* maskControls() const;
     QXToningCanvasMode* toningMode() const;
     QXSunRaysCanvasMode* sunRaysMode() const;
+    QXEraseCanvasMode* eraseMode() const;
+    QXTransformCanvasMode* transformMode() const;
+    QXCloneCanvasMode* cloneMode() const;
     // One object per registered canvas mode; last, so they go before the parts they use.
     qxcanvasmodes::Modes m_modes;
 };

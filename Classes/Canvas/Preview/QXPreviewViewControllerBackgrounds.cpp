@@ -10,6 +10,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXUUID.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
@@ -84,10 +85,10 @@ void QXPreviewViewController::updateCroppedBackgroundTimerFunction()
     if (!m_workingProcessor)
         return;
     m_workingProcessor->obtainSyncronizedCopy(
-        [self = QPointer<QXPreviewViewController>(this), identifier](std::shared_ptr<QXRavxProcessor> copy) {
-            if (self && self->m_updateCroppedBackgroundRequestID == identifier)
+        whileAlive(this, [identifier](QXPreviewViewController* self, std::shared_ptr<QXRavxProcessor> copy) {
+            if (self->m_updateCroppedBackgroundRequestID == identifier)
                 self->adoptCopyAsBackground(true, identifier, std::move(copy));
-        },
+        }),
         true);
 }
 
@@ -103,10 +104,10 @@ void QXPreviewViewController::updateNotCroppedBackgroundTimerFunction()
     if (!m_workingProcessor)
         return;
     m_workingProcessor->obtainSyncronizedCopy(
-        [self = QPointer<QXPreviewViewController>(this), identifier](std::shared_ptr<QXRavxProcessor> copy) {
-            if (self && self->m_updateNotCroppedBackgroundRequestID == identifier)
+        whileAlive(this, [identifier](QXPreviewViewController* self, std::shared_ptr<QXRavxProcessor> copy) {
+            if (self->m_updateNotCroppedBackgroundRequestID == identifier)
                 self->adoptCopyAsBackground(false, identifier, std::move(copy));
-        },
+        }),
         true);
 }
 
@@ -140,21 +141,18 @@ void QXPreviewViewController::renderCroppedBackground(const QString& identifier)
 {
     ++m_counters.croppedBackgroundRenders;
     m_croppedBackgroundProcessor->processLowResAndClampResultWithCompletionHandler(
-        [self = QPointer<QXPreviewViewController>(this), identifier](std::shared_ptr<QXIPImage> image, auto,
-                                                                     std::shared_ptr<QXIPImage> original, auto, auto, auto) {
-            if (self)
-                self->croppedBackgroundArrived(identifier, std::move(image), std::move(original));
-        });
+        whileAlive(this, [identifier](QXPreviewViewController* self, std::shared_ptr<QXIPImage> image, auto,
+                             std::shared_ptr<QXIPImage> original, auto, auto, auto) {
+            self->croppedBackgroundArrived(identifier, std::move(image), std::move(original));
+        }));
 }
 
 void QXPreviewViewController::renderNotCroppedBackground(const QString& identifier)
 {
     ++m_counters.notCroppedBackgroundRenders;
     m_notCroppedBackgroundProcessor->processOriginalLowResAndClampResultWithCompletionHandler(
-        [self = QPointer<QXPreviewViewController>(this), identifier](std::shared_ptr<QXIPImage> image, auto, auto, auto, auto,
-                                                                     auto) {
-            if (!self)
-                return;
+        whileAlive(this, [identifier](QXPreviewViewController* self, std::shared_ptr<QXIPImage> image, auto, auto, auto, auto,
+                             auto) {
             if (self->m_updateNotCroppedBackgroundRequestID == identifier && image) {
                 self->imageView()->setProcessedNotCroppedLowResImage(image);
                 self->m_notCroppedLowResImage = image;
@@ -162,7 +160,7 @@ void QXPreviewViewController::renderNotCroppedBackground(const QString& identifi
             // The waiter takes the first picture that comes, current or not.
             if (auto waiter = std::exchange(self->m_waitNotCroppedBackgroundHandler, {}))
                 waiter(image);
-        });
+        }));
 }
 
 void QXPreviewViewController::croppedBackgroundArrived(const QString& identifier, std::shared_ptr<QXIPImage> image,

@@ -9,6 +9,7 @@
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Classes/Service/Settings/QXDodgeBurnSettings.h"
 #include "Classes/Service/Settings/QXEraseSettings.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
@@ -57,27 +58,28 @@ void QXPreviewViewController::imageViewDidBeginDrawing(QXImageView&)
 
 void QXPreviewViewController::installMaskPreviewCallbacks(QXLayerMask& mask)
 {
-    const QPointer<QXPreviewViewController> self(this);
     // The erase tool's processor shows its own preview.
     if (m_segmentMode != QXModeErase)
-        mask.setUpdatePreviewCallback([self](std::shared_ptr<QXIPImage> image, QRectF roi, QSizeF size, QRectF changed) {
-            if (!self || !self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
+        mask.setUpdatePreviewCallback(whileAlive(this, [](QXPreviewViewController* self, std::shared_ptr<QXIPImage> image,
+                                                           QRectF roi, QSizeF size, QRectF changed) {
+            if (!self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
                 return;
             self->showRenderedPicture(image, roi, size, changed);
             if (changed.isNull())
                 self->m_lowResPreview = false;
             if (self->previewShown)
                 self->previewShown(false);
-        });
+        }));
     if (imageView()->isShowMask() && currentMode() != QXModeDodgeBurn) {
-        mask.setUpdateMaskPreviewCallback([self](std::shared_ptr<QXIPImage> image, QRectF roi, QSizeF size, QRectF changed) {
-            if (self && self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
+        mask.setUpdateMaskPreviewCallback(whileAlive(this, [](QXPreviewViewController* self, std::shared_ptr<QXIPImage> image,
+                                                               QRectF roi, QSizeF size, QRectF changed) {
+            if (self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
                 self->imageView()->setMaskPreview(image, changed);
-        });
-        mask.setUpdateLowResMaskPreviewCallback([self](std::shared_ptr<QXIPImage> image, QRectF, QSizeF, QRectF rect) {
-            if (self)
-                self->imageView()->updateLowResMaskPreviewWithImage(image, rect);
-        });
+        }));
+        mask.setUpdateLowResMaskPreviewCallback(whileAlive(this, [](QXPreviewViewController* self, std::shared_ptr<QXIPImage> image,
+                                                                     QRectF, QSizeF, QRectF rect) {
+            self->imageView()->updateLowResMaskPreviewWithImage(image, rect);
+        }));
     } else {
         mask.setUpdateMaskPreviewCallback({});
         mask.setUpdateLowResMaskPreviewCallback({});

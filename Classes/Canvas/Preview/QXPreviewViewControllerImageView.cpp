@@ -21,6 +21,7 @@
 #include "Classes/Service/Settings/QXVignetteSettings.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
 #include <QGraphicsOpacityEffect>
@@ -40,7 +41,8 @@ quint64 QXPreviewViewController::imageViewCurrentMode(QXImageView&)
 bool QXPreviewViewController::isDrawingOnImageView(QXImageView&)
 {
     const quint64 mode = currentMode();
-    return mode == QXModeBrush || mode == QXModeErase || mode == QXModeClone || mode == QXModeDodgeBurn;
+    const QXCanvasMode* object = m_modes[mode];
+    return object && object->drawsOnImageView();
 }
 
 bool QXPreviewViewController::isImageViewPassMouseEvent(QXImageView&)
@@ -50,38 +52,26 @@ bool QXPreviewViewController::isImageViewPassMouseEvent(QXImageView&)
 
 bool QXPreviewViewController::isImageViewActionRectEqualToImage(QXImageView&)
 {
-    return m_segmentMode == QXModeErase;
+    const QXCanvasMode* object = m_modes[m_segmentMode];
+    return object && object->actsOnWholeImage();
 }
 
 bool QXPreviewViewController::imageViewShouldNavigateWithSpaceBar(QXImageView&)
 {
-    return m_segmentMode == QXModeBrush || m_segmentMode == QXModeClone || m_segmentMode == QXModeErase
-        || m_segmentMode == QXModeDodgeBurn;
+    const QXCanvasMode* object = m_modes[m_segmentMode];
+    return object && object->drawsOnImageView();
 }
 
 std::optional<bool> QXPreviewViewController::imageViewShouldSmartZoomOnClick(QXImageView&)
 {
-    return !(m_segmentMode == QXModeBrush || m_segmentMode == QXModeClone || m_segmentMode == QXModeErase
-             || m_segmentMode == QXModeDodgeBurn || m_segmentMode == QXModeVingette);
+    const QXCanvasMode* object = m_modes[m_segmentMode];
+    return !object || object->smartZoomsOnClick();
 }
 
 double QXPreviewViewController::brushRadiusForDrawingInImageView(QXImageView&)
 {
-    const auto state = appState();
-    if (!state)
-        return 0;
-    switch (state->currentMode()) {
-    case QXModeBrush:
-        return state->brushSettings().brushRadius();
-    case QXModeErase:
-        return state->eraseSettings().brushRadius();
-    case QXModeDodgeBurn:
-        if (const auto settings = state->dodgeBurnSettings())
-            return settings->brushRadius();
-        return 0;
-    default:
-        return 0;
-    }
+    const QXCanvasMode* object = m_modes[currentMode()];
+    return object ? object->brushRadius() : 0;
 }
 
 QCursor QXPreviewViewController::cursorForDrawingInImageView(QXImageView& view)
@@ -98,7 +88,7 @@ QCursor QXPreviewViewController::cursorForDrawingInImageView(QXImageView& view)
 
 QCursor QXPreviewViewController::cursorForIdleModeInImageView(QXImageView& view)
 {
-    if (currentMode() == QXModeClone)
+    if (const QXCanvasMode* object = m_modes[currentMode()]; object && object->keepsIdleCursor())
         return view.cursor();
     if (m_delegate)
         if (const auto cursor = m_delegate->cursorForIdleModeInPreviewViewController(*this))
@@ -144,10 +134,11 @@ void QXPreviewViewController::imageViewDidUpdateRegion(QXImageView& view, const 
     compareViewController()->setMainViewContentFrame(
         QRectF(visible.x(), view.height() - visible.bottom(), visible.width(), visible.height()));
     toolOverlaysFollowRegion();
-    if (m_segmentMode == QXModeTransform || m_segmentMode == QXModeClone)
+    // Clone and transform render the moved region themselves.
+    if (const QXCanvasMode* object = m_modes[m_segmentMode]; object && object->rendersOwnRegion())
         return;
     cancel(QStringLiteral("updatePreviewAndCompare"));
-    if (currentMode() != QXModeClone)
+    if (const QXCanvasMode* object = m_modes[currentMode()]; !object || !object->rendersOwnRegion())
         perform(QStringLiteral("updatePreviewAndCompare"),
                 weakly([](QXPreviewViewController& self) { self.updatePreviewAndCompare(); }),
                 view.isShowMask() ? kRegionRefreshDelayWithMask : kRegionRefreshDelay);
@@ -169,17 +160,14 @@ void QXPreviewViewController::imageViewDidChangeImageScale(QXImageView& view, do
 
 void QXPreviewViewController::imageViewWillChangeZoom(QXImageView&)
 {
-    if (m_cloneAndStampView)
-        m_cloneAndStampView->setForceHideEchopin(true);
+    for (const auto& object : m_modes.objects)
+        object->zoomWillAnimate();
 }
 
 void QXPreviewViewController::imageViewDidEndAnimation(QXImageView&)
 {
-    if (m_cloneAndStampView) {
-        m_cloneAndStampView->setForceHideEchopin(false);
-        if (m_segmentMode == QXModeClone)
-            viewMoveToPoint(*m_cloneAndStampView, m_cloneAndStampView->currentPosition());
-    }
+    for (const auto& object : m_modes.objects)
+        object->zoomDidAnimate();
     if (m_gridView && m_gridVisibleBeforeZoom) {
         if (*m_gridVisibleBeforeZoom)
             m_gridView->show();
@@ -197,8 +185,7 @@ void QXPreviewViewController::imageViewDidReceiveRightClick(QXImageView& view, Q
 {
     const auto document = m_document.lock();
     if (insidePreview) {
-        const quint64 mode = currentMode();
-        if (mode == QXModeBrush || mode == QXModeClone) {
+        if (const QXCanvasMode* object = m_modes[currentMode()]; object && object->hasBrushMenu()) {
             if (const auto reaction = document ? document->reaction() : nullptr)
                 reaction->reactionMarkWithObject(QXUIIdBrushContextMenu,
                                        QVariantMap { { QStringLiteral("aView"), QVariant::fromValue<QObject*>(&view) },
@@ -231,10 +218,8 @@ void QXPreviewViewController::imageViewDidEventSpaceBar(QXImageView&, QInputEven
     if (!state || !event)
         return;
     const bool down = event->type() == QEvent::KeyPress;
-    if (state->currentMode() == QXModeErase)
-        state->eraseSettings().setHandMode(down);
-    else if (state->currentMode() == QXModeClone)
-        state->cloneAndStampSettings().setTemporaryHandMode(down);
+    if (QXCanvasMode* object = m_modes[state->currentMode()])
+        object->spaceBar(down);
 }
 
 void QXPreviewViewController::imageViewDidPipetClickAtPoint(QXImageView&, const QPointF& point)
@@ -356,11 +341,11 @@ void QXPreviewViewController::hideImageScaleAnimated()
     fade->setDuration(int(kZoomLabelFadeSeconds * 1000));
     QObject::connect(fade, &QVariantAnimation::valueChanged, effect,
                      [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
-    QObject::connect(fade, &QVariantAnimation::finished, this, [self = QPointer<QXPreviewViewController>(this)] {
-        if (!self || !self->m_scaleLabelBackground)
+    QObject::connect(fade, &QVariantAnimation::finished, this, whileAlive(this, [](QXPreviewViewController* self) {
+        if (!self->m_scaleLabelBackground)
             return;
         self->m_scaleLabelBackground->hide();
         self->m_scaleLabelBackground->setGraphicsEffect(nullptr);
-    });
+    }));
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -6,6 +6,8 @@
 #include "Classes/Canvas/Compare/QXPreviewAdditionalToolbar.h"
 #include "Classes/Canvas/Compare/QXSCompareViewController.h"
 #include "Classes/Canvas/Modes/QXCanvasMode.h"
+#include "Classes/Canvas/Modes/Tools/QXDenoiseCanvasMode.h"
+#include "Classes/Canvas/Modes/Tools/QXEraseCanvasMode.h"
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 
 #include "Classes/Canvas/Preview/Accessories/QXBeginDrawViewController.h"
@@ -25,13 +27,11 @@
 #include "Classes/Service/Settings/QXCloneAndStampSettings.h"
 #include "Classes/Service/Settings/QXCropModeSettings.h"
 #include "Classes/Service/Settings/QXDodgeBurnSettings.h"
-#include "Classes/Service/Settings/QXEraseSettings.h"
 #include "Classes/Service/Settings/QXPipetSettings.h"
 #include "Classes/Service/Settings/QXTransformSettings.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Progress/QXBlurProgressView.h"
-#include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "QXCore/ImageProcessing/Clone/QXCloneAndStampProcessor.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
@@ -45,16 +45,10 @@
 namespace {
 
 constexpr qint64 kQXUIIdZoomFit = 119;
-const QString kPreparingTitleKey = QStringLiteral("Preparing...");
 
 template <class Protocol> std::shared_ptr<Protocol> makeTool(const std::shared_ptr<QXMainModelProtocol>& document)
 {
     return QXInjectorService::shared().makeInstanceByProtocol<Protocol>(document);
-}
-
-QWidget* windowOf(const QPointer<QObject>& window)
-{
-    return qobject_cast<QWidget*>(window.data());
 }
 
 } // namespace
@@ -74,7 +68,7 @@ bool QXPreviewViewController::isFilterSubMode(quint64 mode)
     }
 }
 
-// ---- holds and observers
+// ---- holds
 
 QString QXPreviewViewController::holdTag(const char* selector, int line) const
 {
@@ -89,16 +83,6 @@ std::unique_ptr<QXTransitHold> QXPreviewViewController::takeHold(const char* sel
     if (!state)
         return nullptr;
     return std::make_unique<QXTransitHold>(state, holdTag(selector, line));
-}
-
-void QXPreviewViewController::observe(const QString& group, const QString& name, const void* sender,
-                                      void (QXPreviewViewController::*handler)(const QXNotification&))
-{
-    m_modeObservers[group].emplace_back(name, sender,
-                                        [self = QPointer<QXPreviewViewController>(this), handler](const QXNotification& n) {
-                                            if (self)
-                                                ((*self).*handler)(n);
-                                        });
 }
 
 void QXPreviewViewController::releaseAfterCroppedBackground(
@@ -142,14 +126,6 @@ void QXPreviewViewController::appTransitStart(const QXNotification&)
     configureControlViews();
     if (QXCanvasMode* object = m_modes[state->fromMode()])
         object->transitStart(state->fromMode());
-    switch (state->fromMode()) {
-    case QXModeTransform:
-        if (m_transformView)
-            m_transformView->view()->hide();
-        break;
-    default:
-        break;
-    }
     imageView()->becomeSendingSyncView();
 }
 
@@ -165,68 +141,9 @@ void QXPreviewViewController::appTransitPreEscape(const QXNotification&)
 
 void QXPreviewViewController::preEscapeMode(quint64 mode, std::shared_ptr<QXTransitHold> hold)
 {
-    if (QXCanvasMode* object = m_modes[mode]) {
+    // Hand and the modes without an object of their own put nothing up to take down.
+    if (QXCanvasMode* object = m_modes[mode])
         object->preEscape(mode, std::move(hold));
-        return;
-    }
-    const auto state = appState();
-    const auto document = m_document.lock();
-    switch (mode) {
-    case QXModeClone:
-        m_cloneConfigurator.reset();
-        stopObservingNotificationsFromCloneAndStampSettings();
-        setCloneAndStampProcessor(nullptr);
-        // The canvas ignored the document's changes while it showed the clone processor's
-        // pictures (the applied layer among them): the whole stack is shown again, sharp.
-        updateImagesWithInfo(std::nullopt);
-        releaseAfterCroppedBackground(std::move(hold));
-        break;
-    case QXModeTransform:
-        m_transformConfigurator.reset();
-        blurView()->showWithContentsOfView(imageViewsContainer(), [self = QPointer<QXPreviewViewController>(this), hold] {
-            if (!self)
-                return;
-            const auto document = self->m_document.lock();
-            if (const auto history = document ? document->historyManager() : nullptr)
-                history->cancelTemporaryHistory();
-            self->stopObservingTransformNotifications();
-            self->imageView()->endTransformMode();
-            for (const auto& processor : { self->m_workingProcessor, self->m_lowResPreviewProcessor,
-                                           self->m_croppedBackgroundProcessor, self->m_notCroppedBackgroundProcessor })
-                if (processor)
-                    processor->clearMemory();
-            self->updatePreview();
-            self->releaseAfterCroppedBackground(hold, [](QXPreviewViewController& self, std::shared_ptr<QXImageProtocol> image) {
-                if (image)
-                    self.imageView()->setProcessedCroppedLowRes(image, true);
-            });
-        });
-        break;
-    case QXModeErase:
-        m_eraseConfigurator.reset();
-        imageView()->setMode(QXImageViewModeNormal);
-        if (state) {
-            state->shouldFitReconfiguredImageToScreen = false;
-            state->setWorkingProcessor(document ? document->imageProcessor() : nullptr);
-        }
-        // The working processor's news stays observed for every mode (the canvas's records).
-        stopObserving(QStringLiteral("eraseMode"));
-        stopObserving(QStringLiteral("erasing"));
-        releaseAfterCroppedBackground(std::move(hold), [window = state ? state->currentWindow : QPointer<QObject>()](
-                                                           QXPreviewViewController&, std::shared_ptr<QXImageProtocol>) {
-            if (QWidget* widget = windowOf(window))
-                QXProgress::endProgressForWindow(widget);
-        });
-        break;
-    case QXModeDenoise:
-        m_denoiseConfigurator.reset();
-        compareViewController()->setBeforeAfterLabelsVisible(true);
-        setWorkingProcessor(document ? document->imageProcessor() : nullptr);
-        releaseAfterCroppedBackground(std::move(hold));
-        break;
-    default:
-        break;
-    }
 }
 
 void QXPreviewViewController::appTransitPreEnter(const QXNotification&)
@@ -254,100 +171,20 @@ void QXPreviewViewController::preEnterMode(quint64 mode, std::unique_ptr<QXTrans
     const auto document = m_document.lock();
     if (!state || !document)
         return;
-    const auto processor = m_workingProcessor;
-    auto setEditedLayer = [&](const std::shared_ptr<QXIPLayer>& layer) {
-        if (processor)
-            processor->setEditedLayer(layer);
-    };
-    auto workingProcessorOfState = [&] {
-        if (const auto working = std::dynamic_pointer_cast<QXRavxProcessor>(state->workingProcessor()))
-            setWorkingProcessor(working);
-    };
     if (QXCanvasMode* object = m_modes[mode]) {
         object->preEnter(mode, std::move(hold));
         return;
     }
-    switch (mode) {
-    case QXModeClone: {
-        imageView()->setMode(QXImageViewModeNormal);
-        setEditedLayer(nullptr);
-        auto& clone = state->cloneAndStampSettings();
-        imageView()->setIgnoresInvalidateCursor(!clone.isHandMode());
-        observeNotificationsFromCloneAndStampSettings();
-        if (m_cloneAndStampView)
-            m_cloneAndStampView->setMode(0);
-        clone.setEraseMode(false);
-        m_cloneConfigurator = makeTool<QXCloneConfiguratorProtocol>(document);
-        if (!m_cloneConfigurator)
-            break; // no clone tool in this build: the mode opens without a processor
-        std::shared_ptr<QXTransitHold> shared = std::move(hold);
-        m_cloneConfigurator->configure(
-            [self = QPointer<QXPreviewViewController>(this), shared](std::shared_ptr<QXCloneAndStampProcessorProtocol> processor) {
-                if (self && processor) {
-                    self->setCloneAndStampProcessor(processor);
-                    self->beginDrawController()->setMessage(
-                        QXSLocalization::localizedStringForKey(QXBeginDrawViewController::kCloneSourceMessageKey));
-                    self->beginDrawController()->show();
-                    self->beginDrawController()->raise();
-                }
-                shared->release();
-            });
-        break;
-    }
-    case QXModeTransform:
-        setEditedLayer(nullptr);
-        imageView()->setMode(QXImageViewModeNormal);
-        m_transformModeConfigured = false;
-        if (m_transformView)
-            m_transformView->view()->hide();
-        stopObserving(QStringLiteral("transformConfiguration"));
-        observe(QStringLiteral("transformConfiguration"), QXTransformSettings::kQXTransformModeConfigurationDidFinish,
-                &state->transformSettings(), &QXPreviewViewController::transformModeConfigurationDidFinish);
-        m_transformConfigurator = makeTool<QXTransformConfiguratorProtocol>(document);
-        if (m_transformConfigurator)
-            m_transformConfigurator->configure(std::move(hold));
-        break;
-    case QXModeErase: {
-        state->shouldFitReconfiguredImageToScreen = false;
-        workingProcessorOfState();
-        stopObserving(QStringLiteral("erasing"));
-        observe(QStringLiteral("erasing"), kQXErasingDidEndNotification, state.get(),
-                &QXPreviewViewController::erasingDidEnd);
-        openEraseMode();
-        QWidget* window = windowOf(state->currentWindow);
-        if (window)
-            QXProgress::beginProgressForWindow(window, QXSLocalization::localizedStringForKey(kPreparingTitleKey));
-        m_eraseConfigurator = makeTool<QXEraseConfiguratorProtocol>(document);
-        if (m_eraseConfigurator)
-            m_eraseConfigurator->configure(std::move(hold));
-        else if (window)
-            QXProgress::endProgressForWindow(window); // nobody else would end it
-        imageView()->setMode(QXImageViewModeDraw);
-        break;
-    }
-    case QXModeDenoise:
-        compareViewController()->setBeforeAfterLabelsVisible(false);
-        compareViewController()->resetSplitFactor();
-        state->shouldFitReconfiguredImageToScreen = false;
-        imageView()->setMode(QXImageViewModeNormal);
-        workingProcessorOfState();
-        m_denoiseConfigurator = makeTool<QXDenoiseConfiguratorProtocol>(document);
-        if (m_denoiseConfigurator)
-            m_denoiseConfigurator->configure(std::move(hold));
-        break;
-    default: // hand, 1004, any other
-        imageView()->setMode(QXImageViewModeNormal);
-        setEditedLayer(nullptr);
-        break;
-    }
+    // Hand, 1004 and any other mode: the plain view, no layer edited.
+    imageView()->setMode(QXImageViewModeNormal);
+    if (m_workingProcessor)
+        m_workingProcessor->setEditedLayer(nullptr);
 }
 
 void QXPreviewViewController::appTransitPostEnter(const QXNotification&)
 {
     if (QXCanvasMode* object = m_modes[toMode()])
         object->postEnter(toMode());
-    if (toMode() == QXModeClone)
-        adjustCloneAndStampView();
 }
 
 void QXPreviewViewController::appTransitEnd(const QXNotification&)
@@ -356,55 +193,7 @@ void QXPreviewViewController::appTransitEnd(const QXNotification&)
     QXNotificationCenter::defaultCenter().post(QXBaseSettings::QXCursorDidChangeNotification, nullptr);
 }
 
-// ---- transform configuration
-
-void QXPreviewViewController::transformModeConfigurationDidFinish(const QXNotification&)
-{
-    const auto state = appState();
-    if (!state)
-        return;
-    auto& settings = state->transformSettings();
-    m_transformModeConfigured = true;
-    m_transformLayer = settings.transformLayer();
-    stopObservingTransformNotifications();
-    const QString group = QStringLiteral("transform");
-    if (m_transformLayer) {
-        const void* layer = static_cast<const QXIPLayer*>(m_transformLayer.get());
-        observe(group, QXIPLayer::kQXLayerDidChangeTransformNotification, layer, &QXPreviewViewController::layerAffinTransformDidChange);
-        observe(group, QXIPLayer::kQXLayerDidChangeScaleTextureNotification, layer,
-                &QXPreviewViewController::layerAffinTransformDidChange);
-    }
-    observe(group, QXTransformSettings::QXTransformSEttingsLockStatusDidChange, &settings,
-            &QXPreviewViewController::transformLockStatusDidChange);
-    observe(group, QXTransformSettings::QXTransformVCDidChangeParam, &settings,
-            &QXPreviewViewController::transformVCDidChangeParam);
-    m_transformImageSize = m_transformLayer ? m_transformLayer->imageSize() : QSizeF();
-    m_canvasSize = m_workingProcessor ? m_workingProcessor->canvasSize() : QSizeF();
-    m_affineTransform = m_transformLayer ? m_transformLayer->affineTransform() : std::nullopt;
-    if (m_transformLayer)
-        imageView()->beginTransformModeForLayer(m_transformLayer, settings.previewImage(), settings.backgroundImage(),
-                                                settings.maskImage());
-    adjustTransformView();
-    updateTransformSettings();
-    if (auto* view = transformView()) {
-        view->setLocked(settings.isLocked());
-        view->setAspectRatio(settings.aspectRatio());
-        view->view()->update();
-    }
-    if (const auto document = m_document.lock())
-        if (const auto reaction = document->reaction())
-            reaction->forceReactionMark(kQXUIIdZoomFit);
-    if (auto* view = transformView())
-        view->view()->show();
-}
-
-void QXPreviewViewController::stopObservingTransformNotifications()
-{
-    stopObserving(QStringLiteral("transform"));
-    stopObserving(QStringLiteral("transformConfiguration"));
-}
-
-// ---- clone-and-stamp processor
+// ---- rendered pictures (clone processor, brush strokes)
 
 void QXPreviewViewController::showRenderedPicture(
     const std::shared_ptr<QXIPImage>& image, const QRectF& roi, const QSizeF& size, const QRectF& changed)
@@ -427,85 +216,52 @@ void QXPreviewViewController::showRenderedPicture(
     shown = whole ? RenderedPictureShown { image, roi, size } : RenderedPictureShown {};
 }
 
-void QXPreviewViewController::setCloneAndStampProcessor(const std::shared_ptr<QXCloneAndStampProcessorProtocol>& processor)
+void QXPreviewViewController::forgetRenderedPicture()
 {
-    if (processor == m_cloneAndStampProcessor)
-        return;
     m_renderedPictureShown = {};
-    if (m_cloneAndStampProcessor) {
-        m_cloneAndStampProcessor->setResultCallback({});
-        m_cloneAndStampProcessor->setOriginalCallback({});
-        m_cloneAndStampProcessor->setPreviewCallback({});
-    }
-    m_cloneAndStampProcessor = processor;
-    const auto document = m_document.lock();
-    const auto state = appState();
-    if (processor) {
-        const auto history = document ? document->alternateHistoryManager() : nullptr;
-        processor->setHistoryManager(history);
-        if (history)
-            history->setDelegate(std::dynamic_pointer_cast<QXHistoryManagerDelegate>(processor));
-        if (state)
-            processor->setEraseMode(state->cloneAndStampSettings().isEraseMode());
-    }
-    stopObserving(QStringLiteral("cloneProcessor"));
-    if (!processor)
-        return;
-    // The processor posts as its own class; the sender is the whole object's address.
-    const void* sender = dynamic_cast<const void*>(processor.get());
-    const QString group = QStringLiteral("cloneProcessor");
-    observe(group, QXCloneAndStampProcessor::kQXCloneAndStampClonePointUpdated, sender, &QXPreviewViewController::clonePointUpdated);
-    observe(group, QXCloneAndStampProcessor::kQXCloneAndStampStampPointUpdated, sender, &QXPreviewViewController::stampPointUpdated);
-    observe(group, QXCloneAndStampProcessor::kQXCloneAndStampHistoryUpdated, sender, &QXPreviewViewController::cloneHistoryUpdated);
-    observe(group, QXCloneAndStampProcessor::kQXCloneAndStampBeginDraw, sender, &QXPreviewViewController::beginDrawInCloneAndStamp);
-    const QPointer<QXPreviewViewController> self(this);
-    processor->setResultCallback([self](std::shared_ptr<QXIPImage> image, QRectF roi, QSizeF size, QRectF changed) {
-        if (!self)
-            return;
-        const auto state = self->appState();
-        if (state && state->quickCompareEnabled())
-            return;
-        if (!self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
-            return;
-        self->showRenderedPicture(image, roi, size, changed);
-    });
-    processor->setOriginalCallback([self](std::shared_ptr<QXIPImage> image, QRectF roi, QSizeF size) {
-        if (self && self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
-            self->setComparePreviewImage(image);
-    });
-    processor->setPreviewCallback([self](std::shared_ptr<QXIPImage> image, QRectF) {
-        if (self && image && image->imageWidth() > 0 && image->imageHeight() > 0)
-            self->imageView()->setProcessedCroppedLowRes(image);
-    });
-    adjustCloneAndStampView();
 }
 
 // ---- erase overlay
 
+QXEraseCanvasMode* QXPreviewViewController::eraseMode() const
+{
+    return dynamic_cast<QXEraseCanvasMode*>(m_modes[QXModeErase]);
+}
+
 void QXPreviewViewController::openEraseMode()
 {
-    const auto state = appState();
-    if (!state)
-        return;
-    auto& erase = state->eraseSettings();
-    erase.setPolygonRect(imageView()->frameForImageVisiblePart());
-    m_eraseModeController = makeTool<QXEraseModeControllerProtocol>(m_document.lock());
-    if (m_eraseModeController)
-        m_eraseModeController->setContainer(this);
-    stopObserving(QStringLiteral("eraseCursor"));
-    stopObserving(QStringLiteral("eraseMode"));
-    observe(QStringLiteral("eraseCursor"), QXEraseSettings::kQXEraseSettingsModeNeedInvalidateCursorNotification, &erase,
-            &QXPreviewViewController::invalidateCursor);
-    observe(QStringLiteral("eraseMode"), QXEraseSettings::kQXEraseSettingsModeDidChangeNotification, &erase,
-            &QXPreviewViewController::eraseSettingsModeDidChangeNotification);
+    if (auto* erase = eraseMode())
+        erase->open();
 }
 
 void QXPreviewViewController::closeEraseMode()
 {
-    stopObserving(QStringLiteral("eraseCursor"));
-    if (m_eraseModeController)
-        m_eraseModeController->hide();
-    m_eraseModeController.reset();
+    if (auto* erase = eraseMode())
+        erase->close();
+}
+
+void QXPreviewViewController::eraseSettingsModeDidChangeNotification(const QXNotification&)
+{
+    if (auto* erase = eraseMode())
+        erase->drawModeDidChange();
+}
+
+std::shared_ptr<QXToolConfiguratorProtocol> QXPreviewViewController::eraseConfigurator() const
+{
+    const auto* erase = eraseMode();
+    return erase ? erase->configurator() : nullptr;
+}
+
+std::shared_ptr<QXEraseModeControllerProtocol> QXPreviewViewController::eraseModeController() const
+{
+    const auto* erase = eraseMode();
+    return erase ? erase->overlay() : nullptr;
+}
+
+std::shared_ptr<QXToolConfiguratorProtocol> QXPreviewViewController::denoiseConfigurator() const
+{
+    const auto* denoise = dynamic_cast<const QXDenoiseCanvasMode*>(m_modes[QXModeDenoise]);
+    return denoise ? denoise->configurator() : nullptr;
 }
 
 // ---- compare and focus buttons
@@ -599,20 +355,9 @@ void QXPreviewViewController::resetToolModes()
     // Dropping the waiters and configurators gives back any hold they still keep.
     setWaitCroppedBackgroundHandler({});
     setWaitNotCroppedBackgroundHandler({});
-    m_cloneConfigurator.reset();
-    m_transformConfigurator.reset();
-    m_eraseConfigurator.reset();
-    m_denoiseConfigurator.reset();
-    setCloneAndStampProcessor(nullptr);
-    closeEraseMode();
     if (m_pipetLensController)
         m_pipetLensController->hideLens();
     m_pipetLensController.reset();
-    m_modeObservers.clear();
-    m_transformLayer.reset();
-    m_affineTransform.reset();
-    m_transformImageSize = m_canvasSize = QSizeF();
-    m_transformModeConfigured = false;
     for (const auto& object : m_modes.objects)
         object->reset();
     m_segmentMode = 0;
@@ -620,10 +365,6 @@ void QXPreviewViewController::resetToolModes()
 
 void QXPreviewViewController::layoutToolOverlays()
 {
-    if (m_transformView)
-        m_transformView->view()->setGeometry(rect());
-    if (m_cloneAndStampView)
-        m_cloneAndStampView->view()->setGeometry(rect());
     for (const auto& object : m_modes.objects)
         object->layout();
     if (m_gridView && !m_gridView->isHidden())
@@ -635,26 +376,8 @@ void QXPreviewViewController::toolOverlaysFollowRegion()
     const auto state = appState();
     if (!state)
         return;
-    if (m_eraseModeController) {
-        state->eraseSettings().setPolygonRect(imageView()->frameForImageVisiblePart());
-        state->eraseSettings().setVisibleRegion(imageView()->croppedImageRegion());
-        m_eraseModeController->updatePolygonFrame();
-        invalidateCursor({});
-    }
-    if (state->currentMode() == QXModeTransform || state->toMode() == QXModeTransform) {
-        if (m_transformView)
-            m_transformView->view()->hide();
-        perform(QStringLiteral("adjustTransformView"), weakly([](QXPreviewViewController& self) { self.adjustTransformView(); }),
-                kTransformViewRelayoutDelay);
-    }
-    switch (state->currentMode()) {
-    case QXModeClone:
-        perform(QStringLiteral("adjustCloneAndStampView"),
-                weakly([](QXPreviewViewController& self) { self.adjustCloneAndStampView(); }), kCloneViewRelayoutDelay);
-        break;
-    default:
-        break;
-    }
+    for (const auto& object : m_modes.objects)
+        object->visibleRegionMoved();
     if (QXCanvasMode* object = m_modes[state->currentMode()])
         object->followRegion(state->currentMode());
 }

@@ -12,6 +12,7 @@
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Classes/Service/Settings/QXCropModeSettings.h"
 #include "Classes/Service/Settings/QXEraseSettings.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
@@ -42,10 +43,10 @@ void QXPreviewViewController::updateMaskPreview(std::function<void()> completion
     const std::weak_ptr<QXIPLayer> weakLayer = layer;
     layer->obtainMaskPreviewAtRoi(
         parameters.roi, parameters.size,
-        [self = QPointer<QXPreviewViewController>(this), weakLayer, completion = std::move(completion)](
-            std::shared_ptr<QXIPImage> mask, std::shared_ptr<QXIPImage> lowRes, QRectF region, QSizeF size) {
+        whileAlive(this, [weakLayer, completion = std::move(completion)](QXPreviewViewController* self,
+                             std::shared_ptr<QXIPImage> mask, std::shared_ptr<QXIPImage> lowRes, QRectF region, QSizeF size) {
             const auto layer = weakLayer.lock();
-            if (!self || !layer || !self->m_workingProcessor || self->m_workingProcessor->editedLayer() != layer)
+            if (!layer || !self->m_workingProcessor || self->m_workingProcessor->editedLayer() != layer)
                 return;
             const QXUpdatePreviewRequestParameters now = self->obtainPreviewRequestParametersForScale(1.0);
             if (!now.matches(region, size))
@@ -56,7 +57,7 @@ void QXPreviewViewController::updateMaskPreview(std::function<void()> completion
                 self->imageView()->updateLowResMaskPreviewWithImage(lowRes, QRectF());
             if (completion)
                 completion();
-        });
+        }));
 }
 
 // ---- handlers
@@ -158,19 +159,6 @@ void QXPreviewViewController::invalidateCursor(const QXNotification&)
         m_imageView->setCursor(m_imageView->cursorForCurrentState());
 }
 
-void QXPreviewViewController::eraseSettingsModeDidChangeNotification(const QXNotification&)
-{
-    const auto state = appState();
-    if (!state)
-        return;
-    if (state->eraseSettings().drawMode() == QXEraseSettings::DrawMotion) {
-        imageView()->setMode(QXImageViewModeMove);
-        imageView()->setLastMode(QXImageViewModeMove);
-    } else {
-        imageView()->setMode(QXImageViewModeDraw);
-    }
-}
-
 void QXPreviewViewController::cropDescParamDidChange(const QXNotification&)
 {
     if (const auto state = appState())
@@ -194,10 +182,9 @@ void QXPreviewViewController::startListenLayerDidChangeSublayersNotification()
     if (!active)
         return;
     m_sublayersObservers.emplace_back(kQXLayerDidChangeSublayersNotification, static_cast<const QXIPLayer*>(active.get()),
-                                      [self = QPointer<QXPreviewViewController>(this)](const QXNotification& notification) {
-                                          if (self)
-                                              self->layerNotification(notification);
-                                      });
+                                      whileAlive(this, [](QXPreviewViewController* self, const QXNotification& notification) {
+                                          self->layerNotification(notification);
+                                      }));
 }
 
 void QXPreviewViewController::stopListenLayerDidChangeSublayersNotification()

@@ -13,6 +13,7 @@
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXUUID.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXImageEffectID.h"
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -59,7 +60,7 @@ void QXPreviewViewController::stateChanged(const QXNotification& notification)
     const auto document = m_document.lock();
     const auto documentProcessor = document ? document->imageProcessor() : nullptr;
     if (!documentProcessor || !documentProcessor->isLoaded() || !m_workingProcessor
-        || notification.sender != m_workingProcessor.get() || m_cloneAndStampProcessor)
+        || notification.sender != m_workingProcessor.get() || cloneAndStampProcessor())
         return;
     const auto state = appState();
     if (m_segmentMode == QXModeDenoise || (state && !state->debugModel().enableLowRes())) {
@@ -218,16 +219,14 @@ void QXPreviewViewController::updatePreviewWithQualityScale(double scale, bool u
     const std::weak_ptr<QXRavxProcessor> weakProcessor = processor;
     processor->processImageRect(
         parameters.roi, parameters.size, updateCompareImage, true,
-        [self = QPointer<QXPreviewViewController>(this), weakDocument, weakProcessor, scale, lowRes,
-         completion = std::move(completion)](std::shared_ptr<QXIPImage> preview, std::shared_ptr<QXIPImage> thumbnail,
-                                             std::shared_ptr<QXIPImage> originalRegion, std::optional<QString>, QSizeF fitSize,
-                                             QRectF rect) {
+        whileAlive(this, [weakDocument, weakProcessor, scale, lowRes, completion = std::move(completion)](
+                             QXPreviewViewController* self, std::shared_ptr<QXIPImage> preview, std::shared_ptr<QXIPImage> thumbnail,
+                             std::shared_ptr<QXIPImage> originalRegion, std::optional<QString>, QSizeF fitSize, QRectF rect) {
             const auto document = weakDocument.lock();
             const auto processor = weakProcessor.lock();
-            if (!self || !document || !processor || self->m_document.lock() != document
+            if (!document || !processor || self->m_document.lock() != document
                 || (processor != self->m_lowResPreviewProcessor && processor != self->m_workingProcessor)) {
-                if (self)
-                    ++self->m_counters.dropped;
+                ++self->m_counters.dropped;
                 return;
             }
             const QSizeF imageSize = processor->imageSize();
@@ -249,16 +248,15 @@ void QXPreviewViewController::updatePreviewWithQualityScale(double scale, bool u
             // The picture is painted in this pass of the loop: the full decode the document's
             // read held back may take the cores after it.
             if (const auto held = document->imageProcessor(); held && held->holdsLoadCompletion())
-                qxdispatch::asyncMain([weak = std::weak_ptr<QXRavxProcessor>(held)] {
-                    if (const auto processor = weak.lock())
-                        processor->startHeldLoadCompletion();
-                });
+                qxdispatch::asyncMain(whileAlive(held, [](const std::shared_ptr<QXRavxProcessor>& processor) {
+                    processor->startHeldLoadCompletion();
+                }));
             ++(lowRes ? self->m_counters.lowResShown : self->m_counters.fullShown);
             if (completion)
                 completion();
-            if (self && self->previewShown)
+            if (self->previewShown)
                 self->previewShown(lowRes);
-        });
+        }));
 }
 
 void QXPreviewViewController::updateLowResPreviewAndUseQuickPreviewMode(bool quick, std::function<void()> completion)
@@ -275,10 +273,10 @@ void QXPreviewViewController::updateLowResPreviewAndUseQuickPreviewMode(bool qui
     if (!m_workingProcessor)
         return;
     const std::weak_ptr<QXRavxProcessor> weakWorking = m_workingProcessor;
-    m_workingProcessor->obtainSyncronizedCopy([self = QPointer<QXPreviewViewController>(this), identifier, quick, weakWorking,
-                                               completion = std::move(completion)](std::shared_ptr<QXRavxProcessor> copy) {
+    m_workingProcessor->obtainSyncronizedCopy(whileAlive(this, [identifier, quick, weakWorking, completion = std::move(completion)](
+                                                                   QXPreviewViewController* self, std::shared_ptr<QXRavxProcessor> copy) {
         const auto working = weakWorking.lock();
-        if (!self || !copy || self->m_updateLowResRequestID != identifier || working != self->m_workingProcessor)
+        if (!copy || self->m_updateLowResRequestID != identifier || working != self->m_workingProcessor)
             return;
         copy->setShowHotPixels(working->showHotPixels());
         copy->setShowColdPixels(working->showColdPixels());
@@ -288,7 +286,7 @@ void QXPreviewViewController::updateLowResPreviewAndUseQuickPreviewMode(bool qui
         copy->setLowResMode(true);
         copy->setQuickPreviewMode(quick);
         self->updatePreviewWithQualityScale(self->lowresPreviewWithQualityScale(), true, copy, completion);
-    });
+    }));
 }
 
 double QXPreviewViewController::lowresPreviewWithQualityScale()
@@ -306,10 +304,10 @@ void QXPreviewViewController::croppedLowResShouldBeUpdatedASAP(const QXNotificat
     if (!m_workingProcessor)
         return;
     m_workingProcessor->processLowResAndClampResultWithCompletionHandler(
-        [self = QPointer<QXPreviewViewController>(this)](std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
-            if (self && image)
+        whileAlive(this, [](QXPreviewViewController* self, std::shared_ptr<QXIPImage> image, auto, auto, auto, auto, auto) {
+            if (image)
                 self->imageView()->setProcessedCroppedLowRes(image);
-        });
+        }));
 }
 
 // ---- compare

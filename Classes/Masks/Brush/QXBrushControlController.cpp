@@ -3,7 +3,6 @@
 #include "Classes/Commands/QXUIConst.h"
 #include "Classes/Masks/Brush/QXBrushControlView.h"
 #include "Classes/Masks/QXMaskArtwork.h"
-#include "Classes/Masks/QXMaskBarControls.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Services/QXModes.h"
@@ -12,6 +11,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Base/QXUIReactionProtocol.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Frameworks/QXServices/UI/Controls/QXZevraneSliderView.h"
 #include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
@@ -48,8 +48,9 @@ QXBrushControlController::QXBrushControlController(QWidget* parent)
     auto* caption = new QLabel(QXSLocalization::localizedStringForKey(QStringLiteral("Pen Pressure:")), m_root);
     caption->setFont(QXFonts::systemFont(11));
     caption->setStyleSheet(QStringLiteral("color: #bdbdbd;"));
-    m_penAdjustRadiusButton = qxmaskbar::textButton(m_root, QStringLiteral("Size"), 56);
-    m_penAdjustOpacityButton = qxmaskbar::textButton(m_root, QStringLiteral("Opacity"), 56);
+    const int width = qxmodebar::standardButtonWidth();
+    m_penAdjustRadiusButton = qxmodebar::textButton(m_root, QStringLiteral("Size"), width);
+    m_penAdjustOpacityButton = qxmodebar::textButton(m_root, QStringLiteral("Opacity"), width);
     connect(m_penAdjustRadiusButton, &QAbstractButton::clicked, this, [this] { penPressureRadiusButtonClick(); });
     connect(m_penAdjustOpacityButton, &QAbstractButton::clicked, this, [this] { penPressureOpacityButtonClick(); });
     penRow->addWidget(caption);

@@ -15,6 +15,7 @@
 #include "Frameworks/QXServices/UI/Common/QXSingleSliderPopoverController.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenuGeometry.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -28,51 +29,48 @@
 QXDrawingModeController::QXDrawingModeController(QWidget* parent)
     : QXViewController(parent)
 {
-    QHBoxLayout* layout = qxmaskbar::styleBar(this);
+    QHBoxLayout* layout = qxmodebar::styleBar(this);
 
-    m_maskToolButton = qxmaskbar::textButton(this, QStringLiteral("Brush"), 64);
+    m_maskToolButton = qxmodebar::textButton(this, QStringLiteral("Brush"), 64);
     connect(m_maskToolButton, &QAbstractButton::clicked, this, [this] { selectBrushToolButtonClicked(m_maskToolButton); });
-    m_showMaskButton = qxmaskbar::textButton(this, QStringLiteral("Show Mask"));
+    m_showMaskButton = qxmodebar::textButton(this, QStringLiteral("Show Mask"));
     connect(m_showMaskButton, &QAbstractButton::clicked, this, [this] { showMaskButtonClicked(); });
-    m_drawButton = qxmaskbar::textButton(this, QStringLiteral("Draw"), 48);
+    m_drawButton = qxmodebar::textButton(this, QStringLiteral("Draw"), 48);
     connect(m_drawButton, &QAbstractButton::clicked, this, [this] {
         m_drawButton->setPushed(!m_drawButton->pushed());
         buttonDrawClick();
     });
-    m_eraseButton = qxmaskbar::textButton(this, QStringLiteral("Erase"), 48);
+    m_eraseButton = qxmodebar::textButton(this, QStringLiteral("Erase"), 48);
     connect(m_eraseButton, &QAbstractButton::clicked, this, [this] { buttonEraseClick(); });
 
-    m_brushButton = new QXButton(this);
-    m_brushButton->setFixedSize(28, 24);
-    m_brushButton->setFocusPolicy(Qt::NoFocus);
-    m_brushButton->setBordered(false);
+    m_brushButton = qxmodebar::pictogramButton(this);
     connect(m_brushButton, &QAbstractButton::clicked, this, [this] { brushButtonClicked(); });
 
     const auto valueGroup = [&](const QString& caption, QPointer<QXFineTuneTextField>& label,
                                 QPointer<QXAbstractButton>& button, void (QXDrawingModeController::*action)()) {
         label = new QXFineTuneTextField(this);
         label->setText(QXSLocalization::localizedStringForKey(caption));
-        button = qxmaskbar::textButton(this, QString(), 46);
+        button = qxmodebar::textButton(this, QString(), qxmodebar::valueButtonWidth());
         connect(button, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
         layout->addWidget(label);
         layout->addWidget(button);
     };
 
     layout->addWidget(m_maskToolButton);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(m_showMaskButton);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(m_drawButton);
     layout->addWidget(m_eraseButton);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(m_brushButton);
     valueGroup(QStringLiteral("Size"), m_sizeLabel, m_btnSize, &QXDrawingModeController::btnSizePressed);
     valueGroup(QStringLiteral("Softness"), m_softnessLabel, m_btnSoftness, &QXDrawingModeController::btnSoftnessPressed);
     valueGroup(QStringLiteral("Opacity"), m_opacityLabel, m_btnOpacity, &QXDrawingModeController::btnOpacityPressed);
     layout->addStretch(1);
-    m_resetButton = qxmaskbar::textButton(this, QStringLiteral("Reset"), 56);
+    m_resetButton = qxmodebar::textButton(this, QStringLiteral("Reset"), qxmodebar::standardButtonWidth());
     connect(m_resetButton, &QAbstractButton::clicked, this, [this] { onReset(); });
-    m_doneButton = qxmaskbar::textButton(this, QStringLiteral("Done"), 56);
+    m_doneButton = qxmodebar::textButton(this, QStringLiteral("Done"), qxmodebar::standardButtonWidth());
     connect(m_doneButton, &QAbstractButton::clicked, this, [this] { doneButtonClick(); });
     layout->addWidget(m_resetButton);
     layout->addWidget(m_doneButton);

@@ -9,6 +9,7 @@
 #include "Classes/Service/Services/QXTransitHold.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -19,17 +20,17 @@
 QXGradientModeController::QXGradientModeController(QWidget* parent)
     : QXViewController(parent)
 {
-    QHBoxLayout* layout = qxmaskbar::styleBar(this);
-    m_maskToolButton = qxmaskbar::textButton(this, QStringLiteral("Mask Tool"), 72);
+    QHBoxLayout* layout = qxmodebar::styleBar(this);
+    m_maskToolButton = qxmodebar::textButton(this, QStringLiteral("Mask Tool"), 72);
     connect(m_maskToolButton, &QAbstractButton::clicked, this, [this] { selectBrushToolButtonClicked(m_maskToolButton); });
-    m_showMaskButton = qxmaskbar::textButton(this, QStringLiteral("Show Mask"));
+    m_showMaskButton = qxmodebar::textButton(this, QStringLiteral("Show Mask"));
     connect(m_showMaskButton, &QAbstractButton::clicked, this, [this] { showMaskButtonClicked(); });
-    m_resetButton = qxmaskbar::textButton(this, QStringLiteral("Reset"), 56);
+    m_resetButton = qxmodebar::textButton(this, QStringLiteral("Reset"), qxmodebar::standardButtonWidth());
     connect(m_resetButton, &QAbstractButton::clicked, this, [this] { cancelGradient(); });
-    m_applyButton = qxmaskbar::textButton(this, QStringLiteral("Apply"), 56);
+    m_applyButton = qxmodebar::textButton(this, QStringLiteral("Apply"), qxmodebar::standardButtonWidth());
     connect(m_applyButton, &QAbstractButton::clicked, this, [this] { applyButtonClicked(); });
     layout->addWidget(m_maskToolButton);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(m_showMaskButton);
     m_customIndex = layout->count();
     layout->addStretch(1);

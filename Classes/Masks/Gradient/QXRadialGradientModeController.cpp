@@ -1,13 +1,13 @@
 #include "Classes/Masks/Gradient/QXRadialGradientModeController.h"
 
-#include "Classes/Masks/QXMaskBarControls.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 
 QXRadialGradientModeController::QXRadialGradientModeController(QWidget* parent)
     : QXGradientModeController(parent)
 {
-    m_invertButton = qxmaskbar::textButton(this, QStringLiteral("Invert"), 56);
+    m_invertButton = qxmodebar::textButton(this, QStringLiteral("Invert"), qxmodebar::standardButtonWidth());
     connect(m_invertButton, &QAbstractButton::clicked, this, [this] { invertButtonClicked(); });
     insertBarWidget(m_invertButton);
 }

@@ -1,27 +1,27 @@
 #include "Classes/Masks/Luminosity/QXLuminocityMaskToolController.h"
 
-#include "Classes/Masks/QXMaskBarControls.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 
 #include <QHBoxLayout>
 
 QXLuminocityMaskToolController::QXLuminocityMaskToolController(QWidget* parent)
     : QXBundleViewController(parent)
 {
-    QHBoxLayout* layout = qxmaskbar::styleBar(this);
-    m_showMaskButton = qxmaskbar::textButton(this, QStringLiteral("Show Mask"));
+    QHBoxLayout* layout = qxmodebar::styleBar(this);
+    m_showMaskButton = qxmodebar::textButton(this, QStringLiteral("Show Mask"));
     connect(m_showMaskButton, &QAbstractButton::clicked, this, [this] { showMaskButtonClicekd(); });
     m_numbersBarView = new QXLuminocityMaskNumbersBarView(this);
     m_numbersBarView->setFixedHeight(22);
     m_numbersBarView->setAction([this] { numbersBarCellClicked(); });
-    m_selectAllButton = qxmaskbar::textButton(this, QStringLiteral("Select All"));
+    m_selectAllButton = qxmodebar::textButton(this, QStringLiteral("Select All"));
     connect(m_selectAllButton, &QAbstractButton::clicked, this, [this] { selectAllZonesClicked(); });
-    m_cancelButton = qxmaskbar::textButton(this, QStringLiteral("Cancel"), 56);
+    m_cancelButton = qxmodebar::textButton(this, QStringLiteral("Cancel"), qxmodebar::standardButtonWidth());
     connect(m_cancelButton, &QAbstractButton::clicked, this, [this] { cancelButtonClicked(); });
-    m_applyButton = qxmaskbar::textButton(this, QStringLiteral("Apply"), 56);
+    m_applyButton = qxmodebar::textButton(this, QStringLiteral("Apply"), qxmodebar::standardButtonWidth());
     connect(m_applyButton, &QAbstractButton::clicked, this, [this] { applyButtonClicked(); });
     layout->addWidget(m_showMaskButton);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(m_numbersBarView);
     layout->addWidget(m_selectAllButton);
     layout->addStretch(1);

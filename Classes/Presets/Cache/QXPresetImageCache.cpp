@@ -129,20 +129,46 @@ QImage QXPresetImageCache::imageForKey(const QString& key)
 
 void QXPresetImageCache::storeImage(const QImage& image, const QString& key, qint64 expirySeconds)
 {
+    storeImageInMemory(image, key, expirySeconds);
+    writeImageFile(image, key);
+}
+
+void QXPresetImageCache::storeImageInMemory(const QImage& image, const QString& key, qint64 expirySeconds)
+{
     if (image.isNull())
         return;
     std::lock_guard lock(m_mutex);
-    Entry entry { image, now() + expirySeconds };
-    const QString path = filePathForKey(key);
-    remember(key, entry);
-    QDir().mkpath(currentFolder());
+    currentFolder(); // first: it may forget a moved container's memory
+    remember(key, Entry { image, now() + expirySeconds });
+}
+
+void QXPresetImageCache::writeImageFile(const QImage& image, const QString& key)
+{
+    if (image.isNull())
+        return;
+    qint64 expires = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_memory.find(key);
+        if (it == m_memory.end() || it->first.image.cacheKey() != image.cacheKey())
+            return;
+        expires = it->first.expires;
+    }
     QImage stored = image;
-    stored.setText(kExpiresTextKey, QString::number(entry.expires));
+    stored.setText(kExpiresTextKey, QString::number(expires));
     QByteArray png;
     QBuffer buffer(&png);
-    // A failed write leaves no file; the memory entry still serves this run.
-    if (buffer.open(QIODevice::WriteOnly) && stored.save(&buffer, "PNG"))
-        qxfile::atomicWrite(path, png);
+    // The fastest deflate level: the file is as lossless, and its encoding was most of a
+    // thumbnail's time at the default level.
+    if (!buffer.open(QIODevice::WriteOnly) || !stored.save(&buffer, "PNG", kPngQuality))
+        return; // a failed write leaves no file; the memory entry still serves this run
+    std::lock_guard lock(m_mutex);
+    // Encoded outside the lock: an entry removed or replaced meanwhile (a clear) writes nothing.
+    const auto it = m_memory.find(key);
+    if (it == m_memory.end() || it->first.image.cacheKey() != image.cacheKey())
+        return;
+    QDir().mkpath(currentFolder());
+    qxfile::atomicWrite(filePathForKey(key), png);
 }
 
 void QXPresetImageCache::removeImageForKey(const QString& key)

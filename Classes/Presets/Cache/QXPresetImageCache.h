@@ -17,6 +17,8 @@ public:
     static inline const QString kCacheFolderName = QStringLiteral("Caches/PresetThumbnails");
     static constexpr qint64 kDefaultExpirySeconds = 7 * 24 * 3600;
     static constexpr int kMemoryLimit = 64;
+    // QImage's PNG quality for zlib's level 1.
+    static constexpr int kPngQuality = 80;
 
     // The application's cache, in the container's cache folder (followed when it changes).
     static QXPresetImageCache& shared();
@@ -27,7 +29,12 @@ public:
     bool containsImageForKey(const QString& key);
     // The live image, or a null image.
     QImage imageForKey(const QString& key);
+    // In memory and on disk.
     void storeImage(const QImage& image, const QString& key, qint64 expirySeconds = kDefaultExpirySeconds);
+    // The two halves of a store, for a caller that hands the image on between them: a file is
+    // written only while memory still holds that image under the key.
+    void storeImageInMemory(const QImage& image, const QString& key, qint64 expirySeconds = kDefaultExpirySeconds);
+    void writeImageFile(const QImage& image, const QString& key);
     void removeImageForKey(const QString& key);
     // Empties memory and disk; `done` runs on the calling thread when it is empty.
     void clear(std::function<void()> done = {});

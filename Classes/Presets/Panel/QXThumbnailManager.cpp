@@ -12,9 +12,11 @@
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/ImageIO/QXExifInfo.h"
+#include "ravx/core/ThreadPool.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <thread>
 
@@ -127,7 +129,42 @@ void QXThumbnailManager::reset()
     m_sources.clear();
     dropQueue(std::move(m_thumbGenerationQueue));
     m_thumbGenerationQueue.reset();
+    for (Renderer& renderer : m_renderers) {
+        renderer.processor->cancelProcessingQueue();
+        dropQueue(std::move(renderer.queue));
+    }
+    m_renderers.clear();
+    m_arrivedCopies.clear();
     setPresetProcessor(nullptr);
+}
+
+int QXThumbnailManager::rendererCount()
+{
+    const int cores = int(ravx::ThreadPool::shared().threadCount()) + 1;
+    return std::clamp(cores, 1, kRenderersLimit);
+}
+
+std::vector<std::shared_ptr<QXRavxProcessor>> QXThumbnailManager::renderProcessors() const
+{
+    std::vector<std::shared_ptr<QXRavxProcessor>> processors;
+    if (!m_presetProcessor)
+        return processors;
+    processors.push_back(m_presetProcessor);
+    for (const Renderer& renderer : m_renderers)
+        processors.push_back(renderer.processor);
+    return processors;
+}
+
+std::pair<std::shared_ptr<QXRavxProcessor>, QXOperationQueue*> QXThumbnailManager::pickRenderer()
+{
+    std::pair<std::shared_ptr<QXRavxProcessor>, QXOperationQueue*> best { m_presetProcessor, &renderQueue() };
+    quint64 load = best.second->operationCount();
+    for (const Renderer& renderer : m_renderers)
+        if (const quint64 waiting = renderer.queue->operationCount(); waiting < load) {
+            best = { renderer.processor, renderer.queue.get() };
+            load = waiting;
+        }
+    return best;
 }
 
 QXOperationQueue& QXThumbnailManager::renderQueue()
@@ -156,25 +193,37 @@ void QXThumbnailManager::refreshThumbnails()
         return;
     const quint64 generation = ++m_refreshGeneration;
     QPointer<QXThumbnailManager> guard(this);
-    processor->obtainCopyAndDisableShowMask(true, [guard, generation](std::shared_ptr<QXRavxProcessor> copy) {
-        QXThumbnailManager* self = guard.data();
-        if (!self || !copy || self->m_refreshGeneration != generation)
-            return;
-        const auto layers = copy->layers();
-        if (!layers.isEmpty())
-            restrictEffectsIn(layers.first());
-        if (const auto active = copy->activeIPLayer()) {
-            active->setMaskEnabled(false);
-            active->setAmount(1);
-            active->setEnabled(true);
-        }
-        // Builds read the record off the main thread; fill its cache here, once.
-        copy->exifInfo();
-        self->setPresetProcessor(copy);
-        copy->setLowResMode(true);
-        if (self->m_delegate)
-            self->m_delegate->thumbnailManagerDidUpdate(*self);
-    });
+    // One copy per renderer, all made on the document's queue from the same state.
+    for (int i = 0; i < rendererCount(); ++i)
+        processor->obtainCopyAndDisableShowMask(true, [guard, generation](std::shared_ptr<QXRavxProcessor> copy) {
+            if (QXThumbnailManager* self = guard.data(); self && copy && self->m_refreshGeneration == generation)
+                self->adoptCopy(std::move(copy), generation);
+        });
+}
+
+void QXThumbnailManager::adoptCopy(std::shared_ptr<QXRavxProcessor> copy, quint64 generation)
+{
+    const auto layers = copy->layers();
+    if (!layers.isEmpty())
+        restrictEffectsIn(layers.first());
+    if (const auto active = copy->activeIPLayer()) {
+        active->setMaskEnabled(false);
+        active->setAmount(1);
+        active->setEnabled(true);
+    }
+    // Builds read the record off the main thread; fill its cache here, once.
+    copy->exifInfo();
+    copy->setLowResMode(true);
+    m_arrivedCopies.push_back(std::move(copy));
+    if (int(m_arrivedCopies.size()) < rendererCount())
+        return;
+    // All there: the strip's first requests spread over every renderer at once.
+    setPresetProcessor(m_arrivedCopies.front());
+    for (size_t i = 1; i < m_arrivedCopies.size(); ++i)
+        m_renderers.push_back({ m_arrivedCopies[i], std::make_shared<QXOperationQueue>(kRenderQueueName) });
+    m_arrivedCopies.clear();
+    if (m_delegate && m_refreshGeneration == generation)
+        m_delegate->thumbnailManagerDidUpdate(*this);
 }
 
 // ---- one thumbnail
@@ -192,9 +241,9 @@ void QXThumbnailManager::resetCachedImageForKey(const QString& key)
 std::shared_ptr<QXOperation> QXThumbnailManager::createThumbnailFromLayers(const Layers& layers, QSizeF fitSize,
                                                                            const QString& cacheKey, Completion completion)
 {
-    const auto processor = m_presetProcessor;
-    if (!processor)
+    if (!m_presetProcessor)
         return nullptr;
+    const auto [processor, queue] = pickRenderer();
     const quint64 orientation = processor->orientation();
     const bool cached = hasImageForCacheKey(cacheKey);
     for (const auto& layer : layers)
@@ -213,26 +262,28 @@ std::shared_ptr<QXOperation> QXThumbnailManager::createThumbnailFromLayers(const
         if (!*alive || operation.isCancelled())
             return;
         const QImage image = source->image();
-        if (!cached && !image.isNull())
-            cache->storeImage(image, cacheKey);
-        if (operation.isCancelled() || !completion)
-            return;
-        const QImage thumbnail = imageByRotatingImage(image, orientation, fitSize);
-        if (operation.isCancelled())
-            return;
-        qxdispatch::asyncMain([alive, self, completion, thumbnail] {
-            const auto held = self->lock();
-            if (!*alive || !held || held->isCancelled())
-                return;
-            completion(thumbnail);
-        });
+        const bool store = !cached && !image.isNull();
+        if (store)
+            cache->storeImageInMemory(image, cacheKey);
+        if (!operation.isCancelled() && completion) {
+            const QImage thumbnail = imageByRotatingImage(image, orientation, fitSize);
+            if (!operation.isCancelled())
+                qxdispatch::asyncMain([alive, self, completion, thumbnail] {
+                    const auto held = self->lock();
+                    if (!*alive || !held || held->isCancelled())
+                        return;
+                    completion(thumbnail);
+                });
+        }
+        // The file after the thumbnail is on its way: its encoding is the slowest part.
+        if (store && *alive)
+            cache->writeImageFile(image, cacheKey);
     });
     *self = delivery;
-    QXOperationQueue& queue = renderQueue();
     std::erase_if(m_sources, [](const auto& weak) { return weak.expired(); });
     m_sources.push_back(source);
-    source->addToQueue(queue);
-    queue.addOperation(delivery);
+    source->addToQueue(*queue);
+    queue->addOperation(delivery);
     return delivery;
 }
 

@@ -18,12 +18,18 @@ class QXOperationQueue;
 class QXPresetImageCache;
 
 // Renders the preset strip's thumbnails: how the current image would look with a preset on
-// its active layer. A refresh takes a private low-resolution copy of the document's processor
-// (costly filters out, mask off, amount 1); thumbnails then render one at a time on its own
-// serial queue and land in the image cache under the panel's keys.
+// its active layer. A refresh takes private low-resolution copies of the document's processor
+// (costly filters out, mask off, amount 1), one per renderer, a renderer for each of the
+// process's cores up to kRenderersLimit; each renderer has its own serial queue, a thumbnail goes
+// to the least busy one, in the order asked (the strip asks for its visible cells), and lands in
+// the image cache under the panel's keys. The first copy is the preset processor: the layer
+// builds for it run on its queue, between its renders.
 class QXThumbnailManager : public QObject, public QXThumbnailGenerating {
 public:
     static constexpr int kRefreshDelayMs = 200;
+    // A thumbnail's render is a few milliseconds of mostly serial work: more renderers than
+    // that only add copies.
+    static constexpr int kRenderersLimit = 4;
     static inline const QString kRenderQueueName = QStringLiteral("QXThumbnailManagerRenderQueue");
 
     explicit QXThumbnailManager(QXThumbnailManagerDelegate* delegate,
@@ -55,12 +61,24 @@ public:
     QXPresetImageCache& imageCache() const { return *m_imageCache; }
     // The render queue, or nullptr before first use and after a reset.
     QXOperationQueue* thumbGenerationQueue() const { return m_thumbGenerationQueue.get(); }
+    // The renderers a refresh prepares: the process's cores, at most kRenderersLimit.
+    static int rendererCount();
+    // The copies rendering now, the preset processor first; empty before a refresh is ready.
+    std::vector<std::shared_ptr<QXRavxProcessor>> renderProcessors() const;
 
 private:
     void refreshThumbnailsTimerFunction();
     void refreshThumbnails();
     void reset();
     QXOperationQueue& renderQueue();
+    // Takes a prepared copy of refresh `generation`; the preset processor once all have come.
+    void adoptCopy(std::shared_ptr<QXRavxProcessor> copy, quint64 generation);
+    struct Renderer {
+        std::shared_ptr<QXRavxProcessor> processor;
+        std::shared_ptr<QXOperationQueue> queue;
+    };
+    // The least busy renderer; the preset processor's own queue while it is the only one.
+    std::pair<std::shared_ptr<QXRavxProcessor>, QXOperationQueue*> pickRenderer();
 
     QXThumbnailManagerDelegate* m_delegate = nullptr;
     // Read by the render queue's deliveries: false once the manager is gone.
@@ -69,6 +87,10 @@ private:
     std::shared_ptr<QXRavxProcessor> m_presetProcessor;
     QPointer<QTimer> m_refreshThumbnailsTimer;
     std::shared_ptr<QXOperationQueue> m_thumbGenerationQueue;
+    // The renderers beside the preset processor, each with its own queue and copy.
+    std::vector<Renderer> m_renderers;
+    // The copies of the refresh under way that have come so far, in arrival order.
+    std::vector<std::shared_ptr<QXRavxProcessor>> m_arrivedCopies;
     // The sources queued on it: a reset cancels them, so one waiting for an answer that will not
     // come lets its queue go.
     std::vector<std::weak_ptr<QXAsyncOperation>> m_sources;

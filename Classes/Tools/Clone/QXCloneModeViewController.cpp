@@ -1,6 +1,5 @@
 #include "Classes/Tools/Clone/QXCloneModeViewController.h"
 
-#include "Classes/Masks/QXMaskBarControls.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Services/QXTransitHold.h"
@@ -11,6 +10,7 @@
 #include "Frameworks/QXServices/UI/Common/QXSingleSliderPopoverController.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
@@ -37,22 +37,19 @@ QXCloneModeViewController::~QXCloneModeViewController()
 void QXCloneModeViewController::buildControls()
 {
     setObjectName(QStringLiteral("QXCloneModeViewController"));
-    QHBoxLayout* layout = qxmaskbar::styleBar(this);
-    auto* brush = new QXButton(this);
-    brush->setFixedSize(28, 24);
-    brush->setFocusPolicy(Qt::NoFocus);
-    brush->setBordered(false);
+    QHBoxLayout* layout = qxmodebar::styleBar(this);
+    QXButton* brush = qxmodebar::pictogramButton(this);
     brush->setToolTip(QXSLocalization::localizedStringForKey(QStringLiteral("Brush")));
     connect(brush, &QAbstractButton::clicked, this, [this] { onBrushMenu(m_brushButton); });
     m_brushButton = brush;
     layout->addWidget(brush);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     const auto valueGroup = [&](const QString& caption, Value value, QPointer<QXFineTuneTextField>& field,
                                 QPointer<QXAbstractButton>& button) {
         field = new QXFineTuneTextField(this);
         field->setText(QXSLocalization::localizedStringForKey(caption));
         field->setChangeHandler([this, value](qint64 delta) { fineTune(value, delta); });
-        auto* made = qxmaskbar::textButton(this, QString(), 46);
+        auto* made = qxmodebar::textButton(this, QString(), qxmodebar::valueButtonWidth());
         connect(made, &QAbstractButton::clicked, this, [this, value, made] { openPopover(value, made); });
         button = made;
         layout->addWidget(field);
@@ -63,7 +60,7 @@ void QXCloneModeViewController::buildControls()
     valueGroup(QStringLiteral("Opacity"), Value::Opacity, m_opacityFineTuneTextField, m_opacityButton);
     valueGroup(QStringLiteral("Softness"), Value::Softness, m_softnessFineTuneTextField, m_softnessButton);
     layout->addStretch(1);
-    auto* done = qxmaskbar::textButton(this, QStringLiteral("Done"), 56);
+    auto* done = qxmodebar::textButton(this, QStringLiteral("Done"), qxmodebar::standardButtonWidth());
     connect(done, &QAbstractButton::clicked, this, [this, done] { onApply(done); });
     m_applyButton = done;
     layout->addWidget(done);

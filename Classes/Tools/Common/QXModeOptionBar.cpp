@@ -2,8 +2,8 @@
 
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
-#include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 
 QXModeOptionBar::QXModeOptionBar(QString sourceFileName)
     : m_sourceFileName(std::move(sourceFileName))
@@ -22,12 +22,7 @@ QString QXModeOptionBar::holdTag(const char* function, int line) const
 
 QXButton* QXModeOptionBar::makeButton(const QString& title, const QString& toolTip, std::function<void()> action)
 {
-    auto* made = new QXButton(this);
-    made->setText(QXSLocalization::localizedStringForKey(title));
-    if (!toolTip.isEmpty())
-        made->setToolTip(QXSLocalization::localizedStringForKey(toolTip));
-    made->setFocusPolicy(Qt::NoFocus);
-    made->setMinimumHeight(26);
+    QXButton* made = qxmodebar::paddedButton(this, title, toolTip);
     connect(made, &QAbstractButton::clicked, this, std::move(action));
     return made;
 }

@@ -17,6 +17,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXEditableTextField.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
@@ -91,9 +92,7 @@ QXCropModeSettings* QXCropModeViewController::settings() const
 void QXCropModeViewController::buildControls()
 {
     setObjectName(QStringLiteral("QXCropModeViewController"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = qxmodebar::styleBar(this, qxmodebar::Style::Padded);
     const auto button = [&](const QString& title, const QString& toolTip, std::function<void()> action) {
         QXButton* made = makeButton(title, toolTip, std::move(action));
         layout->addWidget(made);
@@ -102,7 +101,7 @@ void QXCropModeViewController::buildControls()
     m_rotateButton = button(QStringLiteral("\u21BA"), QStringLiteral("Rotate Left"), [this] { rotateButtonClicked(); });
     m_flipHorButton = button(QStringLiteral("\u21C6"), QStringLiteral("Flip Horizontal"), [this] { flipHorButtonClicked(); });
     m_flipVertButton = button(QStringLiteral("\u21C5"), QStringLiteral("Flip Vertical"), [this] { flipVertButtonClicked(); });
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     m_btnRatio = button(QStringLiteral("Free"), QStringLiteral("Aspect Ratio"), [this] { btnRatioPressed(m_btnRatio); });
     m_btnRatio->setMinimumWidth(96);
     m_lockButton = button(QStringLiteral("Lock"), QStringLiteral("Lock Proportions"), [this] { toggleLockButton(); });
@@ -118,7 +117,7 @@ void QXCropModeViewController::buildControls()
     m_widthTextField = sizeField(true);
     layout->addWidget(new QLabel(QStringLiteral("\u00D7"), this));
     m_heightTextField = sizeField(false);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     m_angleValueBtn = button(angleTitle(0), QStringLiteral("Angle"), [this] { btnAnglePressed(m_angleValueBtn); });
     m_angleValueBtn->setMinimumWidth(64);
     m_angleSlider = new QXSSliderView(this);
@@ -137,7 +136,7 @@ void QXCropModeViewController::buildControls()
     m_angleFineTuneTextField->setValueChangeHandler([this](double delta) { fineTuneAngle(delta); }, kFineTunePerPoint);
     m_angleFineTuneTextField->installEventFilter(this);
     layout->addWidget(m_angleFineTuneTextField);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     m_ruleOfThirdsButton = button(QStringLiteral("Thirds"), QStringLiteral("Rule of Thirds"), [this] { toggleGuides(m_ruleOfThirdsButton); });
     m_goldenRationButton = button(QStringLiteral("Golden"), QStringLiteral("Golden Ratio"), [this] { toggleGuides(m_goldenRationButton); });
     layout->addStretch();

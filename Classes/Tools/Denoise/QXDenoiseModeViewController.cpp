@@ -12,6 +12,7 @@
 #include "Frameworks/QXServices/UI/Common/QXASuperMenu.h"
 #include "Frameworks/QXServices/UI/Common/QXSuperMenuSettingsApplicationStyle.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Frameworks/QXServices/UI/Controls/QXSSliderView.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXNotificationCenter.h"
@@ -88,9 +89,8 @@ std::shared_ptr<QXIPParameter> QXDenoiseModeViewController::denoiseParameter() c
 void QXDenoiseModeViewController::buildControls()
 {
     setObjectName(QStringLiteral("QXDenoiseModeViewController"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(8);
+    QHBoxLayout* layout = qxmodebar::styleBar(this, qxmodebar::Style::Padded);
+    layout->setSpacing(8); // its few controls sit wider apart than the other padded bars'
     const auto button = [&](const QString& title, std::function<void()> action) {
         return makeButton(title, {}, std::move(action));
     };
@@ -99,7 +99,7 @@ void QXDenoiseModeViewController::buildControls()
     m_btnStrenthPresets = button(QString(), [this] { btnStrengthPressed(); });
     m_btnStrenthPresets->setMinimumWidth(110);
     layout->addWidget(m_btnStrenthPresets);
-    layout->addSpacing(12);
+    layout->addSpacing(qxmodebar::wideGroupSpacing());
     layout->addWidget(new QLabel(localized(kAmountKey), this));
     m_sliderView = new QXSSliderView(this);
     m_sliderView->setMinimumValue(0);

@@ -9,6 +9,7 @@
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -51,15 +52,9 @@ QString QXDodgeBurnOptionSegment::percentTitle(double value)
 void QXDodgeBurnOptionSegment::buildControls()
 {
     setObjectName(QStringLiteral("QXDodgeBurnOptionSegment"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = qxmodebar::styleBar(this, qxmodebar::Style::Padded);
     const auto button = [&](const QString& title, const QString& toolTip, auto action) {
-        auto* made = new QXButton(this);
-        made->setText(localized(title));
-        made->setToolTip(localized(toolTip));
-        made->setFocusPolicy(Qt::NoFocus);
-        made->setMinimumHeight(26);
+        QXButton* made = qxmodebar::paddedButton(this, title, toolTip);
         connect(made, &QAbstractButton::clicked, this, action);
         layout->addWidget(made);
         return made;
@@ -74,15 +69,15 @@ void QXDodgeBurnOptionSegment::buildControls()
     m_dodgeButton = button(QStringLiteral("Dodge"), QStringLiteral("Lighten"), [this] { onDodge(); });
     m_burnButton = button(QStringLiteral("Burn"), QStringLiteral("Darken"), [this] { onBurn(); });
     m_eraseButton = button(QStringLiteral("Erase"), QStringLiteral("Erase strokes"), [this] { onErase(); });
-    layout->addSpacing(12);
+    layout->addSpacing(qxmodebar::wideGroupSpacing());
     layout->addWidget(new QLabel(localized(QStringLiteral("Size")), this));
     m_sizeButton = button(QString(), QStringLiteral("Brush Size"), [this] { onSizeButtonClicked(); });
     m_sizeLabel = fineTune(QStringLiteral("Drag to change the brush size"));
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(new QLabel(localized(QStringLiteral("Strength")), this));
     m_strengthButton = button(QString(), QStringLiteral("Strength"), [this] { onStrengthButtonClicked(); });
     m_strengthLabel = fineTune(QStringLiteral("Drag to change the strength"));
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     layout->addWidget(new QLabel(localized(QStringLiteral("Softness")), this));
     m_softnessButton = button(QString(), QStringLiteral("Softness"), [this] { onSoftnessButtonClicked(); });
     m_softnessLabel = fineTune(QStringLiteral("Drag to change the softness"));

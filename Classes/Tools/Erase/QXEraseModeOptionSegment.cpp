@@ -1,7 +1,6 @@
 #include "Classes/Tools/Erase/QXEraseModeOptionSegment.h"
 
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
-#include "Classes/Masks/QXMaskBarControls.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Services/QXTransitHold.h"
@@ -10,6 +9,7 @@
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXFileManager.h"
@@ -66,15 +66,16 @@ QXEraseModeOptionSegment::~QXEraseModeOptionSegment()
 void QXEraseModeOptionSegment::buildControls()
 {
     setObjectName(QStringLiteral("QXEraseModeOptionSegment"));
-    QHBoxLayout* layout = qxmaskbar::styleBar(this);
+    QHBoxLayout* layout = qxmodebar::styleBar(this);
     const auto button = [&](const QString& title, int width, std::function<void()> action) {
-        QXButton* made = qxmaskbar::textButton(this, title, width);
+        QXButton* made = qxmodebar::textButton(this, title, width);
         connect(made, &QAbstractButton::clicked, this, std::move(action));
         layout->addWidget(made);
         return made;
     };
-    m_brushButton = button(QStringLiteral("Brush"), 56, [this] { brushButtonClick(); });
-    m_eraseButton = button(QStringLiteral("Eraser"), 56, [this] { eraseBrushButtonClick(); });
+    const int standard = qxmodebar::standardButtonWidth();
+    m_brushButton = button(QStringLiteral("Brush"), standard, [this] { brushButtonClick(); });
+    m_eraseButton = button(QStringLiteral("Eraser"), standard, [this] { eraseBrushButtonClick(); });
     m_poligonButton = button(QStringLiteral("Polygon"), 64, [this] { poligonButtonClick(); });
     layout->addSpacing(10);
     m_sizeFineTuneTextField = new QXFineTuneTextField(this);
@@ -85,15 +86,15 @@ void QXEraseModeOptionSegment::buildControls()
         setSize(size() + double(delta));
     });
     layout->addWidget(m_sizeFineTuneTextField);
-    QXButton* sizeButton = qxmaskbar::textButton(this, QString(), 46);
+    QXButton* sizeButton = qxmodebar::textButton(this, QString(), qxmodebar::valueButtonWidth());
     connect(sizeButton, &QAbstractButton::clicked, this, [this, sizeButton] { btnSizePressed(sizeButton); });
     layout->addWidget(sizeButton);
     m_sizeValueButton = sizeButton;
     layout->addSpacing(10);
-    m_clearButton = button(QStringLiteral("Clear"), 56, [this] { clearButtonClick(); });
-    m_runButton = button(QStringLiteral("Erase"), 56, [this] { eraseButtonClick(); });
+    m_clearButton = button(QStringLiteral("Clear"), standard, [this] { clearButtonClick(); });
+    m_runButton = button(QStringLiteral("Erase"), standard, [this] { eraseButtonClick(); });
     layout->addStretch(1);
-    QXButton* done = qxmaskbar::textButton(this, QStringLiteral("Done"), 56);
+    QXButton* done = qxmodebar::textButton(this, QStringLiteral("Done"), standard);
     connect(done, &QAbstractButton::clicked, this, [this, done] { doneButtonClick(done); });
     layout->addWidget(done);
     m_applyButton = done;

@@ -1,9 +1,8 @@
 #include "Classes/Tools/FilterModes/QXBaseModeController.h"
 
-#include "Classes/Masks/QXMaskBarControls.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
-#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,12 +10,11 @@
 QXBaseModeController::QXBaseModeController()
 {
     setObjectName(QStringLiteral("QXBaseModeController"));
-    QHBoxLayout* layout = qxmaskbar::styleBar(this);
-    m_titleTextField = new QLabel(QXSLocalization::localizedStringForKey(QStringLiteral("VIGNETTE")), this);
+    QHBoxLayout* layout = qxmodebar::styleBar(this);
+    m_titleTextField
+        = qxmodebar::titleLabel(this, QXSLocalization::localizedStringForKey(QStringLiteral("VIGNETTE")));
     m_titleTextField->setObjectName(QStringLiteral("titleTextField"));
-    m_titleTextField->setFont(QXFonts::systemFont(11));
-    m_titleTextField->setStyleSheet(QStringLiteral("color: #e8e8e8;"));
-    m_doneButton = qxmaskbar::textButton(this, QStringLiteral("Done"), 56);
+    m_doneButton = qxmodebar::textButton(this, QStringLiteral("Done"), qxmodebar::standardButtonWidth());
     m_doneButton->setObjectName(QStringLiteral("doneButton"));
     connect(m_doneButton, &QAbstractButton::clicked, this, [this] { onDone(); });
     layout->addWidget(m_titleTextField);

@@ -1,8 +1,8 @@
 #include "Classes/Tools/FocusBlur/QXFocusBlurAdditionalToolbar.h"
 
-#include "Classes/Masks/QXMaskBarControls.h"
 #include "Classes/Tools/FocusBlur/QXFocusBlurAdditionalToolbarDelegate.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 
 #include <QHBoxLayout>
 
@@ -10,10 +10,10 @@ QXFocusBlurAdditionalToolbar::QXFocusBlurAdditionalToolbar(QWidget* parent)
     : QXBundleViewController(parent)
 {
     setObjectName(QStringLiteral("QXFocusBlurAdditionalToolbar"));
-    QHBoxLayout* layout = qxmaskbar::styleBar(this);
-    m_focusAreaButton = qxmaskbar::textButton(this, QStringLiteral("Focus Area"), 80);
+    QHBoxLayout* layout = qxmodebar::styleBar(this);
+    m_focusAreaButton = qxmodebar::textButton(this, QStringLiteral("Focus Area"), 80);
     m_focusAreaButton->setObjectName(QStringLiteral("focusAreaButton"));
-    m_applyButton = qxmaskbar::textButton(this, QStringLiteral("Apply"), 56);
+    m_applyButton = qxmodebar::textButton(this, QStringLiteral("Apply"), qxmodebar::standardButtonWidth());
     m_applyButton->setObjectName(QStringLiteral("applyButton"));
     connect(m_focusAreaButton, &QAbstractButton::clicked, this, [this] {
         m_focusAreaButton->setPushed(!m_focusAreaButton->pushed());

@@ -1,12 +1,11 @@
 #include "Classes/Tools/Gradient/QXTopBottomTuningModeViewController.h"
 
-#include "Classes/Masks/QXMaskBarControls.h"
 #include "Classes/Tools/Gradient/QXTopBottomViewModel.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
 #include "Frameworks/QXServices/UI/Common/KRCommon.h"
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
-#include "Frameworks/QXServices/UI/Helpers/QXFonts.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QHBoxLayout>
@@ -21,13 +20,11 @@ const QXSliderValues kBlendValues { 0, 200, 25 };
 QXTopBottomTuningModeViewController::QXTopBottomTuningModeViewController()
 {
     setObjectName(QStringLiteral("QXTopBottomTuningModeViewController"));
-    QHBoxLayout* layout = qxmaskbar::styleBar(this);
-    m_titleLabel = new QLabel(this);
+    QHBoxLayout* layout = qxmodebar::styleBar(this);
+    m_titleLabel = qxmodebar::titleLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    m_titleLabel->setFont(QXFonts::systemFont(11));
-    m_titleLabel->setStyleSheet(QStringLiteral("color: #e8e8e8;"));
     layout->addWidget(m_titleLabel);
-    layout->addSpacing(12);
+    layout->addSpacing(qxmodebar::wideGroupSpacing());
     const auto value = [&](const QString& name, QPointer<QXFineTuneTextField>& field, QPointer<QXButton>& button,
                            void (QXTopBottomTuningModeViewController::*action)(QWidget*)) {
         field = new QXFineTuneTextField(this);
@@ -35,7 +32,7 @@ QXTopBottomTuningModeViewController::QXTopBottomTuningModeViewController()
         field->setToolTip(QXSLocalization::localizedStringForKey(QStringLiteral("Drag to adjust")));
         field->setStyleSheet(QStringLiteral("color: #b0b0b0;"));
         field->setCursor(Qt::SizeHorCursor);
-        button = qxmaskbar::textButton(this, QString(), 52);
+        button = qxmodebar::textButton(this, QString(), 52);
         QXButton* made = button;
         connect(made, &QAbstractButton::clicked, this, [this, made, action] { (this->*action)(made); });
         layout->addWidget(field);
@@ -47,7 +44,7 @@ QXTopBottomTuningModeViewController::QXTopBottomTuningModeViewController()
           &QXTopBottomTuningModeViewController::onHorizontalShift);
     value(QStringLiteral("Blend"), m_blendLabel, m_blendButton, &QXTopBottomTuningModeViewController::onBlend);
     layout->addStretch(1);
-    m_doneButton = qxmaskbar::textButton(this, QStringLiteral("Done"), 56);
+    m_doneButton = qxmodebar::textButton(this, QStringLiteral("Done"), qxmodebar::standardButtonWidth());
     m_doneButton->setObjectName(QStringLiteral("doneButton"));
     connect(m_doneButton, &QAbstractButton::clicked, this, [this] {
         if (const auto model = zevViewModel())

@@ -10,6 +10,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXButton.h"
 #include "Frameworks/QXServices/UI/Controls/QXEditableTextField.h"
 #include "Frameworks/QXServices/UI/Controls/QXFineTuneTextField.h"
+#include "Frameworks/QXServices/UI/Controls/QXModeBar.h"
 #include "Platform/QXNotificationCenter.h"
 #include "QXCore/Helpers/AffineTransformAddition.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
@@ -96,9 +97,7 @@ void QXTransformModeViewController::buildControls()
 {
     setObjectName(QStringLiteral("QXTransformModeViewController"));
     setFocusPolicy(Qt::ClickFocus);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(6);
+    QHBoxLayout* layout = qxmodebar::styleBar(this, qxmodebar::Style::Padded);
     const auto button = [&](const QString& title, const QString& toolTip, std::function<void()> action) {
         QXButton* made = makeButton(title, toolTip, std::move(action));
         layout->addWidget(made);
@@ -107,7 +106,7 @@ void QXTransformModeViewController::buildControls()
     m_rotateLeftButton = button(QStringLiteral("\u21BA"), QStringLiteral("Rotate Left"), [this] { onRotateLeft(); });
     m_flipHorizontalButton = button(QStringLiteral("\u21C6"), QStringLiteral("Flip Horizontal"), [this] { onFlipHorizontal(); });
     m_flipVerticalButton = button(QStringLiteral("\u21C5"), QStringLiteral("Flip Vertical"), [this] { onFlipVertical(); });
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     const auto sizeField = [&](bool width) {
         auto* field = new QXEditableTextField(this);
         field->setObjectName(width ? QStringLiteral("width") : QStringLiteral("height"));
@@ -135,7 +134,7 @@ void QXTransformModeViewController::buildControls()
     };
     m_widthFormatter = formatterFor(m_textFieldWidth);
     m_heightFormatter = formatterFor(m_textFieldHeight);
-    layout->addSpacing(8);
+    layout->addSpacing(qxmodebar::groupSpacing());
     m_angleValueBtn = button(angleTitle(0), QStringLiteral("Angle"), [this] { showAngleSlider(m_angleValueBtn); });
     m_angleValueBtn->setMinimumWidth(64);
     m_angleFineTuneTextField = new QXFineTuneTextField(this);

@@ -3,7 +3,9 @@
 #include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Document/Periphery/Analytics/QXTrackedActions.h"
+#include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
+#include "Classes/Service/Settings/QXBrushSettings.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
@@ -30,4 +32,10 @@ void QXBrushCanvasMode::preEscape(quint64, std::shared_ptr<QXTransitHold>)
     imageView()->setMode(QXImageViewModeNormal);
     if (const auto working = canvas().workingProcessor())
         working->finishDrawing();
+}
+
+double QXBrushCanvasMode::brushRadius() const
+{
+    const auto state = appState();
+    return state ? state->brushSettings().brushRadius() : 0;
 }

@@ -9,5 +9,8 @@ class QXBrushCanvasMode : public QXCanvasMode {
 public:
     using QXCanvasMode::QXCanvasMode;
     void preEnter(quint64 mode, std::unique_ptr<QXTransitHold> hold) override;
+    bool hasBrushMenu() const override { return true; }
     void preEscape(quint64 mode, std::shared_ptr<QXTransitHold> hold) override;
+    bool drawsOnImageView() const override { return true; }
+    double brushRadius() const override;
 };

@@ -9,6 +9,7 @@
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Services/QXModes.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXIPMask.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
@@ -174,22 +175,20 @@ void QXMaskControlCanvasMode::configureControl(quint64 mode)
         m_gradient->setDeltaAngleForShowing(kPi);
         m_gradient->setInvertAngleTitle(true);
         // Through the canvas's door, which is gone with the canvas.
-        m_gradient->setCallback([self = QPointer<QXPreviewViewController>(&canvas())](quint64 subtract,
-                                    bool lowRes, double tilt, double height, double x, double y) {
-            if (self)
-                self->gradientControlDidChange(subtract, lowRes, tilt, height, x, y);
-        });
+        m_gradient->setCallback(whileAlive(&canvas(), [](QXPreviewViewController* self, quint64 subtract, bool lowRes,
+                                                           double tilt, double height, double x, double y) {
+            self->gradientControlDidChange(subtract, lowRes, tilt, height, x, y);
+        }));
     } else if (mode == QXModeRadial) {
         m_radial = makeControl<QXRadialGradientControlProtocol>();
         if (!m_radial)
             return;
         m_radial->view()->setGeometry(0, 0, 100, 100);
         m_radial->setCallback(
-            [self = QPointer<QXPreviewViewController>(&canvas())](bool inverted, quint64, bool lowRes,
-                double tilt, double inner, double outer, double aspect, double x, double y) {
-                if (self)
-                    self->radialControlDidChange(inverted, lowRes, tilt, inner, outer, aspect, x, y);
-            });
+            whileAlive(&canvas(), [](QXPreviewViewController* self, bool inverted, quint64, bool lowRes, double tilt,
+                                      double inner, double outer, double aspect, double x, double y) {
+                self->radialControlDidChange(inverted, lowRes, tilt, inner, outer, aspect, x, y);
+            }));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXTransitHold.h"
 #include "Classes/Service/Settings/QXCropModeSettings.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
 #include <QPointer>
@@ -27,10 +28,9 @@ void QXCropCanvasMode::preEnter(quint64, std::unique_ptr<QXTransitHold> hold)
     state->cropModeSettings().setCropDescription(imageView()->cropDescription());
     stopObserving(kCropGroup);
     observe(kCropGroup, QXCropModeSettings::QXCropDescParamDidChangeNotification, &state->cropModeSettings(),
-        [self = QPointer<QXPreviewViewController>(&canvas())](const QXNotification& notification) {
-            if (self)
-                self->cropDescParamDidChange(notification);
-        });
+        whileAlive(&canvas(), [](QXPreviewViewController* self, const QXNotification& notification) {
+            self->cropDescParamDidChange(notification);
+        }));
     std::shared_ptr<QXTransitHold> shared = std::move(hold);
     canvas().setWaitNotCroppedBackgroundHandler(
         [self = QPointer<QXPreviewViewController>(&canvas()), shared](std::shared_ptr<QXImageProtocol>) {

@@ -33,3 +33,10 @@ void QXDodgeBurnCanvasMode::preEscape(quint64, std::shared_ptr<QXTransitHold>)
     canvas().resetModeGradient();
     canvas().stopListenLayerDidChangeSublayersNotification();
 }
+
+double QXDodgeBurnCanvasMode::brushRadius() const
+{
+    const auto state = appState();
+    const auto settings = state ? state->dodgeBurnSettings() : nullptr;
+    return settings ? settings->brushRadius() : 0;
+}

@@ -9,4 +9,6 @@ public:
     using QXCanvasMode::QXCanvasMode;
     void preEnter(quint64 mode, std::unique_ptr<QXTransitHold> hold) override;
     void preEscape(quint64 mode, std::shared_ptr<QXTransitHold> hold) override;
+    bool drawsOnImageView() const override { return true; }
+    double brushRadius() const override;
 };

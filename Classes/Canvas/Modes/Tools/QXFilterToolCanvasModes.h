@@ -10,6 +10,8 @@ public:
     using QXCanvasMode::QXCanvasMode;
     void preEnter(quint64 mode, std::unique_ptr<QXTransitHold> hold) override;
     void preEscape(quint64 mode, std::shared_ptr<QXTransitHold> hold) override;
+    // A click places the vignette's centre.
+    bool smartZoomsOnClick() const override { return false; }
 };
 
 class QXPipetteCanvasMode : public QXCanvasMode {

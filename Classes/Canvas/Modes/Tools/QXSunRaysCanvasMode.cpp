@@ -9,6 +9,7 @@
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Settings/QXSunLightRaysSettings.h"
+#include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
@@ -73,10 +74,8 @@ void QXSunRaysCanvasMode::showControl()
     layoutControl();
     configureControl();
     imageView()->setIgnoresInvalidateCursor(true);
-    const QPointer<QXPreviewViewController> self(&canvas());
-    m_control->setCallback([self](bool lowRes, double x, double y) {
-        if (!self)
-            return;
+    QXPreviewViewController* const preview = &canvas();
+    m_control->setCallback(whileAlive(preview, [](QXPreviewViewController* self, bool lowRes, double x, double y) {
         const auto document = self->document();
         const auto state = document ? document->appState() : nullptr;
         const auto settings = state ? state->sunLightRaysSettings() : nullptr;
@@ -95,13 +94,12 @@ void QXSunRaysCanvasMode::showControl()
                 parameter->setInContinuousChange(false);
             }
         });
-    });
+    }));
     stopObserving(kSunRaysGroup);
     // Through the canvas's doors, which are gone with the canvas.
-    const auto parameterDidChange = [self](const QXNotification& notification) {
-        if (self)
-            self->sunLightRaysParameterDidChange(notification);
-    };
+    const auto parameterDidChange = whileAlive(preview, [](QXPreviewViewController* self, const QXNotification& notification) {
+        self->sunLightRaysParameterDidChange(notification);
+    });
     if (const auto settings = state->currentModeFilterSettings())
         if (const auto effect = settings->effect()) {
             observe(kSunRaysGroup, QXIPEffect::kQXEffectResetParams, effect.get(), parameterDidChange);
@@ -109,22 +107,16 @@ void QXSunRaysCanvasMode::showControl()
         }
     if (const auto history = model->historyManager())
         observe(kSunRaysGroup, kQXHistoryCurrentLevelDidChangeNotification, history.get(),
-            [self](const QXNotification& n) {
-                if (self)
-                    self->configureSunLightRaysViewOnHistoryLevelChange(n);
-            });
+            whileAlive(preview, [](QXPreviewViewController* self, const QXNotification& n) {
+                self->configureSunLightRaysViewOnHistoryLevelChange(n);
+            }));
     if (const auto processor = model->imageProcessor()) {
         if (const auto active = processor->activeIPLayer())
             observe(kSunRaysGroup, kQXLayerDidChangeSublayersNotification,
-                static_cast<const QXIPLayer*>(active.get()), [self](const QXNotification& n) {
-                    if (self)
-                        self->layerDidChangeSublayers(n);
-                });
+                static_cast<const QXIPLayer*>(active.get()),
+                whileAlive(preview, [](QXPreviewViewController* self, const QXNotification& n) { self->layerDidChangeSublayers(n); }));
         observe(kSunRaysGroup, QXRavxProcessor::kQXImageProcessorActiveLayerDidChange, processor.get(),
-            [self](const QXNotification& n) {
-                if (self)
-                    self->activeLayerDidChange(n);
-            });
+            whileAlive(preview, [](QXPreviewViewController* self, const QXNotification& n) { self->activeLayerDidChange(n); }));
     }
 }
 

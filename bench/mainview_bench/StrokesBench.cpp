@@ -111,10 +111,12 @@ void BM_DodgeBurnStroke(benchmark::State& state)
     // The tool on the filter's dodge-and-burn layer, as its panel's button starts it (the
     // panel of the eighth filter may lie out of the adjust list's view).
     auto settings = std::make_shared<QXDodgeBurnSettings>();
+    // The filter makes its painted layer once it is in the document.
+    waitFor([&] { return !filter->subLayers().isEmpty(); }, 20000);
     const auto layers = filter->subLayers();
     settings->setLayer(layers.isEmpty() ? nullptr : std::dynamic_pointer_cast<QXIPLayer>(layers.first()));
     if (!settings->layer()) {
-        bench::skipRun(state, "no dodge-and-burn layer in the filter");
+        bench::skipRun(state, layers.isEmpty() ? "the filter made no layer" : "the filter's layer is not a picture layer");
         return;
     }
     const auto appState = w.document->appState();

@@ -3,6 +3,7 @@
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "Platform/QXNotificationObserver.h"
 
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QSizeF>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -24,6 +26,18 @@ class QXPipetLensControllerProtocol;
 class QXPreviewViewController;
 class QXTransitHold;
 struct QXNotification;
+
+// The brush a mask stroke paints with.
+struct QXStrokeBrush {
+    bool eraser = false;
+    double radius = 0;
+    double softness = 0;
+    double opacity = 100;
+    bool adjustOpacity = false;
+    bool adjustRadius = false;
+    // The pen's pressure reaches the stroke.
+    bool usesPressure = true;
+};
 
 // One tool's part of the canvas: what it puts on the canvas when its mode is entered, what it
 // takes down when the mode is left, how its overlays follow the visible image and what it drops
@@ -84,6 +98,61 @@ public:
     // A zoom animation starts and ends (any mode).
     virtual void zoomWillAnimate() { }
     virtual void zoomDidAnimate() { }
+
+    // The refresh road's questions, asked of the mode current (or being entered) where the
+    // canvas decides how the processor's changes reach the picture.
+    // A change renders the full preview at once, with no low-resolution pass first.
+    virtual bool skipsLowResolutionPass() const { return false; }
+    // The working processor's changes refresh the canvas's picture.
+    virtual bool refreshesOnProcessorChange() const { return true; }
+    // Mask changes leave the preview and the uncropped background to the mode's own processor.
+    virtual bool drawsOwnPreview() const { return false; }
+    // A mask change refreshes the preview while a stroke is still drawn.
+    virtual bool refreshesDuringStroke() const { return false; }
+    // The cropped background is rendered while the mode is current.
+    virtual bool rendersCroppedBackground() const { return true; }
+    // An arrived cropped background is shown on the image view.
+    virtual bool showsCroppedBackground() const { return true; }
+    // The mode brings its own working processor: adopted at once, with no backgrounds for it.
+    virtual bool bringsOwnWorkingProcessor() const { return false; }
+    // A new working processor leaves the zoom as it is.
+    virtual bool keepsZoomOnNewProcessor() const { return false; }
+    // History restores reach the mode (observed with the processor's news).
+    virtual bool followsHistoryRestore() const { return false; }
+    // The canvas's progress shows while the mode is current.
+    virtual bool showsProgress() const { return true; }
+    // The mode shows its own progress from the moment it is entered (the canvas's stays hidden).
+    virtual bool showsOwnProgress() const { return false; }
+    // Strokes draw through the edited layer's mask brush controller.
+    virtual bool usesMaskBrushController() const { return false; }
+    // The mode's mask follows the edited layer when it changes.
+    virtual bool followsEditedMask() const { return false; }
+    // The mode needs an edited layer: it leaves for hand mode when that layer goes.
+    virtual bool leavesWhenEditedLayerGoes() const { return false; }
+    // While history applies a level, the mask preview stays (the mode redraws it).
+    virtual bool keepsMaskPreviewDuringHistory() const { return false; }
+    // The mode makes its own mask for a stroke.
+    virtual bool makesOwnMask() const { return false; }
+    // A point of the image view's drawing (state 0 starts, 1 moves, 2 ends the stroke): true
+    // when the mode draws it itself rather than on the edited layer's mask.
+    virtual bool drawStroke(const QPointF& point, double scale, qint64 drawingState)
+    {
+        Q_UNUSED(point);
+        Q_UNUSED(scale);
+        Q_UNUSED(drawingState);
+        return false;
+    }
+    // The brush the mask strokes paint with instead of the brush settings' (none: those).
+    virtual std::optional<QXStrokeBrush> strokeBrush() const { return std::nullopt; }
+    // The mask preview shows while the mode draws with the mask shown.
+    virtual bool showsMaskPreviewWhileDrawing() const { return true; }
+    // The drawing cursor's softness and whether it is the eraser's.
+    virtual double cursorSoftness() const { return 0; }
+    virtual bool usesEraseCursor() const { return false; }
+    // The canvas went to `mode` (any mode).
+    virtual void segmentModeChanged(quint64 mode) { Q_UNUSED(mode); }
+    // The compare view is about to show (the mode is current).
+    virtual void compareWillShow() { }
 
 protected:
     QXPreviewViewController& canvas() const { return m_canvas; }

@@ -212,7 +212,7 @@ void QXPreviewViewController::appStateWorkingProcessorDidChange(const QXNotifica
     const auto state = appState();
     if (!state || !state->workingProcessor())
         return;
-    if (state->toMode() == QXModeDenoise) {
+    if (modeFor(state->toMode()).bringsOwnWorkingProcessor()) {
         setWorkingProcessor(std::dynamic_pointer_cast<QXRavxProcessor>(state->workingProcessor()));
         return;
     }
@@ -250,9 +250,10 @@ void QXPreviewViewController::setWorkingProcessor(const std::shared_ptr<QXRavxPr
         setCroppedBackgroundProcessor(nullptr);
         setNotCroppedBackgroundProcessor(nullptr);
         updatePreview();
-        if (toMode() != QXModeDenoise) {
+        const QXCanvasMode& target = modeFor(toMode());
+        if (!target.bringsOwnWorkingProcessor()) {
             updateCroppedBackground();
-            if (toMode() != QXModeErase)
+            if (!target.drawsOwnPreview())
                 updateNotCroppedBackground();
         }
     }
@@ -300,7 +301,7 @@ void QXPreviewViewController::configureWithProcessor(const std::shared_ptr<QXRav
         if (m_notCroppedLowResImage)
             imageView()->setProcessedNotCroppedLowResImage(m_notCroppedLowResImage);
     }
-    if (state && state->toMode() != QXModeErase)
+    if (state && !modeFor(state->toMode()).keepsZoomOnNewProcessor())
         state->shouldFitReconfiguredImageToScreen = true;
 }
 
@@ -322,7 +323,7 @@ void QXPreviewViewController::observeNotificationsFromImageProcessor(const std::
     add(QXRavxProcessor::kQXImageProcessorMaskVisibilityDidChange, &QXPreviewViewController::maskVisibilityDidChange);
     add(QXRavxProcessor::kQXImageProcessorImageOrientationDidChange, &QXPreviewViewController::orientationDidChange);
     add(QXHDRProcessor::kQXImageProcessorMiddleBracketDataUpdated, &QXPreviewViewController::imageProcessorMiddleBracketDataUpdated);
-    m_observesHistoryRestore = toMode() == QXModeErase;
+    m_observesHistoryRestore = modeFor(toMode()).followsHistoryRestore();
     if (m_observesHistoryRestore) {
         add(kQXHistoryStateWillRestoreNotification, &QXPreviewViewController::onHistoryStateWillRestore);
         add(kQXHistoryStateDidRestoreNotification, &QXPreviewViewController::onHistoryStateDidRestore);
@@ -385,10 +386,10 @@ void QXPreviewViewController::setProcessing(bool processing)
 
 void QXPreviewViewController::validateProgressInfoVisibility()
 {
-    if (!m_processing || currentMode() == QXModeBrush)
+    if (!m_processing || !modeFor(currentMode()).showsProgress())
         setProgressInfoVisible(false);
     else
-        setProgressInfoVisible(toMode() != QXModeErase);
+        setProgressInfoVisible(!modeFor(toMode()).showsOwnProgress());
 }
 
 void QXPreviewViewController::setProgressInfoVisible(bool visible)
@@ -632,4 +633,10 @@ void QXPreviewViewController::colorSelectionMenuDidSelectItem(QObject*, const QX
     const QColor color = item.color().value_or(palette().color(QPalette::Window));
     imageView()->setBackgroundBrush(color);
     compareImageView()->setBackgroundBrush(color);
+}
+
+const QXCanvasMode& QXPreviewViewController::modeFor(quint64 mode) const
+{
+    const QXCanvasMode* object = m_modes[mode];
+    return object ? *object : m_plainMode;
 }

@@ -576,6 +576,9 @@ private:
     QXEraseCanvasMode* eraseMode() const;
     QXTransformCanvasMode* transformMode() const;
     QXCloneCanvasMode* cloneMode() const;
+    // The object serving `mode`, or the plain mode's defaults when none is registered.
+    const QXCanvasMode& modeFor(quint64 mode) const;
+    QXCanvasMode m_plainMode { *this };
     // One object per registered canvas mode; last, so they go before the parts they use.
     qxcanvasmodes::Modes m_modes;
 };

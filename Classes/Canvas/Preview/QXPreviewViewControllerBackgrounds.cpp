@@ -75,7 +75,7 @@ void QXPreviewViewController::updateCroppedBackgroundTimerFunction()
         state->setCroppedBackgroundValid(false);
     const QString identifier = qxNewUUIDString();
     m_updateCroppedBackgroundRequestID = identifier;
-    if (state && state->currentMode() == QXModeClone)
+    if (state && !modeFor(state->currentMode()).rendersCroppedBackground())
         return;
     dropCopiesThatStoppedFollowing();
     if (m_croppedBackgroundProcessor) {
@@ -168,7 +168,7 @@ void QXPreviewViewController::croppedBackgroundArrived(const QString& identifier
 {
     if (identifier != m_updateCroppedBackgroundRequestID)
         return;
-    if (image && currentMode() != QXModeTransform)
+    if (image && modeFor(currentMode()).showsCroppedBackground())
         imageView()->setProcessedCroppedLowRes(image);
     if (compare)
         setCompareCroppedBackgroundImage(compare);

@@ -1,14 +1,12 @@
-// Strokes of the image view's drawing mode: the edited layer's mask (brush, mode 1), the erase
-// selection (mode 5, on the erase tool's processor) and dodge and burn (mode 1003), with the
-// brush size, opacity and pen pressure each tool asks for, Shift-joined straight lines, and the
-// live previews a stroke installs.
+// Strokes of the image view's drawing mode on the edited layer's mask (brush, mode 1, and the
+// erase selection, mode 5, on the erase tool's processor), with the brush size, opacity and pen
+// pressure the current mode asks for, Shift-joined straight lines, and the live previews a stroke
+// installs. A mode drawing its strokes itself (dodge and burn) takes them first.
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
-#include "Classes/Service/Settings/QXDodgeBurnSettings.h"
-#include "Classes/Service/Settings/QXEraseSettings.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
@@ -17,24 +15,6 @@
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
 #include <cmath>
-
-namespace {
-
-QString dodgeBurnStepName(int state)
-{
-    switch (state) {
-    case 0:
-        return QStringLiteral("Dodge & Burn: Brush Erase");
-    case 1:
-        return QStringLiteral("Dodge & Burn: Brush Lighten");
-    case 2:
-        return QStringLiteral("Dodge & Burn: Brush Darken");
-    default:
-        return {};
-    }
-}
-
-} // namespace
 
 std::shared_ptr<QXLayerMask> QXPreviewViewController::editedMask() const
 {
@@ -59,7 +39,7 @@ void QXPreviewViewController::imageViewDidBeginDrawing(QXImageView&)
 void QXPreviewViewController::installMaskPreviewCallbacks(QXLayerMask& mask)
 {
     // The erase tool's processor shows its own preview.
-    if (m_segmentMode != QXModeErase)
+    if (!modeFor(m_segmentMode).drawsOwnPreview())
         mask.setUpdatePreviewCallback(whileAlive(this, [](QXPreviewViewController* self, std::shared_ptr<QXIPImage> image,
                                                            QRectF roi, QSizeF size, QRectF changed) {
             if (!self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
@@ -70,7 +50,7 @@ void QXPreviewViewController::installMaskPreviewCallbacks(QXLayerMask& mask)
             if (self->previewShown)
                 self->previewShown(false);
         }));
-    if (imageView()->isShowMask() && currentMode() != QXModeDodgeBurn) {
+    if (imageView()->isShowMask() && modeFor(currentMode()).showsMaskPreviewWhileDrawing()) {
         mask.setUpdateMaskPreviewCallback(whileAlive(this, [](QXPreviewViewController* self, std::shared_ptr<QXIPImage> image,
                                                                QRectF roi, QSizeF size, QRectF changed) {
             if (self->obtainPreviewRequestParametersForScale(1.0).matches(roi, size))
@@ -107,7 +87,7 @@ void QXPreviewViewController::makeMaskForStrokeIfMissing(bool eraser)
     const auto layer = m_workingProcessor ? m_workingProcessor->editedLayer() : nullptr;
     const auto document = m_document.lock();
     // The erase tool makes its own layer's mask.
-    if (!layer || layer->hasMask() || !document || m_segmentMode == QXModeErase)
+    if (!layer || layer->hasMask() || !document || modeFor(m_segmentMode).makesOwnMask())
         return;
     // Without a mask the layer's edit shows everywhere. Drawing starts from an empty mask (the
     // edit only where painted), erasing from a full one (everywhere but there). The step is
@@ -127,37 +107,24 @@ void QXPreviewViewController::drawAtPoint(const QPointF& point, double scale, do
     const auto document = m_document.lock();
     if (!state || !document || !m_workingProcessor)
         return;
-    if (currentMode() == QXModeDodgeBurn) {
-        const auto dodgeBurn = state->dodgeBurnSettings();
-        if (!dodgeBurn)
-            return;
-        if (drawingState == 0)
-            if (const auto history = document->historyManager())
-                history->registerHistoryWithActionName(dodgeBurnStepName(dodgeBurn->state()));
-        m_updateLowResRequestID.clear();
-        // The pressure is not the tool's.
-        dodgeBurn->updateWithValues({ drawingState, point, scale, m_workingProcessor->canvasSize(), m_lowResPreview });
+    if (QXCanvasMode* object = m_modes[currentMode()];
+        object && object->drawStroke(point, scale, drawingState))
         return;
-    }
 
     m_updateLowResRequestID.clear();
     const auto mask = editedMask();
     if (!mask)
         return;
     const auto& brush = state->brushSettings();
-    bool eraser = brush.isEraseBrush();
-    double radius = brush.brushRadius(), softness = brush.softness(), opacity = brush.opacity();
-    bool adjustOpacity = brush.penAdjustOpacity(), adjustRadius = brush.penAdjustRadius();
-    if (m_segmentMode == QXModeErase) {
-        // Erasing paints a selection: full strength, hard edge, no pen.
-        const auto& erase = state->eraseSettings();
-        eraser = erase.isEraseBrush();
-        radius = erase.brushRadius();
-        opacity = 100;
-        softness = 0;
+    const QXStrokeBrush stroke
+        = modeFor(m_segmentMode)
+              .strokeBrush()
+              .value_or(
+                  QXStrokeBrush { brush.isEraseBrush(), double(brush.brushRadius()), double(brush.softness()),
+                      double(brush.opacity()), brush.penAdjustOpacity(), brush.penAdjustRadius(), true });
+    const bool eraser = stroke.eraser;
+    if (!stroke.usesPressure)
         pressure = 0;
-        adjustOpacity = adjustRadius = false;
-    }
 
     switch (drawingState) {
     case 0:
@@ -184,9 +151,10 @@ void QXPreviewViewController::drawAtPoint(const QPointF& point, double scale, do
                                                          : std::min(float(canvas.width()), float(canvas.height()));
         if (std::abs(pressure - m_lastPressure) > 0.01)
             m_lastPressure = pressure;
-        float relativeRadius = float(radius / shorter / scale);
-        const float strokeOpacity = adjustOpacity ? float(m_lastPressure * opacity) : float(opacity);
-        if (adjustRadius)
+        float relativeRadius = float(stroke.radius / shorter / scale);
+        const float strokeOpacity
+            = stroke.adjustOpacity ? float(m_lastPressure * stroke.opacity) : float(stroke.opacity);
+        if (stroke.adjustRadius)
             relativeRadius = float(m_lastPressure * relativeRadius);
         if (relativeRadius == 0)
             return;
@@ -197,7 +165,7 @@ void QXPreviewViewController::drawAtPoint(const QPointF& point, double scale, do
                 history->registerHistoryWithActionName(
                     QXLayerMask::kBrushStrokeActionFormat.arg(m_workingProcessor->editedLayer()->name()));
         }
-        mask->updateAtRelativePoint(point, relativeRadius, strokeOpacity, softness);
+        mask->updateAtRelativePoint(point, relativeRadius, strokeOpacity, stroke.softness);
         return;
     }
     case 2:

@@ -82,8 +82,8 @@ QCursor QXPreviewViewController::cursorForDrawingInImageView(QXImageView& view)
         return Qt::ArrowCursor;
     // The ring is as wide on screen as the brush is on the picture.
     const double diameter = 2 * radius * view.croppedImageScale() / std::max(1.0, view.devicePixelRatioF());
-    const double softness = state->currentMode() == QXModeBrush ? state->brushSettings().softness() : 0;
-    return qxcursors::brushCursorWithDiameter(diameter, softness, state->currentMode() == QXModeErase, false);
+    const QXCanvasMode& mode = modeFor(state->currentMode());
+    return qxcursors::brushCursorWithDiameter(diameter, mode.cursorSoftness(), mode.usesEraseCursor(), false);
 }
 
 QCursor QXPreviewViewController::cursorForIdleModeInImageView(QXImageView& view)

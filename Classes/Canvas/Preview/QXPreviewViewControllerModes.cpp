@@ -290,8 +290,8 @@ void QXPreviewViewController::compareDidClick(const QXNotification& notification
             if (m_workingProcessor)
                 m_workingProcessor->setShowMask(false);
         }
-        if (currentMode() == QXModeDenoise)
-            compareViewController()->setBeforeAfterLabelsVisible(false);
+        if (QXCanvasMode* object = m_modes[currentMode()])
+            object->compareWillShow();
         changeCompareModeTo(1);
     } else {
         changeCompareModeTo(0);

@@ -83,7 +83,7 @@ void QXPreviewViewController::brushSettingsStateDidChange(const QXNotification&)
 
 void QXPreviewViewController::layerMaskDidChange(const QXNotification&)
 {
-    if (currentMode() != QXModeBrush || !m_workingProcessor)
+    if (!modeFor(currentMode()).usesMaskBrushController() || !m_workingProcessor)
         return;
     if (const auto layer = m_workingProcessor->editedLayer())
         if (const auto mask = layer->mask())
@@ -94,15 +94,15 @@ void QXPreviewViewController::editedLayerDidChange(const QXNotification&)
 {
     const auto state = appState();
     const auto edited = m_workingProcessor ? m_workingProcessor->editedLayer() : nullptr;
-    const quint64 mode = currentMode();
-    if (edited && state && (state->toMode() == QXModeGradient || state->toMode() == QXModeRadial))
+    const QXCanvasMode& mode = modeFor(currentMode());
+    if (edited && state && modeFor(state->toMode()).followsEditedMask())
         updateEditedMask();
-    if (edited && mode == QXModeBrush)
+    if (edited && mode.usesMaskBrushController())
         if (const auto mask = edited->mask())
             mask->createBrushController();
-    if (!edited && state && (mode == QXModeBrush || mode == QXModeGradient || mode == QXModeRadial))
+    if (!edited && state && mode.leavesWhenEditedLayerGoes())
         state->transitStartWithRelease(QXModeHand);
-    if (mode == QXModeErase) {
+    if (mode.keepsMaskPreviewDuringHistory()) {
         const auto document = m_document.lock();
         const auto history = document ? document->historyManager() : nullptr;
         if (history && history->applyingHistoryLevel())

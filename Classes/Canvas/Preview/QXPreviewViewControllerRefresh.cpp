@@ -63,11 +63,12 @@ void QXPreviewViewController::stateChanged(const QXNotification& notification)
         || notification.sender != m_workingProcessor.get() || cloneAndStampProcessor())
         return;
     const auto state = appState();
-    if (m_segmentMode == QXModeDenoise || (state && !state->debugModel().enableLowRes())) {
+    const QXCanvasMode& mode = modeFor(m_segmentMode);
+    if (mode.skipsLowResolutionPass() || (state && !state->debugModel().enableLowRes())) {
         updatePreview();
         return;
     }
-    if (m_segmentMode == QXModeTransform)
+    if (!mode.refreshesOnProcessorChange())
         return;
     updateImagesWithInfo(notification.userInfo);
 }
@@ -81,7 +82,7 @@ void QXPreviewViewController::updateImagesWithInfo(const std::optional<QVariantM
         && userInfo.value(kQXParameterOptionalDataTypeKey).toLongLong() == kOptionalDataFilePath)
         setProcessing(true);
     const bool maskChange = userInfo.contains(kQXLayerMaskDidChangeNotification);
-    const bool erase = m_segmentMode == QXModeErase;
+    const bool erase = modeFor(m_segmentMode).drawsOwnPreview();
 
     if (!lowResInvalidatingChangeTypes().contains(changeType) || userInfo.value(kQXParameterSkipUpdateLowResKey).toBool()) {
         setLowResPreviewProcessor(nullptr);
@@ -89,8 +90,7 @@ void QXPreviewViewController::updateImagesWithInfo(const std::optional<QVariantM
         setCroppedBackgroundProcessor(nullptr);
         setNotCroppedBackgroundProcessor(nullptr);
         if (maskChange) {
-            const quint64 mode = currentMode();
-            if (!(m_strokeInProgress && mode != QXModeRadial && mode != QXModeGradient)) {
+            if (!m_strokeInProgress || modeFor(currentMode()).refreshesDuringStroke()) {
                 if (!erase)
                     updatePreview();
                 if (m_workingProcessor && m_workingProcessor->showMask())
@@ -319,8 +319,8 @@ void QXPreviewViewController::validateSegmentMode(quint64 mode)
         && m_previewAdditionalToolbar->shownView() == m_focusBlurController->focusBlurAdditionalToolbarView())
         m_previewAdditionalToolbar->hide();
     validateCompareMode(mode);
-    if (mode != QXModeErase)
-        closeEraseMode();
+    for (const auto& object : m_modes.objects)
+        object->segmentModeChanged(mode);
 }
 
 void QXPreviewViewController::validateCompareMode(quint64 mode)

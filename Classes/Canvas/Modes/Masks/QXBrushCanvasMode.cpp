@@ -39,3 +39,9 @@ double QXBrushCanvasMode::brushRadius() const
     const auto state = appState();
     return state ? state->brushSettings().brushRadius() : 0;
 }
+
+double QXBrushCanvasMode::cursorSoftness() const
+{
+    const auto state = appState();
+    return state ? state->brushSettings().softness() : 0;
+}

@@ -13,4 +13,9 @@ public:
     void preEscape(quint64 mode, std::shared_ptr<QXTransitHold> hold) override;
     bool drawsOnImageView() const override { return true; }
     double brushRadius() const override;
+    double cursorSoftness() const override;
+    // Drawing shows no progress over the stroke.
+    bool showsProgress() const override { return false; }
+    bool usesMaskBrushController() const override { return true; }
+    bool leavesWhenEditedLayerGoes() const override { return true; }
 };

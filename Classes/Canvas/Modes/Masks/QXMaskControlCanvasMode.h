@@ -26,6 +26,10 @@ public:
     void followRegion(quint64 mode) override;
     void layout() override;
     void reset() override;
+    // The control's drag is the mask's change: the preview follows it live.
+    bool refreshesDuringStroke() const override { return true; }
+    bool followsEditedMask() const override { return true; }
+    bool leavesWhenEditedLayerGoes() const override { return true; }
 
     // For `mode` 9 or 10: shows the control (made anew and waiting for a drag when none is kept).
     void enter(quint64 mode);

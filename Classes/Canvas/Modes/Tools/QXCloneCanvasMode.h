@@ -21,6 +21,8 @@ public:
     void preEscape(quint64 mode, std::shared_ptr<QXTransitHold> hold) override;
     bool hasBrushMenu() const override { return true; }
     bool keepsIdleCursor() const override { return true; }
+    // The clone processor renders the picture the background would be.
+    bool rendersCroppedBackground() const override { return false; }
     // Only its processor renders the region; once Done has let it go (the panels come back and
     // the region moves), the canvas asks for the whole stack's picture of the new region.
     bool rendersOwnRegion() const override { return m_processor != nullptr; }

@@ -37,3 +37,8 @@ void QXDenoiseCanvasMode::reset()
 {
     m_configurator.reset();
 }
+
+void QXDenoiseCanvasMode::compareWillShow()
+{
+    canvas().compareViewController()->setBeforeAfterLabelsVisible(false);
+}

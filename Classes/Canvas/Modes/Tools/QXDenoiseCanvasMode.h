@@ -14,6 +14,10 @@ public:
     void preEnter(quint64 mode, std::unique_ptr<QXTransitHold> hold) override;
     void preEscape(quint64 mode, std::shared_ptr<QXTransitHold> hold) override;
     void reset() override;
+    bool skipsLowResolutionPass() const override { return true; }
+    bool bringsOwnWorkingProcessor() const override { return true; }
+    // The compare view's own halves say before and after.
+    void compareWillShow() override;
 
     std::shared_ptr<QXToolConfiguratorProtocol> configurator() const { return m_configurator; }
 

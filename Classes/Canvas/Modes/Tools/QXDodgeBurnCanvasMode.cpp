@@ -7,6 +7,25 @@
 #include "Classes/Service/Settings/QXDodgeBurnSettings.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+
+namespace {
+
+QString dodgeBurnStepName(int state)
+{
+    switch (state) {
+    case 0:
+        return QStringLiteral("Dodge & Burn: Brush Erase");
+    case 1:
+        return QStringLiteral("Dodge & Burn: Brush Lighten");
+    case 2:
+        return QStringLiteral("Dodge & Burn: Brush Darken");
+    default:
+        return {};
+    }
+}
+
+} // namespace
 
 void QXDodgeBurnCanvasMode::preEnter(quint64, std::unique_ptr<QXTransitHold>)
 {
@@ -39,4 +58,22 @@ double QXDodgeBurnCanvasMode::brushRadius() const
     const auto state = appState();
     const auto settings = state ? state->dodgeBurnSettings() : nullptr;
     return settings ? settings->brushRadius() : 0;
+}
+
+bool QXDodgeBurnCanvasMode::drawStroke(const QPointF& point, double scale, qint64 drawingState)
+{
+    const auto state = appState();
+    const auto dodgeBurn = state ? state->dodgeBurnSettings() : nullptr;
+    const auto model = document();
+    const auto processor = canvas().workingProcessor();
+    if (!dodgeBurn || !model || !processor)
+        return true;
+    if (drawingState == 0)
+        if (const auto history = model->historyManager())
+            history->registerHistoryWithActionName(dodgeBurnStepName(dodgeBurn->state()));
+    canvas().setUpdateLowResRequestID({});
+    // The pressure is not the tool's.
+    dodgeBurn->updateWithValues(
+        { drawingState, point, scale, processor->canvasSize(), canvas().isLowResPreview() });
+    return true;
 }

@@ -11,4 +11,7 @@ public:
     void preEscape(quint64 mode, std::shared_ptr<QXTransitHold> hold) override;
     bool drawsOnImageView() const override { return true; }
     double brushRadius() const override;
+    // The strokes go to the tool's own layer, with no mask preview.
+    bool drawStroke(const QPointF& point, double scale, qint64 drawingState) override;
+    bool showsMaskPreviewWhileDrawing() const override { return false; }
 };

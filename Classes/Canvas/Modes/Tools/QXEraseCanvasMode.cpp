@@ -6,6 +6,7 @@
 #include "Classes/Canvas/Tools/QXToolConfiguratorProtocol.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
+#include "Classes/Service/Services/QXModes.h"
 #include "Classes/Service/Services/QXTransitHold.h"
 #include "Classes/Service/Settings/QXEraseSettings.h"
 #include "Frameworks/QXServices/QXSLocalization.h"
@@ -139,4 +140,24 @@ void QXEraseCanvasMode::spaceBar(bool down)
 {
     if (const auto state = appState())
         state->eraseSettings().setHandMode(down);
+}
+
+void QXEraseCanvasMode::segmentModeChanged(quint64 mode)
+{
+    if (mode != QXModeErase)
+        close();
+}
+
+std::optional<QXStrokeBrush> QXEraseCanvasMode::strokeBrush() const
+{
+    const auto state = appState();
+    if (!state)
+        return std::nullopt;
+    // Erasing paints a selection: full strength, hard edge, no pen.
+    const auto& erase = state->eraseSettings();
+    QXStrokeBrush brush;
+    brush.eraser = erase.isEraseBrush();
+    brush.radius = erase.brushRadius();
+    brush.usesPressure = false;
+    return brush;
 }

@@ -20,6 +20,18 @@ public:
     double brushRadius() const override;
     bool actsOnWholeImage() const override { return true; }
     void spaceBar(bool down) override;
+    // The erase tool's processor draws the preview under the selection and makes its mask.
+    bool drawsOwnPreview() const override { return true; }
+    bool makesOwnMask() const override { return true; }
+    bool keepsZoomOnNewProcessor() const override { return true; }
+    bool followsHistoryRestore() const override { return true; }
+    bool keepsMaskPreviewDuringHistory() const override { return true; }
+    bool showsProgress() const override { return false; }
+    bool showsOwnProgress() const override { return true; }
+    bool usesEraseCursor() const override { return true; }
+    std::optional<QXStrokeBrush> strokeBrush() const override;
+    // Any other mode closes the polygon overlay.
+    void segmentModeChanged(quint64 mode) override;
 
     // The polygon overlay and its observers; closing takes them down.
     void open();

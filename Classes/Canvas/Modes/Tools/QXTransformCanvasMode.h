@@ -24,6 +24,9 @@ public:
 
     void transitStart(quint64 mode) override;
     bool rendersOwnRegion() const override { return true; }
+    // The corner view shows the transformed layer over the saved background.
+    bool refreshesOnProcessorChange() const override { return false; }
+    bool showsCroppedBackground() const override { return false; }
     void preEscape(quint64 mode, std::shared_ptr<QXTransitHold> hold) override;
     void preEnter(quint64 mode, std::unique_ptr<QXTransitHold> hold) override;
     void visibleRegionMoved() override;

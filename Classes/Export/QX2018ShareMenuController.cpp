@@ -24,15 +24,17 @@ QX2018ShareMenuController::QX2018ShareMenuController() : m_exportMenu(std::make_
 void QX2018ShareMenuController::setupStyleSettings()
 {
     QXSuperMenuSettings style = QXSuperMenuSettingsApplicationStyle::applicationToolBarStyle();
-    style.cornerRadius = 5;
-    style.menuItemSettings.leftMargin = 0;
-    style.menuItemSettings.fontSize = 11;
-    style.menuItemSettings.separatorHeight = 6;
-    const QPointF offset = settings().popoverOffset;
+    style.setCornerRadius(5);
+    QXSuperMenuItemSettings items = style.menuItemSettings();
+    items.setLeftMargin(0);
+    items.setFontSize(11);
+    items.setSeparatorHeight(6);
+    style.setMenuItemSettings(items);
+    const QPointF offset = settings().popoverOffset();
     setSettings(style);
-    settings().popoverOffset = offset;
+    settings().setPopoverOffset(offset);
     QXSuperMenuSettings openIn = style;
-    openIn.popoverOffset = QPointF(-style.cornerRadius, 0);
+    openIn.setPopoverOffset(QPointF(-style.cornerRadius(), 0));
     m_exportMenu->setSettings(openIn);
 }
 
@@ -118,9 +120,9 @@ void QX2018ShareMenuController::show(QWidget* sender)
     setupStyleSettings();
     m_sender = sender;
     if (sender && m_popoverOffsetX == 0) {
-        m_popoverOffsetX = sender->width() / 2.0 - settings().cornerRadius;
-        if (settings().popoverOffset.isNull())
-            settings().popoverOffset = QPointF(m_popoverOffsetX, 0);
+        m_popoverOffsetX = sender->width() / 2.0 - settings().cornerRadius();
+        if (settings().popoverOffset().isNull())
+            settings().setPopoverOffset(QPointF(m_popoverOffsetX, 0));
     }
     QXSuperMenu::show(sender);
 }

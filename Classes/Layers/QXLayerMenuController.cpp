@@ -341,7 +341,7 @@ std::shared_ptr<QXLayerMenuItem> QXLayerMenuController::texturMappingItemWithLay
         item->setTag(tag);
         item->setRepresentedObject(object);
         if (type == PopoverMenu)
-            item->settings().rightMargin = 23;
+            item->settings().setRightMargin(23);
         submenu->addItem(item);
     }
     parent->setSubmenu(submenu);
@@ -584,7 +584,7 @@ void QXLayerMenuController::prepareMenu(const std::shared_ptr<QXSuperMenu>& menu
                                         const std::shared_ptr<QXIPLayer>& layer,
                                         const std::shared_ptr<QXHistoryManagerProtocol>& historyManager)
 {
-    menu->settings().applyOnMouseOver = true;
+    menu->settings().setApplyOnMouseOver(true);
     QXSuperMenu* weakMenu = menu.get(); // the callbacks live in the menu: they never outlive it
     menu->setShowCallback([weakMenu, layer, historyManager] {
         historyManager->startTemporaryHistoryMode();

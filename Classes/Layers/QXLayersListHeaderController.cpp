@@ -281,10 +281,10 @@ void QXLayersListHeaderController::onAddLayer(Qt::KeyboardModifiers modifiers)
         return;
     }
     const auto menu = controller->addLayerContextMenu();
-    menu->settings().arrowDirection = kArrowDirection;
+    menu->settings().setArrowDirection(kArrowDirection);
     for (const auto& item : menu->items()) {
-        item->settings().leftMargin = 14;
-        item->settings().rightMargin = 24;
+        item->settings().setLeftMargin(14);
+        item->settings().setRightMargin(24);
     }
     showMenu(menu, m_addLayerButton);
 }
@@ -368,8 +368,8 @@ void QXLayersListHeaderController::listButtonPressed()
     const auto menu = controller->contextMenuForLayer(activeLayer());
     if (!menu)
         return;
-    menu->settings().arrowDirection = kArrowDirection;
-    menu->settings().popoverOffset = QPointF(-5, 0);
+    menu->settings().setArrowDirection(kArrowDirection);
+    menu->settings().setPopoverOffset(QPointF(-5, 0));
     showMenu(menu, m_listButton);
 }
 
@@ -379,7 +379,7 @@ void QXLayersListHeaderController::layerButtonPressed()
     if (!controller)
         return;
     const auto menu = controller->layersMenu();
-    menu->settings().arrowDirection = kArrowDirection;
+    menu->settings().setArrowDirection(kArrowDirection);
     const auto active = activeLayer();
     for (const auto& item : menu->items())
         item->setRepresentedObject(QVariant::fromValue(std::static_pointer_cast<QXLayerProtocol>(active)));

@@ -595,6 +595,20 @@ std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::operationForProcessImageW
     return buildOperation(params, std::move(completion), false);
 }
 
+std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::operationForProcessImageRect(const QRectF& rect,
+    const QSizeF& fitSize, qint64 colorspace, qint64 depth, bool applyCrop, bool disableShowMask,
+    bool disableHotPixels, bool disableColdPixels, bool disableCache, bool obtainOriginalRoi, bool async,
+    bool runCallbackInBackground, Completion completion)
+{
+    QXIPProcessParams p = fullSizeParams(colorspace, fitSize, depth, disableShowMask, disableHotPixels,
+        disableColdPixels, disableCache, async);
+    p.rect = rect;
+    p.applyCrop = applyCrop;
+    p.obtainOriginalRoi = obtainOriginalRoi;
+    p.runCallbackInBackground = runCallbackInBackground;
+    return operationForProcessImageWithParams(p, std::move(completion));
+}
+
 std::shared_ptr<QXIPProcessOperation> QXRavxProcessor::buildOperation(const QXIPProcessParams& params,
                                                                       Completion completion, bool uncropped,
                                                                       bool wholeImage)

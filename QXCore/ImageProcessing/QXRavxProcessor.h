@@ -412,6 +412,7 @@ public:
                                              const std::shared_ptr<QXIPImageLayer>& layer, bool configured)>;
     void loadInitialLayer(const QStringList& paths, bool fastRawPreview, LayerDelivery deliver);
     std::shared_ptr<QXIPImageLayer> loadingLayer() const { return m_loadingLayer; }
+    void setLoadingLayer(std::shared_ptr<QXIPImageLayer> layer) { m_loadingLayer = std::move(layer); }
     // Made on first demand (waits for the queue), dropped by loads, update and clearMemory.
     std::shared_ptr<QXIPImage> originalLowResImage();
     void setOriginalLowResImage(std::shared_ptr<QXIPImage> image);
@@ -425,7 +426,7 @@ public:
     void setActiveLayer(const std::shared_ptr<QXIPLayer>& layer, bool skipStateDidChangeNotification);
     // The active layer as a member of the list, or nothing.
     std::shared_ptr<QXIPLayer> activeIPLayer() const;
-    void validateActiveLayer(bool skipStateDidChangeNotification);
+    void validateActiveLayerAndSkipStateDidChangeNotification(bool skipStateDidChangeNotification);
     virtual bool canEditLayer(const std::shared_ptr<QXIPLayer>& layer) const;
     std::shared_ptr<QXIPLayer> editedLayer() const { return m_editedLayer; }
     void setEditedLayer(const std::shared_ptr<QXIPLayer>& layer);
@@ -571,6 +572,29 @@ public:
     std::shared_ptr<QXIPProcessOperation> operationForProcessImageWithParams(const QXIPProcessParams& params,
                                                                              Completion completion);
     void processImageWithParams(const QXIPProcessParams& params, Completion completion);
+    // A rect request built and not queued; the fields not given are those of the default params.
+    std::shared_ptr<QXIPProcessOperation> operationForProcessImageRect(
+        const QRectF& rect, const QSizeF& fitSize, qint64 colorspace, qint64 depth, Completion completion)
+    {
+        return operationForProcessImageRect(rect, fitSize, colorspace, depth, true, std::move(completion));
+    }
+    std::shared_ptr<QXIPProcessOperation> operationForProcessImageRect(const QRectF& rect,
+        const QSizeF& fitSize, qint64 colorspace, qint64 depth, bool applyCrop, Completion completion)
+    {
+        return operationForProcessImageRect(
+            rect, fitSize, colorspace, depth, applyCrop, false, true, std::move(completion));
+    }
+    std::shared_ptr<QXIPProcessOperation> operationForProcessImageRect(const QRectF& rect,
+        const QSizeF& fitSize, qint64 colorspace, qint64 depth, bool applyCrop, bool obtainOriginalRoi,
+        bool async, Completion completion)
+    {
+        return operationForProcessImageRect(rect, fitSize, colorspace, depth, applyCrop, false, false, false,
+            false, obtainOriginalRoi, async, false, std::move(completion));
+    }
+    std::shared_ptr<QXIPProcessOperation> operationForProcessImageRect(const QRectF& rect,
+        const QSizeF& fitSize, qint64 colorspace, qint64 depth, bool applyCrop, bool disableShowMask,
+        bool disableHotPixels, bool disableColdPixels, bool disableCache, bool obtainOriginalRoi, bool async,
+        bool runCallbackInBackground, Completion completion);
     // Canvas tiles: no crop, no engine cache, delivered on the processing queue.
     void processImageRect(const QRectF& rect, const QSizeF& fitSize, Completion completion);
     void processImageRect(const QRectF& rect, const QSizeF& fitSize, qint64 colorspace, qint64 depth,

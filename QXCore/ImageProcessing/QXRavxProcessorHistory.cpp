@@ -387,7 +387,7 @@ void QXRavxProcessor::historyManagerRestoreStateForUUID(QXHistoryManagerProtocol
         if (m_layers.size() >= count)
             break; // the list keeps its last layer
     }
-    validateActiveLayer(true);
+    validateActiveLayerAndSkipStateDidChangeNotification(true);
 
     if (m_needProgressForChangingState) {
         m_needProgressForChangingState = false;

@@ -182,7 +182,7 @@ void QXRavxProcessor::addLayer(const std::shared_ptr<QXIPLayer>& layer, quint64 
     // Every filter down the tree gets this processor and its level again, in place.
     layer->validateSublayersForLayer(layer);
     doRavxLayersValidation();
-    validateActiveLayer(true);
+    validateActiveLayerAndSkipStateDidChangeNotification(true);
     if (m_notify) {
         setNeedsDisplayWithInfo(QVariantMap { { kQXChangeTypeStateInfoKey, kQXImageProcessorLayersListDidChange } });
         QXNotificationCenter::defaultCenter().postOnMainThread(
@@ -200,7 +200,7 @@ void QXRavxProcessor::moveLayer(const std::shared_ptr<QXIPLayer>& layer, quint64
     // The whole stretch of the layer (it and its filters) moves: the pass rebuilds the engine
     // list from the first difference on.
     doRavxLayersValidation();
-    validateActiveLayer(false);
+    validateActiveLayerAndSkipStateDidChangeNotification(false);
     QXNotificationCenter::defaultCenter().postOnMainThread(kQXImageProcessorLayersArrangementDidChange, this);
     setNeedsDisplay();
 }
@@ -328,12 +328,13 @@ void QXRavxProcessor::setActiveLayer(const std::shared_ptr<QXIPLayer>& layer, bo
     m_activeLayer = layer;
     if (m_editedLayer)
         setEditedLayer(canEditLayer(layer) ? layer : nullptr);
-    validateActiveLayer(skipStateDidChangeNotification);
+    validateActiveLayerAndSkipStateDidChangeNotification(skipStateDidChangeNotification);
     setNeedsDisplayWithInfo(QVariantMap { { kQXChangeTypeStateInfoKey, kQXImageProcessorActiveLayerDidChange } });
     QXNotificationCenter::defaultCenter().postOnMainThread(kQXImageProcessorActiveLayerDidChange, this);
 }
 
-void QXRavxProcessor::validateActiveLayer(bool skipStateDidChangeNotification)
+void QXRavxProcessor::validateActiveLayerAndSkipStateDidChangeNotification(
+    bool skipStateDidChangeNotification)
 {
     // Layers above the active one take no part in rendering; with no active layer all do.
     const qsizetype active = indexOfLayer(m_activeLayer.get());

@@ -20,7 +20,7 @@ bool QXRavxProcessor::configureInitialLayer(const std::shared_ptr<QXIPImageLayer
 void QXRavxProcessor::loadInitialLayer(const QStringList& paths, bool fastRawPreview, LayerDelivery deliver)
 {
     const auto layer = std::make_shared<QXIPImageLayer>();
-    m_loadingLayer = layer;
+    setLoadingLayer(layer);
     using Self = std::shared_ptr<QXRavxProcessor>;
     processThenDeliver(
         // The layer is in no tree yet: its reads run here, on the queue.
@@ -31,8 +31,8 @@ void QXRavxProcessor::loadInitialLayer(const QStringList& paths, bool fastRawPre
         // Installed on the main thread, where the list and its notifications live.
         [layer, deliver](const Self& self, bool configured) {
             deliver(self, layer, configured);
-            if (self->m_loadingLayer == layer)
-                self->m_loadingLayer.reset();
+            if (self->loadingLayer() == layer)
+                self->setLoadingLayer(nullptr);
         },
         false);
 }

@@ -157,5 +157,7 @@ void QXRavxProcessor::clearAndPrepareForReuse()
     setEditedLayer(nullptr);
     m_activeLayer.reset();
     setCanvasSize(QSizeF());
+    // A load the cancel above stopped never delivers, so nothing else clears its layer.
+    setLoadingLayer(nullptr);
     setInitialLayer(nullptr);
 }

@@ -109,4 +109,16 @@ struct CropDescription {
 };
 inline const CropDescription CropDescriptionNone {};
 
+// EXIF orientations 5..8 turn the picture by a quarter: width and height swap.
+inline bool orientationSwapsSides(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+// The size a stored size shows at once the orientation is applied.
+inline _Size<int> orientedSize(const _Size<int>& stored, int orientation)
+{
+    return orientationSwapsSides(orientation) ? _Size<int>(stored.height, stored.width) : stored;
+}
+
 } // namespace ravx

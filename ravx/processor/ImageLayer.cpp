@@ -8,11 +8,6 @@
 
 namespace ravx {
 
-_Size<int> orientedSize(const _Size<int>& s, int o)
-{
-    return o >= 5 && o <= 8 ? _Size<int> { s.height, s.width } : s;
-}
-
 AffineTransform orientationTransform(const _Size<int>& s, int o)
 {
     const float W = float(s.width), H = float(s.height);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ravx/core/Geometry.h"
 #include "ravx/processor/BaseLayer.h"
 #include "ravx/render/ImagePyramid.h"
 #include "ravx/render/Sampler.h"
@@ -53,8 +54,7 @@ private:
     std::weak_ptr<ImageProcessor* const> m_owner;
 };
 
-// EXIF orientation: the oriented size, and oriented position of texture point (x, y).
-_Size<int> orientedSize(const _Size<int>& size, int orientation);
+// EXIF orientation: the oriented position of texture point (x, y).
 AffineTransform orientationTransform(const _Size<int>& size, int orientation);
 
 } // namespace ravx

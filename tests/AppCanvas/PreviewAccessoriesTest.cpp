@@ -58,15 +58,15 @@ TEST_F(PreviewTest, ZoomMenuOffsetIsSetOnceFromTheMenuAndButtonWidths)
     QWidget anchor(&window);
     anchor.setGeometry(20, 20, 60, 24);
     window.show();
-    ASSERT_TRUE(menu->settings().popoverOffset.isNull());
+    ASSERT_TRUE(menu->settings().popoverOffset().isNull());
     menu->showFrom(&anchor);
     ASSERT_TRUE(menu->contentController());
     const double expected = menu->contentController()->sizeHint().width() / 2.0 - 30;
-    EXPECT_EQ(menu->settings().popoverOffset, QPointF(expected, 0));
+    EXPECT_EQ(menu->settings().popoverOffset(), QPointF(expected, 0));
     menu->close();
     anchor.setFixedWidth(200);
     menu->showFrom(&anchor);
-    EXPECT_EQ(menu->settings().popoverOffset, QPointF(expected, 0)); // kept once set
+    EXPECT_EQ(menu->settings().popoverOffset(), QPointF(expected, 0)); // kept once set
     menu->close();
 }
 

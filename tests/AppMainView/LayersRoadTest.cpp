@@ -19,6 +19,7 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "tests/common/MouseSupport.h"
+#include "tests/common/ProcessorPicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,24 +49,10 @@ protected:
                 return list;
         return nullptr;
     }
-    // The processor's picture, small; a request the canvas's own renders overtake comes back
-    // empty, so it asks again.
+    // The processor's picture, small.
     static QImage rendered(const std::shared_ptr<QXDocument>& document)
     {
-        QImage image;
-        testsupport::waitUntil([&] {
-            bool done = false;
-            // Without the engine's cache, so the picture is the document's as it stands.
-            document->imageProcessor()->processFullSizeImageWithColorspace(QXImageColorSpaceUnspecified, QSizeF(120, 80),
-                8, true, true, true, true, true, [&](auto preview, auto, auto, auto, QSizeF, QRectF) {
-                    if (preview)
-                        image = preview->image();
-                    done = true;
-                });
-            testsupport::waitUntil([&] { return done; }, 10000);
-            return !image.isNull();
-        }, 20000);
-        return image;
+        return testsupport::renderedPicture(*document->imageProcessor(), QSizeF(120, 80));
     }
     static QStringList names(const std::shared_ptr<QXDocument>& document)
     {

@@ -4,6 +4,7 @@
 #include "LayersTestDocument.h"
 
 #include "tests/common/PictureDifference.h"
+#include "tests/common/ProcessorPicture.h"
 
 #include "QXCore/ImageProcessing/Effects/QXIPEffect.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
@@ -31,25 +32,6 @@ std::ostream& operator<<(std::ostream& out, const Snapshot& s)
     return out << s.layers << " active " << s.active;
 }
 
-// The processor's picture, small and without the engine's cache; a request another render
-// overtakes comes back empty, so it asks again.
-QImage rendered(QXRavxProcessor& processor)
-{
-    QImage image;
-    testsupport::waitUntil([&] {
-        bool done = false;
-        processor.processFullSizeImageWithColorspace(QXImageColorSpaceUnspecified, QSizeF(48, 32), 8, true, true, true,
-            true, true, [&](auto preview, auto, auto, auto, QSizeF, QRectF) {
-                if (preview)
-                    image = preview->image();
-                done = true;
-            });
-        testsupport::waitUntil([&] { return done; }, 10000);
-        return !image.isNull();
-    }, 20000);
-    return image;
-}
-
 Snapshot snapshot(LayersDocument& doc)
 {
     doc.settle();
@@ -63,7 +45,7 @@ Snapshot snapshot(LayersDocument& doc)
         s.layers += line.toStdString() + '\n';
     }
     s.active = doc.activeIndex();
-    s.picture = rendered(*doc.processor);
+    s.picture = testsupport::renderedPicture(*doc.processor, QSizeF(48, 32));
     return s;
 }
 

@@ -64,7 +64,7 @@ TEST(BlendModeMenuTest, MenusListTheCatalogueWithSeparatorsOnlyWhenAskedAndNoMen
     EXPECT_EQ(qsizetype(popover->items().size()), all.size());
     for (qsizetype i = 0; i < all.size(); ++i)
         EXPECT_EQ(popover->items()[size_t(i)]->isSeparatorItem(), all[i] == nullptr) << i;
-    EXPECT_FALSE(popover->settings().applyOnMouseOver);
+    EXPECT_FALSE(popover->settings().applyOnMouseOver());
 
     EXPECT_FALSE(QXLayerMenuController::blendModeMenuForLayer(f.filter, &f.controller, true, 2));
 }
@@ -75,7 +75,7 @@ TEST(BlendModeMenuTest, HoveringPreviewsAndClosingWithoutAChoicePutsModeAndHisto
     const auto before = f.filter->blendMode();
     const quint64 level = f.doc.level();
     const auto menu = QXLayerMenuController::blendModeMenuForLayer(f.filter, f.doc.history, &f.controller, false);
-    ASSERT_TRUE(menu->settings().applyOnMouseOver);
+    ASSERT_TRUE(menu->settings().applyOnMouseOver());
     menu->show(&f.anchor);
     const auto items = f.modeItems(*menu);
     for (int i = 1; i <= 3; ++i) {

@@ -45,7 +45,7 @@ TEST_F(MenuTest, ValidatesItemsAndRunsTheChosenOneThenClosesOnce)
     menu.addItem(QXSuperMenuItem::separatorItem());
     menu.addItem(multiply);
     menu.addItem(locked);
-    menu.settings().applyOnMouseOver = true;
+    menu.settings().setApplyOnMouseOver(true);
     menu.setCloseCallback([&] { ++closes; });
     menu.show(anchor);
     ASSERT_TRUE(menu.isShown());

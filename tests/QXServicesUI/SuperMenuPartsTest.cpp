@@ -90,7 +90,7 @@ TEST_F(SuperMenuRoadTest, TheExtensionRoadShowsRowsInTheBoundViewOverTheMenusCol
     EXPECT_TRUE(adapter->isSystemPopoverShown());
     auto* view = dynamic_cast<QXExtSuperMenuView*>(menu.contentController());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->backgroundColor(), menu.settings().color);
+    EXPECT_EQ(view->backgroundColor(), menu.settings().color());
     EXPECT_EQ(view->rowCount(), 5);
 
     // The popover window's whole frame takes the colour, under everything else, at every size.
@@ -100,7 +100,7 @@ TEST_F(SuperMenuRoadTest, TheExtensionRoadShowsRowsInTheBoundViewOverTheMenusCol
     ASSERT_TRUE(testsupport::waitUntil([&] { return view->backgroundPopoverView() != nullptr; }, 2000));
     QXSView* fill = view->backgroundPopoverView();
     EXPECT_EQ(fill->parentWidget(), popoverWindow);
-    EXPECT_EQ(fill->backgroundColor(), menu.settings().color);
+    EXPECT_EQ(fill->backgroundColor(), menu.settings().color());
     EXPECT_EQ(popoverWindow->children().indexOf(fill), 0) << "beneath the window's other views";
     EXPECT_EQ(fill->geometry(), popoverWindow->rect());
     popoverWindow->resize(popoverWindow->size() + QSize(30, 10));
@@ -108,7 +108,7 @@ TEST_F(SuperMenuRoadTest, TheExtensionRoadShowsRowsInTheBoundViewOverTheMenusCol
     const QColor other(0x40, 0x20, 0x20);
     view->setBackgroundColor(other);
     EXPECT_EQ(fill->backgroundColor(), other);
-    view->setBackgroundColor(menu.settings().color);
+    view->setBackgroundColor(menu.settings().color());
 
     QImage picture(popoverWindow->size() + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(0x10, 0x10, 0x12));

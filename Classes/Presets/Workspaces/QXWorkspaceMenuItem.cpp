@@ -58,7 +58,7 @@ QXWorkspaceMenuItemView::QXWorkspaceMenuItemView(QXWorkspaceMenuItem& item, QWid
     , m_item(item)
 {
     setMouseTracking(true);
-    setFixedHeight(int(item.settings().itemHeight));
+    setFixedHeight(int(item.settings().itemHeight()));
     auto* button = new QToolButton(this);
     button->setObjectName(QStringLiteral("deleteButton"));
     button->setText(QStringLiteral("\u2715"));
@@ -72,16 +72,16 @@ QXWorkspaceMenuItemView::QXWorkspaceMenuItemView(QXWorkspaceMenuItem& item, QWid
 QSize QXWorkspaceMenuItemView::sizeHint() const
 {
     const QXSuperMenuItemSettings& settings = m_item.settings();
-    const QFontMetricsF metrics(QXFonts::systemFont(settings.fontSize));
-    const double width = settings.leftMargin + metrics.horizontalAdvance(m_item.label()) + settings.rightMargin
-        + (m_item.image().isNull() ? 0 : 22);
-    return QSize(int(std::ceil(width)), int(settings.itemHeight));
+    const QFontMetricsF metrics(QXFonts::systemFont(settings.fontSize()));
+    const double width = settings.leftMargin() + metrics.horizontalAdvance(m_item.label())
+        + settings.rightMargin() + (m_item.image().isNull() ? 0 : 22);
+    return QSize(int(std::ceil(width)), int(settings.itemHeight()));
 }
 
 void QXWorkspaceMenuItemView::resizeEvent(QResizeEvent*)
 {
     const int side = height() - 4;
-    const int right = int(m_item.settings().rightMargin);
+    const int right = int(m_item.settings().rightMargin());
     // The button sits in the row's right margin, left of its edge.
     m_deleteButton->setGeometry(width() - std::max(side, right - 8) - 4, 2, side, side);
 }
@@ -115,14 +115,14 @@ void QXWorkspaceMenuItemView::paintEvent(QPaintEvent*)
     if (highlighted) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 4, 4);
-        painter.fillPath(path, settings.selectionColor);
+        painter.fillPath(path, settings.selectionColor());
     }
-    double x = settings.leftMargin;
+    double x = settings.leftMargin();
     if (m_item.state() == QXSuperMenuItem::OnState) {
         // The tick of the chosen entry, in the left margin, as the standard rows draw it.
-        const double cx = settings.leftMargin * 0.5 + 1, cy = height() / 2.0;
-        painter.setPen(QPen(highlighted ? settings.highlightStateColor : settings.onStateColor, 1.6, Qt::SolidLine,
-                            Qt::RoundCap, Qt::RoundJoin));
+        const double cx = settings.leftMargin() * 0.5 + 1, cy = height() / 2.0;
+        painter.setPen(QPen(highlighted ? settings.highlightStateColor() : settings.onStateColor(), 1.6,
+            Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(QPolygonF({ QPointF(cx - 4, cy), QPointF(cx - 1.5, cy + 3), QPointF(cx + 4, cy - 3.5) }));
     }
     if (!m_item.image().isNull()) {
@@ -131,12 +131,13 @@ void QXWorkspaceMenuItemView::paintEvent(QPaintEvent*)
         painter.drawPixmap(QRectF(x, 4, side, side), image, image.rect());
         x += side + 6;
     }
-    QColor text = highlighted ? settings.highlightStateColor
-                                : (m_item.state() == QXSuperMenuItem::OnState ? settings.onStateColor : settings.offStateColor);
+    QColor text = highlighted
+        ? settings.highlightStateColor()
+        : (m_item.state() == QXSuperMenuItem::OnState ? settings.onStateColor() : settings.offStateColor());
     if (!m_item.isEnabled())
-        text.setAlphaF(float(settings.disabledStateAlpha));
+        text.setAlphaF(float(settings.disabledStateAlpha()));
     painter.setPen(text);
-    painter.setFont(QXFonts::systemFont(settings.fontSize));
-    painter.drawText(QRectF(x, 0, width() - x - settings.rightMargin, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     m_item.label());
+    painter.setFont(QXFonts::systemFont(settings.fontSize()));
+    painter.drawText(QRectF(x, 0, width() - x - settings.rightMargin(), height()),
+        Qt::AlignVCenter | Qt::AlignLeft, m_item.label());
 }

@@ -328,17 +328,19 @@ void QXWorkspaceSelectionController::reloadWorkspaceMenu()
 {
     auto menu = std::make_unique<QXASuperMenu>();
     QXSuperMenuSettings settings = QXSuperMenuSettingsApplicationStyle::applicationToolBarStyle();
-    settings.menuItemSettings.rightMargin = kItemRightMargin;
-    settings.menuItemSettings.leftMargin = kItemLeftMargin;
-    settings.menuItemSettings.separatorHeight = kSeparatorHeight;
+    QXSuperMenuItemSettings items = settings.menuItemSettings();
+    items.setRightMargin(kItemRightMargin);
+    items.setLeftMargin(kItemLeftMargin);
+    items.setSeparatorHeight(kSeparatorHeight);
+    settings.setMenuItemSettings(items);
     menu->setSettings(settings);
     const auto validator = [this](QXSuperMenuItem& item) { return validateMenuItem(item); };
     const auto choose = [this](QXSuperMenuItem& item) { selectedWorkspaceAction(item); };
     const auto styled = [&](std::shared_ptr<QXSuperMenuItem> item) {
         QXSuperMenuItemSettings itemSettings = item->settings();
-        itemSettings.rightMargin = kItemRightMargin;
-        itemSettings.leftMargin = kItemLeftMargin;
-        itemSettings.separatorHeight = kSeparatorHeight;
+        itemSettings.setRightMargin(kItemRightMargin);
+        itemSettings.setLeftMargin(kItemLeftMargin);
+        itemSettings.setSeparatorHeight(kSeparatorHeight);
         item->setSettings(itemSettings);
         item->setValidator(validator);
         menu->addItem(item);

@@ -245,12 +245,14 @@ void QXDenoiseModeViewController::rebuildStrengthMenu()
         m_strengthMenu->close();
     m_strengthMenu = std::make_unique<QXASuperMenu>();
     QXSuperMenuSettings style = QXSuperMenuSettingsApplicationStyle::popoverWithDarkStyleSettings();
-    style.popoverOffsetsFromPositionView = { 4, 4, 6, 4 };
-    style.contentEdgeInsets = { 1, 0, -2, 0 };
+    style.setPopoverOffsetsFromPositionView({ 4, 4, 6, 4 });
+    style.setContentEdgeInsets({ 1, 0, -2, 0 });
     QXSuperMenuItemSettings items = QXSuperMenuItemSettings();
-    items.selectionColor = Qt::transparent;
-    items.onStateColor = items.offStateColor = items.highlightStateColor = Qt::white;
-    style.menuItemSettings = items;
+    items.setSelectionColor(Qt::transparent);
+    items.setOnStateColor(Qt::white);
+    items.setOffStateColor(Qt::white);
+    items.setHighlightStateColor(Qt::white);
+    style.setMenuItemSettings(items);
     m_strengthMenu->setSettings(style);
     QPointer<QXDenoiseModeViewController> self(this);
     for (const auto& preset : presets()) {

@@ -62,8 +62,8 @@ std::vector<std::shared_ptr<QXSuperMenuItem>> QXToolsSelectionController::menuIt
         auto item = std::make_shared<QXAppStyleMenuItem>(row.title, QPixmap(),
             [target, action = row.action](QXSuperMenuItem&) { (target->*action)(); });
         // The on state shows only through the menu's own look.
-        item->settings().onStateImageName.clear();
-        item->settings().highlightedOnStateImageName.clear();
+        item->settings().setOnStateImageName({});
+        item->settings().setHighlightedOnStateImageName({});
         item->setKeyEquivalent(row.key);
         item->setRepresentedObject(QVariant::fromValue(row.mode));
         items.push_back(item);
@@ -85,12 +85,12 @@ void QXToolsSelectionController::setMainModel(const std::shared_ptr<QXMainModelP
 
 void QXToolsSelectionController::show(QWidget* sender)
 {
-    if (settings().popoverOffset.isNull() && sender) {
+    if (settings().popoverOffset().isNull() && sender) {
         // Once: the menu's content is laid out by the first show, so centre on the width it asks for.
         validateItems();
         const double width = contentController() ? contentController()->sizeHint().width() : 0;
         if (width > 0)
-            settings().popoverOffset = QPointF(width / 2 - sender->width() / 2.0, 0);
+            settings().setPopoverOffset(QPointF(width / 2 - sender->width() / 2.0, 0));
     }
     validateMenuItems();
     QXASuperMenu::show(sender);

@@ -18,8 +18,10 @@
 #include <cstdlib>
 
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <thread>
+#include <vector>
 
 using layertest::NotificationRecorder;
 using testsupport::waitUntil;
@@ -209,6 +211,86 @@ TEST_F(QXRavxProcessorTest, InterruptionReachesTheEngine)
     processor->imageProcessingQueue().addOperation(operation);
     ASSERT_TRUE(waitUntil([&] { return d.calls == 1; }));
     EXPECT_FALSE(d.preview);
+}
+
+// The rect operations are built, not queued, and carry their fields into the render: the short
+// form crops, and the flags decide the thread of the delivery and whether the original comes too.
+// Each case differs from the earlier ones in its cache key or asks for the original, so it renders.
+TEST_F(QXRavxProcessorTest, RectOperationsCarryTheirFieldsIntoTheRender)
+{
+    QXTCropDescription crop;
+    crop.setCropRect(QRectF(100, 60, 160, 100));
+    processor->setCropDescription(crop);
+    const QRectF rect(0, 0, 80, 50);
+    const QSizeF fit(40, 25);
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<QXIPProcessOperation>(Delivery&)> build;
+        bool onMain, withOriginal;
+    };
+    const std::vector<Case> cases {
+        { "short form",
+            [&](Delivery& d) {
+                return processor->operationForProcessImageRect(
+                    rect, fit, QXImageColorSpaceSRGB, 8, d.completion());
+            },
+            true, false },
+        { "without the crop",
+            [&](Delivery& d) {
+                return processor->operationForProcessImageRect(
+                    rect, fit, QXImageColorSpaceSRGB, 8, false, d.completion());
+            },
+            true, false },
+        { "with the original",
+            [&](Delivery& d) {
+                return processor->operationForProcessImageRect(
+                    rect, fit, QXImageColorSpaceSRGB, 8, true, true, true, d.completion());
+            },
+            true, true },
+        { "delivered in the background",
+            [&](Delivery& d) {
+                return processor->operationForProcessImageRect(rect, fit, QXImageColorSpaceSRGB, 8, true,
+                    true, false, false, true, false, true, true, d.completion());
+            },
+            false, false },
+    };
+    std::vector<QImage> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Delivery d;
+        const auto operation = c.build(d);
+        ASSERT_TRUE(operation);
+        settle();
+        EXPECT_EQ(d.calls, 0); // nothing runs before it is queued
+        processor->imageProcessingQueue().addOperation(operation);
+        ASSERT_TRUE(waitUntil([&] { return d.calls == 1; }));
+        ASSERT_TRUE(d.preview);
+        EXPECT_EQ(d.preview->size(), fit);
+        EXPECT_EQ(d.preview->depth(), 8u);
+        EXPECT_EQ(d.onMain, c.onMain);
+        EXPECT_EQ(bool(d.roi), c.withOriginal);
+        pictures.push_back(d.preview->image());
+    }
+    // The corner of the crop is not the corner of the canvas.
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_EQ(pictures[0], pictures[2]);
+}
+
+// A load the cancel stopped never delivers; reuse forgets its layer all the same.
+TEST_F(QXRavxProcessorTest, ReuseForgetsTheLayerOfALoadTheCancelStopped)
+{
+    holdQueue();
+    bool delivered = false;
+    processor->loadImageFromURLs(
+        { QString::fromStdString(folder.file("fixture.jpg")) }, [&](auto...) { delivered = true; });
+    ASSERT_TRUE(processor->loadingLayer());
+    processor->cancelProcessingQueue();
+    release();
+    settle();
+    EXPECT_FALSE(delivered);
+    ASSERT_TRUE(processor->loadingLayer());
+    processor->clearAndPrepareForReuse();
+    EXPECT_EQ(processor->loadingLayer(), nullptr);
 }
 
 // The processor's start and end notifications, in order; the observers leave with the guard.

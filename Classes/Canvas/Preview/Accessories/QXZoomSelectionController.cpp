@@ -100,10 +100,10 @@ void QXZoomSelectionController::showFrom(QWidget* sender)
     if (!sender)
         return;
     // Once: the menu's left edge lines up with the button's.
-    if (settings().popoverOffset.isNull()) {
+    if (settings().popoverOffset().isNull()) {
         QXSuperMenuView content(this);
         content.reload();
-        settings().popoverOffset = QPointF(content.sizeHint().width() / 2.0 - sender->width() / 2.0, 0);
+        settings().setPopoverOffset(QPointF(content.sizeHint().width() / 2.0 - sender->width() / 2.0, 0));
     }
     show(sender);
 }

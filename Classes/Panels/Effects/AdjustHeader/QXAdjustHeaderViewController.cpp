@@ -378,7 +378,7 @@ void QXAdjustHeaderViewController::btnNamePressed()
     if (m_menu && m_menu->isShown())
         return;
     m_menu = std::make_shared<QXASuperMenu>();
-    m_menu->settings().arrowDirection = qxarrow::kBelow;
+    m_menu->settings().setArrowDirection(qxarrow::kBelow);
     for (const auto& item : menuItems())
         m_menu->addItem(item);
     const std::weak_ptr<bool> alive = m_alive;

@@ -327,15 +327,17 @@ std::shared_ptr<QXASuperMenu> QXLUTMappingEffectViewController::chooseLutMenu()
         return m_chooseLutMenu;
     auto menu = std::make_shared<QXASuperMenu>();
     QXSuperMenuSettings& settings = menu->settings();
-    settings.arrowDirection = qxarrow::kBelow;
-    settings.menuItemSettings.separatorLineWidth = 2;
-    settings.menuItemSettings.separatorHeight = 12;
-    settings.menuItemSettings.fontSize = 13;
-    settings.applyOnMouseOver = true;
+    settings.setArrowDirection(qxarrow::kBelow);
+    QXSuperMenuItemSettings items = settings.menuItemSettings();
+    items.setSeparatorLineWidth(2);
+    items.setSeparatorHeight(12);
+    items.setFontSize(13);
+    settings.setMenuItemSettings(items);
+    settings.setApplyOnMouseOver(true);
     QPointer<QXLUTMappingEffectViewController> guard(this);
     const auto command = [&](const QString& title, std::function<void(QXLUTMappingEffectViewController&)> run) {
         auto item = std::make_shared<QXAppStyleMenuItem>(QXSLocalization::localizedStringForKey(title));
-        item->setSettings(settings.menuItemSettings);
+        item->setSettings(settings.menuItemSettings());
         item->setAction(whileAlive(guard, [run](auto* self, QXSuperMenuItem&) { run(*self); }));
         menu->addItem(item);
     };
@@ -346,7 +348,7 @@ std::shared_ptr<QXASuperMenu> QXLUTMappingEffectViewController::chooseLutMenu()
     const auto entries = [&](const QStringList& paths, bool recent) {
         for (qsizetype i = 0; i < paths.size(); ++i) {
             auto item = std::make_shared<QXAppStyleMenuItem>(baseName(paths[i]));
-            item->setSettings(settings.menuItemSettings);
+            item->setSettings(settings.menuItemSettings());
             item->setTag(i);
             item->setRepresentedObject(paths[i]);
             item->setAction(whileAlive(guard, [recent](auto* self, QXSuperMenuItem& chosen) {
@@ -367,9 +369,9 @@ std::shared_ptr<QXASuperMenu> QXLUTMappingEffectViewController::chooseLutMenu()
     if (!recents.isEmpty()) {
         menu->addItem(QXSuperMenuItem::separatorItem());
         auto header = std::make_shared<QXAppStyleMenuItem>(QXSLocalization::localizedStringForKey(QStringLiteral("RECENT LUTS")));
-        QXSuperMenuItemSettings headerSettings = settings.menuItemSettings;
-        headerSettings.disabledStateAlpha = 1;
-        headerSettings.offStateColor = QColor(QStringLiteral("#4b4b4b"));
+        QXSuperMenuItemSettings headerSettings = settings.menuItemSettings();
+        headerSettings.setDisabledStateAlpha(1);
+        headerSettings.setOffStateColor(QColor(QStringLiteral("#4b4b4b")));
         header->setSettings(headerSettings);
         header->setEnabled(false);
         header->setValidator([](QXSuperMenuItem&) { return false; });

@@ -157,15 +157,17 @@ void QXDCPParameterViewController::reloadDCPMenu()
 {
     auto menu = std::make_shared<QXASuperMenu>();
     QXSuperMenuSettings settings = QXSuperMenuSettingsApplicationStyle::applicationToolBarStyle();
-    settings.menuItemSettings.rightMargin = 37;
-    settings.menuItemSettings.leftMargin = 22;
-    settings.menuItemSettings.separatorHeight = 12;
-    settings.applyOnMouseOver = true;
+    QXSuperMenuItemSettings items = settings.menuItemSettings();
+    items.setRightMargin(37);
+    items.setLeftMargin(22);
+    items.setSeparatorHeight(12);
+    settings.setMenuItemSettings(items);
+    settings.setApplyOnMouseOver(true);
     menu->setSettings(settings);
     QPointer<QXDCPParameterViewController> guard(this);
     const auto entry = [&](const QString& title, const QVariant& profile, std::function<void(QXSuperMenuItem&)> run) {
         auto item = std::make_shared<QXAppStyleMenuItem>(title);
-        item->setSettings(settings.menuItemSettings);
+        item->setSettings(settings.menuItemSettings());
         item->setRepresentedObject(profile);
         item->setAction(whileAlive(guard, [run](auto*, QXSuperMenuItem& chosen) { run(chosen); }));
         menu->addItem(item);
@@ -173,7 +175,7 @@ void QXDCPParameterViewController::reloadDCPMenu()
     };
     const auto header = [&](const QString& title) {
         auto item = std::make_shared<QXAppStyleMenuItem>(title);
-        item->setSettings(settings.menuItemSettings);
+        item->setSettings(settings.menuItemSettings());
         item->setEnabled(false);
         item->setValidator([](QXSuperMenuItem&) { return false; });
         menu->addItem(item);
@@ -200,7 +202,7 @@ void QXDCPParameterViewController::reloadDCPMenu()
         for (const QXDCPInfo& profile : user) {
             auto item = std::make_shared<QXUserDCPMenuItem>(profile.value(QXDCPHelper::NameKey).toString(),
                 whileAlive(guard, [](auto* self, QXSuperMenuItem& chosen) { self->userDCPAction(chosen); }));
-            item->setSettings(settings.menuItemSettings);
+            item->setSettings(settings.menuItemSettings());
             item->setRepresentedObject(profile);
             item->setDelegate(this);
             menu->addItem(item);

@@ -23,8 +23,9 @@ public:
     QSize sizeHint() const override
     {
         const auto& s = m_item.settings();
-        const QFontMetricsF metrics(QXFonts::systemFont(s.fontSize));
-        return QSize(int(s.leftMargin + metrics.horizontalAdvance(m_item.label()) + s.rightMargin), int(s.itemHeight));
+        const QFontMetricsF metrics(QXFonts::systemFont(s.fontSize()));
+        return QSize(int(s.leftMargin() + metrics.horizontalAdvance(m_item.label()) + s.rightMargin()),
+            int(s.itemHeight()));
     }
 
 protected:
@@ -51,14 +52,15 @@ protected:
         const auto& s = m_item.settings();
         QPainter painter(this);
         if (m_hovered)
-            painter.fillRect(rect(), s.selectionColor);
-        painter.setFont(QXFonts::systemFont(s.fontSize));
+            painter.fillRect(rect(), s.selectionColor());
+        painter.setFont(QXFonts::systemFont(s.fontSize()));
         const bool on = m_item.state() == QXSuperMenuItem::OnState;
-        painter.setPen(m_hovered ? s.highlightStateColor : on ? s.onStateColor : s.offStateColor);
-        painter.drawText(QRectF(s.leftMargin, 0, width() - s.leftMargin - s.rightMargin, height()),
+        painter.setPen(m_hovered ? s.highlightStateColor() : on ? s.onStateColor() : s.offStateColor());
+        painter.drawText(QRectF(s.leftMargin(), 0, width() - s.leftMargin() - s.rightMargin(), height()),
             Qt::AlignVCenter | Qt::AlignLeft, m_item.label());
         if (on)
-            painter.drawText(QRectF(4, 0, s.leftMargin - 4, height()), Qt::AlignCenter, QStringLiteral("✓"));
+            painter.drawText(
+                QRectF(4, 0, s.leftMargin() - 4, height()), Qt::AlignCenter, QStringLiteral("✓"));
     }
 
 private:
@@ -104,7 +106,7 @@ QWidget* QXUserDCPMenuItem::createView(QWidget* parent)
     auto* button = new QXAbstractButton(row);
     button->setText(QStringLiteral("×"));
     button->setToolTip(QStringLiteral("Delete"));
-    const int side = int(settings().itemHeight) - 6;
+    const int side = int(settings().itemHeight()) - 6;
     button->setFixedSize(side, side);
     button->hide();
     QObject::connect(button, &QAbstractButton::clicked, button, [this] { deleteAction(); });

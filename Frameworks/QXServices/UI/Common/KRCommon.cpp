@@ -136,16 +136,16 @@ void KRCommon::setupPopoverController(QXSuperPopoverController* popover, const Q
 {
     if (!popover)
         return;
-    popover->layout().arrowSize = settings.arrowSize;
-    popover->cornerRadius = settings.cornerRadius;
-    popover->borderColor = settings.borderColor;
-    popover->borderWidth = settings.borderWidth;
-    popover->color = settings.color;
-    popover->shadowSettings = settings.shadowSettings;
-    popover->blurBackground = settings.blurBackground;
-    popover->contentEdgeInsets = settings.contentEdgeInsets;
-    popover->popoverOffsetsFromPositionView = settings.popoverOffsetsFromPositionView;
-    popover->popoverOffset = settings.popoverOffset;
+    popover->layout().arrowSize = settings.arrowSize();
+    popover->cornerRadius = settings.cornerRadius();
+    popover->borderColor = settings.borderColor();
+    popover->borderWidth = settings.borderWidth();
+    popover->color = settings.color();
+    popover->shadowSettings = settings.shadowSettings();
+    popover->blurBackground = settings.blurBackground();
+    popover->contentEdgeInsets = settings.contentEdgeInsets();
+    popover->popoverOffsetsFromPositionView = settings.popoverOffsetsFromPositionView();
+    popover->popoverOffset = settings.popoverOffset();
 }
 
 QString KRCommon::tiffHelperLaunchPath()

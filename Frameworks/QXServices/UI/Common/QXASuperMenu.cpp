@@ -11,6 +11,6 @@ QXSuperPopoverController* QXASuperMenu::popoverControllerForSender(QWidget* send
         return QXSuperMenu::popoverControllerForSender(sender, content);
     // The system popover paints no body of the menu's own: the rows' view carries the colour.
     if (contentController())
-        contentController()->setBackgroundColor(settings().color);
+        contentController()->setBackgroundColor(settings().color());
     return QXNSPopoverAdapter::popoverWithContentViewController(content, sender ? sender->window() : nullptr);
 }

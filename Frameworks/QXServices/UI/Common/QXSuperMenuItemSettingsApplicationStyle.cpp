@@ -6,33 +6,33 @@
 QXSuperMenuItemSettings QXSuperMenuItemSettingsApplicationStyle::applicationStyle()
 {
     QXSuperMenuItemSettings s;
-    s.onStateColor
-        = KRCommon::uiPropertiesColorForKey(QStringLiteral("QXSuperMenuItemApplicationStyleOnStateColorKey"));
-    s.offStateColor = Qt::white;
-    s.highlightStateColor = Qt::white;
-    s.selectionColor = KRCommon::uiPropertiesColorForKey(
-        QStringLiteral("QXSuperMenuItemApplicationStyleSelectionColorKey"));
-    s.disabledStateAlpha = 0.5;
-    s.separatorColor = qxWhite(105.0 / 255.0, 0.4);
-    s.separatorLineWidth = KRCommon::uiPropertiesFloatForKey(
-        QStringLiteral("QXSuperMenuItemApplicationStyleSeparatorLineWidth"));
-    s.leftMargin = 20;
-    s.rightMargin = 20;
-    s.separatorHeight
-        = KRCommon::uiPropertiesFloatForKey(QStringLiteral("QXSuperMenuItemApplicationStyleSeparatorHeight"));
-    s.onStateImageName = QStringLiteral("menu_tick_mark");
-    s.highlightedOnStateImageName = QStringLiteral("menu_tick_mark");
+    s.setOnStateColor(
+        KRCommon::uiPropertiesColorForKey(QStringLiteral("QXSuperMenuItemApplicationStyleOnStateColorKey")));
+    s.setOffStateColor(Qt::white);
+    s.setHighlightStateColor(Qt::white);
+    s.setSelectionColor(KRCommon::uiPropertiesColorForKey(
+        QStringLiteral("QXSuperMenuItemApplicationStyleSelectionColorKey")));
+    s.setDisabledStateAlpha(0.5);
+    s.setSeparatorColor(qxWhite(105.0 / 255.0, 0.4));
+    s.setSeparatorLineWidth(KRCommon::uiPropertiesFloatForKey(
+        QStringLiteral("QXSuperMenuItemApplicationStyleSeparatorLineWidth")));
+    s.setLeftMargin(20);
+    s.setRightMargin(20);
+    s.setSeparatorHeight(
+        KRCommon::uiPropertiesFloatForKey(QStringLiteral("QXSuperMenuItemApplicationStyleSeparatorHeight")));
+    s.setOnStateImageName(QStringLiteral("menu_tick_mark"));
+    s.setHighlightedOnStateImageName(QStringLiteral("menu_tick_mark"));
     return s;
 }
 
 QXSuperMenuItemSettings QXSuperMenuItemSettingsApplicationStyle::applicationToolBarStyle()
 {
     QXSuperMenuItemSettings s = applicationStyle();
-    s.disabledStateAlpha = 0.5;
-    s.separatorColor = qxWhite(0.24, 1);
-    s.leftMargin = 32;
-    s.rightMargin = 32;
-    s.separatorHeight = 12;
-    s.separatorLineWidth = 2;
+    s.setDisabledStateAlpha(0.5);
+    s.setSeparatorColor(qxWhite(0.24, 1));
+    s.setLeftMargin(32);
+    s.setRightMargin(32);
+    s.setSeparatorHeight(12);
+    s.setSeparatorLineWidth(2);
     return s;
 }

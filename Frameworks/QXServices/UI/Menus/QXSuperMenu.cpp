@@ -90,19 +90,19 @@ void QXSuperMenu::present(QWidget* sender, const QRectF& anchor)
     m_view = view;
     QXSuperPopoverController* popover = popoverControllerForSender(sender, view);
     m_popover = popover;
-    popover->layout().arrowSize = m_settings.arrowSize;
-    popover->cornerRadius = m_settings.cornerRadius;
-    popover->color = m_settings.color;
-    popover->borderColor = m_settings.borderColor;
-    popover->borderWidth = m_settings.borderWidth;
-    popover->shadowSettings = m_settings.shadowSettings;
-    popover->blurBackground = m_settings.blurBackground;
-    QXEdgeInsets insets = m_settings.contentEdgeInsets;
-    insets.top += m_settings.topMargin;
-    insets.bottom += m_settings.bottomMargin;
+    popover->layout().arrowSize = m_settings.arrowSize();
+    popover->cornerRadius = m_settings.cornerRadius();
+    popover->color = m_settings.color();
+    popover->borderColor = m_settings.borderColor();
+    popover->borderWidth = m_settings.borderWidth();
+    popover->shadowSettings = m_settings.shadowSettings();
+    popover->blurBackground = m_settings.blurBackground();
+    QXEdgeInsets insets = m_settings.contentEdgeInsets();
+    insets.top += m_settings.topMargin();
+    insets.bottom += m_settings.bottomMargin();
     popover->contentEdgeInsets = insets;
-    popover->popoverOffsetsFromPositionView = m_settings.popoverOffsetsFromPositionView;
-    popover->popoverOffset = m_settings.popoverOffset;
+    popover->popoverOffsetsFromPositionView = m_settings.popoverOffsetsFromPositionView();
+    popover->popoverOffset = m_settings.popoverOffset();
     std::weak_ptr<bool> alive = m_alive;
     popover->setCloseCallback([this, alive] {
         if (alive.expired() || !*alive.lock())
@@ -110,7 +110,7 @@ void QXSuperMenu::present(QWidget* sender, const QRectF& anchor)
         if (m_closeCallback)
             m_closeCallback();
     });
-    popover->presentPopoverFromRect(anchor, sender, m_settings.arrowDirection, true);
+    popover->presentPopoverFromRect(anchor, sender, m_settings.arrowDirection(), true);
     if (m_showCallback)
         m_showCallback();
 }

@@ -44,15 +44,17 @@ void QXSuperMenuView::reload()
             row.height = row.view->sizeHint().height();
             width = std::max(width, double(row.view->sizeHint().width()));
         } else if (item->isSeparatorItem()) {
-            row.height = s.separatorHeight;
+            row.height = s.separatorHeight();
         } else {
-            row.height = s.itemHeight;
-            const QFontMetricsF metrics(QXFonts::systemFont(s.fontSize));
+            row.height = s.itemHeight();
+            const QFontMetricsF metrics(QXFonts::systemFont(s.fontSize()));
             width = std::max(width,
-                s.leftMargin
+                s.leftMargin()
                     + metrics.horizontalAdvance(QXSLocalization::localizedStringForKey(item->title()))
-                    + s.rightMargin + (item->image().isNull() ? 0 : 22)
-                    + (item->keyEquivalent().isEmpty() ? 0 : 24 + metrics.horizontalAdvance(item->keyEquivalent())));
+                    + s.rightMargin() + (item->image().isNull() ? 0 : 22)
+                    + (item->keyEquivalent().isEmpty()
+                            ? 0
+                            : 24 + metrics.horizontalAdvance(item->keyEquivalent())));
         }
         m_rows.append(row);
     }
@@ -64,7 +66,7 @@ void QXSuperMenuView::reload()
 
 void QXSuperMenuView::layoutRows()
 {
-    const double spacing = m_menu ? m_menu->settings().itemsSpacing : 0;
+    const double spacing = m_menu ? m_menu->settings().itemsSpacing() : 0;
     double y = 0;
     for (Row& row : m_rows) {
         row.top = y;
@@ -77,7 +79,7 @@ void QXSuperMenuView::layoutRows()
 QSize QXSuperMenuView::sizeHint() const
 {
     double height = 0;
-    const double spacing = m_menu ? m_menu->settings().itemsSpacing : 0;
+    const double spacing = m_menu ? m_menu->settings().itemsSpacing() : 0;
     for (const Row& row : m_rows)
         height += row.height + spacing;
     if (!m_rows.isEmpty())
@@ -115,7 +117,7 @@ void QXSuperMenuView::setHighlightedRow(int row)
         return;
     m_highlighted = row;
     update();
-    if (row >= 0 && m_menu && m_menu->settings().applyOnMouseOver) {
+    if (row >= 0 && m_menu && m_menu->settings().applyOnMouseOver()) {
         QXSuperMenuItem& item = *m_rows[row].item;
         if (item.highlightAction())
             item.highlightAction()(item);
@@ -139,7 +141,7 @@ void QXSuperMenuView::mouseMoveEvent(QMouseEvent* event)
 
 void QXSuperMenuView::leaveEvent(QEvent*)
 {
-    if (!(m_menu && m_menu->settings().applyOnMouseOver))
+    if (!(m_menu && m_menu->settings().applyOnMouseOver()))
         setHighlightedRow(-1);
 }
 
@@ -200,42 +202,43 @@ void QXSuperMenuView::paintEvent(QPaintEvent*)
         const QXSuperMenuItemSettings& s = row.item->settings();
         const QRectF rect = rowRect(i);
         if (row.item->isSeparatorItem()) {
-            const double y = std::round(rect.center().y()) + (int(s.separatorLineWidth) % 2 ? 0.5 : 0);
-            painter.setPen(QPen(s.separatorColor, s.separatorLineWidth));
-            painter.drawLine(QPointF(s.leftMargin * 0.5, y), QPointF(rect.right() - s.rightMargin * 0.5, y));
+            const double y = std::round(rect.center().y()) + (int(s.separatorLineWidth()) % 2 ? 0.5 : 0);
+            painter.setPen(QPen(s.separatorColor(), s.separatorLineWidth()));
+            painter.drawLine(
+                QPointF(s.leftMargin() * 0.5, y), QPointF(rect.right() - s.rightMargin() * 0.5, y));
             continue;
         }
         const bool highlighted = i == m_highlighted;
-        painter.setOpacity(row.item->isEnabled() ? 1.0 : s.disabledStateAlpha);
+        painter.setOpacity(row.item->isEnabled() ? 1.0 : s.disabledStateAlpha());
         if (highlighted) {
             QPainterPath path;
             path.addRoundedRect(rect.adjusted(4, 1, -4, -1), 4, 4);
-            painter.fillPath(path, s.selectionColor);
+            painter.fillPath(path, s.selectionColor());
         }
         QColor textColor = highlighted
-            ? s.highlightStateColor
-            : (row.item->state() == QXSuperMenuItem::OnState ? s.onStateColor : s.offStateColor);
+            ? s.highlightStateColor()
+            : (row.item->state() == QXSuperMenuItem::OnState ? s.onStateColor() : s.offStateColor());
         if (row.item->state() == QXSuperMenuItem::OnState) {
             // The tick of the chosen entry, in the left margin.
-            const double cx = s.leftMargin * 0.5 + 1, cy = rect.center().y();
-            painter.setPen(QPen(highlighted ? s.highlightStateColor : s.onStateColor, 1.6, Qt::SolidLine,
+            const double cx = s.leftMargin() * 0.5 + 1, cy = rect.center().y();
+            painter.setPen(QPen(highlighted ? s.highlightStateColor() : s.onStateColor(), 1.6, Qt::SolidLine,
                 Qt::RoundCap, Qt::RoundJoin));
             painter.drawPolyline(
                 QPolygonF({ QPointF(cx - 4, cy), QPointF(cx - 1.5, cy + 3), QPointF(cx + 4, cy - 3.5) }));
         }
-        double x = s.leftMargin;
+        double x = s.leftMargin();
         if (const QPixmap image = row.item->imageForState(highlighted); !image.isNull()) {
             const QSizeF size = image.deviceIndependentSize();
             painter.drawPixmap(QRectF(QPointF(x, rect.center().y() - size.height() / 2), size), image,
                 QRectF(image.rect()));
             x += size.width() + 6;
         }
-        painter.setFont(QXFonts::systemFont(s.fontSize));
+        painter.setFont(QXFonts::systemFont(s.fontSize()));
         painter.setPen(textColor);
-        painter.drawText(QRectF(x, rect.top(), rect.width() - x - s.rightMargin, rect.height()),
+        painter.drawText(QRectF(x, rect.top(), rect.width() - x - s.rightMargin(), rect.height()),
             Qt::AlignVCenter | Qt::AlignLeft, QXSLocalization::localizedStringForKey(row.item->title()));
         if (!row.item->keyEquivalent().isEmpty())
-            painter.drawText(QRectF(x, rect.top(), rect.width() - x - s.rightMargin, rect.height()),
+            painter.drawText(QRectF(x, rect.top(), rect.width() - x - s.rightMargin(), rect.height()),
                 Qt::AlignVCenter | Qt::AlignRight, row.item->keyEquivalent());
         painter.setOpacity(1);
     }

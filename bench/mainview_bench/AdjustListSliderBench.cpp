@@ -25,6 +25,7 @@
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "ravx/processor/ImageProcessor.h"
 #include "tests/AppMainView/MainViewTestHelpers.h"
 #include "BenchInputs.h"
 #include "BenchSteps.h"
@@ -125,6 +126,7 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
             paint.arrived();
     };
     std::vector<double> arrivals;
+    int resumed = 0;
     bench::StepTimes steps(state);
     int step = 0;
     for (auto _ : state) {
@@ -138,6 +140,9 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
         send(slider, QEvent::MouseMove, QPointF(x, y), Qt::LeftButton);
         const bool arrived = waitFor([&] { return paint.hasArrived(); }, 5000);
         arrivals.push_back(double(timer.nsecsElapsed()) / 1e6);
+        // Whether the step rendered from the composite kept below the edited filter.
+        if (const auto lowRes = canvas->lowResPreviewProcessor(); arrived && lowRes && lowRes->cppProcessor())
+            resumed += lowRes->cppProcessor()->renderer().lastResumedFilter() >= 0;
         const bool painted = arrived && paint.waitPainted(2000);
         steps.add(double(timer.nsecsElapsed()) / 1e9);
         if (control->parameter()->value() == before) {
@@ -153,6 +158,7 @@ void BM_SliderToCanvasFromAdjustList(benchmark::State& state)
     if (!arrivals.empty()) {
         std::nth_element(arrivals.begin(), arrivals.begin() + arrivals.size() / 2, arrivals.end());
         state.counters["arrival_ms"] = arrivals[arrivals.size() / 2];
+        state.counters["resumed_share"] = double(resumed) / double(arrivals.size());
     }
     send(slider, QEvent::MouseButtonRelease, QPointF(from, y), Qt::NoButton);
     const QSizeF shown = canvas->imageView()->croppedImageSize();

@@ -3,21 +3,12 @@
 //   UI/MaskBrushStroke   one 20-point segment of a 20-point brush stroke on the light filter's
 //                        (empty) mask, from the mouse event on the canvas to the canvas having
 //                        painted the picture with the newly painted part of the mask
-//   UI/DodgeBurnStroke   the same for a dodge stroke on a dodge-and-burn filter, its panel's
-//                        button pressed as a user enters the tool
+//   UI/DodgeBurnStroke   the same for a dodge stroke on a dodge-and-burn filter over the stack
 #include "BenchSteps.h"
 #include "MainViewBenchWindow.h"
 
-#include "Classes/Panels/Effects/AdjustList/QXAdjustListViewController.h"
-#include "Classes/Panels/Effects/AdjustList/Row/QXFilterViewController.h"
-#include "Classes/Panels/Effects/ToolPart/QXAdjustViewController.h"
 #include "Classes/Service/Settings/QXBrushSettings.h"
 #include "Classes/Service/Settings/QXDodgeBurnSettings.h"
-#include "Classes/Tools/DodgeBurn/QXDodgeBurnViewController.h"
-#include "Frameworks/QXServices/UI/Controls/QXButton.h"
-#include "tests/AppMainView/MainViewTestHelpers.h"
-
-#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -117,29 +108,20 @@ void BM_DodgeBurnStroke(benchmark::State& state)
         return;
     }
     w.picture->addLayer(filter);
-    // The filter's panel in the adjust list, and its button that starts the tool.
-    QWidget* window = w.mainView()->window();
-    QXDodgeBurnViewController* panel = nullptr;
-    waitFor(
-        [&] {
-            auto* list = mainviewtest::shownWidget<QXAdjustListViewController>(window);
-            QXFilterViewController* row = list ? list->filterViewControllerForFilter(filter) : nullptr;
-            if (!row || !row->toolController())
-                return false;
-            for (const auto& part : row->toolController()->panels())
-                if ((panel = dynamic_cast<QXDodgeBurnViewController*>(part.data())))
-                    return true;
-            return false;
-        },
-        20000);
-    if (!panel || !panel->operationButton()) {
-        bench::skipRun(state, "no dodge-and-burn panel in the adjust list");
+    // The tool on the filter's dodge-and-burn layer, as its panel's button starts it (the
+    // panel of the eighth filter may lie out of the adjust list's view).
+    auto settings = std::make_shared<QXDodgeBurnSettings>();
+    // The filter makes its painted layer once it is in the document.
+    waitFor([&] { return !filter->subLayers().isEmpty(); }, 20000);
+    const auto layers = filter->subLayers();
+    settings->setLayer(layers.isEmpty() ? nullptr : std::dynamic_pointer_cast<QXIPLayer>(layers.first()));
+    if (!settings->layer()) {
+        bench::skipRun(state, layers.isEmpty() ? "the filter made no layer" : "the filter's layer is not a picture layer");
         return;
     }
-    QTest::mouseClick(panel->operationButton(), Qt::LeftButton);
     const auto appState = w.document->appState();
-    if (!waitFor(
-            [&] { return appState->currentMode() == QXModeDodgeBurn && appState->dodgeBurnSettings(); })) {
+    appState->setCurrentModeFilterSettings(settings);
+    if (!w.enter(QXModeDodgeBurn) || !appState->dodgeBurnSettings()) {
         bench::skipRun(state, "dodge and burn did not open");
         return;
     }

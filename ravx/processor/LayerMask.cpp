@@ -329,7 +329,19 @@ void LayerMask::rasterChanged(const _Rect<int>& rect)
     if (r.isEmpty())
         return;
     ++m_generation;
+    // A small change settles the emptiness by itself when it holds paint, or when the mask was
+    // empty and the change left it blank: no scan of the whole raster on the next question.
+    const int wasEmpty = m_empty;
     m_empty = -1;
+    if (!m_live && int64_t(r.width) * r.height * 16 <= int64_t(bounds.width) * bounds.height) {
+        bool painted = false;
+        for (int y = r.y; y < r.bottom() && !painted; ++y) {
+            const float* row = m_raster->data() + size_t(y) * size_t(bounds.width) + size_t(r.x);
+            for (int x = 0; x < r.width; ++x)
+                painted |= row[x] > 0.0f;
+        }
+        m_empty = painted ? 0 : wasEmpty == 1 ? 1 : -1;
+    }
     _Rect<int> affected = r;
     if (m_effective || !(m_setting == MaskSetting {})) {
         rebuildEffective(r);

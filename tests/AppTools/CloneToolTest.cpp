@@ -288,3 +288,67 @@ TEST_F(CloneToolTest, ApplyAddsTheCopiedPixelsAsOneLayerAndReentryKeepsTheBrush)
     EXPECT_FALSE(clone.isEraseMode());
     EXPECT_EQ(overlay->mode(), 0u);
 }
+
+namespace {
+
+// The mean absolute Laplacian of a crop in grey: how much fine detail the canvas shows.
+double detailIn(const QImage& image, const QRect& crop)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const auto at = [&grey](int x, int y) { return int(grey.constScanLine(y)[x]); };
+    double sum = 0;
+    int count = 0;
+    for (int y = crop.top() + 1; y < crop.bottom(); ++y)
+        for (int x = crop.left() + 1; x < crop.right(); ++x, ++count)
+            sum += std::abs(4 * at(x, y) - at(x - 1, y) - at(x + 1, y) - at(x, y - 1) - at(x, y + 1));
+    return count ? sum / count : 0;
+}
+
+} // namespace
+
+// Done brings the panels back, so the region moves while the mode still ends: the canvas must
+// then ask for the new region's full picture, not leave the soft background showing.
+TEST_F(CloneToolTest, AfterDoneTheCanvasIsAsSharpAsBeforeTheClone)
+{
+    const auto document = openPicture(3000, 2000, [](int x, int y) {
+        const unsigned hash = (unsigned(x) * 73856093u) ^ (unsigned(y) * 19349663u);
+        const float v = float((hash >> 7) & 255) / 255.0f;
+        return ravx::PixelRGB<float> { v, v, v };
+    });
+    ASSERT_TRUE(document);
+    auto& clone = document->appState()->cloneAndStampSettings();
+    clone.resetSettings();
+    clone.setSoftness(0);
+    canvas = preview(document);
+    QXImageView* view = canvas->imageView();
+    const quint64 shownAtFit = canvas->counters().fullShown;
+    view->zoomToPercentage(85);
+    // The picture at 85 % fills the canvas: a full one is exactly the canvas's size.
+    const auto fullShownAtViewSize = [&] {
+        const auto shown = view->previewImage();
+        return shown && !canvas->isLowResPreview() && !view->previewLayerHidden()
+            && int(shown->imageWidth()) == view->width() && int(shown->imageHeight()) == view->height();
+    };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return canvas->counters().fullShown > shownAtFit && fullShownAtViewSize(); }, 5000));
+    // The top left quarter, away from the stamp in the middle.
+    const auto detail = [&] {
+        const QImage shot = view->grab().toImage();
+        return detailIn(shot, QRect(10, 10, shot.width() / 2 - 20, shot.height() / 2 - 20));
+    };
+    const double before = detail();
+
+    ASSERT_TRUE(enterClone(document));
+    const QPointF centre = overlay->workingRegion().center();
+    click(centre + QPointF(-30, 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return overlay->mode() == 1; }));
+    stroke(centre + QPointF(30, 0), centre + QPointF(30, -6));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return canvas->cloneAndStampProcessor()->enoughChangesForApply(); }));
+    const quint64 shownInClone = canvas->counters().fullShown;
+    leave(document);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return canvas->counters().fullShown > shownInClone && fullShownAtViewSize(); }, 3000))
+        << "a full picture of the new region";
+    EXPECT_NEAR(detail(), before, before * 0.05);
+}

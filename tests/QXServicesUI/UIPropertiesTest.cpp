@@ -63,6 +63,7 @@ TEST_F(UIPropertiesTest, TheShippedListHasEveryKeyTheInterfaceReads)
         "QXLayerViewControllerActiveLayerColorKey",
         "QXLayerViewControllerSelectedLayerColorKey",
         "QXLayerViewControllerInactiveLayerColorKey",
+        "QXParamHeaderViewControllerColorKey",
         "QXAdjustViewControllerBackgroundColorKey",
         "QXAdjustListViewControllerBackgroundColorKey",
         "QXAdjustListHeaderControllerBackgroundColorKey",

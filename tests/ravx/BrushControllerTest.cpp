@@ -289,3 +289,36 @@ TEST(BrushController, DragStepsReplaceEachOtherAndSettleWhenTheMaskIsNeeded)
     EXPECT_FALSE(store->hasLiveShape());
     EXPECT_NEAR(store->effective()->at(80, 60), 1.0f, 1e-6);
 }
+
+// The mask's emptiness follows each change, whether a small change settles it or a scan must:
+// paint makes it non-empty, erasing every painted pixel empties it again, erasing a part does not.
+TEST(BrushController, EmptinessFollowsPaintsAndErasesOfEveryExtent)
+{
+    MaskedDocument doc(160, 120);
+    LayerMask* store = doc.layer->maskStore();
+    BrushController brush(doc.layer, { 160, 120 });
+    EXPECT_TRUE(store->isEmpty());
+    struct Step {
+        const char* what;
+        int mode;
+        _Point<float> at;
+        float radius;
+        bool empty;
+    } steps[] = {
+        { "a dab on the empty mask", BrushModePaint, { 0.5f, 0.5f }, 0.05f, false },
+        { "the dab erased whole", BrushModeErase, { 0.5f, 0.5f }, 0.2f, true },
+        { "erasing the empty mask", BrushModeErase, { 0.2f, 0.2f }, 0.05f, true },
+        { "two dabs", BrushModePaint, { 0.2f, 0.5f }, 0.05f, false },
+        { "", BrushModePaint, { 0.8f, 0.5f }, 0.05f, false },
+        { "one of them erased", BrushModeErase, { 0.2f, 0.5f }, 0.08f, false },
+        { "a dab wider than a sixteenth of the mask erasing the other", BrushModeErase, { 0.8f, 0.5f }, 0.6f, true },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        brush.setBrushMode(step.mode);
+        brush.beginStroke();
+        brush.paint(step.at, { step.radius, 1.0f, 0.0f });
+        brush.endStroke();
+        EXPECT_EQ(store->isEmpty(), step.empty);
+    }
+}

@@ -76,6 +76,9 @@ QXImageView::QXImageView(bool useOpenGL, QWidget* parent)
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(m_scene.get());
     viewport()->setBackgroundRole(QPalette::Window);
+    // The view paints every pixel of its frame (drawBackground): the widgets beneath it and the
+    // viewport's own fill need not be painted first on each frame.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
@@ -773,6 +776,16 @@ void QXImageView::paintEvent(QPaintEvent* event)
 {
     QGraphicsView::paintEvent(event);
     ++m_paintedFrames;
+}
+
+void QXImageView::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    // A brush that lets something through goes over the viewport's colour, as over the fill
+    // the viewport had before it painted opaquely.
+    const QBrush brush = backgroundBrush();
+    if (brush.style() != Qt::SolidPattern || !brush.isOpaque())
+        painter->fillRect(rect, viewport()->palette().brush(viewport()->backgroundRole()));
+    QGraphicsView::drawBackground(painter, rect);
 }
 
 // MARK: - Second view

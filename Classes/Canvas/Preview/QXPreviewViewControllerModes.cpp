@@ -40,6 +40,7 @@
 #include "QXCore/Services/History/QXHistoryManagerDelegate.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 
+#include <cmath>
 
 namespace {
 
@@ -201,7 +202,9 @@ void QXPreviewViewController::showRenderedPicture(
     // of the changed rectangle: shown whole, or the preview would paint the picture's corner
     // into the rectangle. Following its last picture shown, only `changed` differs from what
     // the canvas shows, and only that is redone.
-    const bool whole = image && image->size() == size;
+    // The engine renders at its fitted size, the asked size rounded to whole pixels.
+    const bool whole = image && std::abs(image->size().width() - size.width()) < 1
+        && std::abs(image->size().height() - size.height()) < 1;
     QXImageView* view = imageView();
     RenderedPictureShown& shown = m_renderedPictureShown;
     const auto last = shown.image.lock();

@@ -5,6 +5,7 @@
 #include "Platform/QXOperation.h"
 #include "Platform/QXOperationQueue.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
+#include "ravx/render/Sampler.h"
 
 #include <algorithm>
 #include <chrono>
@@ -161,13 +162,16 @@ void QXLayerMask::paintBatch(const QVariantList& points, bool updatePreview, con
     if (result == ravx::RectZero)
         return;
 
-    // Partial redraws only while the working mask shows this very region at this size.
+    // Partial redraws only while the working mask shows this very region at this size. The
+    // engine renders the region at its fitted size, which may round the asked size by a pixel:
+    // the picture's changed part is told in that picture's rows.
     QRectF imageRect, maskRect;
     const ravx::ImageTransformSettings settings = layer->transformSettings();
-    if (ravx::computeunits::sameRoi(settings.roi, engineRoi) && settings.outputSize == fit) {
-        if (result != wholeOf(fit))
-            imageRect = flipped(result, fit.height);
-        if (working != wholeOf(fit))
+    const ravx::_Size<int> out = ravx::render::fittedOutputSize(engineRoi, fit);
+    if (ravx::computeunits::sameRoi(settings.roi, engineRoi) && settings.outputSize == out) {
+        if (result != wholeOf(out))
+            imageRect = flipped(result, out.height);
+        if (out == fit && working != wholeOf(fit))
             maskRect = flipped(working, fit.height);
     }
 
@@ -200,6 +204,7 @@ void QXLayerMask::moveWorkingMaskToRoi(const QRectF& roi, const QSizeF& size)
     const ravx::_Size<int> canvas = processor->canvasSize();
     const ravx::CropDescription& crop = processor->getCropDescription();
     const ravx::_Size<int> reference = crop != ravx::CropDescriptionNone ? crop.rect.size() : canvas;
+    settings.outputSize = ravxSizeFromSize(size);
     if (!reference.isEmpty()) {
         const double w = reference.width, h = reference.height;
         const ravx::_Rect<float> region
@@ -208,8 +213,11 @@ void QXLayerMask::moveWorkingMaskToRoi(const QRectF& roi, const QSizeF& size)
         const float right = std::min(float(canvas.width), region.right());
         const float bottom = std::min(float(canvas.height), region.bottom());
         settings.roi = { left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top) };
+        // At the size the engine renders the region (the asked size rounded to its shape), so
+        // the stroke's renders find the working mask as they leave it.
+        if (const ravx::_Size<int> out = ravx::render::fittedOutputSize(region, settings.outputSize); !out.isEmpty())
+            settings.outputSize = out;
     }
-    settings.outputSize = ravxSizeFromSize(size);
     settings.crop = crop;
     layer->setTransformSettings(settings);
 }
@@ -259,11 +267,14 @@ std::shared_ptr<QXIPImage> QXLayerMask::processImageForRoi(
     ravx::ImageProcessorSettings settings;
     settings.roi = ravxRoiFromRoi(roi);
     settings.fitSize = ravxSizeFromSize(size);
+    // `updateRect` counts from the bottom of the picture as rendered (at its fitted size).
+    const ravx::_Size<int> out = ravx::render::fittedOutputSize(settings.roi, settings.fitSize);
+    const int rows = out.isEmpty() ? settings.fitSize.height : out.height;
     if (updateRect.isEmpty())
         settings.updateRect = wholeOf(settings.fitSize);
     else
         settings.updateRect = { truncatedSide(updateRect.x()),
-            truncatedSide(size.height() - updateRect.y() - updateRect.height()),
+            truncatedSide(double(rows) - updateRect.y() - updateRect.height()),
             truncatedSide(updateRect.width()), truncatedSide(updateRect.height()) };
     if (settings.updateRect == ravx::RectZero)
         return nullptr;

@@ -21,7 +21,9 @@ public:
     void preEscape(quint64 mode, std::shared_ptr<QXTransitHold> hold) override;
     bool hasBrushMenu() const override { return true; }
     bool keepsIdleCursor() const override { return true; }
-    bool rendersOwnRegion() const override { return true; }
+    // Only its processor renders the region; once Done has let it go (the panels come back and
+    // the region moves), the canvas asks for the whole stack's picture of the new region.
+    bool rendersOwnRegion() const override { return m_processor != nullptr; }
     void preEnter(quint64 mode, std::unique_ptr<QXTransitHold> hold) override;
     void postEnter(quint64 mode) override;
     void followRegion(quint64 mode) override;

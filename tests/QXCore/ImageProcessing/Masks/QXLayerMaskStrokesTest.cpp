@@ -55,6 +55,16 @@ void prepareWorkingMask(masktest::TestMaskParent& parent, const QRectF& roi, con
     });
 }
 
+// The mask set to show `roi` at `size`, as the canvas sets it for a stroke, its previews
+// recorded and its working mask prepared for that region.
+void showRegion(masktest::TestMaskParent& parent, Previews& previews, const QRectF& roi, const QSizeF& size)
+{
+    parent.mask->setRoi(roi);
+    parent.mask->setSize(size);
+    previews.install(*parent.mask);
+    prepareWorkingMask(parent, roi, size);
+}
+
 void dab(QXLayerMask& mask, QPointF point, double radius)
 {
     mask.beginStroke();
@@ -102,13 +112,8 @@ TEST(QXLayerMaskPreviews, UpdateRectanglesHaveTheirOriginAtTheBottomLeft)
     const auto parent = makeParent();
     parent->createEngineMask(0.0f);
     QXLayerMask& mask = *parent->mask;
-    const QRectF roi(0, 0, 64, 48);
-    const QSizeF size(64, 48);
-    mask.setRoi(roi);
-    mask.setSize(size);
     Previews previews;
-    previews.install(mask);
-    prepareWorkingMask(*parent, roi, size);
+    showRegion(*parent, previews, QRectF(0, 0, 64, 48), QSizeF(64, 48));
 
     // A dab near the top left of the picture: high up, counted from the bottom.
     dab(mask, { 0.25, 0.75 }, 0.05);
@@ -167,6 +172,39 @@ TEST(QXLayerMaskPreviews, EachPointOfAStrokeGivesAPreviewWithoutAMaskPreviewFirs
         mask.endStroke();
         parent->settle();
     }
+}
+
+// The canvas asks for its region at a size the engine rounds to whole pixels of the same
+// shape (64 × 48 asked at 40 × 31 renders 40 × 30): a stroke still redraws only its part,
+// counted in the rows of the picture rendered, and that picture equals a whole render.
+TEST(QXLayerMaskPreviews, ARegionRenderedAtItsRoundedSizeStillRedrawsOnlyTheDab)
+{
+    const auto parent = makeParent();
+    parent->createEngineMask(0.0f);
+    QXLayerMask& mask = *parent->mask;
+    const QRectF roi(0, 0, 64, 48);
+    const QSizeF size(40, 31);
+    Previews previews;
+    showRegion(*parent, previews, roi, size);
+
+    dab(mask, { 0.25, 0.75 }, 0.05);
+    parent->settle();
+    const auto* i = previews.last('i');
+    ASSERT_TRUE(i && i->image);
+    EXPECT_EQ(i->image->size(), QSizeF(40, 30));
+    EXPECT_FALSE(i->updateRect.isEmpty()) << "a part of the preview, not all of it";
+    EXPECT_LT(i->updateRect.width(), 20);
+    EXPECT_TRUE(i->updateRect.contains(QPointF(10, 22.5))) << i->updateRect.x() << "," << i->updateRect.y();
+    EXPECT_FALSE(i->updateRect.contains(QPointF(10, 7.5)));
+    // The mask preview keeps to its own rows: shown whole when the sizes differ.
+    ASSERT_TRUE(previews.last('m'));
+    EXPECT_TRUE(previews.last('m')->updateRect.isNull());
+
+    const QImage partial = i->image->image();
+    std::shared_ptr<QXIPImage> whole;
+    parent->queue->addOperationAndWait([&] { whole = mask.processImageForRoi(roi, size, QRectF()); });
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(partial, whole->image()) << "the partly redrawn picture is the picture";
 }
 
 TEST(QXLayerMaskPreviews, AnotherRegionOrNoChangeGivesNoPartialRedraw)

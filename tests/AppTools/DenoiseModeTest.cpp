@@ -13,6 +13,9 @@
 #include "Platform/QXPropertyList.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "QXCore/Services/ImageIO/QXImageReader.h"
+#include "ravx/processor/ImageLayer.h"
 
 #include <QFile>
 
@@ -237,6 +240,45 @@ TEST_F(DenoiseToolsTest, ApplyUnderACropAddsTheLayerAboveTheActiveOneAndLeavesNo
     EXPECT_FALSE(state.workingProcessor());
     EXPECT_FALSE(document->alternateHistoryManager());
     EXPECT_TRUE(QDir(temporary.path()).isEmpty()) << "the full-size TIFF and its folder are gone";
+}
+
+// The new layer takes the rendered pixels without reading its file back: they must be what the
+// texture file the history keeps (and a saved project stores) gives when it is read.
+TEST_F(DenoiseToolsTest, TheAppliedLayerHoldsThePixelsOfItsStoredTextureFile)
+{
+    const auto document = openNoisy(3200);
+    ASSERT_TRUE(document);
+    const auto processor = document->imageProcessor();
+    const auto layersBefore = processor->layers().size();
+    QXDenoiseModeViewController* bar = enterDenoise(document);
+    ASSERT_TRUE(bar);
+    QTest::mouseClick(bar->btnDone(), Qt::LeftButton);
+    ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand, 20000));
+    settle(document);
+    ASSERT_EQ(processor->layers().size(), layersBefore + 1);
+
+    const auto layer = std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer());
+    ASSERT_TRUE(layer);
+    const auto engine = std::dynamic_pointer_cast<ravx::ImageLayer>(layer->cppLayer());
+    ASSERT_TRUE(engine && engine->getSourceImage());
+    const auto held = engine->getSourceImage()->imageData(ravx::SizeZero, ravx::RectZero, false);
+    const std::optional<QString> stored = document->historyManager()->cachedPathForTextureWithPath(layer->textureURL());
+    ASSERT_TRUE(stored && QFileInfo(*stored).isFile()) << "the texture file is kept by the history";
+    const auto read = QXImageReader::sharedReader()->readImageWithPath(*stored, false);
+    ASSERT_TRUE(read);
+    const auto fromFile = read->imageData(ravx::SizeZero, ravx::RectZero, false);
+    ASSERT_TRUE(held && fromFile);
+    ASSERT_EQ(held->width(), fromFile->width());
+    ASSERT_EQ(held->height(), fromFile->height());
+    EXPECT_EQ(held->colorProfile(), fromFile->colorProfile());
+    // The file holds 16 bits a sample: the layer's values are within one step of it.
+    float worst = 0;
+    for (int y = 0; y < held->height(); ++y)
+        for (int x = 0; x < held->width(); ++x) {
+            const auto a = held->row(y)[x], b = fromFile->row(y)[x];
+            worst = std::max({ worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b) });
+        }
+    EXPECT_LE(worst, 1.5f / 65535.0f);
 }
 
 TEST_F(DenoiseToolsTest, AFailedApplyTakesTheStepBackAlertsAndStaysInTheMode)

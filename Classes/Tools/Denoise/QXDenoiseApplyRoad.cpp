@@ -34,6 +34,18 @@ QWidget* windowOf(const std::shared_ptr<QXAppStateService>& state)
     return state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
 }
 
+// The file lives only until the history has its copy, in a folder made afresh for it and removed
+// on every road: a plain write, without the flush to the disk (200 MB for 24 MP) a save makes.
+bool writePrivateFile(const QString& path, const std::optional<QByteArray>& bytes)
+{
+    QFile file(path);
+    if (!bytes || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool whole = file.write(*bytes) == bytes->size() && file.flush();
+    file.close();
+    return whole && file.error() == QFileDevice::NoError;
+}
+
 } // namespace
 
 QXDenoiseApplyRoad::QXDenoiseApplyRoad(const std::shared_ptr<QXMainModelProtocol>& document, std::unique_ptr<QXTransitHold> hold)
@@ -109,7 +121,7 @@ void QXDenoiseApplyRoad::rendered(const std::shared_ptr<QXIPImage>& image)
     }
     QFile::setPermissions(m_folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = QDir(m_folder->path()).filePath(qxNewUUIDString());
-    if (!QXImageDestination::writeToFile(picture, path, QXImageDestination::TypeTIFF, {})) {
+    if (!writePrivateFile(path, QXImageDestination::encode(picture, QXImageDestination::TypeTIFF, {}))) {
         fail();
         return;
     }
@@ -122,7 +134,10 @@ void QXDenoiseApplyRoad::rendered(const std::shared_ptr<QXIPImage>& image)
     }
     m_layer = layer;
     auto self = shared_from_this();
-    layer->setTextureFromURLApplyOriginalOrientation(path, false, [self](bool success, int) { self->textureLoaded(success); });
+    // The file is what the history keeps and the project stores; the layer takes the rendered
+    // pixels themselves rather than reading 24 MP back from it.
+    layer->setTextureFromImage(path, QXIPLayer::imageWithData(image->imageData()), true, false,
+                               [self](bool success, int) { self->textureLoaded(success); });
 }
 
 void QXDenoiseApplyRoad::textureLoaded(bool success)

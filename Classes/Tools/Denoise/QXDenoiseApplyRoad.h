@@ -13,9 +13,9 @@ class QXMainModelProtocol;
 class QXRavxProcessor;
 class QXTransitHold;
 
-// Denoise's Done: the working copy rendered at full size, written as a 16-bit TIFF into a
-// private temporary folder and loaded as the texture of a new layer above the document's active
-// layer, one step "Denoise: Apply". Every road ends the progress, lowers the history block,
+// Denoise's Done: the working copy rendered at full size and handed to a new layer above the
+// document's active layer, its texture file a 16-bit TIFF written into a private temporary
+// folder (the history keeps a copy), one step "Denoise: Apply". Every road ends the progress, lowers the history block,
 // removes the folder and gives the hold back; a failure also takes the step back, tells the user
 // and keeps the mode with its working copy. Main thread; the road keeps itself alive through
 // its pending completions only.

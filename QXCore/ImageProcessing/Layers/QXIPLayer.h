@@ -383,6 +383,11 @@ public:
     {
         setTextureFromURL(path, true, applyOriginalOrientation, std::move(completion));
     }
+    // As setTextureFromURL, with the pixels already decoded from the file at `path` (written from
+    // them just before): the path is kept and cached as for a load, the file is not read back
+    // (null: read, as setTextureFromURL does).
+    void setTextureFromImage(const QString& path, const std::shared_ptr<ravx::Image>& image, bool adjustTransform,
+                             bool applyOriginalOrientation, TextureCompletion completion);
     // A texture path from a dictionary made outside this document: read only from inside
     // `resourcesFolder` (QXOutsideTexturePath); any other path is missing, (false, 0).
     // Lets a layer state restore only the texture fields, unless it is the layer's current state.

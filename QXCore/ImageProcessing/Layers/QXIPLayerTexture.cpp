@@ -201,6 +201,12 @@ void QXIPLayer::setTextureURL(const QString& path)
 void QXIPLayer::setTextureFromURL(const QString& path, bool adjustTransform, bool applyOriginalOrientation,
                                   TextureCompletion completion)
 {
+    setTextureFromImage(path, nullptr, adjustTransform, applyOriginalOrientation, std::move(completion));
+}
+
+void QXIPLayer::setTextureFromImage(const QString& path, const std::shared_ptr<ravx::Image>& decoded,
+                                    bool adjustTransform, bool applyOriginalOrientation, TextureCompletion completion)
+{
     const QString fileName = isWinPath(path) ? lastWinPathComponent(path) : QFileInfo(path).fileName();
     registerHistory(kQXAddTextureActionFormat.arg(fileName));
     setState(nullptr);
@@ -304,12 +310,15 @@ void QXIPLayer::setTextureFromURL(const QString& path, bool adjustTransform, boo
     QXOperationQueue* queue = parentProcessingQueue();
     const bool inline_ = !queue || queue->isCurrent();
     performOnParentProcessingQueueBlock(
-        [weak, readPath, outcome, adjustTransform, applyOriginalOrientation, finish, inline_, wait] {
+        [weak, readPath, decoded, outcome, adjustTransform, applyOriginalOrientation, finish, inline_, wait] {
             if (const auto self = weak.lock()) {
-                const auto reader = QXImageReader::sharedReader();
-                self->setImageReader(reader);
-                const ravx::ImagePtr image = reader->readImageWithPath(readPath, false);
-                self->setImageReader(nullptr);
+                ravx::ImagePtr image = decoded;
+                if (!image) {
+                    const auto reader = QXImageReader::sharedReader();
+                    self->setImageReader(reader);
+                    image = reader->readImageWithPath(readPath, false);
+                    self->setImageReader(nullptr);
+                }
                 if (!image) {
                     outcome->error = kQXTextureErrorUnreadable;
                 } else if (image->width() < kQXTextureMinSide || image->height() < kQXTextureMinSide) {

@@ -21,6 +21,9 @@ struct DodgeBurnCanvas : canvasbench::DocumentCanvas {
         const auto top = document->imageProcessor()->activeIPLayer();
         const auto filter = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(
             QStringLiteral("DodgeBurnAdjustmentLayer"), top);
+        // Without its brush layer the mode is not entered and the case skips its run.
+        if (!filter || filter->subLayers().isEmpty())
+            return;
         top->addLayer(filter);
         settings->setLayer(std::dynamic_pointer_cast<QXIPLayer>(filter->subLayers().first()));
         settings->setBrushRadius(10);

@@ -99,8 +99,14 @@ void BM_SunDrag(benchmark::State& state)
     // The marker's own move repaints the canvas under it: wait for the new rays' preview and
     // the paint that shows it.
     mainviewbench::PaintAfterArrival paint(opened.canvas->imageView());
-    opened.canvas->previewShown = [&](bool) { paint.arrived(); };
+    bool firstLowRes = false;
+    opened.canvas->previewShown = [&](bool lowRes) {
+        if (!paint.hasArrived())
+            firstLowRes = lowRes;
+        paint.arrived();
+    };
     int step = 0;
+    int lowResSteps = 0;
     bench::StepTimes steps(state);
     for (auto _ : state) {
         const double offset = double((step++ % 40) - 20) * 2;
@@ -110,11 +116,15 @@ void BM_SunDrag(benchmark::State& state)
         send(sun, QEvent::MouseMove, start + QPointF(offset, offset / 2), Qt::LeftButton);
         const bool painted = paint.waitPainted(2000);
         steps.add(double(timer.nsecsElapsed()) / 1e9);
+        lowResSteps += firstLowRes;
         if (!painted) {
             state.SkipWithError(paint.hasArrived() ? "the new rays were not painted" : "no new preview came");
             break;
         }
     }
+    // Whether a step's first picture came from the low-resolution pass or the full-quality one.
+    if (step > 0)
+        state.counters["lowres_share"] = double(lowResSteps) / double(step);
     opened.canvas->previewShown = {};
     send(sun, QEvent::MouseButtonRelease, start, Qt::NoButton);
 }

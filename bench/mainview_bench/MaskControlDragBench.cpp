@@ -69,9 +69,11 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
     }
     // The frame count when the new picture was handed to the image view: a later frame paints it.
     bool shown = false;
+    bool shownLowRes = false;
     quint64 shownAtFrame = 0;
-    canvas->previewShown = [&](bool) {
+    canvas->previewShown = [&](bool lowRes) {
         shown = true;
+        shownLowRes = lowRes;
         shownAtFrame = canvas->imageView()->paintedFrameCount();
     };
     const QPointF start = QRectF(control->rect()).center();
@@ -83,6 +85,7 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
     spin(200);
     bench::StepTimes steps(state);
     int step = 0;
+    int lowResSteps = 0;
     for (auto _ : state) {
         // Out and back over 40 points, so the control stays on the picture.
         const double offset = 60 + double(step++ % 40);
@@ -92,11 +95,15 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
         send(control, QEvent::MouseMove, start + direction * offset, Qt::LeftButton);
         const bool painted = waitFor([&] { return shown && canvas->imageView()->paintedFrameCount() > shownAtFrame; }, 5000);
         steps.add(double(timer.nsecsElapsed()) / 1e9);
+        lowResSteps += shownLowRes;
         if (!painted) {
             state.SkipWithError("the canvas did not show the new mask");
             break;
         }
     }
+    // Whether a step's picture came from the low-resolution pass or the full-quality one.
+    if (step > 0)
+        state.counters["lowres_share"] = double(lowResSteps) / double(step);
     send(control, QEvent::MouseButtonRelease, start + direction * 60, Qt::NoButton);
     canvas->previewShown = {};
 }

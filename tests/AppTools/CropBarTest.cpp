@@ -55,6 +55,17 @@ double degrees(double radians)
     return radians * 180 / std::numbers::pi;
 }
 
+// Counts the paints each watched widget receives.
+struct PaintCounter : QObject {
+    QHash<QObject*, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
 } // namespace
 
 TEST_F(CropToolsTest, RatioMenuLocksMarksAndTellsTheOverlay)
@@ -340,4 +351,41 @@ TEST_F(CropToolsTest, ResetGivesTheWholeCanvasKeepsTheGuidesAndReleasesTheLock)
     bar->widthTextField()->setText(QStringLiteral("9000"));
     bar->widthChanged();
     EXPECT_EQ(crop.cropDescription()->cropRect().width(), 600);
+}
+
+// A drag step that leaves the size and the angle as they were repaints none of the bar's fields:
+// the bar lies over the canvas, and each of its repaints is paid on every frame of the drag.
+TEST_F(CropToolsTest, AnUnchangedFrameLeavesTheBarsFieldsUnpainted)
+{
+    const auto document = openSettled();
+    ASSERT_TRUE(document);
+    QXCropModeViewController* bar = enterCrop(document);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar->isVisible(); }));
+    PaintCounter counter;
+    QWidget* const fields[] = { bar->widthTextField(), bar->heightTextField(), bar->angleSlider(),
+                                bar->angleValueBtn(), bar->btnRatio() };
+    for (QWidget* field : fields)
+        field->installEventFilter(&counter);
+    QWidget* sentinel = bar->applyButton();
+    sentinel->installEventFilter(&counter);
+    auto& crop = settings(document);
+
+    const auto step = [&] {
+        counter.paints.clear();
+        // The same frame announced again, as a drag step that moved nothing the bar shows.
+        crop.setCropDescription(QXTCropDescription(crop.cropDescription()->cropDescriptionDictionary()));
+        sentinel->update();
+        // Every pending repaint of the window lands in the pass that paints the sentinel.
+        return testsupport::waitUntil([&] { return counter.paints.value(sentinel) > 0; });
+    };
+    ASSERT_TRUE(step());
+    for (QWidget* field : fields)
+        EXPECT_EQ(counter.paints.value(field), 0) << field->objectName().toStdString();
+
+    // A changed angle still shows.
+    bar->updateAngleWithValue(3);
+    ASSERT_TRUE(step());
+    EXPECT_EQ(bar->angleValueBtn()->text(), QStringLiteral("3.00\u00B0"));
+    EXPECT_GT(counter.paints.value(bar->angleSlider()), 0);
 }

@@ -62,6 +62,14 @@ bool isFittedFrom(const QRectF& frame, const QRectF& base)
     return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1 && std::abs(base.height() * scale - frame.height()) <= 1.5;
 }
 
+// A field left alone when it already shows the number: a repaint of the bar on every drag step.
+void showNumber(QLineEdit* field, qint64 value)
+{
+    const QString text = QString::number(value);
+    if (field->text() != text)
+        field->setText(text);
+}
+
 } // namespace
 
 QXCropModeViewController::QXCropModeViewController()
@@ -220,8 +228,8 @@ void QXCropModeViewController::updateWithDescription(const std::optional<QXTCrop
     if (!description)
         return;
     const QRectF rect = description->cropRect();
-    m_widthTextField->setText(QString::number(qint64(rect.width())));
-    m_heightTextField->setText(QString::number(qint64(rect.height())));
+    showNumber(m_widthTextField, qint64(rect.width()));
+    showNumber(m_heightTextField, qint64(rect.height()));
     const double degrees = degreesValueFromRadialValue(description->rotation());
     m_angleValueBtn->setText(angleTitle(degrees));
     m_angleSlider->setValue(degrees);

@@ -40,6 +40,24 @@ void drawLine(QPainter& painter, const QPointF& from, const QPointF& to, const Q
     painter.drawLine(from + outerOffset, to + outerOffset);
 }
 
+// Plain lines of one direction that never touch each other, in two passes (inner, then
+// outer), as each would be drawn one by one: one pen per colour instead of two per line.
+void drawPlainLines(QPainter& painter, QList<QLineF>& lines, const QColor& inner, const QColor& outer,
+                    const QPointF& outerOffset)
+{
+    if (lines.isEmpty())
+        return;
+    QPen pen(inner, 1);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawLines(lines);
+    for (QLineF& line : lines)
+        line.translate(outerOffset);
+    pen.setColor(outer);
+    painter.setPen(pen);
+    painter.drawLines(lines);
+}
+
 } // namespace
 
 QXCropLayer::QXCropLayer()
@@ -336,18 +354,22 @@ void QXCropLayer::drawNarrowInnerGrid(QPainter& painter, const QRectF& l) const
     const double minX = std::round(l.left()), maxX = std::round(l.right());
     const double minY = std::round(l.top()), maxY = std::round(l.bottom());
     const double midX = std::round(l.center().x()), midY = std::round(l.center().y());
+    QList<QLineF> lines;
     const int nx = int(std::ceil((midX + 20 - minX) / 40));
     for (int i = 0; i < 2 * nx; ++i) {
         const double x = midX - 20 - 40.0 * nx + 40.0 * i;
         if (x > minX && x < maxX)
-            drawLine(painter, { x, minY }, { x, maxY }, in, out, { 1, 0 }, false, 0);
+            lines.append(QLineF(x, minY, x, maxY));
     }
+    drawPlainLines(painter, lines, in, out, { 1, 0 });
+    lines.clear();
     const int ny = int(std::ceil((midY + 20 - minY) / 40));
     for (int i = 0; i < 2 * ny; ++i) {
         const double y = midY - 20 - 40.0 * ny + 40.0 * i;
         if (y > minY && y < maxY)
-            drawLine(painter, { minX, y }, { maxX, y }, in, out, { 0, -1 }, false, 0);
+            lines.append(QLineF(minX, y, maxX, y));
     }
+    drawPlainLines(painter, lines, in, out, { 0, -1 });
 }
 
 void QXCropLayer::drawOuterFrameForRect(QPainter& painter, const QRectF& l) const

@@ -1,6 +1,7 @@
 #include "Frameworks/QXServices/UI/Controls/QXAbstractBackgroundView.h"
 
 #include <QChildEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -92,17 +93,20 @@ bool QXAbstractBackgroundView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void QXAbstractBackgroundView::paintEvent(QPaintEvent*)
+void QXAbstractBackgroundView::paintEvent(QPaintEvent* event)
 {
     if (!m_backgroundColor.isValid() || m_backgroundColor.alpha() == 0)
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     if (m_cornerRadius > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
         painter.fillPath(path, m_backgroundColor);
-    } else {
-        painter.fillRect(rect(), m_backgroundColor);
+        return;
     }
+    // A plain rectangle: only what needs repainting, on whole pixels (a large view beneath
+    // others is asked for small parts of itself on every frame above it).
+    for (const QRect& part : event->region())
+        painter.fillRect(part, m_backgroundColor);
 }

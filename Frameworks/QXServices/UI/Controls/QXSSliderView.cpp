@@ -110,7 +110,10 @@ void QXSSliderView::setMaximumValue(double value)
 
 void QXSSliderView::setValue(double value)
 {
-    m_value = clamped(value);
+    const double next = clamped(value);
+    if (next == m_value)
+        return;
+    m_value = next;
     update();
 }
 

@@ -19,6 +19,7 @@
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "ravx/processor/ImageProcessor.h"
 #include "BenchInputs.h"
 #include "BenchSteps.h"
 #include "MainViewBenchWindow.h"
@@ -86,6 +87,9 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
     bench::StepTimes steps(state);
     int step = 0;
     int lowResSteps = 0;
+    // The share of the picture each step's render made anew (the rest kept from the last one).
+    double renderedShare = 0;
+    const auto processor = document->imageProcessor();
     for (auto _ : state) {
         // Out and back over 40 points, so the control stays on the picture.
         const double offset = 60 + double(step++ % 40);
@@ -100,10 +104,21 @@ template <class Control> void timeControlDrag(benchmark::State& state, quint64 m
             state.SkipWithError("the canvas did not show the new mask");
             break;
         }
+        processor->performOnImageProcessingQueue(
+            [&] {
+                const auto engine = processor->cppProcessor();
+                const auto result = engine->getLastResult();
+                const ravx::_Rect<int> r = engine->lastRenderedRect();
+                if (result && !result->isEmpty())
+                    renderedShare += double(r.width) * r.height / (double(result->width()) * result->height());
+            },
+            true);
     }
     // Whether a step's picture came from the low-resolution pass or the full-quality one.
-    if (step > 0)
+    if (step > 0) {
         state.counters["lowres_share"] = double(lowResSteps) / double(step);
+        state.counters["rendered_share"] = renderedShare / double(step);
+    }
     send(control, QEvent::MouseButtonRelease, start + direction * 60, Qt::NoButton);
     canvas->previewShown = {};
 }

@@ -38,10 +38,10 @@ bool AdjustmentLayer::hasSky() const
     return base && base->hasSky();
 }
 
-uint64_t AdjustmentLayer::stateHash() const
+uint64_t AdjustmentLayer::stateHashWithoutMask() const
 {
     render::Hasher h;
-    h.add(BaseLayer::stateHash());
+    h.add(BaseLayer::stateHashWithoutMask());
     for (const auto& e : m_effects)
         h.add(e->stateHash());
     return h.value();

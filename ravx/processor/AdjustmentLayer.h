@@ -33,7 +33,7 @@ public:
     void setBaseImageLayer(const std::shared_ptr<ImageLayer>& layer) { m_baseImageLayer = layer; }
     bool hasSky() const override;
 
-    uint64_t stateHash() const override;
+    uint64_t stateHashWithoutMask() const override;
 
 private:
     int m_type = 0;

@@ -103,10 +103,17 @@ void BaseLayer::resetMaskCache()
 uint64_t BaseLayer::stateHash() const
 {
     render::Hasher h;
-    h.add(int(kind())).add(m_enabled).add(m_useMask).add(m_opacity).add(m_effectAmount).add(int(m_blendMode));
-    h.add(m_reblend);
+    h.add(stateHashWithoutMask());
     h.add(m_mask ? m_mask->generation() : uint64_t(0));
     h.add(m_mask ? static_cast<const void*>(m_mask.get()) : nullptr);
+    return h.value();
+}
+
+uint64_t BaseLayer::stateHashWithoutMask() const
+{
+    render::Hasher h;
+    h.add(int(kind())).add(m_enabled).add(m_useMask).add(m_opacity).add(m_effectAmount).add(int(m_blendMode));
+    h.add(m_reblend);
     const auto& t = m_transformSettings;
     h.add(t.transformMode).add(t.transform).add(t.orientation);
     return h.value();

@@ -75,7 +75,9 @@ public:
     virtual bool hasSky() const { return false; }
 
     // Changes with every setting that changes this layer's own pixels (not its sublayers').
-    virtual uint64_t stateHash() const;
+    uint64_t stateHash() const;
+    // The same but for the mask's pixels (its generation tells those).
+    virtual uint64_t stateHashWithoutMask() const;
 
 protected:
     BaseLayer() = default;

@@ -123,12 +123,12 @@ bool ImageLayer::sourceReadFailed() const
     return getSourceImage() && getSourceImage()->source()->readFailed();
 }
 
-uint64_t ImageLayer::stateHash() const
+uint64_t ImageLayer::stateHashWithoutMask() const
 {
     render::Hasher h;
     // The pixels' identity, not their buffer: asking a streamed source for its buffer would decode it whole.
     const auto& image = m_pyramid->image();
-    h.add(BaseLayer::stateHash()).add(image ? image->source()->pixelsIdentity() : nullptr);
+    h.add(BaseLayer::stateHashWithoutMask()).add(image ? image->source()->pixelsIdentity() : nullptr);
     return h.value();
 }
 

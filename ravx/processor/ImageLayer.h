@@ -47,7 +47,7 @@ public:
     // Where the layer has pixels (1) and where not (0), at the same region and size.
     std::shared_ptr<MaskImage> processWorkingMask() const;
 
-    uint64_t stateHash() const override;
+    uint64_t stateHashWithoutMask() const override;
 
 private:
     std::shared_ptr<render::ImagePyramid> m_pyramid;

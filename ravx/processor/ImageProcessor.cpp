@@ -387,6 +387,7 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
     }
 
     const auto tree = buildLayerTree(m_layers);
+    const _Rect<int> whole { 0, 0, out.width, out.height };
     if (proxy) {
         // The render writes every pixel: no zero fill first.
         RGBImageData small(renderSize, Unfilled, ColorProfileWorking);
@@ -395,11 +396,20 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
         m_lastResult = small.resize(out, RectZero, ResizeFilter::Bilinear);
         m_lastThumbnail.reset();
         m_lastMappingKey = mappingKey;
+        m_lastState.reset();
+        m_spareResult.reset();
+        m_lastRenderedRect = whole;
         return true;
     }
 
     const bool partial = !settings.updateRect.isEmpty() && m_lastResult && m_lastResult->size() == out
         && m_lastMappingKey == mappingKey;
+    const bool keepable = !settings.isExport && settings.useCache;
+    const ResultState state = keepable ? resultState(job, mappingKey) : ResultState {};
+    if (!partial && keepable && m_lastResult && m_lastResult->size() == out && m_lastMappingKey == mappingKey)
+        if (const auto reach = maskChangeReach(tree, job, state); reach && !reach->isEmpty() && *reach != whole)
+            return renderMaskChange(tree, job, *reach, state, mappingKey);
+
     std::shared_ptr<RGBImageData> target;
     if (partial) {
         // Published results are never changed under their holders: copy when shared.
@@ -412,11 +422,141 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
     } else {
         target = std::make_shared<RGBImageData>(out, Unfilled, ColorProfileWorking);
     }
+    // A render over the last result that stops half way leaves it made of no one state.
+    m_lastState.reset();
     if (!m_renderer.render(tree, job, *target))
         return false;
     m_lastResult = std::move(target);
     m_lastThumbnail.reset();
     m_lastMappingKey = mappingKey;
+    m_lastRenderedRect = partial ? render::intersect(settings.updateRect, whole) : whole;
+    // After the render: preparing a mask to be sampled may have drawn its shape in full.
+    if (keepable)
+        m_lastState = resultState(job, mappingKey);
+    else
+        m_lastState.reset();
+    m_spareResult.reset();
+    return true;
+}
+
+namespace {
+
+bool holds(const LayerNode& node, const BaseLayer* layer)
+{
+    return node.layer.get() == layer
+        || std::any_of(node.children.begin(), node.children.end(), [layer](const LayerNode& c) { return holds(c, layer); });
+}
+
+// Whether an effect of `node` or its sublayers works from statistics of the whole picture below it.
+bool analysesBelow(const LayerNode& node)
+{
+    if (node.layer->kind() == LayerKindAdjustment)
+        for (const auto& e : static_cast<const AdjustmentLayer&>(*node.layer).effects())
+            if (e && e->descriptor().kind == EffectKind::Global && e->descriptor().analyse)
+                return true;
+    return std::any_of(node.children.begin(), node.children.end(), analysesBelow);
+}
+
+// Whether a change of `layer` anywhere can change a layer above its top-level one everywhere.
+bool analysedAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer)
+{
+    const auto top = std::find_if(tree.begin(), tree.end(), [layer](const LayerNode& n) { return holds(n, layer); });
+    return top == tree.end() || std::any_of(top + 1, tree.end(), analysesBelow);
+}
+
+} // namespace
+
+ImageProcessor::ResultState ImageProcessor::resultState(const RenderJob& job, uint64_t mappingKey) const
+{
+    ResultState state;
+    render::Hasher h;
+    const auto& m = job.mapping;
+    h.add(mappingKey).add(m.scale).add(m.roiX).add(m.roiY).add(m.hasCrop).add(m.cropToCanvas).add(m.canvasSize);
+    h.add(m.cropSize).add(m.domain).add(job.outputSize).add(job.orientation).add(job.quickPreview).add(job.lowResolution);
+    h.add(m_tileSize).add(m_adaptiveTiles);
+    h.add(static_cast<const void*>(job.overlays.showMaskLayer.get())).add(job.overlays.hotPixels);
+    h.add(job.overlays.coldPixels).add(job.overlays.pixelsType);
+    for (const auto& layer : m_layers) {
+        h.add(static_cast<const void*>(layer.get())).add(layer->level()).add(layer->stateHashWithoutMask());
+        LayerMask* mask = layer->maskStore();
+        state.masks.emplace_back(mask ? mask->id() : 0, mask ? mask->generation() : 0);
+    }
+    state.settings = h.value();
+    return state;
+}
+
+std::optional<_Rect<int>> ImageProcessor::maskChangeReach(const std::vector<LayerNode>& tree, const RenderJob& job,
+                                                         const ResultState& now)
+{
+    if (!m_lastState || m_lastState->settings != now.settings || m_lastState->masks.size() != now.masks.size())
+        return std::nullopt;
+    const _Rect<int> whole { 0, 0, job.outputSize.width, job.outputSize.height };
+    _Rect<int> reach {};
+    for (size_t i = 0; i < now.masks.size(); ++i) {
+        const auto& [id, generation] = now.masks[i];
+        const auto& last = m_lastState->masks[i];
+        if (id != last.first)
+            return std::nullopt;
+        if (generation == last.second)
+            continue;
+        const BaseLayer* layer = m_layers[i].get();
+        LayerMask* mask = m_layers[i]->maskStore();
+        const std::optional<_Rect<int>> changed = mask->changedSince(last.second);
+        if (!changed || mask->size() != job.mapping.canvasSize || analysedAbove(tree, layer))
+            return std::nullopt;
+        const _Rect<int> domain = render::domainRectForCanvasRect(job.mapping, *changed);
+        if (domain.isEmpty())
+            continue;
+        reach = render::unite(reach, render::unite(domain, m_renderer.reachAbove(tree, layer, job, domain)));
+    }
+    return render::intersect(reach, whole);
+}
+
+bool ImageProcessor::renderMaskChange(const std::vector<LayerNode>& tree, const RenderJob& jobIn, const _Rect<int>& rect,
+                                      const ResultState& state, uint64_t mappingKey)
+{
+    const _Size<int> size = m_lastResult->size();
+    const _Rect<int> whole { 0, 0, size.width, size.height };
+    // The last result is never written: it may be shown, and stays the last one when interrupted.
+    // The result before it differs from it only where the last render made it anew: that is
+    // all it needs of it; a new buffer takes all of it but the rectangle about to be rendered.
+    const bool spare = m_spareResult && m_spareResult.use_count() == 1 && m_spareResult->size() == size;
+    std::shared_ptr<RGBImageData> target
+        = spare ? std::move(m_spareResult) : std::make_shared<RGBImageData>(size, Unfilled, ColorProfileWorking);
+    const _Rect<int> copied = spare ? m_spareDiffers : whole;
+    const _Rect<int> skipped = spare ? _Rect<int> {} : rect;
+    const RGBImageData& last = *m_lastResult;
+    parallelForRows(copied.height, [&](int r0, int r1) {
+        for (int y = copied.y + r0; y < copied.y + r1; ++y) {
+            const auto* from = last.row(y);
+            auto* to = target->row(y);
+            if (y < skipped.y || y >= skipped.bottom()) {
+                std::copy(from + copied.x, from + copied.right(), to + copied.x);
+                continue;
+            }
+            std::copy(from + copied.x, from + std::max(copied.x, skipped.x), to + copied.x);
+            std::copy(from + std::min(copied.right(), skipped.right()), from + copied.right(),
+                      to + std::min(copied.right(), skipped.right()));
+        }
+    });
+    RenderJob job = jobIn;
+    job.updateRect = rect;
+    if (!m_renderer.render(tree, job, *target))
+        return false;
+    m_lastRenderedRect = rect;
+    ResultState after = resultState(job, mappingKey);
+    if (after.masks != state.masks) {
+        // Preparing a mask to be sampled drew its shape in full, which may change every pixel.
+        job.updateRect = RectZero;
+        if (!m_renderer.render(tree, job, *target))
+            return false;
+        m_lastRenderedRect = whole;
+        after = resultState(job, mappingKey);
+    }
+    m_spareResult = std::const_pointer_cast<RGBImageData>(std::exchange(m_lastResult, std::move(target)));
+    m_spareDiffers = m_lastRenderedRect;
+    m_lastThumbnail.reset();
+    m_lastState = std::move(after);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,9 +69,12 @@ public:
     // Renders settings.roi (crop space when applyCrop, zero = all) fitted into
     // settings.fitSize; with an updateRect only that part of the last result is
     // re-rendered. Answers false when the interruption flag stopped it (the last result
-    // then stays as it was before the call).
+    // then stays as it was before the call). When only masks changed since the last result of
+    // the same region and size, only what their changes reach is rendered again.
     bool startProcessing(const ImageProcessorSettings& settings);
     std::shared_ptr<const RGBImageData> getLastResult() const { return m_lastResult; }
+    // The part of the last result that its render made (the rest was kept from the one before).
+    _Rect<int> lastRenderedRect() const { return m_lastRenderedRect; }
     // The export render of settings.roi fitted into settings.fitSize (as startProcessing with
     // isExport), resampled to `size` with Lanczos-3 as RGBImageData::resize does, made band
     // by band: the full-size render never exists whole, so an export to a smaller size holds
@@ -141,6 +145,21 @@ private:
     RenderJob jobFor(const ImageProcessorSettings& settings, const _Rect<float>& roi, const _Size<int>& size) const;
     _Rect<float> wholeRoi(bool applyCrop) const;
 
+    // What a result was made of: everything but the masks' pixels, and each layer's mask (its
+    // id, 0 for none) with its generation, so that a change of masks alone can be told apart.
+    struct ResultState {
+        uint64_t settings = 0;
+        std::vector<std::pair<uint64_t, uint64_t>> masks;
+    };
+    ResultState resultState(const RenderJob& job, uint64_t mappingKey) const;
+    // The output pixels that the changes of masks since the last result reach (RectZero when
+    // nothing changed); nothing when anything else changed or the reach cannot be told.
+    std::optional<_Rect<int>> maskChangeReach(const std::vector<LayerNode>& tree, const RenderJob& job,
+                                              const ResultState& now);
+    // That change rendered over a copy of the last result: `rect` anew, the rest kept.
+    bool renderMaskChange(const std::vector<LayerNode>& tree, const RenderJob& job, const _Rect<int>& rect,
+                          const ResultState& state, uint64_t mappingKey);
+
     std::vector<std::shared_ptr<BaseLayer>> m_layers;
     _Size<int> m_canvasSize {};
     int m_orientation = 1;
@@ -153,6 +172,12 @@ private:
     std::shared_ptr<const RGBImageData> m_lastResult;
     std::shared_ptr<const RGBImageData> m_lastThumbnail;
     uint64_t m_lastMappingKey = 0;
+    std::optional<ResultState> m_lastState;
+    _Rect<int> m_lastRenderedRect {};
+    // The result before the last one, written over by the next render that keeps most of the
+    // last one (its pages already touched).
+    std::shared_ptr<RGBImageData> m_spareResult;
+    _Rect<int> m_spareDiffers {}; // where it differs from the last result
 
     void listenTo(const std::shared_ptr<BaseLayer>& layer);
     // Shared with the listeners installed on image sources, which outlive nothing they need.

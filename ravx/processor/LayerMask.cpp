@@ -24,12 +24,47 @@ _Size<int> maskPreviewSize(const ImageTransformSettings& s)
     return { std::max(1, int(std::lround(w * k))), std::max(1, int(std::lround(h * k))) };
 }
 
-LayerMask::LayerMask(std::shared_ptr<MaskImage> raster) : m_raster(std::move(raster)) { }
+namespace {
+
+uint64_t newMaskId()
+{
+    static std::atomic<uint64_t> last { 0 };
+    return ++last;
+}
+
+} // namespace
+
+LayerMask::LayerMask(std::shared_ptr<MaskImage> raster) : m_raster(std::move(raster)), m_id(newMaskId()) { }
 
 LayerMask::LayerMask(const LayerMask& o)
     : m_raster(o.m_raster), m_setting(o.m_setting), m_effective(o.m_effective), m_live(o.m_live),
-      m_generation(o.m_generation), m_empty(o.m_empty)
+      m_generation(o.m_generation), m_id(newMaskId()), m_empty(o.m_empty)
 {
+}
+
+void LayerMask::changed(std::optional<_Rect<int>> rect)
+{
+    ++m_generation;
+    m_changes.emplace_back(m_generation, rect);
+    if (m_changes.size() > 32)
+        m_changes.erase(m_changes.begin());
+}
+
+std::optional<_Rect<int>> LayerMask::changedSince(uint64_t generation) const
+{
+    if (generation == m_generation)
+        return RectZero;
+    if (generation > m_generation || m_changes.empty() || m_changes.front().first > generation + 1)
+        return std::nullopt;
+    _Rect<int> area {};
+    for (const auto& change : m_changes) {
+        if (change.first <= generation)
+            continue;
+        if (!change.second)
+            return std::nullopt;
+        area = render::unite(area, *change.second);
+    }
+    return area;
 }
 
 std::shared_ptr<const MaskImage> LayerMask::raster()
@@ -57,6 +92,11 @@ MaskImage& LayerMask::mutableRaster()
 
 void LayerMask::drawShape(const MaskShape& shape, bool live, bool inRun)
 {
+    // Over the same mask as the shape before it, neither drawn in full, the new shape changes
+    // only where the two differ.
+    const bool commits = (!inRun || !m_runBase) && m_live;
+    const bool reverts = inRun && m_runBase && m_raster != m_runBase;
+    const std::optional<MaskShape> before = m_live;
     // What the shape starts from holds every shape drawn before it.
     if (!inRun || !m_runBase)
         commitLiveShape();
@@ -74,7 +114,8 @@ void LayerMask::drawShape(const MaskShape& shape, bool live, bool inRun)
     }
     m_live = shape;
     if (live && m_setting == MaskSetting {})
-        shapeChanged();
+        shapeChanged(commits || reverts ? std::nullopt
+                                        : std::optional<_Rect<int>>(shapeChangeRect(before, shape, m_raster->size())));
     else
         commitLiveShape();
 }
@@ -100,7 +141,7 @@ bool LayerMask::cancelShapeRun()
     }
     endShapeRun();
     if (changed) {
-        ++m_generation;
+        this->changed(std::nullopt);
         m_empty = -1;
         dropDerived();
     }
@@ -140,12 +181,12 @@ void LayerMask::commitLiveShape()
     rasterChanged({ 0, 0, W, mask.height() });
 }
 
-void LayerMask::shapeChanged()
+void LayerMask::shapeChanged(std::optional<_Rect<int>> rect)
 {
-    ++m_generation;
+    changed(rect);
     m_empty = -1;
-    // The derived masks follow as a paint's do; one that needs the full-size mask is made again
-    // when asked for.
+    // The derived masks follow as a paint's do, where the shape changed; one that needs the
+    // full-size mask is made again when asked for.
     auto refresh = [&](std::shared_ptr<MaskImage>& image, const ImageTransformSettings& s, _Rect<int>& pending) {
         if (!image)
             return;
@@ -155,8 +196,10 @@ void LayerMask::shapeChanged()
             pending = RectZero;
             return;
         }
-        fillFromMapping(*image, mapping);
-        pending = { 0, 0, image->width(), image->height() };
+        const _Rect<int> all { 0, 0, image->width(), image->height() };
+        const _Rect<int> area = rect ? render::intersect(render::domainRectForCanvasRect(mapping, *rect), all) : all;
+        fillFromMapping(*image, mapping, area);
+        pending = render::unite(pending, area);
     };
     refresh(m_working, m_workingSettings, m_workingUpdate);
     refresh(m_preview, m_previewSettings, m_previewUpdate);
@@ -194,14 +237,17 @@ void LayerMask::sample(const render::DomainMapping& mapping, float* out, ptrdiff
         *m_live);
 }
 
-void LayerMask::fillFromMapping(MaskImage& image, const render::DomainMapping& mapping)
+void LayerMask::fillFromMapping(MaskImage& image, const render::DomainMapping& mapping, std::optional<_Rect<int>> part)
 {
     prepareToSample(mapping);
-    const int h = image.height(), bands = std::min(h, 32);
+    const _Rect<int> area = part ? *part : _Rect<int> { 0, 0, image.width(), image.height() };
+    if (area.isEmpty())
+        return;
+    const int h = area.height, bands = std::min(h, 32);
     render::parallelFor(bands, [&](int band) {
-        const int y0 = h * band / bands, y1 = h * (band + 1) / bands;
+        const int y0 = area.y + h * band / bands, y1 = area.y + h * (band + 1) / bands;
         if (y1 > y0)
-            sample(mapping, image.row(y0), image.width(), { 0, y0, image.width(), y1 - y0 });
+            sample(mapping, image.row(y0) + area.x, image.width(), { area.x, y0, area.width, y1 - y0 });
     });
 }
 
@@ -257,7 +303,7 @@ void LayerMask::setSetting(const MaskSetting& setting)
         rebuildEffective({ 0, 0, m_raster->width(), m_raster->height() });
     m_pyramid.reset();
     dropDerived();
-    ++m_generation;
+    changed(std::nullopt);
 }
 
 void LayerMask::applySetting()
@@ -271,7 +317,7 @@ void LayerMask::applySetting()
     m_pyramid.reset();
     dropDerived();
     m_empty = -1;
-    ++m_generation;
+    changed(std::nullopt);
 }
 
 std::shared_ptr<const FloatImageData> LayerMask::effective()
@@ -328,7 +374,6 @@ void LayerMask::rasterChanged(const _Rect<int>& rect)
     const _Rect<int> r = render::intersect(rect, bounds);
     if (r.isEmpty())
         return;
-    ++m_generation;
     // A small change settles the emptiness by itself when it holds paint, or when the mask was
     // empty and the change left it blank: no scan of the whole raster on the next question.
     const int wasEmpty = m_empty;
@@ -348,6 +393,7 @@ void LayerMask::rasterChanged(const _Rect<int>& rect)
         affected = render::intersect(render::inflate(r, kernels::gaussianPlan(float(featherRadius()) / 2.0f).margin),
                                      bounds);
     }
+    changed(affected == bounds ? std::nullopt : std::optional<_Rect<int>>(affected));
     if (m_pyramid) {
         if (m_pyramid->source() == effective())
             m_pyramid->update(affected);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ravx {
 
@@ -57,6 +58,11 @@ public:
     // A live shape is judged on a grid of about 500 points on the long side.
     bool isEmpty();
     uint64_t generation() const { return m_generation; }
+    // Unique to this mask among every mask made (a copy gets its own).
+    uint64_t id() const { return m_id; }
+    // The canvas pixels whose value may have changed since `generation` (RectZero: none), or
+    // nothing when that is not known (too long ago, or a change that reached every pixel).
+    std::optional<_Rect<int>> changedSince(uint64_t generation) const;
     _Size<int> size() const { return m_raster->size(); }
 
     // Density and feather applied (the raster itself when both are neutral).
@@ -79,8 +85,11 @@ private:
     // Draws a live shape into the raster.
     void commitLiveShape();
     render::MaskPyramid& currentPyramid();
-    void shapeChanged();
-    void fillFromMapping(MaskImage& image, const render::DomainMapping& mapping);
+    void shapeChanged(std::optional<_Rect<int>> rect);
+    // The image (at the mapping's output) sampled in full, or within `part` only.
+    void fillFromMapping(MaskImage& image, const render::DomainMapping& mapping, std::optional<_Rect<int>> part = {});
+    // A new generation whose change lies inside `rect` (canvas pixels; nothing: anywhere).
+    void changed(std::optional<_Rect<int>> rect);
 
     std::shared_ptr<MaskImage> m_raster;
     MaskSetting m_setting;
@@ -92,6 +101,9 @@ private:
     std::shared_ptr<MaskImage> m_runBase;
     std::unique_ptr<render::MaskPyramid> m_runBasePyramid;
     uint64_t m_generation = 1;
+    uint64_t m_id;
+    // The last generations' changes, oldest first: (generation, where; nothing for anywhere).
+    std::vector<std::pair<uint64_t, std::optional<_Rect<int>>>> m_changes;
     int m_empty = -1; // -1 unknown
 
     std::shared_ptr<MaskImage> m_working;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ravx/core/Geometry.h"
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <variant>
 
 namespace ravx {
@@ -22,6 +25,7 @@ struct LinearGradientShape {
     float cx = 0, cy = 0, dx = 1, dy = 0, width = 1;
     bool subtract = false;
 
+    bool operator==(const LinearGradientShape&) const = default;
     float operator()(float x, float y, float v) const
     {
         const float t = ((x - cx) * dx + (y - cy) * dy) / width + 0.5f;
@@ -36,6 +40,7 @@ struct RadialGradientShape {
     float cx = 0, cy = 0, c = 1, s = 0, rx = 1, ry = 1, inner = 0, outer = 1;
     bool invert = false;
 
+    bool operator==(const RadialGradientShape&) const = default;
     float operator()(float x, float y, float v) const
     {
         const float u = ((x - cx) * c + (y - cy) * s) / rx, w = (-(x - cx) * s + (y - cy) * c) / ry;
@@ -48,5 +53,10 @@ struct RadialGradientShape {
 };
 
 using MaskShape = std::variant<LinearGradientShape, RadialGradientShape>;
+
+// The canvas pixels of a `canvas`-sized mask whose value may differ once `before` (none: the
+// mask as it was) gives way to `after` over the same mask: the whole canvas when it cannot
+// be told, RectZero when nothing differs.
+_Rect<int> shapeChangeRect(const std::optional<MaskShape>& before, const MaskShape& after, const _Size<int>& canvas);
 
 } // namespace ravx

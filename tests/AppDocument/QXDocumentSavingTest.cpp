@@ -47,6 +47,24 @@ protected:
         testsupport::spinEventLoop(5);
     }
 
+    // Saves `document` as the project `name` and opens that project in a new document; null
+    // when either fails.
+    std::shared_ptr<QXDocument> savedAndReopened(const std::shared_ptr<QXDocument>& document, const QString& name)
+    {
+        const QUrl package = QUrl::fromLocalFile(file(name));
+        std::optional<bool> saved;
+        document->saveToURL(package, QXDocument::kQXProjectDocumentType, [&](bool ok, const QXError&) { saved = ok; });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return saved.has_value(); }));
+        if (!saved.value_or(false))
+            return nullptr;
+        std::shared_ptr<QXDocument> reopened = QXDocument::create<QXZevDocument>();
+        if (!reopened->readFromURL(package, QXDocument::kQXProjectDocumentType))
+            return nullptr;
+        windows.push_back(std::make_unique<QWidget>());
+        reopened->addWindowController(windows.back().get());
+        return waitForLoad(reopened) ? reopened : nullptr;
+    }
+
     // Moves the app state to `mode` the way a tool opens.
     static void enterMode(QXAppStateService& state, quint64 mode)
     {
@@ -216,17 +234,8 @@ TEST_F(DocumentSavingTest, AStampedLayerKeepsItsPixelsThroughRedoAndTheProject)
     expectSamePicture(processor, "after the redo");
     EXPECT_EQ(processor->layers().value(at)->historyTextureName(), texture);
 
-    const QString package = file(QStringLiteral("stamp.zvrn"));
-    std::optional<bool> saved;
-    document->saveToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType,
-        [&](bool ok, const QXError&) { saved = ok; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return saved.has_value(); }));
-    ASSERT_TRUE(*saved);
-    std::shared_ptr<QXDocument> reopened = QXDocument::create<QXZevDocument>();
-    ASSERT_TRUE(reopened->readFromURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType));
-    windows.push_back(std::make_unique<QWidget>());
-    reopened->addWindowController(windows.back().get());
-    ASSERT_TRUE(waitForLoad(reopened));
+    const auto reopened = savedAndReopened(document, QStringLiteral("stamp.zvrn"));
+    ASSERT_TRUE(reopened);
     ASSERT_EQ(reopened->imageProcessor()->layers().size(), processor->layers().size());
     expectSamePicture(reopened->imageProcessor(), "in the reopened project");
 }
@@ -346,19 +355,9 @@ TEST_F(DocumentSavingTest, AnEditSavedAndReopenedExportsTheSamePixels)
     addStep(document);
     document->imageProcessor()->rotateFlip(1);
     testsupport::spinEventLoop(5);
-    const QString package = file(QStringLiteral("road.zvrn"));
     document->setNeedSaveFullHistory(true);
-    std::optional<bool> saved;
-    document->saveToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType,
-        [&](bool ok, const QXError&) { saved = ok; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return saved.has_value(); }));
-    ASSERT_TRUE(*saved);
-
-    std::shared_ptr<QXDocument> reopened = QXDocument::create<QXZevDocument>();
-    ASSERT_TRUE(reopened->readFromURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType));
-    windows.push_back(std::make_unique<QWidget>());
-    reopened->addWindowController(windows.back().get());
-    ASSERT_TRUE(waitForLoad(reopened));
+    const auto reopened = savedAndReopened(document, QStringLiteral("road.zvrn"));
+    ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->imageProcessor()->layers().size(), document->imageProcessor()->layers().size());
     EXPECT_EQ(reopened->imageProcessor()->orientation(), document->imageProcessor()->orientation());
 

@@ -117,9 +117,6 @@ void QXIPLayer::setParent(const std::shared_ptr<QXParentProtocol>& parent)
         }
     }
     m_parent = parent;
-    // Pixels made in memory (a merge, a stamp, an erase result) get their file in the new
-    // history now, so every state taken of the layer names them and a redo can bring them back.
-    saveImageOrTexture();
 }
 
 void QXIPLayer::setLevel(quint64 level)

@@ -452,17 +452,6 @@ struct MergeCase {
 
 class QXRavxProcessorMergeRedoTest : public QXRavxProcessorHistoryTest, public ::testing::WithParamInterface<MergeCase> {
 protected:
-    std::shared_ptr<const ravx::RGBImageData> pixelsOf(const std::shared_ptr<QXIPLayer>& layer)
-    {
-        std::shared_ptr<const ravx::RGBImageData> pixels;
-        processor->performOnImageProcessingQueue(
-            [&] {
-                if (const auto image = std::dynamic_pointer_cast<ravx::ImageLayer>(layer->cppLayer()))
-                    pixels = image->sourcePixels();
-            },
-            true);
-        return pixels;
-    }
     QStringList names() const
     {
         QStringList list;
@@ -497,7 +486,7 @@ TEST_P(QXRavxProcessorMergeRedoTest, RedoBringsBackTheMergedLayersPixels)
     const QString textureName = merged->historyTextureName();
     EXPECT_FALSE(merged->isAdjustmentLayer());
     EXPECT_FALSE(textureName.isEmpty()) << "the merged pixels have a file in the history";
-    const auto pixels = pixelsOf(merged);
+    const auto pixels = layertest::sourcePixels(*processor, *merged);
     ASSERT_TRUE(pixels);
     const quint64 top = history->currentLevelOfHistory();
 
@@ -511,7 +500,7 @@ TEST_P(QXRavxProcessorMergeRedoTest, RedoBringsBackTheMergedLayersPixels)
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->isAdjustmentLayer());
     EXPECT_EQ(back->historyTextureName(), textureName);
-    const auto restored = pixelsOf(back);
+    const auto restored = layertest::sourcePixels(*processor, *back);
     ASSERT_TRUE(restored);
     ASSERT_EQ(restored->size(), pixels->size());
     for (int y = 0; y < pixels->size().height; y += 7)

@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include <QImage>
 #include <QLabel>
 #include <QTransform>
 class QXSCompareViewController;
@@ -542,6 +543,8 @@ private:
     std::optional<RegionPicture> m_regionPicture;
     // The newest move's number: the strips of an older one are dropped.
     quint64 m_regionMove = 0;
+    // The edited and unedited pictures of the move before, to be made into the next ones.
+    QImage m_spareRegionPictures[2];
     // The latest lens request while the lens copy is being made (one copy, not one per move).
     std::shared_ptr<std::function<void()>> m_lensStepAwaitingCopy;
     std::vector<QXNotificationObserver> m_processorObservers;

@@ -9,6 +9,8 @@
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
+#include <utility>
+
 struct QXPreviewViewController::MovedRegion {
     quint64 number = 0;
     std::weak_ptr<QXRavxProcessor> processor;
@@ -83,7 +85,8 @@ void QXPreviewViewController::renderNextStrip(const std::shared_ptr<MovedRegion>
                 self->renderNextStrip(move);
                 return;
             }
-            const QImage joined = move->shift.join(move->lastPicture, move->pictures);
+            const QImage joined
+                = move->shift.join(move->lastPicture, move->pictures, std::exchange(self->m_spareRegionPictures[0], {}));
             if (joined.isNull()) {
                 self->forgetRegionPicture();
                 self->updatePreviewWithQualityScale(1.0, true, processor, {});
@@ -92,11 +95,16 @@ void QXPreviewViewController::renderNextStrip(const std::shared_ptr<MovedRegion>
             // The unedited picture for compare follows when its strips came whole.
             std::shared_ptr<QXIPImage> originalJoined;
             if (move->last.original) {
-                const QImage joinedOriginal = move->shift.join(move->last.original->image(), move->originals);
+                const QImage joinedOriginal = move->shift.join(move->last.original->image(), move->originals,
+                    std::exchange(self->m_spareRegionPictures[1], {}));
                 if (!joinedOriginal.isNull())
                     originalJoined = std::make_shared<QXIPImage>(joinedOriginal);
             }
             ++self->m_counters.joinedMoves;
+            // The pictures this one replaces are free once the view lets them go.
+            self->m_spareRegionPictures[0] = move->lastPicture;
+            if (move->last.original)
+                self->m_spareRegionPictures[1] = move->last.original->image();
             self->showRegionPicture(*document, processor, 1.0, std::make_shared<QXIPImage>(joined), originalJoined,
                 move->last.stateHash, move->to.roi, move->to.size, {});
         }));

@@ -73,7 +73,7 @@ std::pair<QRectF, QSizeF> QXRegionShift::stripRequest(const QXUpdatePreviewReque
     return { region, QSizeF(strip.size()) };
 }
 
-QImage QXRegionShift::join(const QImage& last, const QList<QImage>& stripPictures) const
+QImage QXRegionShift::join(const QImage& last, const QList<QImage>& stripPictures, QImage spare) const
 {
     if (last.isNull() || stripPictures.size() != strips.size())
         return {};
@@ -82,7 +82,9 @@ QImage QXRegionShift::join(const QImage& last, const QList<QImage>& stripPicture
             return {};
     const int w = last.width(), h = last.height();
     const int bytes = last.depth() / 8;
-    QImage joined(last.size(), last.format());
+    const bool reusable = spare.isDetached() && spare.size() == last.size() && spare.format() == last.format()
+        && spare.bytesPerLine() == last.bytesPerLine();
+    QImage joined = reusable ? std::move(spare) : QImage(last.size(), last.format());
     joined.setColorSpace(last.colorSpace());
     const int top = std::max(0, -offset.y()), bottom = std::min(h, h - offset.y());
     const int left = std::max(0, -offset.x()), right = std::min(w, w - offset.x());

@@ -27,6 +27,8 @@ struct QXRegionShift {
     static std::pair<QRectF, QSizeF> stripRequest(const QXUpdatePreviewRequestParameters& to, QSize picture,
         const QRect& strip);
     // The last picture moved by `offset` with each strip's picture laid at its place. Null when
-    // a picture is missing, of another format or not of its strip's size.
-    QImage join(const QImage& last, const QList<QImage>& stripPictures) const;
+    // a picture is missing, of another format or not of its strip's size. Made in `spare` when
+    // nobody else holds it and it has the size and format (a fresh picture of this size costs
+    // more in first touches of its pages than the join itself).
+    QImage join(const QImage& last, const QList<QImage>& stripPictures, QImage spare = {}) const;
 };

@@ -158,7 +158,8 @@ void QXRavxProcessor::applyErase(LayerCompletion completion, EraseErrorHandler e
             eraseCppLayer->setEnabled(false);
             const bool rendered = engine.startProcessing(wholeImageRenderSettings(size));
             const auto last = rendered ? engine.getLastResult() : nullptr;
-            const std::shared_ptr<const ravx::RGBImageData> source = last ? last->copy(ravx::RectZero) : nullptr;
+            // Held, not copied: the engine renders over its last result only while nobody else holds it.
+            const std::shared_ptr<const ravx::RGBImageData> source = last;
             eraseCppLayer->setEnabled(wasEnabled);
             if (!source || source->isEmpty()) {
                 refuse();

@@ -222,7 +222,8 @@ TEST_F(HistoryStorage, ATakenTextureFileIsMovedIntoTheCache)
     EXPECT_EQ(history->cachedPathForTextureWithPath(source), taken);
     EXPECT_EQ(history->takeTextureFileIntoCache(source), taken);
     EXPECT_EQ(entries(history->resourcesPath()).size(), 1);
-    EXPECT_EQ(history->takeTextureFileIntoCache(outside.filePath(QStringLiteral("never.tiff"))), std::nullopt);
+    EXPECT_EQ(
+        history->takeTextureFileIntoCache(outside.filePath(QStringLiteral("never.tiff"))), std::nullopt);
 }
 
 TEST_F(HistoryStorage, AGoneCopyFoundByItsFileNameIsCopiedAgainFromTheAskedPath)

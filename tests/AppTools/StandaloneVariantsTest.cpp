@@ -50,6 +50,23 @@ protected:
     }
 };
 
+// A 300 × 200 window all covered by a sun marker over an image of its size, the sun at the
+// centre.
+struct SunWindow {
+    QWidget window;
+    QXSunLightRaysControlView* sun = new QXSunLightRaysControlView(&window);
+
+    SunWindow()
+    {
+        window.setGeometry(100, 100, 300, 200);
+        sun->setGeometry(0, 0, 300, 200);
+        sun->setImageBounds(QRectF(0, 0, 300, 200));
+        sun->setRelativeOrigin(QPointF(0.5, 0.5));
+        window.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&window); }
+};
+
 void movePointer(QWidget* widget, QPoint at)
 {
     QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
@@ -105,14 +122,9 @@ TEST(StandaloneMonitors, EachControlWatchesOnlyOurOwnMovesAndPassesThemOn)
 
 TEST(StandaloneMonitors, TheSunMarkerSetsItsCursorOnlyWhereItsWindowIsInFront)
 {
-    QWidget window;
-    window.setGeometry(100, 100, 300, 200);
-    auto* sun = new QXSunLightRaysControlView(&window);
-    sun->setGeometry(0, 0, 300, 200);
-    sun->setImageBounds(QRectF(0, 0, 300, 200));
-    sun->setRelativeOrigin(QPointF(0.5, 0.5));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SunWindow shown;
+    ASSERT_TRUE(shown.exposed());
+    QXSunLightRaysControlView* sun = shown.sun;
 
     // Our moves over the marker: the hand, then the arrow beside it.
     sun->updateStateForEvent(QPointF(150, 100));
@@ -132,14 +144,9 @@ TEST(StandaloneMonitors, TheSunMarkerSetsItsCursorOnlyWhereItsWindowIsInFront)
 // move repaints the marker's old and new places only, a change of the image's place all of it.
 TEST(StandaloneMonitors, TheSunMarkerRepaintsOnlyWhereItWasAndIs)
 {
-    QWidget window;
-    window.setGeometry(100, 100, 300, 200);
-    auto* sun = new QXSunLightRaysControlView(&window);
-    sun->setGeometry(0, 0, 300, 200);
-    sun->setImageBounds(QRectF(0, 0, 300, 200));
-    sun->setRelativeOrigin(QPointF(0.5, 0.5));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SunWindow shown;
+    ASSERT_TRUE(shown.exposed());
+    QXSunLightRaysControlView* sun = shown.sun;
     PaintedRegion painted;
     sun->installEventFilter(&painted);
     testsupport::spinEventLoop(50);

@@ -28,6 +28,8 @@ protected:
 
 private:
     void filterChildren(QObject* root, bool install);
+    // Takes from `region` (this view's coordinates) what opaque widgets stacked above it cover.
+    void subtractOpaqueWidgetsAbove(QRegion& region) const;
 
     QColor m_backgroundColor;
     double m_cornerRadius = 0;

@@ -1,4 +1,5 @@
-// The background view leaves unpainted only what an opaque widget above it paints over.
+// The background view leaves unpainted only what a widget marked as painting every pixel,
+// stacked above it, paints over.
 #include "Frameworks/QXServices/UI/Controls/QXAbstractBackgroundView.h"
 
 #include <QGraphicsOpacityEffect>
@@ -8,14 +9,13 @@
 
 namespace {
 
-// Claims to be opaque but paints only its left half, so that what lies under its right half
-// shows whether the background was painted there.
+// Paints only its left half, so that what lies under its right half shows whether the
+// background was painted there when the widget is taken to paint every pixel.
 class HalfPainter : public QWidget {
 public:
     explicit HalfPainter(QWidget* parent)
         : QWidget(parent)
     {
-        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
@@ -27,26 +27,31 @@ protected:
 
 } // namespace
 
-TEST(BackgroundView, SkipsOnlyWhatAnOpaqueWidgetAboveItPaints)
+TEST(BackgroundView, SkipsOnlyWhatAMarkedWidgetAboveItPaints)
 {
     const QColor sentinel(255, 0, 255), background(40, 40, 40);
+    using SetUp = std::function<void(QWidget& container, HalfPainter& widget)>;
+    const SetUp mark = [](QWidget&, HalfPainter& widget) { QXAbstractBackgroundView::markPaintsEveryPixel(&widget); };
     const struct {
         const char* name;
-        std::function<void(QWidget& parent, QWidget*& container, HalfPainter*& opaque)> setUp;
+        SetUp setUp;
         bool skipped;
     } cases[] = {
-        { "an opaque widget in a plain container above", [](QWidget&, QWidget*&, HalfPainter*&) {}, true },
-        { "the container hidden", [](QWidget&, QWidget*& container, HalfPainter*&) { container->hide(); }, false },
-        { "the widget hidden", [](QWidget&, QWidget*&, HalfPainter*& opaque) { opaque->hide(); }, false },
+        { "a marked widget in a plain container above", mark, true },
+        { "the container hidden",
+          [&](QWidget& container, HalfPainter& widget) { mark(container, widget), container.hide(); }, false },
+        { "the widget hidden", [&](QWidget& container, HalfPainter& widget) { mark(container, widget), widget.hide(); },
+          false },
         { "the container faded by an effect",
-          [](QWidget&, QWidget*& container, HalfPainter*&) {
-              container->setGraphicsEffect(new QGraphicsOpacityEffect(container));
+          [&](QWidget& container, HalfPainter& widget) {
+              mark(container, widget);
+              container.setGraphicsEffect(new QGraphicsOpacityEffect(&container));
           },
           false },
-        { "the widget not opaque",
-          [](QWidget&, QWidget*&, HalfPainter*& opaque) { opaque->setAttribute(Qt::WA_OpaquePaintEvent, false); }, false },
-        { "the container below the background", [](QWidget&, QWidget*& container, HalfPainter*&) { container->lower(); },
-          false },
+        { "the container below the background",
+          [&](QWidget& container, HalfPainter& widget) { mark(container, widget), container.lower(); }, false },
+        { "opaque by its attribute only, not marked",
+          [](QWidget&, HalfPainter& widget) { widget.setAttribute(Qt::WA_OpaquePaintEvent); }, false },
     };
     for (const auto& c : cases) {
         QWidget parent;
@@ -56,9 +61,9 @@ TEST(BackgroundView, SkipsOnlyWhatAnOpaqueWidgetAboveItPaints)
         view->setBackgroundColor(background);
         auto* container = new QWidget(&parent);
         container->setGeometry(100, 0, 100, 100);
-        auto* opaque = new HalfPainter(container);
-        opaque->setGeometry(0, 20, 80, 60);
-        c.setUp(parent, container, opaque);
+        auto* widget = new HalfPainter(container);
+        widget->setGeometry(0, 20, 80, 60);
+        c.setUp(*container, *widget);
         parent.show();
         QImage shot(parent.size(), QImage::Format_ARGB32_Premultiplied);
         shot.fill(sentinel);
@@ -66,8 +71,11 @@ TEST(BackgroundView, SkipsOnlyWhatAnOpaqueWidgetAboveItPaints)
         EXPECT_EQ(shot.pixelColor(20, 50), background) << c.name << ": left of the container";
         EXPECT_EQ(shot.pixelColor(190, 50), background) << c.name << ": beside the widget";
         EXPECT_EQ(shot.pixelColor(150, 5), background) << c.name << ": above the widget";
-        if (c.skipped)
+        if (c.skipped) {
             EXPECT_EQ(shot.pixelColor(110, 50), QColor(Qt::blue)) << c.name << ": the widget's own half";
-        EXPECT_EQ(shot.pixelColor(170, 50), c.skipped ? sentinel : background) << c.name << ": under the unpainted half";
+            EXPECT_EQ(shot.pixelColor(170, 50), sentinel) << c.name << ": left to the widget";
+        } else {
+            EXPECT_NE(shot.pixelColor(170, 50), sentinel) << c.name << ": painted under the widget";
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include "Classes/Canvas/ImageView/QXBackingScale.h"
 #include "Classes/Canvas/ImageView/QXImagePrepareCGImageOperation.h"
 #include "Classes/Service/Settings/QXBaseSettings.h"
+#include "Frameworks/QXServices/UI/Controls/QXAbstractBackgroundView.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationObserver.h"
 #include "Platform/QXUserDefaults.h"
@@ -79,7 +80,7 @@ QXImageView::QXImageView(bool useOpenGL, QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Window);
     // The view paints every pixel of its frame (drawBackground): the widgets beneath it and the
     // viewport's own fill need not be painted first on each frame.
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    QXAbstractBackgroundView::markPaintsEveryPixel(viewport());
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);

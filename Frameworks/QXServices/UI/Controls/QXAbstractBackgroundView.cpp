@@ -106,8 +106,8 @@ void QXAbstractBackgroundView::paintEvent(QPaintEvent* event)
         return;
     }
     // A plain rectangle: only what needs repainting, on whole pixels (a large view beneath
-    // others is asked for small parts of itself on every frame above it), and not what opaque
-    // widgets above it cover (the canvas): they are painted over it in the same pass.
+    // others is asked for small parts of itself on every frame above it), and not what widgets
+    // above it that paint every pixel cover (the canvas): they paint over it in the same pass.
     QRegion region = event->region();
     subtractOpaqueWidgetsAbove(region);
     for (const QRect& part : region)
@@ -116,9 +116,10 @@ void QXAbstractBackgroundView::paintEvent(QPaintEvent* event)
 
 namespace {
 
+const char* const kPaintsEveryPixel = "qxPaintsEveryPixel";
+
 // Takes from `region` (in the coordinates `origin` is given in) what `widget`, placed at
-// `origin`, paints opaquely within `clip`: the rule Qt itself paints by (an opaque widget
-// paints every pixel of its rectangle), looked for in the subtree that meets the region only.
+// `origin`, paints over within `clip`, looked for in the subtree that meets the region only.
 void subtractOpaque(const QWidget& widget, const QPoint& origin, const QRect& clip, QRegion& region)
 {
     if (!widget.isVisible() || widget.isWindow() || widget.graphicsEffect())
@@ -126,11 +127,7 @@ void subtractOpaque(const QWidget& widget, const QPoint& origin, const QRect& cl
     const QRect area = QRect(origin, widget.size()).intersected(clip);
     if (area.isEmpty() || !region.intersects(area))
         return;
-    const QBrush fill = widget.palette().brush(widget.backgroundRole());
-    const bool opaque = !widget.testAttribute(Qt::WA_TranslucentBackground)
-        && (widget.testAttribute(Qt::WA_OpaquePaintEvent)
-            || (widget.autoFillBackground() && fill.style() != Qt::NoBrush && fill.isOpaque()));
-    if (opaque) {
+    if (widget.testAttribute(Qt::WA_OpaquePaintEvent) && widget.property(kPaintsEveryPixel).toBool()) {
         const QRegion mask = widget.mask();
         region -= mask.isEmpty() ? QRegion(area) : mask.translated(origin).intersected(area);
         return;
@@ -143,6 +140,12 @@ void subtractOpaque(const QWidget& widget, const QPoint& origin, const QRect& cl
 }
 
 } // namespace
+
+void QXAbstractBackgroundView::markPaintsEveryPixel(QWidget* widget)
+{
+    widget->setAttribute(Qt::WA_OpaquePaintEvent);
+    widget->setProperty(kPaintsEveryPixel, true);
+}
 
 void QXAbstractBackgroundView::subtractOpaqueWidgetsAbove(QRegion& region) const
 {

@@ -41,6 +41,18 @@ QXDocument::PluginLauncher& pluginLauncher()
     return launcher;
 }
 
+// Where a save panel opens: the folder of the last save, else the project's own folder, else
+// the photo's; never the process's working folder, which the user did not choose.
+QString savePanelFolder(const QUrl& lastSaved, const QUrl& project, const QString& photo)
+{
+    // An empty path's folder would be the working folder.
+    const auto folderOf = [](const QString& path) { return path.isEmpty() ? path : QFileInfo(path).absolutePath(); };
+    for (const QString& folder : { lastSaved.toLocalFile(), folderOf(project.toLocalFile()), folderOf(photo) })
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return {};
+}
+
 // Runs `finish` exactly once: when called, or with a failure when the last copy goes
 // without it (a copy or render that never answered, a document that went away).
 class SaveEnding {
@@ -221,8 +233,9 @@ void QXDocument::runSavePanel(std::function<void(const QUrl& url)> completion)
     panel->setDefaultSuffix(extension);
     const QString proposed = fileURL().isEmpty() ? QFileInfo(m_originalImageName).completeBaseName()
                                                  : QFileInfo(fileURL().toLocalFile()).completeBaseName();
-    if (const QUrl folder = lastSavedFileDirectoryURL(); !folder.isEmpty())
-        panel->setDirectory(folder.toLocalFile());
+    if (const QString folder = savePanelFolder(lastSavedFileDirectoryURL(), fileURL(), m_originalImagePath);
+        !folder.isEmpty())
+        panel->setDirectory(folder);
     panel->selectFile(proposed.isEmpty() ? kUntitledDisplayName : proposed);
     // The size estimate reads the history as it is now.
     historyManager()->saveCurrentSatateIfNeaded();

@@ -154,6 +154,9 @@ void QXPresetHelpers::installLayersCreatedWithPreset(const Preset& preset, const
             processor->applyPresetWithLayers(*layers, uuid, active);
             if (history)
                 history->setDisableHistoryRegistration(false);
+            // The apply is the whole burst of changes: the canvas starts its render now rather
+            // than when the coalescing interval ends.
+            processor->forcePostStateNotifications();
             if (done)
                 done(true);
         });

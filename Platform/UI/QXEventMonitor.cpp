@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -51,11 +52,15 @@ void QXEventMonitor::updateTracking(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
-    case QEvent::HoverMove:
+        // The event's own buttons: an event sent straight to a widget leaves the application's
+        // button state behind (and the hover it brings carries no buttons), so a drag of sent
+        // events would lose its tracking at its first move. Every real pointer move reaches the
+        // window as a mouse move, so a release that never reached us (a window closed under
+        // the pointer) cannot leave the flag up.
+        m_buttonHeld = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+        break;
     case QEvent::Enter:
     case QEvent::ApplicationStateChange:
-        // A release that never reached us (a window closed under the pointer) must not
-        // leave the flag up: any later look at the buttons corrects it.
         m_buttonHeld = QGuiApplication::mouseButtons() != Qt::NoButton;
         break;
     case QEvent::Show:

@@ -175,6 +175,10 @@ void QXRavxProcessor::addLayer(const std::shared_ptr<QXIPLayer>& layer, quint64 
         return;
     layer->setProcessor(m_cppProcessor);
     layer->setParent(shared_from_this());
+    // Pixels made in memory (a merge, a stamp, an erase result) get their file in the history
+    // now, so every state taken of the layer names them and a redo can bring them back. The
+    // initial layer needs none: a restore keeps the image that is open.
+    layer->saveImageOrTexture();
     if (layer->level() != 0)
         layer->setLevel(0);
     m_layers.insert(qsizetype(index), layer);

@@ -48,7 +48,7 @@ void PreviewTest::TearDown()
 QString PreviewTest::writeJpeg(const QString& name, int width, int height, const fixtures::Exif& exif)
 {
     const QString path = QString::fromStdString(folder.file(name.toStdString()));
-    EXPECT_TRUE(fixtures::writeJpeg(path.toStdString(), width, height, fixtures::gradient(width, height), exif));
+    EXPECT_TRUE(fixtures::writeJpeg(path.toStdString(), width, height, pictureToOpen ? pictureToOpen : fixtures::gradient(width, height), exif));
     return path;
 }
 

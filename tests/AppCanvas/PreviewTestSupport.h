@@ -38,6 +38,8 @@ protected:
     std::shared_ptr<QXIPLayer> lightFilter();
     std::shared_ptr<QXIPEffect> exposure();
 
+    // The picture openDocument writes (none: a gradient).
+    fixtures::Pattern pictureToOpen;
     // Given to the canvas before openDocument loads, to watch its first pictures.
     std::function<void(bool lowRes)> previewShownDuringOpen;
 

@@ -7,12 +7,15 @@
 #include "Frameworks/QXServices/UI/Progress/QXProgress.h"
 #include "Platform/QXNotificationObserver.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "tests/common/PictureDifference.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QPrinter>
 
@@ -42,6 +45,24 @@ protected:
     {
         document->imageProcessor()->createLayerAtIndex(document->imageProcessor()->layers().size());
         testsupport::spinEventLoop(5);
+    }
+
+    // Saves `document` as the project `name` and opens that project in a new document; null
+    // when either fails.
+    std::shared_ptr<QXDocument> savedAndReopened(const std::shared_ptr<QXDocument>& document, const QString& name)
+    {
+        const QUrl package = QUrl::fromLocalFile(file(name));
+        std::optional<bool> saved;
+        document->saveToURL(package, QXDocument::kQXProjectDocumentType, [&](bool ok, const QXError&) { saved = ok; });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return saved.has_value(); }));
+        if (!saved.value_or(false))
+            return nullptr;
+        std::shared_ptr<QXDocument> reopened = QXDocument::create<QXZevDocument>();
+        if (!reopened->readFromURL(package, QXDocument::kQXProjectDocumentType))
+            return nullptr;
+        windows.push_back(std::make_unique<QWidget>());
+        reopened->addWindowController(windows.back().get());
+        return waitForLoad(reopened) ? reopened : nullptr;
     }
 
     // Moves the app state to `mode` the way a tool opens.
@@ -113,6 +134,110 @@ TEST_F(DocumentSavingTest, SaveAsDuringCropWaitsForTheEditingMode)
     EXPECT_EQ(document->fileURL().toLocalFile(), target);
     EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile());
     EXPECT_EQ(document->lastSavedFileDirectoryURL(), QUrl::fromLocalFile(folder.path().c_str()));
+}
+
+// The save panel opens where the user's file is, never in the process's working folder; a
+// folder saved into before wins.
+TEST_F(DocumentSavingTest, TheSavePanelOpensBesideThePhotoOrTheLastSave)
+{
+    QDir(folder.path().c_str()).mkpath(QStringLiteral("photos/projects"));
+    const QString photos = file(QStringLiteral("photos"));
+    const QString projects = file(QStringLiteral("photos/projects"));
+    ASSERT_NE(QDir::currentPath(), photos);
+    auto document = openImage(writeJpeg(QStringLiteral("photos/beach.jpg"), 120, 80));
+    ASSERT_TRUE(waitForLoad(document));
+    auto& defaults = QXUserDefaults::standard();
+    defaults.setValue(QXDocument::kQXSaveWarningWasShowKey, true);
+    defaults.remove(QXDocument::kQXLastSavedFileDirectoryKey);
+
+    const auto panelFolder = [&] {
+        document->saveDocumentAs();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return document->savePanel(); }));
+        QFileDialog* panel = document->savePanel();
+        const QString shown = panel ? QDir(panel->directory()).absolutePath() : QString();
+        if (panel)
+            panel->reject();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !document->savePanel(); }));
+        return shown;
+    };
+    struct Case {
+        const char* what;
+        QString project, lastSaved, expected;
+    };
+    const Case cases[] = {
+        { "a photo never saved", {}, {}, photos },
+        { "a project", projects + "/beach.zvrn", {}, projects },
+        { "after a save elsewhere", projects + "/beach.zvrn", folder.path().c_str(), folder.path().c_str() },
+        { "a last folder that is gone", {}, file(QStringLiteral("gone")), photos },
+    };
+    for (const Case& c : cases) {
+        document->setFileURL(c.project.isEmpty() ? QUrl() : QUrl::fromLocalFile(c.project));
+        document->setLastSavedFileDirectoryURL(c.lastSaved.isEmpty() ? QUrl() : QUrl::fromLocalFile(c.lastSaved));
+        EXPECT_EQ(panelFolder().toStdString(), QDir(c.expected).absolutePath().toStdString()) << c.what;
+    }
+}
+
+// A stamped layer is pixels of its own: after undo and redo and in the saved and reopened
+// project it is still an image layer with the same texture.
+TEST_F(DocumentSavingTest, AStampedLayerKeepsItsPixelsThroughRedoAndTheProject)
+{
+    auto document = loadedDocument(QStringLiteral("stamp.jpg"));
+    const auto processor = document->imageProcessor();
+    const auto history = document->historyManager();
+    addStep(document);
+    QList<qint64> all;
+    for (qint64 index = 0; index < processor->layers().size(); ++index)
+        all << index;
+    // As the layer menu does it: one step for the whole stamp.
+    history->registerHistoryWithActionName(QStringLiteral("Stamp"));
+    history->setDisableHistoryRegistration(true);
+    std::shared_ptr<QXIPLayer> stamped;
+    bool done = false;
+    processor->mergeLayersWithIndexes(all, QXRavxProcessor::kMergeLeaveStamp, [&](std::shared_ptr<QXIPLayer> layer) {
+        stamped = std::move(layer);
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    history->setDisableHistoryRegistration(false);
+    ASSERT_TRUE(stamped);
+    const qsizetype at = processor->indexOfLayer(stamped);
+    const QString texture = stamped->historyTextureName();
+    ASSERT_FALSE(texture.isEmpty());
+    const auto pixelsOf = [](const std::shared_ptr<QXRavxProcessor>& owner, const std::shared_ptr<QXIPLayer>& layer) {
+        std::shared_ptr<const ravx::RGBImageData> pixels;
+        owner->performOnImageProcessingQueue(
+            [&] {
+                if (const auto image = std::dynamic_pointer_cast<ravx::ImageLayer>(layer->cppLayer()))
+                    pixels = image->sourcePixels();
+            },
+            true);
+        return pixels;
+    };
+    const auto pixels = pixelsOf(processor, stamped);
+    ASSERT_TRUE(pixels);
+    const auto expectSamePicture = [&](const std::shared_ptr<QXRavxProcessor>& owner, const char* where) {
+        const auto layer = owner->layers().value(at);
+        ASSERT_TRUE(layer) << where;
+        EXPECT_FALSE(layer->isAdjustmentLayer()) << where;
+        EXPECT_FALSE(layer->historyTextureName().isEmpty()) << where;
+        const auto back = pixelsOf(owner, layer);
+        ASSERT_TRUE(back) << where;
+        ASSERT_EQ(back->size(), pixels->size()) << where;
+        const int x = pixels->size().width / 3, y = pixels->size().height / 2;
+        EXPECT_NEAR(back->at(x, y).r, pixels->at(x, y).r, 1e-3) << where;
+        EXPECT_NEAR(back->at(x, y).g, pixels->at(x, y).g, 1e-3) << where;
+    };
+
+    history->undo();
+    EXPECT_EQ(processor->layers().size(), at);
+    history->redo();
+    expectSamePicture(processor, "after the redo");
+    EXPECT_EQ(processor->layers().value(at)->historyTextureName(), texture);
+
+    const auto reopened = savedAndReopened(document, QStringLiteral("stamp.zvrn"));
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->imageProcessor()->layers().size(), processor->layers().size());
+    expectSamePicture(reopened->imageProcessor(), "in the reopened project");
 }
 
 TEST_F(DocumentSavingTest, ASaveWhoseDocumentWentAwayStillEnds)
@@ -230,19 +355,9 @@ TEST_F(DocumentSavingTest, AnEditSavedAndReopenedExportsTheSamePixels)
     addStep(document);
     document->imageProcessor()->rotateFlip(1);
     testsupport::spinEventLoop(5);
-    const QString package = file(QStringLiteral("road.zvrn"));
     document->setNeedSaveFullHistory(true);
-    std::optional<bool> saved;
-    document->saveToURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType,
-        [&](bool ok, const QXError&) { saved = ok; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return saved.has_value(); }));
-    ASSERT_TRUE(*saved);
-
-    std::shared_ptr<QXDocument> reopened = QXDocument::create<QXZevDocument>();
-    ASSERT_TRUE(reopened->readFromURL(QUrl::fromLocalFile(package), QXDocument::kQXProjectDocumentType));
-    windows.push_back(std::make_unique<QWidget>());
-    reopened->addWindowController(windows.back().get());
-    ASSERT_TRUE(waitForLoad(reopened));
+    const auto reopened = savedAndReopened(document, QStringLiteral("road.zvrn"));
+    ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->imageProcessor()->layers().size(), document->imageProcessor()->layers().size());
     EXPECT_EQ(reopened->imageProcessor()->orientation(), document->imageProcessor()->orientation());
 

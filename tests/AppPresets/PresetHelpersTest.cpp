@@ -5,6 +5,7 @@
 #include "Classes/Presets/QXPresetCreationWindow.h"
 #include "Classes/Presets/QXPresetHelpers.h"
 #include "Frameworks/QXServices/UI/Controls/QXLocalizedTextField.h"
+#include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUserDefaults.h"
 #include "QXCore/Services/ImageIO/QXDCPHelper.h"
 #include "QXCore/Services/ImageIO/QXExifInfo.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,34 @@ TEST_F(PresetHelpersTest, OnlyTheLatestClickInADocumentIsInstalledAsOneStep)
     QXPresetHelpers::installLayersCreatedWithPreset(first, processor);
     ASSERT_TRUE(waitForFilters(document, { kTextureLayer }));
     EXPECT_EQ(userProfiles(), QStringList { QStringLiteral("First.dcp") });
+}
+
+// The canvas renders on the processor's state change: an installed preset announces it as it
+// lands, not a coalescing interval later.
+TEST_F(PresetHelpersTest, AnInstalledPresetIsAnnouncedAsItLands)
+{
+    auto document = openLoaded();
+    const auto processor = document->imageProcessor();
+    settle(document);
+    QStringList changes;
+    const auto observer = QXNotificationCenter::defaultCenter().addObserver(
+        QXRavxProcessor::kQXImageProcessorStateDidChange, processor.get(), [&](const QXNotification& notification) {
+            changes.append(notification.userInfo.value(kQXChangeTypeStateInfoKey).toString());
+        });
+    std::optional<QStringList> heardWhenInstalled;
+    QXPresetHelpers::installLayersCreatedWithPreset(
+        filtersPreset(QStringLiteral("Now"), { QStringLiteral("LightAdjustmentLayer") }), processor,
+        [&](bool installed) {
+            if (installed)
+                heardWhenInstalled = changes;
+        },
+        true);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return heardWhenInstalled.has_value(); }));
+    QXNotificationCenter::defaultCenter().removeObserver(observer);
+    ASSERT_TRUE(heardWhenInstalled.has_value());
+    EXPECT_TRUE(heardWhenInstalled->contains(kQXLayerDidChangeSublayersNotification))
+        << heardWhenInstalled->join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(filters(document), QStringList { QStringLiteral("LightAdjustmentLayer") });
 }
 
 TEST_F(PresetHelpersTest, ClicksInTwoDocumentsAreBothInstalled)

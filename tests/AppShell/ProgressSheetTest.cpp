@@ -16,6 +16,28 @@
 
 namespace {
 
+// Counts the key presses that reach `window` or a widget inside it.
+class KeyCounter : public QObject {
+public:
+    KeyCounter(QWidget* window, int& count)
+        : m_window(window)
+        , m_count(count)
+    { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::KeyPress && widget && (widget == m_window || m_window->isAncestorOf(widget)))
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    int& m_count;
+};
+
 class ProgressSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,6 +115,34 @@ TEST_F(ProgressSheetTest, EndWithoutAnimationPostsAtOnceAndAClosedWindowStillEnd
     QXProgress::endProgressForWindow(window.get(), true);
     window.reset(); // the window goes while its sheet fades
     EXPECT_TRUE(testsupport::waitUntil([&] { return endCount == 2; }, 3000));
+}
+
+
+// Once the work ends the sheet fades out, but the user may already type: the key goes to the
+// window the system has focused, and that window takes it.
+TEST_F(ProgressSheetTest, AKeyTypedWhileTheSheetFadesReachesTheWindow)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    int keysInWindow = 0;
+    KeyCounter counter(window.get(), keysInWindow);
+    qApp->installEventFilter(&counter);
+
+    QXProgress::beginProgressForWindow(window.get(), QStringLiteral("Merging..."), true);
+    QPointer<QWidget> sheet = QXProgressSheet::sheetForWindow(window.get());
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_A);
+    EXPECT_EQ(keysInWindow, 0) << "the window takes no keys while the work runs";
+
+    QXProgress::endProgressForWindow(window.get(), true);
+    ASSERT_EQ(endCount, 0) << "the sheet fades";
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 3000));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_B);
+    EXPECT_EQ(endCount, 0) << "still fading when the key came";
+    EXPECT_EQ(keysInWindow, 1);
+    qApp->removeEventFilter(&counter);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return endCount == 1 && sheet.isNull(); }, 3000));
 }
 
 } // namespace

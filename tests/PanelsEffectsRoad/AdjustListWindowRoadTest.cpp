@@ -17,10 +17,12 @@
 #include "Frameworks/QXServices/UI/Controls/QXSearchField.h"
 #include "Frameworks/QXServices/UI/Menus/QXSuperMenu.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/ImageProcessing/Effects/QXIPEffectsProvider.h"
 #include "QXCore/ImageProcessing/Effects/QXIPParameter.h"
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "QXCore/Services/History/QXHistoryStateFile.h"
 #include "tests/common/PictureDifference.h"
 #include "tests/common/TestSupport.h"
 
@@ -250,4 +252,68 @@ TEST_F(AdjustListWindowRoadTest, AddEditCollapseReorderResetDeleteUndoSaveReopen
 
     // The reopened document renders the edited pixels.
     EXPECT_LE(testsupport::largestDifference(editedImage, exportedImage(reopened)), 2);
+}
+
+// Light's Exposure slider dragged step by step, each mouse move in a pass of the event loop of
+// its own and sent straight to the slider: the drag is one undo step, its state file waits until
+// the button is let go, and undo takes the value back to where the drag began.
+TEST_F(AdjustListWindowRoadTest, ASliderDragIsOneUndoStepWrittenOnceItEnds)
+{
+    ASSERT_TRUE(openInWindow(320, 200, QSize(1280, 900)));
+    const auto active = document->imageProcessor()->activeIPLayer();
+    const auto light = QXIPEffectsProvider::sharedEffectsProvider()->makeAdjustmentLayer(kLight, active);
+    ASSERT_TRUE(light);
+    active->addLayer(light);
+    QXContinuousParamViewController* control = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QXFilterViewController* row = list->filterViewControllerForFilter(light);
+        if (!row || !row->toolController())
+            return false;
+        if (row->filterViewModel() && !row->filterViewModel()->expanded())
+            row->filterViewModel()->setExpanded(true);
+        control = sliderFor(row, QStringLiteral("Exposure"));
+        return control && control->sliderView() && control->sliderView()->isVisible();
+    }));
+    auto* slider = control->sliderView();
+    list->outlineView()->ensureWidgetVisible(slider);
+    testsupport::spinEventLoop(300);
+
+    const auto history = document->historyManager();
+    const QDir folder(history->historyPath());
+    const auto stateFiles = [&] {
+        return folder.entryList({ QStringLiteral("*.") + QXHistoryStateFile::kStateExtension }, QDir::Files).size();
+    };
+    const auto exposure = control->parameter();
+    const double start = exposure->value();
+    const quint64 level = history->currentLevelOfHistory();
+    const qsizetype files = stateFiles();
+
+    const auto send = [&](QEvent::Type type, double x, Qt::MouseButtons held) {
+        const QPointF at(x, slider->height() / 2.0);
+        QMouseEvent event(type, at, slider->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+            held, Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    };
+    const double from = slider->positionForValue(slider->value());
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    testsupport::spinEventLoop(20);
+    double last = start;
+    for (int step = 1; step <= 8; ++step) {
+        send(QEvent::MouseMove, from + 6.0 * step, Qt::LeftButton);
+        testsupport::spinEventLoop(20);
+        EXPECT_NE(exposure->value(), last) << "step " << step;
+        last = exposure->value();
+    }
+    EXPECT_EQ(history->currentLevelOfHistory(), level + 1) << "the held drag is one step";
+    EXPECT_EQ(stateFiles(), files) << "no state file written while the slider is held";
+
+    send(QEvent::MouseButtonRelease, from + 48.0, Qt::NoButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stateFiles() == files + 1; })) << "the step's state, once";
+    testsupport::spinEventLoop(100);
+    EXPECT_EQ(history->currentLevelOfHistory(), level + 1);
+    EXPECT_EQ(stateFiles(), files + 1);
+    EXPECT_EQ(exposure->value(), last);
+
+    undo(window);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return exposure->value() == start; })) << exposure->value();
 }

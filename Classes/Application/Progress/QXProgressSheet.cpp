@@ -25,6 +25,24 @@ public:
     }
 };
 
+// The work is done: the sheet that fades out takes no more input, so what the user types or
+// clicks meanwhile reaches the window. A shown window keeps its modality until it is shown
+// again, so it goes away for an instant and comes back where it was; the keys go back to the
+// window when the sheet had them.
+void letInputThrough(QWidget& sheet)
+{
+    const bool hadKeys = sheet.isActiveWindow();
+    const QPoint at = sheet.pos();
+    sheet.hide();
+    sheet.setWindowModality(Qt::NonModal);
+    sheet.setWindowFlags(sheet.windowFlags() | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    sheet.setAttribute(Qt::WA_ShowWithoutActivating);
+    sheet.move(at);
+    sheet.show();
+    if (QWidget* window = sheet.parentWidget(); window && hadKeys)
+        window->activateWindow();
+}
+
 } // namespace
 
 void QXProgressSheet::install()
@@ -86,6 +104,7 @@ void QXProgressSheet::dismiss(QXProgressWindow* panel, QWidget* window, bool ani
         finish();
         return;
     }
+    letInputThrough(*sheet);
     auto* fade = new QPropertyAnimation(sheet, "windowOpacity", sheet);
     fade->setDuration(kFadeMs);
     fade->setStartValue(1.0);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include <QImage>
 #include <QLabel>
 #include <QTransform>
 class QXSCompareViewController;
@@ -439,6 +440,8 @@ public:
     struct Counters {
         quint64 lowResRequests = 0, fullRequests = 0, lowResShown = 0, fullShown = 0, dropped = 0;
         quint64 croppedBackgroundRenders = 0, notCroppedBackgroundRenders = 0, clearMemory = 0;
+        // Full pictures of a moved region made of the last one and the strips it lacked.
+        quint64 joinedMoves = 0;
     };
     const Counters& counters() const { return m_counters; }
     // Runs once after every preview image the canvas shows (benchmarks wait on it).
@@ -474,6 +477,18 @@ private:
     // A copy that stopped following its source (a tool added an image layer) renders a stack
     // that is no longer the document's: it goes, and the next request makes a fresh one.
     void dropCopiesThatStoppedFollowing();
+    // Shows an answer for the visible region while it still fits the view.
+    void showRegionPicture(QXMainModelProtocol& document, const std::shared_ptr<QXRavxProcessor>& processor,
+        double scale, const std::shared_ptr<QXIPImage>& preview, const std::shared_ptr<QXIPImage>& originalRegion,
+        const std::optional<QString>& hash, const QRectF& rect, const QSizeF& fitSize,
+        const std::function<void()>& completion);
+    // The view moved by whole pixels at the scale of the last picture: asks for the strips it
+    // uncovered, and answers whether it did (else the whole region is to be rendered).
+    bool renderMovedRegion();
+    // Drops the last picture kept for moves and any move's strips on their way.
+    void forgetRegionPicture();
+    struct MovedRegion;
+    void renderNextStrip(const std::shared_ptr<MovedRegion>& move);
 
     std::weak_ptr<QXMainModelProtocol> m_document;
     const void* m_documentIdentity = nullptr; // the document last set, even once it has gone
@@ -516,6 +531,20 @@ private:
         QSizeF size;
     };
     RenderedPictureShown m_renderedPictureShown;
+    // The last full picture of the visible region and what it answered: a move of the view
+    // renders only the strips it uncovers and joins them to these pixels moved. Gone with any
+    // change of the stack or another render of the region.
+    struct RegionPicture {
+        std::weak_ptr<QXRavxProcessor> processor;
+        std::shared_ptr<QXIPImage> image, original;
+        QXUpdatePreviewRequestParameters parameters;
+        QString stateHash;
+    };
+    std::optional<RegionPicture> m_regionPicture;
+    // The newest move's number: the strips of an older one are dropped.
+    quint64 m_regionMove = 0;
+    // The edited and unedited pictures of the move before, to be made into the next ones.
+    QImage m_spareRegionPictures[2];
     // The latest lens request while the lens copy is being made (one copy, not one per move).
     std::shared_ptr<std::function<void()>> m_lensStepAwaitingCopy;
     std::vector<QXNotificationObserver> m_processorObservers;

@@ -205,6 +205,7 @@ void QXPreviewViewController::showRenderedPicture(
     // The engine renders at its fitted size, the asked size rounded to whole pixels.
     const bool whole = image && std::abs(image->size().width() - size.width()) < 1
         && std::abs(image->size().height() - size.height()) < 1;
+    forgetRegionPicture();
     QXImageView* view = imageView();
     RenderedPictureShown& shown = m_renderedPictureShown;
     const auto last = shown.image.lock();

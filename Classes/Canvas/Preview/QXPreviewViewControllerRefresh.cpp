@@ -63,6 +63,8 @@ void QXPreviewViewController::stateChanged(const QXNotification& notification)
         || notification.sender != m_workingProcessor.get() || cloneAndStampProcessor())
         return;
     const auto state = appState();
+    // The stack changed: the last picture is no longer one to move.
+    forgetRegionPicture();
     const QXCanvasMode& mode = modeFor(m_segmentMode);
     if (mode.skipsLowResolutionPass() || (state && !state->debugModel().enableLowRes())) {
         updatePreview();
@@ -168,7 +170,8 @@ void QXPreviewViewController::updatePreview()
 
 void QXPreviewViewController::updatePreviewAndCompare()
 {
-    updatePreviewWithQualityScale(1.0, true, m_workingProcessor, {});
+    if (!renderMovedRegion())
+        updatePreviewWithQualityScale(1.0, true, m_workingProcessor, {});
 }
 
 void QXPreviewViewController::cancelUpdatingPreview()
@@ -215,13 +218,15 @@ void QXPreviewViewController::updatePreviewWithQualityScale(double scale, bool u
         return;
     const bool lowRes = scale < 1;
     ++(lowRes ? m_counters.lowResRequests : m_counters.fullRequests);
+    // Whatever this answers, a move of the view waits for it before reusing a picture.
+    forgetRegionPicture();
     const std::weak_ptr<QXMainModelProtocol> weakDocument = m_document;
     const std::weak_ptr<QXRavxProcessor> weakProcessor = processor;
     processor->processImageRect(
         parameters.roi, parameters.size, updateCompareImage, true,
-        whileAlive(this, [weakDocument, weakProcessor, scale, lowRes, completion = std::move(completion)](
+        whileAlive(this, [weakDocument, weakProcessor, scale, completion = std::move(completion)](
                              QXPreviewViewController* self, std::shared_ptr<QXIPImage> preview, std::shared_ptr<QXIPImage> thumbnail,
-                             std::shared_ptr<QXIPImage> originalRegion, std::optional<QString>, QSizeF fitSize, QRectF rect) {
+                             std::shared_ptr<QXIPImage> originalRegion, std::optional<QString> hash, QSizeF fitSize, QRectF rect) {
             const auto document = weakDocument.lock();
             const auto processor = weakProcessor.lock();
             if (!document || !processor || self->m_document.lock() != document
@@ -229,34 +234,45 @@ void QXPreviewViewController::updatePreviewWithQualityScale(double scale, bool u
                 ++self->m_counters.dropped;
                 return;
             }
-            const QSizeF imageSize = processor->imageSize();
-            if (scale >= 1 && preview && self->m_delegate && near(rect.x(), 0) && near(rect.y(), 0)
-                && near(rect.width(), imageSize.width()) && near(rect.height(), imageSize.height()))
-                self->m_delegate->previewViewControllerDidObtainHiResPreview(*self, preview, document->originalImagePath());
             if (thumbnail && !self->m_strokeInProgress)
                 document->setProcessedThumbnail(thumbnail);
             if (!preview)
                 return;
-            const QXUpdatePreviewRequestParameters now = self->obtainPreviewRequestParametersForScale(scale);
-            if (!now.matches(rect, fitSize) || (lowRes && self->m_updateLowResRequestID.isEmpty())) {
-                ++self->m_counters.dropped;
-                return;
-            }
-            self->imageView()->setPreviewImage(preview);
-            self->setComparePreviewImage(originalRegion);
-            self->m_lowResPreview = lowRes;
-            // The picture is painted in this pass of the loop: the full decode the document's
-            // read held back may take the cores after it.
-            if (const auto held = document->imageProcessor(); held && held->holdsLoadCompletion())
-                qxdispatch::asyncMain(whileAlive(held, [](const std::shared_ptr<QXRavxProcessor>& processor) {
-                    processor->startHeldLoadCompletion();
-                }));
-            ++(lowRes ? self->m_counters.lowResShown : self->m_counters.fullShown);
-            if (completion)
-                completion();
-            if (self->previewShown)
-                self->previewShown(lowRes);
+            self->showRegionPicture(*document, processor, scale, preview, originalRegion, hash, rect, fitSize, completion);
         }));
+}
+
+void QXPreviewViewController::showRegionPicture(QXMainModelProtocol& document,
+    const std::shared_ptr<QXRavxProcessor>& processor, double scale, const std::shared_ptr<QXIPImage>& preview,
+    const std::shared_ptr<QXIPImage>& originalRegion, const std::optional<QString>& hash, const QRectF& rect,
+    const QSizeF& fitSize, const std::function<void()>& completion)
+{
+    const bool lowRes = scale < 1;
+    const QSizeF imageSize = processor->imageSize();
+    if (!lowRes && m_delegate && near(rect.x(), 0) && near(rect.y(), 0) && near(rect.width(), imageSize.width())
+        && near(rect.height(), imageSize.height()))
+        m_delegate->previewViewControllerDidObtainHiResPreview(*this, preview, document.originalImagePath());
+    const QXUpdatePreviewRequestParameters now = obtainPreviewRequestParametersForScale(scale);
+    if (!now.matches(rect, fitSize) || (lowRes && m_updateLowResRequestID.isEmpty())) {
+        ++m_counters.dropped;
+        return;
+    }
+    imageView()->setPreviewImage(preview);
+    setComparePreviewImage(originalRegion);
+    m_lowResPreview = lowRes;
+    if (!lowRes && processor == m_workingProcessor && hash)
+        m_regionPicture = RegionPicture { processor, preview, originalRegion, now, *hash };
+    // The picture is painted in this pass of the loop: the full decode the document's
+    // read held back may take the cores after it.
+    if (const auto held = document.imageProcessor(); held && held->holdsLoadCompletion())
+        qxdispatch::asyncMain(whileAlive(held, [](const std::shared_ptr<QXRavxProcessor>& processor) {
+            processor->startHeldLoadCompletion();
+        }));
+    ++(lowRes ? m_counters.lowResShown : m_counters.fullShown);
+    if (completion)
+        completion();
+    if (previewShown)
+        previewShown(lowRes);
 }
 
 void QXPreviewViewController::updateLowResPreviewAndUseQuickPreviewMode(bool quick, std::function<void()> completion)

@@ -316,15 +316,20 @@ void QXIPLayer::removeAllLayersExceptDevelop(bool exceptDevelop)
 {
     if (m_subLayers.isEmpty())
         return;
+    QList<qint64> indexes;
+    for (qsizetype i = 0; i < m_subLayers.size(); ++i)
+        if (!exceptDevelop || !m_subLayers.at(i)->isDevelopLayer())
+            indexes.append(i);
+    removeSublayersAt(indexes);
+}
+
+void QXIPLayer::removeSublayersAt(const QList<qint64>& indexes)
+{
     const Layers snapshot = m_subLayers;
     QList<std::shared_ptr<QXLayerProtocol>> removed;
-    QList<qint64> indexes;
-    for (qsizetype i = 0; i < snapshot.size(); ++i) {
-        if (exceptDevelop && snapshot.at(i)->isDevelopLayer())
-            continue;
+    for (const qint64 i : indexes) {
         m_subLayers.removeOne(snapshot.at(i));
         removed.append(snapshot.at(i));
-        indexes.append(i);
     }
     post(kQXLayerDidChangeSublayersNotification, this,
          { { kQXRemoveLayerKey, true },

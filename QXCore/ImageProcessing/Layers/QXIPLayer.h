@@ -158,6 +158,9 @@ public:
     void removeLastLayer();
     void removeAllLayers() { removeAllLayersExceptDevelop(false); }
     void removeAllLayersExceptDevelop(bool exceptDevelop);
+    // Takes out the sublayers at these ascending indexes as one change, as the clearing forms
+    // do: no history step, and one announcement naming them all.
+    void removeSublayersAt(const QList<qint64>& indexes);
     // Moves a sublayer to `index` (a position of the list); false when refused.
     bool moveLayer(const std::shared_ptr<QXIPLayer>& layer, qint64 index);
     void validateSublayersForLayer(const std::shared_ptr<QXIPLayer>& layer);

@@ -164,16 +164,24 @@ void QXIPLayer::layerDidChangeSublayers(const QXNotification& notification)
 
 bool QXIPLayer::followSublayerRemoval(const QVariantMap& info)
 {
+    const QList<qint64> indexes = ascendingIndexes(info.value(kQXSublayersIndexes));
     Layers removed;
-    for (const qint64 index : ascendingIndexes(info.value(kQXSublayersIndexes))) {
+    for (const qint64 index : indexes) {
         if (index < 0 || index >= m_subLayers.size()) {
             QXLOG(QStringLiteral("Error: Invalid index."));
             return false;
         }
         removed.append(m_subLayers[index]);
     }
+    // A leader that cleared its list (a preset replacing the filters) announced the layers all
+    // at once; the twin does the same, so it reacts as its leader did. One by one, a removed
+    // Develop filter would make the twin's processor empty every cache it has, on each apply.
+    const bool together = info.contains(kQXModifyedLayers);
+    if (together)
+        removeSublayersAt(indexes);
     for (const auto& layer : removed) {
-        removeLayer(layer);
+        if (!together)
+            removeLayer(layer);
         if (layer->syncLayer())
             layer->m_syncLayer.reset();
     }

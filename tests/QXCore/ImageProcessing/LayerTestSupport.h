@@ -147,6 +147,20 @@ inline QList<qint64> indexes(const QVariant& value)
     return list;
 }
 
+// The source pixels of the layer's engine image layer, read on the processing queue; null for
+// a layer without one.
+inline std::shared_ptr<const ravx::RGBImageData> sourcePixels(QXRavxProcessor& processor, const QXIPLayer& layer)
+{
+    std::shared_ptr<const ravx::RGBImageData> pixels;
+    processor.performOnImageProcessingQueue(
+        [&] {
+            if (const auto image = std::dynamic_pointer_cast<ravx::ImageLayer>(layer.cppLayer()))
+                pixels = image->sourcePixels();
+        },
+        true);
+    return pixels;
+}
+
 inline std::shared_ptr<QXIPLayer> namedLayer(const QString& name, const QString& identifier = {})
 {
     auto layer = std::make_shared<QXIPLayer>();

@@ -103,14 +103,7 @@ protected:
     }
     std::shared_ptr<const ravx::RGBImageData> pixelsOf(const std::shared_ptr<QXIPLayer>& layer)
     {
-        std::shared_ptr<const ravx::RGBImageData> pixels;
-        processor->performOnImageProcessingQueue(
-            [&] {
-                if (const auto image = std::dynamic_pointer_cast<ravx::ImageLayer>(layer->cppLayer()))
-                    pixels = image->sourcePixels();
-            },
-            true);
-        return pixels;
+        return layertest::sourcePixels(*processor, *layer);
     }
     static QString localized(const QString& key) { return QXSLocalization::localizedStringForKey(key); }
 

@@ -442,6 +442,80 @@ TEST_F(QXRavxProcessorHistoryTest, GoldenStateFileOfImageAndTextureLayers)
     EXPECT_EQ(state.size(), 3) << "no crop and orientation 1 write neither key";
 }
 
+// The layer a merge, a stamp or a rasterizing makes comes back from a redo as it was made:
+// an image layer with the same history texture and the same pixels.
+struct MergeCase {
+    const char* name;
+    quint64 leaveState;
+    QList<qint64> indexes;
+};
+
+class QXRavxProcessorMergeRedoTest : public QXRavxProcessorHistoryTest, public ::testing::WithParamInterface<MergeCase> {
+protected:
+    QStringList names() const
+    {
+        QStringList list;
+        for (const auto& layer : processor->layers())
+            list << layer->name();
+        return list;
+    }
+};
+
+TEST_P(QXRavxProcessorMergeRedoTest, RedoBringsBackTheMergedLayersPixels)
+{
+    const auto texture = processor->createImageLayerAtIndex(1);
+    nextPass();
+    ASSERT_TRUE(loadTexture(texture, png(QStringLiteral("paper.png"))));
+    nextPass();
+
+    // As the layer menu does it: one step, the merge's own changes unrecorded.
+    history->registerHistoryWithActionName(QStringLiteral("Merge"));
+    history->setDisableHistoryRegistration(true);
+    std::shared_ptr<QXIPLayer> merged;
+    bool done = false;
+    processor->mergeLayersWithIndexes(GetParam().indexes, GetParam().leaveState, [&](std::shared_ptr<QXIPLayer> layer) {
+        merged = std::move(layer);
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    history->setDisableHistoryRegistration(false);
+    ASSERT_TRUE(merged);
+    nextPass();
+    const qsizetype at = processor->indexOfLayer(merged);
+    const QStringList made = names();
+    const QString textureName = merged->historyTextureName();
+    EXPECT_FALSE(merged->isAdjustmentLayer());
+    EXPECT_FALSE(textureName.isEmpty()) << "the merged pixels have a file in the history";
+    const auto pixels = layertest::sourcePixels(*processor, *merged);
+    ASSERT_TRUE(pixels);
+    const quint64 top = history->currentLevelOfHistory();
+
+    history->undo();
+    ASSERT_LT(history->currentLevelOfHistory(), top);
+    EXPECT_NE(names(), made);
+    history->redo();
+    ASSERT_EQ(history->currentLevelOfHistory(), top);
+    EXPECT_EQ(names(), made);
+    const auto back = processor->layers().value(at);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->isAdjustmentLayer());
+    EXPECT_EQ(back->historyTextureName(), textureName);
+    const auto restored = layertest::sourcePixels(*processor, *back);
+    ASSERT_TRUE(restored);
+    ASSERT_EQ(restored->size(), pixels->size());
+    for (int y = 0; y < pixels->size().height; y += 7)
+        for (int x = 0; x < pixels->size().width; x += 7) {
+            ASSERT_NEAR(restored->at(x, y).r, pixels->at(x, y).r, 1e-3) << x << "," << y;
+            ASSERT_NEAR(restored->at(x, y).b, pixels->at(x, y).b, 1e-3) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(MergeStampRasterize, QXRavxProcessorMergeRedoTest,
+                         ::testing::Values(MergeCase { "Merge", QXRavxProcessor::kMergeLeaveSelected, { 0, 1 } },
+                                           MergeCase { "Stamp", QXRavxProcessor::kMergeLeaveStamp, { 0, 1 } },
+                                           MergeCase { "Rasterize", QXRavxProcessor::kMergeLeaveRasterize, { 1 } }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Undoing the removal of a filter from the middle of a layer's list brings it back in its own
 // place, the same object as before, and the filters after it keep theirs.
 TEST_F(QXRavxProcessorHistoryTest, UndoingAFilterRemovalPutsItBackInItsPlace)

@@ -15,6 +15,7 @@
 #include "Frameworks/QXServices/QXLogger.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -235,6 +236,56 @@ TEST_F(TwinProcessorTest, FollowsRemovedAddedAndHiddenFilters)
     std::vector<std::shared_ptr<ravx::BaseLayer>> engine;
     twin->performOnImageProcessingQueue([&] { engine = twin->cppProcessor()->layers(); }, true);
     EXPECT_EQ(engine, QXRavxLayersValidation::expectedEngineLayers(twin->initialLayer(), twin->layers()));
+}
+
+// A Develop filter taken out on its own empties the caches (its leader's as well); filters replaced
+// all at once, as a preset does, are followed in one step that keeps the twin's renders cached.
+TEST_F(TwinProcessorTest, ReplacedFiltersKeepTheTwinsCachesAndARemovedDevelopFilterEmptiesThem)
+{
+    const QString develop = QStringLiteral("DevelopAdjustmentLayer");
+    struct Case {
+        const char* what;
+        std::function<void(const Layer& parent)> change;
+        QStringList filtersAfter;
+        bool twinCleared;
+    };
+    const QList<Case> cases {
+        { "the filters replaced",
+          [&](const Layer& parent) {
+              parent->setLayers({ catalogueLayer(develop), catalogueLayer(QStringLiteral("GlowAdjustmentLayer")) });
+          },
+          { develop, QStringLiteral("GlowAdjustmentLayer") }, false },
+        { "the Develop filter removed",
+          [&](const Layer& parent) {
+              for (const auto& filter : parent->layers())
+                  if (filter->identifier() == develop)
+                      parent->removeLayer(filter);
+          },
+          kFilters, true },
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        leader->layers()[0]->addLayer(catalogueLayer(develop));
+        twin->layers()[0]->addLayer(catalogueLayer(develop));
+        ASSERT_TRUE(twin->syncWithProcessor(leader));
+        int cleared = 0;
+        const auto observer = QXNotificationCenter::defaultCenter().addObserver(
+            QXRavxProcessor::kQXImageProcessorDidClearRavxCache, twin.get(), [&](const QXNotification&) { ++cleared; });
+        c.change(leader->layers()[0]);
+        QXNotificationCenter::defaultCenter().removeObserver(observer);
+
+        EXPECT_EQ(cleared > 0, c.twinCleared) << c.what;
+        EXPECT_FALSE(twin->isInvalid()) << c.what;
+        QStringList followed;
+        for (const auto& filter : twin->layers()[0]->layers()) {
+            followed.append(filter->identifier());
+            EXPECT_NE(filter->syncLayer(), nullptr) << c.what << ": " << filter->identifier().toStdString();
+        }
+        EXPECT_EQ(followed, c.filtersAfter) << c.what;
+        std::vector<std::shared_ptr<ravx::BaseLayer>> engine;
+        twin->performOnImageProcessingQueue([&] { engine = twin->cppProcessor()->layers(); }, true);
+        EXPECT_EQ(engine, QXRavxLayersValidation::expectedEngineLayers(twin->initialLayer(), twin->layers())) << c.what;
+    }
 }
 
 TEST_F(TwinProcessorTest, SublayerChangesThatCannotBeFollowedInvalidateTheTwin)

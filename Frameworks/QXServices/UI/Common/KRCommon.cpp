@@ -134,18 +134,8 @@ std::optional<QString> KRCommon::informativeTextForAlertType(quint64 type)
 
 void KRCommon::setupPopoverController(QXSuperPopoverController* popover, const QXSuperMenuSettings& settings)
 {
-    if (!popover)
-        return;
-    popover->layout().arrowSize = settings.arrowSize();
-    popover->cornerRadius = settings.cornerRadius();
-    popover->borderColor = settings.borderColor();
-    popover->borderWidth = settings.borderWidth();
-    popover->color = settings.color();
-    popover->shadowSettings = settings.shadowSettings();
-    popover->blurBackground = settings.blurBackground();
-    popover->contentEdgeInsets = settings.contentEdgeInsets();
-    popover->popoverOffsetsFromPositionView = settings.popoverOffsetsFromPositionView();
-    popover->popoverOffset = settings.popoverOffset();
+    if (popover)
+        popover->applySettings(settings);
 }
 
 QString KRCommon::tiffHelperLaunchPath()

@@ -90,19 +90,11 @@ void QXSuperMenu::present(QWidget* sender, const QRectF& anchor)
     m_view = view;
     QXSuperPopoverController* popover = popoverControllerForSender(sender, view);
     m_popover = popover;
-    popover->layout().arrowSize = m_settings.arrowSize();
-    popover->cornerRadius = m_settings.cornerRadius();
-    popover->color = m_settings.color();
-    popover->borderColor = m_settings.borderColor();
-    popover->borderWidth = m_settings.borderWidth();
-    popover->shadowSettings = m_settings.shadowSettings();
-    popover->blurBackground = m_settings.blurBackground();
+    popover->applySettings(m_settings);
     QXEdgeInsets insets = m_settings.contentEdgeInsets();
     insets.top += m_settings.topMargin();
     insets.bottom += m_settings.bottomMargin();
     popover->contentEdgeInsets = insets;
-    popover->popoverOffsetsFromPositionView = m_settings.popoverOffsetsFromPositionView();
-    popover->popoverOffset = m_settings.popoverOffset();
     std::weak_ptr<bool> alive = m_alive;
     popover->setCloseCallback([this, alive] {
         if (alive.expired() || !*alive.lock())

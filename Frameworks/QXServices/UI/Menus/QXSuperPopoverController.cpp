@@ -1,5 +1,7 @@
 #include "Frameworks/QXServices/UI/Menus/QXSuperPopoverController.h"
 
+#include "Frameworks/QXServices/UI/Menus/QXSuperMenuSettings.h"
+
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/UI/QXEventMonitor.h"
 #include "Platform/UI/QXWorkspace.h"
@@ -379,4 +381,18 @@ void QXSuperPopoverController::close(CloseReason reason)
         callback();
     if (self && m_deletesOnClose && !m_shown)
         deleteLater();
+}
+
+void QXSuperPopoverController::applySettings(const QXSuperMenuSettings& settings)
+{
+    m_layout.arrowSize = settings.arrowSize();
+    cornerRadius = settings.cornerRadius();
+    borderColor = settings.borderColor();
+    borderWidth = settings.borderWidth();
+    color = settings.color();
+    shadowSettings = settings.shadowSettings();
+    blurBackground = settings.blurBackground();
+    contentEdgeInsets = settings.contentEdgeInsets();
+    popoverOffsetsFromPositionView = settings.popoverOffsetsFromPositionView();
+    popoverOffset = settings.popoverOffset();
 }

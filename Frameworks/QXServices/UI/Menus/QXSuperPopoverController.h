@@ -13,6 +13,7 @@
 #include <utility>
 
 class QXSuperPopoverWindow;
+class QXSuperMenuSettings;
 
 // A small frameless panel with an arrow, anchored to a rectangle of a view.
 // It closes on a click outside it, on Escape, when another popover opens,
@@ -47,6 +48,8 @@ public:
     QXEdgeInsets popoverOffsetsFromPositionView;
     QPointF popoverOffset;
 
+    // Takes the look and placement a menu style gives (arrow, corners, colours, insets, offsets).
+    void applySettings(const QXSuperMenuSettings& settings);
     void setPopoverOffsetsFromPositionView(const QXEdgeInsets& offsets)
     {
         popoverOffsetsFromPositionView = offsets;

@@ -4,7 +4,8 @@
 //                         shows the new scale painted; region_* is the canvas's re-render of the
 //                         newly visible region, from its request (after the view has rested) to
 //                         its picture painted
-//   UI/ZoomScroll/Scroll  the same for a trackpad scroll step at 100 %
+//   UI/ZoomScroll/Scroll  the same for a trackpad scroll step at 100 %; joined_moves counts the
+//                         re-renders made of the last picture moved and the uncovered strips
 //   UI/CropDrag           one turning drag step of the crop frame (outside the frame), from the
 //                         mouse event to the repainted frame
 #include "BenchSteps.h"
@@ -83,6 +84,7 @@ void timeNavigation(benchmark::State& state, const std::function<QWheelEvent(int
     bench::StepPercentiles regions(state, "region_");
     int step = 0;
     int unrendered = 0;
+    const quint64 joinedBefore = n.view->counters().joinedMoves;
     for (auto _ : state) {
         const quint64 frames = view.paintedFrameCount();
         const quint64 requests = n.view->counters().fullRequests;
@@ -115,6 +117,8 @@ void timeNavigation(benchmark::State& state, const std::function<QWheelEvent(int
         state.ResumeTiming();
     }
     state.counters["steps_without_render"] = unrendered;
+    // Re-renders made of the last picture moved and the strips it lacked.
+    state.counters["joined_moves"] = double(n.view->counters().joinedMoves - joinedBefore);
 }
 
 void BM_DocumentZoom(benchmark::State& state)

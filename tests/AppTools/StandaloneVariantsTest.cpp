@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <functional>
@@ -33,6 +34,37 @@ protected:
         ++moves;
         event->accept();
     }
+};
+
+// The region every paint of the widget it watches asked for, since it was last cleared.
+class PaintedRegion : public QObject {
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// A 300 × 200 window all covered by a sun marker over an image of its size, the sun at the
+// centre.
+struct SunWindow {
+    QWidget window;
+    QXSunLightRaysControlView* sun = new QXSunLightRaysControlView(&window);
+
+    SunWindow()
+    {
+        window.setGeometry(100, 100, 300, 200);
+        sun->setGeometry(0, 0, 300, 200);
+        sun->setImageBounds(QRectF(0, 0, 300, 200));
+        sun->setRelativeOrigin(QPointF(0.5, 0.5));
+        window.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&window); }
 };
 
 void movePointer(QWidget* widget, QPoint at)
@@ -90,14 +122,9 @@ TEST(StandaloneMonitors, EachControlWatchesOnlyOurOwnMovesAndPassesThemOn)
 
 TEST(StandaloneMonitors, TheSunMarkerSetsItsCursorOnlyWhereItsWindowIsInFront)
 {
-    QWidget window;
-    window.setGeometry(100, 100, 300, 200);
-    auto* sun = new QXSunLightRaysControlView(&window);
-    sun->setGeometry(0, 0, 300, 200);
-    sun->setImageBounds(QRectF(0, 0, 300, 200));
-    sun->setRelativeOrigin(QPointF(0.5, 0.5));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SunWindow shown;
+    ASSERT_TRUE(shown.exposed());
+    QXSunLightRaysControlView* sun = shown.sun;
 
     // Our moves over the marker: the hand, then the arrow beside it.
     sun->updateStateForEvent(QPointF(150, 100));
@@ -111,6 +138,32 @@ TEST(StandaloneMonitors, TheSunMarkerSetsItsCursorOnlyWhereItsWindowIsInFront)
     sun->setCursor(Qt::CrossCursor);
     sun->updateStateForEvent(QPointF(-40, -40));
     EXPECT_EQ(sun->cursor().shape(), Qt::CrossCursor);
+}
+
+// The marker covers the canvas, so whatever of it is repainted repaints the picture below: a
+// move repaints the marker's old and new places only, a change of the image's place all of it.
+TEST(StandaloneMonitors, TheSunMarkerRepaintsOnlyWhereItWasAndIs)
+{
+    SunWindow shown;
+    ASSERT_TRUE(shown.exposed());
+    QXSunLightRaysControlView* sun = shown.sun;
+    PaintedRegion painted;
+    sun->installEventFilter(&painted);
+    testsupport::spinEventLoop(50);
+
+    painted.region = {};
+    sun->setRelativeOrigin(QPointF(0.2, 0.3)); // y-up: widget point (60, 140)
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !painted.region.isEmpty(); }));
+    EXPECT_TRUE(painted.region.contains(QPoint(150, 100))) << "where the marker was";
+    EXPECT_TRUE(painted.region.contains(QPoint(60, 140))) << "where it is now";
+    EXPECT_FALSE(painted.region.contains(QPoint(250, 30))) << "not the rest of the view";
+    EXPECT_LT(painted.region.boundingRect().width() * painted.region.boundingRect().height(), 300 * 200 / 4);
+
+    painted.region = {};
+    sun->setImageBounds(QRectF(0, 0, 150, 100));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !painted.region.isEmpty(); }));
+    EXPECT_TRUE(painted.region.contains(QPoint(250, 30))) << "the image moved: the whole view";
+    sun->removeEventFilter(&painted);
 }
 
 TEST(StandaloneMonitors, TheLensKeepsItsLaidOutInsetsAndCastsNoShadow)

@@ -485,7 +485,7 @@ private:
     // The view moved by whole pixels at the scale of the last picture: asks for the strips it
     // uncovered, and answers whether it did (else the whole region is to be rendered).
     bool renderMovedRegion();
-    // Drops the last picture kept for moves and any move's strips on their way.
+    // Drops the last picture kept for moves, the spare ones and any move's strips on their way.
     void forgetRegionPicture();
     struct MovedRegion;
     void renderNextStrip(const std::shared_ptr<MovedRegion>& move);

@@ -26,6 +26,8 @@ void QXPreviewViewController::forgetRegionPicture()
 {
     m_regionPicture.reset();
     ++m_regionMove;
+    for (QImage& spare : m_spareRegionPictures)
+        spare = QImage();
 }
 
 bool QXPreviewViewController::renderMovedRegion()

@@ -47,8 +47,33 @@ void QXSunLightRaysControlView::reset()
 
 void QXSunLightRaysControlView::setRelativeOrigin(const QPointF& origin)
 {
+    // Only the marker's old and new places: the view covers the canvas, and a whole update
+    // repaints the whole picture under it on every step of a drag.
+    const QRect before = markerRect();
     m_relativeOrigin = origin;
+    update(QRegion(before) + markerRect());
+}
+
+void QXSunLightRaysControlView::setImageBounds(const QRectF& bounds)
+{
+    if (bounds == m_imageBounds)
+        return;
+    m_imageBounds = bounds;
     update();
+}
+
+QPointF QXSunLightRaysControlView::markerTopLeft(const QSizeF& size) const
+{
+    const QPointF p = originFromRelativeOrigin();
+    const QPointF corner(std::floor(p.x() - size.width() / 2), std::floor(p.y() - size.height() / 2));
+    return { corner.x(), height() - corner.y() - size.height() };
+}
+
+QRect QXSunLightRaysControlView::markerRect() const
+{
+    const QSizeF size = qxmaskartwork::imageNamed(QStringLiteral("control_center")).deviceIndependentSize();
+    // A pixel more on each side for the marker's fractional size.
+    return QRectF(markerTopLeft(size), size).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 QPointF QXSunLightRaysControlView::originFromRelativeOrigin() const
@@ -124,9 +149,5 @@ void QXSunLightRaysControlView::paintEvent(QPaintEvent*)
     if (mark.isNull())
         return;
     QPainter painter(this);
-    const QSizeF size = mark.deviceIndependentSize();
-    const QPointF p = originFromRelativeOrigin();
-    // Its origin at the floor of the centred corner, in y-up points, then flipped.
-    const QPointF corner(std::floor(p.x() - size.width() / 2), std::floor(p.y() - size.height() / 2));
-    painter.drawPixmap(QPointF(corner.x(), height() - corner.y() - size.height()), mark);
+    painter.drawPixmap(markerTopLeft(mark.deviceIndependentSize()), mark);
 }

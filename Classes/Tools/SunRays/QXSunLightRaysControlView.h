@@ -21,7 +21,7 @@ public:
     QPointF relativeOrigin() const override { return m_relativeOrigin; }
     void setRelativeOrigin(const QPointF& origin) override;
     QRectF imageBounds() const { return m_imageBounds; }
-    void setImageBounds(const QRectF& bounds) override { m_imageBounds = bounds; }
+    void setImageBounds(const QRectF& bounds) override;
 
     // Outside the image, at (1.2, 1.2), until the canvas places it.
     void reset();
@@ -46,6 +46,11 @@ private:
     enum class Pointer { Moved, Pressed, Released };
     void commonInit();
     void updateCursor(Pointer pointer, const QPointF& globalPosition);
+    // The top left corner of a marker of `size`, in widget points: its origin at the floor of
+    // the centred corner, in y-up points, then flipped.
+    QPointF markerTopLeft(const QSizeF& size) const;
+    // Where the marker is drawn, in widget pixels.
+    QRect markerRect() const;
 
     QPointF m_relativeOrigin;
     QRectF m_imageBounds;

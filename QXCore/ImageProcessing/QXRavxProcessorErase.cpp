@@ -10,6 +10,7 @@
 #include "QXCore/ImageProcessing/QXIPChangeInfo.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "ravx/inpaint/InpaintImage.h"
+#include "ravx/render/ParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,22 +61,29 @@ float decoded(float v) { return std::copysign(std::pow(std::fabs(v), kPerceptual
 
 std::shared_ptr<ravx::RGBImageData> perceptualCopy(const ravx::RGBImageData& linear)
 {
-    auto out = std::make_shared<ravx::RGBImageData>(linear.size(), linear.colorProfile());
-    const ravx::PixelRGB<float>* from = linear.data();
-    ravx::PixelRGB<float>* to = out->data();
-    for (size_t i = 0; i < linear.pixelCount(); ++i)
-        to[i] = { encoded(from[i].r), encoded(from[i].g), encoded(from[i].b) };
+    auto out = std::make_shared<ravx::RGBImageData>(linear.size(), ravx::Unfilled, linear.colorProfile());
+    // Three powers a pixel over the whole picture: rows side by side.
+    ravx::render::parallelFor(linear.height(), [&](int y) {
+        const ravx::PixelRGB<float>* from = linear.row(y);
+        ravx::PixelRGB<float>* to = out->row(y);
+        for (int x = 0; x < linear.width(); ++x)
+            to[x] = { encoded(from[x].r), encoded(from[x].g), encoded(from[x].b) };
+    });
     return out;
 }
 
 // Back to linear light inside the filled area; everywhere else the render's own pixels, exactly.
 void restoreLinear(ravx::RGBImageData& filled, const ravx::RGBImageData& linear, const ravx::MaskImage& area)
 {
-    ravx::PixelRGB<float>* p = filled.data();
-    const ravx::PixelRGB<float>* source = linear.data();
-    const float* painted = area.data();
-    for (size_t i = 0; i < filled.pixelCount(); ++i)
-        p[i] = painted[i] > 0 ? ravx::PixelRGB<float> { decoded(p[i].r), decoded(p[i].g), decoded(p[i].b) } : source[i];
+    ravx::render::parallelFor(filled.height(), [&](int y) {
+        ravx::PixelRGB<float>* p = filled.row(y);
+        const ravx::PixelRGB<float>* source = linear.row(y);
+        const float* painted = area.row(y);
+        for (int x = 0; x < filled.width(); ++x)
+            p[x] = painted[x] > 0
+                ? ravx::PixelRGB<float> { decoded(p[x].r), decoded(p[x].g), decoded(p[x].b) }
+                : source[x];
+    });
 }
 
 bool isCropped(const std::optional<QXTCropDescription>& crop)
@@ -150,7 +158,8 @@ void QXRavxProcessor::applyErase(LayerCompletion completion, EraseErrorHandler e
             eraseCppLayer->setEnabled(false);
             const bool rendered = engine.startProcessing(wholeImageRenderSettings(size));
             const auto last = rendered ? engine.getLastResult() : nullptr;
-            const std::shared_ptr<const ravx::RGBImageData> source = last ? last->copy(ravx::RectZero) : nullptr;
+            // Held, not copied: the engine renders over its last result only while nobody else holds it.
+            const std::shared_ptr<const ravx::RGBImageData> source = last;
             eraseCppLayer->setEnabled(wasEnabled);
             if (!source || source->isEmpty()) {
                 refuse();
@@ -171,7 +180,9 @@ void QXRavxProcessor::applyErase(LayerCompletion completion, EraseErrorHandler e
                 refuse();
                 return;
             }
-            const auto destination = std::make_shared<ravx::RGBImageData>(source->size(), source->colorProfile());
+            // Written whole by a successful fill; anything else is thrown away.
+            const auto destination = std::make_shared<ravx::RGBImageData>(
+                source->size(), ravx::Unfilled, source->colorProfile());
             const auto cancel = self->m_inpaintingCancelFlag;
             // The queue is free again while the inpainting works on its own copies; the processor
             // is not held meanwhile.

@@ -1,5 +1,7 @@
 #include "ravx/inpaint/InpaintImage.h"
 
+#include "ravx/inpaint/GaussianRows.h"
+
 #include "ravx/core/MatView.h"
 #include "ravx/render/KernelSupport.h"
 #include "ravx/render/ParallelFor.h"
@@ -647,28 +649,31 @@ bool structureAndTextureFill(const cv::Mat& image, const Hole& hole, double maxD
     const Hole around = hole.padded(kMembraneBorder);
     cv::Mat base(around.box.size(), CV_32FC3, cv::Scalar::all(0));
     cv::Mat detail(image.size(), CV_32FC3);
-    // Bands of rows side by side, each blurring its rows and the margin the kernel reads. Away
-    // from the hole every pixel is known: the blur of the picture itself over the blur of ones.
-    constexpr int kBand = 128;
+    // Bands of rows side by side, each blurring its own rows. Away from the hole every pixel is
+    // known: the blur of the picture itself over the blur of ones.
+    constexpr int kBand = 256;
     const double sigma = std::clamp(maxDistance / 3, kBaseSigmaLeast, kBaseSigmaMost);
-    // Rows OpenCV's float kernel for it reads on each side (its size is 8σ + 1, odd).
-    const int margin = int(std::lround(sigma * 4));
-    cv::Mat ones(2 * margin + 1, 2 * margin + 1, CV_32F, cv::Scalar(1)), onesBlurred;
-    cv::GaussianBlur(ones, onesBlurred, { 0, 0 }, sigma);
-    const float allKnown = onesBlurred.at<float>(margin, margin);
+    const std::vector<float> taps = gaussianTaps(sigma);
+    const int margin = int(taps.size()) - 1; // rows the kernel reads on each side
+    const float allKnown = [&] {
+        const cv::Mat ones(2 * margin + 1, 2 * margin + 1, CV_32F, cv::Scalar(1));
+        cv::Mat centre(1, ones.cols, CV_32F);
+        gaussianRows(ones, margin, margin + 1, taps, centre);
+        return centre.at<float>(0, margin);
+    }();
     render::parallelFor((image.rows + kBand - 1) / kBand, [&](int b) {
         const int y0 = b * kBand, y1 = std::min(image.rows, y0 + kBand);
         const int e0 = std::max(0, y0 - margin), e1 = std::min(image.rows, y1 + margin);
         if (e1 <= hole.box.y || e0 >= hole.box.br().y) {
-            // A band of a whole picture reads its neighbouring rows as the whole picture's blur would.
-            cv::Mat smooth;
-            cv::GaussianBlur(image.rowRange(y0, y1), smooth, { 0, 0 }, sigma);
+            // The band's blur goes straight into its rows of the detail, which then takes it from the
+            // picture.
+            cv::Mat rows = detail.rowRange(y0, y1);
+            gaussianRows(image, y0, y1, taps, rows);
             for (int y = y0; y < y1; ++y) {
                 const Vec* source = image.ptr<Vec>(y);
-                const Vec* n = smooth.ptr<Vec>(y - y0);
                 Vec* out = detail.ptr<Vec>(y);
                 for (int x = 0; x < image.cols; ++x)
-                    out[x] = source[x] - n[x] / allKnown;
+                    out[x] = source[x] - out[x] / allKnown;
             }
             return;
         }
@@ -680,13 +685,13 @@ bool structureAndTextureFill(const cv::Mat& image, const Hole& hole, double maxD
                     known.at<float>(y - e0, x) = 0;
                     weighted.at<Vec>(y - e0, x) = Vec(0, 0, 0);
                 }
-        cv::Mat numerator, denominator;
-        cv::GaussianBlur(weighted, numerator, { 0, 0 }, sigma);
-        cv::GaussianBlur(known, denominator, { 0, 0 }, sigma);
+        cv::Mat numerator(y1 - y0, image.cols, CV_32FC3), denominator(y1 - y0, image.cols, CV_32F);
+        gaussianRows(weighted, y0 - e0, y1 - e0, taps, numerator);
+        gaussianRows(known, y0 - e0, y1 - e0, taps, denominator);
         for (int y = y0; y < y1; ++y) {
             const Vec* source = image.ptr<Vec>(y);
-            const Vec* n = numerator.ptr<Vec>(y - e0);
-            const float* d = denominator.ptr<float>(y - e0);
+            const Vec* n = numerator.ptr<Vec>(y - y0);
+            const float* d = denominator.ptr<float>(y - y0);
             Vec* out = detail.ptr<Vec>(y);
             const bool inBox = y >= around.box.y && y < around.box.br().y;
             for (int x = 0; x < image.cols; ++x) {

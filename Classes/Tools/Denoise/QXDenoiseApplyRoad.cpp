@@ -34,7 +34,7 @@ QWidget* windowOf(const std::shared_ptr<QXAppStateService>& state)
     return state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
 }
 
-// The file lives only until the history has its copy, in a folder made afresh for it and removed
+// The file lives only until the history takes it, in a folder made afresh for it and removed
 // on every road: a plain write, without the flush to the disk (200 MB for 24 MP) a save makes.
 bool writePrivateFile(const QString& path, const std::optional<QByteArray>& bytes)
 {

@@ -387,8 +387,9 @@ public:
         setTextureFromURL(path, true, applyOriginalOrientation, std::move(completion));
     }
     // As setTextureFromURL, with the pixels already decoded from the file at `path` (written from
-    // them just before): the path is kept and cached as for a load, the file is not read back
-    // (null: read, as setTextureFromURL does).
+    // them just before, for this layer alone): the path is kept as for a load, the history takes
+    // the file into its cache (moved, not copied) and it is not read back (null: read and copied,
+    // as setTextureFromURL does).
     void setTextureFromImage(const QString& path, const std::shared_ptr<ravx::Image>& image, bool adjustTransform,
                              bool applyOriginalOrientation, TextureCompletion completion);
     // A texture path from a dictionary made outside this document: read only from inside

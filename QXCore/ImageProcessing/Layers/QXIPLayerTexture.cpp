@@ -226,6 +226,9 @@ void QXIPLayer::setTextureFromImage(const QString& path, const std::shared_ptr<r
         m_isAdjustmentLayer = false;
         if (const auto history = parent() ? historyManager() : nullptr) {
             std::optional<QString> cached = history->cachedPathForTextureWithPath(path);
+            // A file given with its pixels was written for this layer alone: the history takes it.
+            if (!cached && decoded)
+                cached = history->takeTextureFileIntoCache(path);
             if (!cached) {
                 saveImageOrTexture();
                 cached = history->cachedPathForTextureWithPath(path);

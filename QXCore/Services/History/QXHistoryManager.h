@@ -101,6 +101,7 @@ public:
     std::optional<QString> cachedInitialTexturePath() const override;
     std::optional<QString> cachedPathForTextureWithPath(const QString& sourcePath) override;
     std::optional<QString> updateCacheTextureWithPath(const QString& sourcePath) override;
+    std::optional<QString> takeTextureFileIntoCache(const QString& sourcePath) override;
     void saveBookmarkForPath(const QString& sourcePath) override;
     void deleteTextureWithName(const QString& fileName) override;
     QStringList subtractedUUIDs(const QString& uuid) const override;
@@ -206,6 +207,7 @@ private:
     QString historyRootPath() const;
     QString historyFolderPath() const; // not created
     std::optional<QString> cachedCopyPath(const QString& fileName) const;
+    std::optional<QString> cacheTexture(const QString& sourcePath, bool move);
 
     QList<QXHistoryStep> m_historyDicts;
     quint64 m_currentLevelOfHistory = 0;

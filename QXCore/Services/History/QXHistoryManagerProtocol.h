@@ -132,6 +132,9 @@ public:
     virtual std::optional<QString> cachedPathForTextureWithPath(const QString& sourcePath) = 0;
     // For a file the user chose: copies it into the cache when it has no copy yet.
     virtual std::optional<QString> updateCacheTextureWithPath(const QString& sourcePath) = 0;
+    // For a file written for the history alone, which its maker removes afterwards: the same,
+    // but the file is moved into the cache where the file system allows (copied elsewhere).
+    virtual std::optional<QString> takeTextureFileIntoCache(const QString& sourcePath) = 0;
     virtual void saveBookmarkForPath(const QString& sourcePath) = 0;
     virtual void deleteTextureWithName(const QString& fileName) = 0;
     virtual QStringList subtractedUUIDs(const QString& uuid) const = 0;

@@ -302,6 +302,16 @@ std::optional<QString> QXHistoryManager::cachedPathForTextureWithPath(const QStr
 
 std::optional<QString> QXHistoryManager::updateCacheTextureWithPath(const QString& sourcePath)
 {
+    return cacheTexture(sourcePath, false);
+}
+
+std::optional<QString> QXHistoryManager::takeTextureFileIntoCache(const QString& sourcePath)
+{
+    return cacheTexture(sourcePath, true);
+}
+
+std::optional<QString> QXHistoryManager::cacheTexture(const QString& sourcePath, bool move)
+{
     if (const std::optional<QString> cached = cachedPathForTextureWithPath(sourcePath))
         return cached;
     const QFileInfo source(sourcePath);
@@ -311,7 +321,8 @@ std::optional<QString> QXHistoryManager::updateCacheTextureWithPath(const QStrin
     const QString fileName
         = suffix.isEmpty() ? qxNewUUIDString() : qxNewUUIDString() + QLatin1Char('.') + suffix;
     const std::optional<QString> copy = cachedCopyPath(fileName);
-    if (!copy || !QFile::copy(sourcePath, *copy))
+    // A rename spares copying a full-size picture (across file systems, Qt copies and removes).
+    if (!copy || !(move ? QFile::rename(sourcePath, *copy) : QFile::copy(sourcePath, *copy)))
         return std::nullopt;
     m_cachedTexturesDict.insert(sourcePath, fileName);
     m_packageTextureSources.remove(sourcePath);

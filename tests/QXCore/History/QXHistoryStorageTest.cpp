@@ -207,6 +207,25 @@ TEST_F(HistoryStorage, TheTextureCacheCopiesOnceAndRecopiesAVanishedCopy)
     EXPECT_EQ(file.readAll(), QByteArray("grain"));
 }
 
+// A file written for the history alone is moved in, not copied, and found by its old path after.
+TEST_F(HistoryStorage, ATakenTextureFileIsMovedIntoTheCache)
+{
+    const QString source = outsideFile(QStringLiteral("denoised.tiff"), "pixels");
+    const std::optional<QString> taken = history->takeTextureFileIntoCache(source);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(QFileInfo(*taken).absolutePath(), history->resourcesPath());
+    EXPECT_TRUE(taken->endsWith(QStringLiteral(".tiff")));
+    EXPECT_FALSE(QFileInfo::exists(source));
+    QFile file(*taken);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("pixels"));
+    EXPECT_EQ(history->cachedPathForTextureWithPath(source), taken);
+    EXPECT_EQ(history->takeTextureFileIntoCache(source), taken);
+    EXPECT_EQ(entries(history->resourcesPath()).size(), 1);
+    EXPECT_EQ(
+        history->takeTextureFileIntoCache(outside.filePath(QStringLiteral("never.tiff"))), std::nullopt);
+}
+
 TEST_F(HistoryStorage, AGoneCopyFoundByItsFileNameIsCopiedAgainFromTheAskedPath)
 {
     // A package recorded "grain.png" under a path of its own maker's disk.

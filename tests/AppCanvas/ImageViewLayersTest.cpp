@@ -308,3 +308,52 @@ TEST(ImageViewLayers, ASettingChoosesTheFloatPreviewLayer)
     EXPECT_EQ(shot.pixelColor(120, 150), QColor(255, 255, 255));
     EXPECT_EQ(shot.pixelColor(280, 150), QColor(0, 0, 0));
 }
+
+TEST(ImageViewLayers, EveryPixelIsPaintedAroundAndUnderAnOpaquePicture)
+{
+    // A grey picture on a dark background drawn into a magenta image: any pixel the view left
+    // unpainted, or blended over the magenta, has red and green apart.
+    const auto unpainted = [](const QImage& shot) {
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor p = shot.pixelColor(x, y);
+                count += std::abs(p.red() - p.green()) > 1 || std::abs(p.blue() - p.green()) > 1;
+            }
+        return count;
+    };
+    QImage grey(200, 100, QImage::Format_RGB32);
+    grey.fill(QColor(128, 128, 128));
+    QImage translucent(200, 100, QImage::Format_ARGB32_Premultiplied);
+    translucent.fill(QColor(64, 64, 64, 128));
+    const struct {
+        const char* name;
+        double zoom;
+        double turnDegrees;
+        QImage picture;
+    } cases[] = {
+        { "fitted", 1, 0, grey },
+        { "larger than the view", 4, 0, grey },
+        { "turned", 1, 7, grey },
+        { "turned the other way, zoomed", 2.5, -31, grey },
+        { "translucent", 1, 0, translucent },
+    };
+    for (const auto& c : cases) {
+        View v;
+        v.view->setBackgroundBrush(QColor(40, 40, 40));
+        const auto image = canvastest::solid(200, 100, QColor(128, 128, 128));
+        v.view->configureForImage(image, { 200, 100 }, image, std::nullopt, true, false);
+        v.view->scale(c.zoom, false, true);
+        QXLayer& shown = v.view->croppedImageLayer();
+        shown.setContents(c.picture);
+        shown.setTransform(QTransform(shown.transform()).rotate(c.turnDegrees));
+        QImage shot(v.view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(QColor(255, 0, 255));
+        v.view->viewport()->render(&shot, {}, {}, QWidget::DrawChildren);
+        EXPECT_EQ(unpainted(shot), 0) << c.name;
+        const QPoint centre(shot.width() / 2, shot.height() / 2);
+        // Half of 64 over half of the background's 40.
+        EXPECT_NEAR(shot.pixelColor(centre).green(), c.picture.hasAlphaChannel() ? 52 : 128, 1)
+            << c.name << ": the picture shows";
+    }
+}

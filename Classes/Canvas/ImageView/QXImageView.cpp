@@ -4,12 +4,14 @@
 #include "Classes/Canvas/ImageView/QXBackingScale.h"
 #include "Classes/Canvas/ImageView/QXImagePrepareCGImageOperation.h"
 #include "Classes/Service/Settings/QXBaseSettings.h"
+#include "Frameworks/QXServices/UI/Controls/QXAbstractBackgroundView.h"
 #include "Platform/QXDispatch.h"
 #include "Platform/QXNotificationObserver.h"
 #include "Platform/QXUserDefaults.h"
 #include "QXCore/Helpers/QXWhileAlive.h"
 
 #include <QEvent>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QResizeEvent>
@@ -78,7 +80,7 @@ QXImageView::QXImageView(bool useOpenGL, QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Window);
     // The view paints every pixel of its frame (drawBackground): the widgets beneath it and the
     // viewport's own fill need not be painted first on each frame.
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    QXAbstractBackgroundView::markPaintsEveryPixel(viewport());
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
@@ -778,14 +780,76 @@ void QXImageView::paintEvent(QPaintEvent* event)
     ++m_paintedFrames;
 }
 
+QRect QXImageView::opaqueRectOf(const QXLayer& layer) const
+{
+    // In the scene's coordinates, the background's own.
+    const QGraphicsItem* item = layer.graphicsItem();
+    if (item->scene() != m_scene.get() || !item->isVisible() || item->effectiveOpacity() < 1
+        || !layer.drawsOpaqueBounds())
+        return {};
+    const QRectF b = layer.bounds();
+    const QTransform t = item->sceneTransform();
+    bool invertible = false;
+    const QTransform back = t.inverted(&invertible);
+    if (b.isEmpty() || !invertible || !t.isAffine())
+        return {};
+    // The bounding box on screen shrunk about its centre until its corners fall inside the
+    // bounds (all of it when the layer is not turned), then kept clear of the edges, which
+    // smoothing and turning leave partly transparent.
+    constexpr double kEdge = 2;
+    const QRectF box = t.mapRect(b);
+    const QPointF c = t.map(b.center());
+    double k = 1;
+    for (const QPointF& corner : { box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight() }) {
+        const QPointF v = back.map(corner) - back.map(c);
+        if (std::abs(v.x()) > 0)
+            k = std::min(k, b.width() / 2 / std::abs(v.x()));
+        if (std::abs(v.y()) > 0)
+            k = std::min(k, b.height() / 2 / std::abs(v.y()));
+    }
+    const QRectF inner = QRectF(c + k * (box.topLeft() - c), c + k * (box.bottomRight() - c))
+                             .adjusted(kEdge, kEdge, -kEdge, -kEdge);
+    const int left = int(std::ceil(inner.left())), top = int(std::ceil(inner.top()));
+    const int right = int(std::floor(inner.right())), bottom = int(std::floor(inner.bottom()));
+    if (right <= left || bottom <= top)
+        return {};
+    // Clipping layers above it (the view's own frame) cut it to their rectangles.
+    QRect covered(left, top, right - left, bottom - top);
+    for (const QGraphicsItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (!(up->flags() & QGraphicsItem::ItemClipsChildrenToShape))
+            continue;
+        const QTransform u = up->sceneTransform();
+        if (!u.isAffine() || u.m12() != 0 || u.m21() != 0)
+            return {};
+        const QRectF clip = u.mapRect(up->shape().boundingRect());
+        covered &= QRect(QPoint(int(std::ceil(clip.left())), int(std::ceil(clip.top()))),
+                         QPoint(int(std::floor(clip.right())) - 1, int(std::floor(clip.bottom())) - 1));
+    }
+    return covered;
+}
+
 void QXImageView::drawBackground(QPainter* painter, const QRectF& rect)
 {
+    // Nothing is filled under a picture that covers its part of the view opaquely (the whole
+    // view's fill on every frame cost as much as the picture's own drawing).
+    QRegion fill(rect.toAlignedRect());
+    for (const QXLayer* layer : { static_cast<const QXLayer*>(&m_previewLayer->layer()),
+                                  static_cast<const QXLayer*>(m_quickCompareLayer.get()),
+                                  static_cast<const QXLayer*>(m_croppedImageLayer.get()),
+                                  static_cast<const QXLayer*>(m_originalImageLayer.get()) })
+        fill -= opaqueRectOf(*layer);
+    if (fill.isEmpty())
+        return;
     // A brush that lets something through goes over the viewport's colour, as over the fill
     // the viewport had before it painted opaquely.
     const QBrush brush = backgroundBrush();
-    if (brush.style() != Qt::SolidPattern || !brush.isOpaque())
-        painter->fillRect(rect, viewport()->palette().brush(viewport()->backgroundRole()));
-    QGraphicsView::drawBackground(painter, rect);
+    const QBrush under = viewport()->palette().brush(viewport()->backgroundRole());
+    const bool layered = brush.style() != Qt::SolidPattern || !brush.isOpaque();
+    for (const QRect& part : fill) {
+        if (layered)
+            painter->fillRect(part, under);
+        QGraphicsView::drawBackground(painter, part);
+    }
 }
 
 // MARK: - Second view

@@ -283,6 +283,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    // What `layer` covers of the scene with opaque pixels, on whole pixels; empty for none.
+    QRect opaqueRectOf(const QXLayer& layer) const;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

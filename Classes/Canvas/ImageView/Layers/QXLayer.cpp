@@ -221,11 +221,19 @@ void QXLayer::setContents(const QImage& contents)
     if (contents.isNull() && m_contents.isNull())
         return;
     const QImage shown = inDisplaySpace(contents);
-    // Kept in the raster engine's own format, so each frame draws without converting.
+    // Kept in the raster engine's own format, so each frame draws without converting; a picture
+    // without alpha stays opaque (what lies beneath it need not be painted).
     const bool fast
         = shown.format() == QImage::Format_ARGB32_Premultiplied || shown.format() == QImage::Format_RGB32;
-    m_contents = shown.isNull() || fast ? shown : shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_contents = shown.isNull() || fast ? shown
+        : shown.convertToFormat(shown.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     m_item->update();
+}
+
+bool QXLayer::drawsOpaqueBounds() const
+{
+    // The contents are stretched over the bounds (the turned picture holds them the same way).
+    return !m_contents.isNull() && !m_contents.hasAlphaChannel();
 }
 
 QImage QXLayer::inDisplaySpace(const QImage& image)

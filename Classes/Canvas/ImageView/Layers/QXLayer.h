@@ -65,6 +65,9 @@ public:
     // `image` as the screen takes it: the painter ignores colour spaces, so a picture in
     // another space (the linear working space of 16-bit renders) is converted to sRGB.
     static QImage inDisplaySpace(const QImage& image);
+    // Whether drawing the layer covers its bounds with opaque pixels, so that nothing beneath
+    // them shows; false where that is not known before the layer is drawn.
+    virtual bool drawsOpaqueBounds() const;
     Filter magnificationFilter() const { return m_magnificationFilter; }
     void setMagnificationFilter(Filter filter);
     Filter minificationFilter() const { return m_minificationFilter; }

@@ -315,6 +315,13 @@ void QXPreviewGLLayer::uploadTextureIfNeeded()
         convertRows(*m_pixels, m_clampPixels, m_texture, area);
 }
 
+bool QXPreviewGLLayer::drawsOpaqueBounds() const
+{
+    if (!contents().isNull())
+        return QXLayer::drawsOpaqueBounds();
+    return m_pixels && !m_pixels->isEmpty() && m_tex != 0 && !m_texture.hasAlphaChannel();
+}
+
 void QXPreviewGLLayer::drawInContext(QPainter& painter, const QRectF&)
 {
     if (!m_pixels)

@@ -32,6 +32,8 @@ public:
     quint32 tex() const { return m_tex; }
     QImage texture() const { return m_texture; }
 
+    // The texture is opaque: once made, it covers the bounds.
+    bool drawsOpaqueBounds() const override;
     // Uploads what changed, then draws the texture over the bounds (top row at the top).
     void drawInContext(QPainter& painter, const QRectF& clip) override;
     // What drawing does first: brings the texture up to date with the pixels.

@@ -17,6 +17,11 @@ public:
 
     bool userInteractionEnabled() const { return m_userInteractionEnabled; }
     void setUserInteractionEnabled(bool enabled);
+    // Marks `widget` as painting every pixel of its rectangle on each paint (Qt's
+    // WA_OpaquePaintEvent, which it also sets): a background view beneath it leaves that
+    // rectangle to it. Only marked widgets are trusted; other widgets that claim to be opaque
+    // may leave corners unpainted.
+    static void markPaintsEveryPixel(QWidget* widget);
     bool passesClicksThrough() const { return testAttribute(Qt::WA_TransparentForMouseEvents); }
     void setPassesClicksThrough(bool on) { setAttribute(Qt::WA_TransparentForMouseEvents, on); }
 
@@ -28,6 +33,8 @@ protected:
 
 private:
     void filterChildren(QObject* root, bool install);
+    // Takes from `region` (this view's coordinates) what marked widgets stacked above it cover.
+    void subtractOpaqueWidgetsAbove(QRegion& region) const;
 
     QColor m_backgroundColor;
     double m_cornerRadius = 0;

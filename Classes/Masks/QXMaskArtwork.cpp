@@ -1,5 +1,6 @@
 #include "Classes/Masks/QXMaskArtwork.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -89,9 +90,7 @@ QPixmap zoneOn()
     return pixmap;
 }
 
-} // namespace
-
-QPixmap imageNamed(const QString& name)
+QPixmap drawn(const QString& name)
 {
     if (name == QLatin1String("move_thumb"))
         return moveThumb();
@@ -112,6 +111,19 @@ QPixmap imageNamed(const QString& name)
             return presetPictogram(number);
     }
     return {};
+}
+
+} // namespace
+
+QPixmap imageNamed(const QString& name)
+{
+    // The controls ask on every paint of a drag: each picture is drawn once. Never freed, so
+    // no pixmap outlives the application's teardown.
+    static auto* const cache = new QHash<QString, QPixmap>();
+    const auto found = cache->constFind(name);
+    if (found != cache->constEnd())
+        return *found;
+    return *cache->insert(name, drawn(name));
 }
 
 } // namespace qxmaskartwork

@@ -163,6 +163,23 @@ std::shared_ptr<const ravx::RGBImageData> QXIPImage::imageDataLeavingClamp(bool&
     return m_cppImageData;
 }
 
+void QXIPImage::setKeptFrom(const std::shared_ptr<const ravx::RGBImageData>& basis, const QRect& rows)
+{
+    std::lock_guard lock(m_mutex);
+    m_keptFrom = basis;
+    m_keptFromData = m_cppImageData.get();
+    m_changedRows = rows;
+}
+
+std::optional<QRect> QXIPImage::changedFrom(const ravx::RGBImageData* shown) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto basis = m_keptFrom.lock();
+    if (!basis || !shown || basis.get() != shown || m_cppImageData.get() != m_keptFromData)
+        return std::nullopt;
+    return m_changedRows;
+}
+
 QColorSpace QXIPImage::colorSpace() const
 {
     return QXRavxHelper::colorSpaceForQXImageColorSpace(m_colorspace);

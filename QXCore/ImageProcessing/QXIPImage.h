@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // The image the core hands out: a render result, a layer or mask preview. Wraps engine
 // pixel data, mask data or a ready QImage, and makes the QImage from engine data once,
@@ -50,6 +51,12 @@ public:
     // as it converts, so that no clamped copy is made.
     std::shared_ptr<const ravx::RGBImageData> imageDataLeavingClamp(bool& clampDue) const;
     void clampIfNeeded() const;
+    // A render result that kept the result before it (`basis`) but for `rows` (pixel rows and
+    // columns from the top left): told once, before the image is handed out.
+    void setKeptFrom(const std::shared_ptr<const ravx::RGBImageData>& basis, const QRect& rows);
+    // Where this image's pixels may differ from `shown`'s, when it was told it kept them and
+    // still holds the pixels it was made of (not a clamped copy); nothing otherwise.
+    std::optional<QRect> changedFrom(const ravx::RGBImageData* shown) const;
 
     quint64 imageWidth() const override { return quint64(m_imageWidth); }
     quint64 imageHeight() const override { return quint64(m_imageHeight); }
@@ -83,5 +90,8 @@ private:
     double m_imageWidth = 0;
     double m_imageHeight = 0;
     mutable bool m_shouldClampImageData = false;
+    std::weak_ptr<const ravx::RGBImageData> m_keptFrom; // weak: the engine reuses what nobody holds
+    const ravx::RGBImageData* m_keptFromData = nullptr; // the pixels it was told of
+    QRect m_changedRows;
     bool m_isMaskPreview = false;
 };

@@ -759,6 +759,8 @@ std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operati
     settings.interruption = operation.processingInterrupted();
     if (request.wholeImage)
         m_cppProcessor->waitForFullImages();
+    // Weakly: a last result nobody else holds is rendered over in place.
+    const std::weak_ptr<const ravx::RGBImageData> before = m_cppProcessor->getLastResult();
     const bool finished = m_cppProcessor->startProcessing(settings);
     const auto result = finished ? m_cppProcessor->getLastResult() : nullptr;
 
@@ -768,7 +770,15 @@ std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operati
     m_cppProcessor->setShowColdPixels(cold);
     if (!result)
         return nullptr;
-    return QXIPImage::imageWithImageData(result, resultColorSpace(p, *result), quint64(p.depth), p.clampResult);
+    auto image = QXIPImage::imageWithImageData(result, resultColorSpace(p, *result), quint64(p.depth), p.clampResult);
+    // A result that kept most of the one before it says where it differs: a canvas showing
+    // that one redoes only this part.
+    const ravx::_Rect<int> made = m_cppProcessor->lastRenderedRect();
+    if (const auto basis = before.lock();
+        basis && basis != result && basis->size() == result->size()
+        && int64_t(made.width) * made.height < int64_t(result->width()) * result->height())
+        image->setKeptFrom(basis, QRect(made.x, made.y, made.width, made.height));
+    return image;
 }
 
 qint64 QXRavxProcessor::resultColorSpace(const QXIPProcessParams& params, const ravx::RGBImageData& result)

@@ -17,7 +17,7 @@ ImageProcessor::ImageProcessor() = default;
 
 ImageProcessor::ImageProcessor(const ImageProcessor& o)
     : m_canvasSize(o.m_canvasSize), m_orientation(o.m_orientation), m_crop(o.m_crop), m_tileSize(o.m_tileSize), m_adaptiveTiles(o.m_adaptiveTiles),
-      m_lastResult(o.m_lastResult), m_lastThumbnail(o.m_lastThumbnail), m_lastMappingKey(o.m_lastMappingKey)
+      m_lastResult(o.m_lastResult), m_lastThumbnail(o.m_lastThumbnail), m_thumbnailStale(o.m_thumbnailStale), m_lastMappingKey(o.m_lastMappingKey)
 {
     m_overlays.hotPixels = o.m_overlays.hotPixels;
     m_overlays.coldPixels = o.m_overlays.coldPixels;
@@ -555,26 +555,42 @@ bool ImageProcessor::renderMaskChange(const std::vector<LayerNode>& tree, const 
     }
     m_spareResult = std::const_pointer_cast<RGBImageData>(std::exchange(m_lastResult, std::move(target)));
     m_spareDiffers = m_lastRenderedRect;
-    m_lastThumbnail.reset();
+    // The thumbnail made before is made again only over the rendered part (the size is the same).
+    if (m_lastThumbnail)
+        m_thumbnailStale = render::unite(m_thumbnailStale, m_lastRenderedRect);
     m_lastState = std::move(after);
     return true;
 }
 
 namespace {
 
-std::shared_ptr<const RGBImageData> thumbnailOf(const RGBImageData& image)
+// Thumbnail pixels [first, last) of a row or column of `n` covering `size` image pixels: those
+// whose blocks meet image pixels [a, b).
+std::pair<int, int> blocksMeeting(int n, int size, int a, int b)
+{
+    int first = n, last = 0;
+    for (int i = 0; i < n; ++i) {
+        const int i0 = i * size / n, i1 = std::max(i0 + 1, (i + 1) * size / n);
+        if (i1 > a && i0 < b) {
+            first = std::min(first, i);
+            last = i + 1;
+        }
+    }
+    return { first, std::max(first, last) };
+}
+
+// The thumbnail's pixels within `area`, each the mean of its block of `image`.
+void fillThumbnail(const RGBImageData& image, RGBImageData& out, const _Rect<int>& area)
 {
     const int w = image.width(), h = image.height();
-    const int tw = std::max(1, std::min(w / 4, 120));
-    const int th = std::max(1, int(std::lround(float(tw) / float(w) * float(h))));
-    auto out = std::make_shared<RGBImageData>(_Size<int> { tw, th }, image.colorProfile());
+    const int tw = out.width(), th = out.height();
     // Every preview pass reads its whole result here: rows of the thumbnail on the pool.
     parallelForRows(
-        th,
+        area.height,
         [&](int r0, int r1) {
-            for (int y = r0; y < r1; ++y) {
+            for (int y = area.y + r0; y < area.y + r1; ++y) {
                 const int y0 = y * h / th, y1 = std::max(y0 + 1, (y + 1) * h / th);
-                for (int x = 0; x < tw; ++x) {
+                for (int x = area.x; x < area.right(); ++x) {
                     const int x0 = x * w / tw, x1 = std::max(x0 + 1, (x + 1) * w / tw);
                     double r = 0, g = 0, b = 0;
                     for (int yy = y0; yy < y1; ++yy)
@@ -585,11 +601,31 @@ std::shared_ptr<const RGBImageData> thumbnailOf(const RGBImageData& image)
                             b += p.b;
                         }
                     const double n = double(x1 - x0) * double(y1 - y0);
-                    out->at(x, y) = { float(r / n), float(g / n), float(b / n) };
+                    out.at(x, y) = { float(r / n), float(g / n), float(b / n) };
                 }
             }
         },
         4);
+}
+
+std::shared_ptr<const RGBImageData> thumbnailOf(const RGBImageData& image)
+{
+    const int w = image.width(), h = image.height();
+    const int tw = std::max(1, std::min(w / 4, 120));
+    const int th = std::max(1, int(std::lround(float(tw) / float(w) * float(h))));
+    auto out = std::make_shared<RGBImageData>(_Size<int> { tw, th }, image.colorProfile());
+    fillThumbnail(image, *out, { 0, 0, tw, th });
+    return out;
+}
+
+// `last` (the thumbnail of a result of the same size) made again where its blocks meet `stale`.
+std::shared_ptr<const RGBImageData> thumbnailUpdated(const RGBImageData& image, const RGBImageData& last,
+                                                     const _Rect<int>& stale)
+{
+    auto out = std::make_shared<RGBImageData>(last);
+    const auto [x0, x1] = blocksMeeting(last.width(), image.width(), stale.x, stale.right());
+    const auto [y0, y1] = blocksMeeting(last.height(), image.height(), stale.y, stale.bottom());
+    fillThumbnail(image, *out, { x0, y0, x1 - x0, y1 - y0 });
     return out;
 }
 
@@ -597,8 +633,11 @@ std::shared_ptr<const RGBImageData> thumbnailOf(const RGBImageData& image)
 
 std::shared_ptr<const RGBImageData> ImageProcessor::getLastResultThumbnail()
 {
-    if (!m_lastThumbnail && m_lastResult && !m_lastResult->isEmpty())
+    if (m_lastThumbnail && !m_thumbnailStale.isEmpty() && m_lastResult)
+        m_lastThumbnail = thumbnailUpdated(*m_lastResult, *m_lastThumbnail, m_thumbnailStale);
+    else if (!m_lastThumbnail && m_lastResult && !m_lastResult->isEmpty())
         m_lastThumbnail = thumbnailOf(*m_lastResult);
+    m_thumbnailStale = {};
     return m_lastThumbnail;
 }
 

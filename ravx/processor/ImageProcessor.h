@@ -171,6 +171,7 @@ private:
     LayerRenderer m_renderer;
     std::shared_ptr<const RGBImageData> m_lastResult;
     std::shared_ptr<const RGBImageData> m_lastThumbnail;
+    _Rect<int> m_thumbnailStale {}; // where the last result differs from the one it was made of
     uint64_t m_lastMappingKey = 0;
     std::optional<ResultState> m_lastState;
     _Rect<int> m_lastRenderedRect {};

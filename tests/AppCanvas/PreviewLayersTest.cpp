@@ -159,6 +159,76 @@ TEST(PreviewGLLayer, AChangedImageRedoesOnlyWhereItChanged)
     EXPECT_EQ(layer.texture().pixelColor(5, 5), QColor(255, 255, 255));
 }
 
+// A render result that says it kept the shown one's pixels but for a part is converted and
+// redrawn there only, and then shows what a whole conversion of it shows; one kept from pixels
+// the layer does not hold as they are (another result, tiles merged into them, a clamped copy)
+// is shown whole.
+TEST(PreviewGLLayer, AResultKeptFromTheShownOneIsConvertedOnlyWhereItChanged)
+{
+    // Working-space pixels due for clamping, as the canvas's results come.
+    const auto data = [](const std::function<float(int, int)>& value) {
+        auto d = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 20, 12 }, ravx::ColorProfileWorking);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 20; ++x)
+                d->at(x, y) = { value(x, y), 0.5f * value(x, y), 0.2f };
+        return d;
+    };
+    const auto base = data([](int x, int y) { return 0.05f * float(x + y) - 0.2f; });
+    // Rows 3…6 from the top, columns 5…12, are changed; the changed picture keeps the rest.
+    const QRect changed(5, 3, 8, 4);
+    const auto next = data([&](int x, int y) { return changed.contains(x, y) ? 1.4f - 0.1f * float(x) : 0.05f * float(x + y) - 0.2f; });
+    enum Held { Shown, Another, Tiled, ClampedCopy };
+    struct Case {
+        const char* name;
+        Held held;
+        bool partial;
+    };
+    const Case cases[] = {
+        { "kept from the shown pixels", Shown, true },
+        { "kept from another result", Another, false },
+        { "a tile merged into the shown pixels", Tiled, false },
+        { "the new result clamped into a copy", ClampedCopy, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QXPreviewGLLayer layer;
+        layer.setBounds({ 0, 0, 20, 12 });
+        layer.updateWithImage(QXIPImage::imageWithImageData(base, true), {});
+        if (c.held == Tiled)
+            layer.updateWithImage(canvastest::floatImage(1, 1, [](int, int) { return grey(0.3f); }), { 0, 0, 1, 1 });
+        layer.uploadTextureIfNeeded();
+        const QImage before = layer.texture();
+        const auto image = QXIPImage::imageWithImageData(next, true);
+        image->setKeptFrom(c.held == Another ? data([](int, int) { return 0.0f; }) : base, changed);
+        if (c.held == ClampedCopy)
+            image->clampIfNeeded();
+        // Told the truth: the texture is what a whole conversion makes of the new pixels.
+        layer.updateWithImage(image, {});
+        EXPECT_EQ(layer.image(), image);
+        layer.uploadTextureIfNeeded();
+        QXPreviewGLLayer whole;
+        whole.updateWithImage(image, {});
+        whole.uploadTextureIfNeeded();
+        EXPECT_EQ(layer.texture(), whole.texture());
+        // Told of a smaller part than changed, only that part is redone (the rest kept as shown).
+        QXPreviewGLLayer told;
+        told.setBounds({ 0, 0, 20, 12 });
+        told.updateWithImage(QXIPImage::imageWithImageData(base, true), {});
+        told.uploadTextureIfNeeded();
+        const auto narrow = QXIPImage::imageWithImageData(next, true);
+        narrow->setKeptFrom(c.held == Another ? data([](int, int) { return 0.0f; }) : base, QRect(5, 3, 2, 1));
+        if (c.held == ClampedCopy)
+            narrow->clampIfNeeded();
+        if (c.held == Tiled)
+            told.updateWithImage(canvastest::floatImage(1, 1, [](int, int) { return grey(0.3f); }), { 0, 0, 1, 1 });
+        told.updateWithImage(narrow, {});
+        told.uploadTextureIfNeeded();
+        EXPECT_EQ(told.texture().pixel(6, 3), whole.texture().pixel(6, 3));
+        EXPECT_EQ(told.texture().pixel(10, 5) == before.pixel(10, 5), c.partial)
+            << "outside the part told of: kept only on the partial road";
+    }
+}
+
 TEST(PreviewGLLayer, WorkingSpacePixelsAreShownInSRGB)
 {
     auto data = std::make_shared<ravx::RGBImageData>(ravx::_Size<int> { 2, 1 }, ravx::ColorProfileWorking);

@@ -54,6 +54,20 @@ QImage testPicture(QSize size)
     return image;
 }
 
+// The region every paint of the widget it watches asked for, since it was last cleared.
+class PaintedRegion : public QObject {
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
 QString screenshotPath(const QString& name) { return testsupport::screenshotFolder() + QLatin1Char('/') + name; }
 
 } // namespace
@@ -154,6 +168,83 @@ TEST(MaskControls, TheRadialControlDrawsAnEllipseAndReportsItsInversion)
     // Widen it a little so the picture shows both ellipses with their points.
     QXNotificationCenter::defaultCenter().post(QXUIReaction::kQXChangeRadialGradientHeight, nullptr, { { QStringLiteral("step"), -20.0 } });
     canvas.grab().save(screenshotPath(QStringLiteral("masks-radial-control.png")));
+}
+
+// The radial control covers the canvas, so what it repaints repaints the picture below: a drag
+// step repaints every pixel its drawing changed, and not the rest of the view.
+TEST(MaskControls, ARadialDragStepRepaintsWhereTheControlsDrawingChangedOnly)
+{
+    qxmasks::registerMaskClasses();
+    QLabel canvas;
+    canvas.setPixmap(QPixmap::fromImage(testPicture(QSize(400, 300))));
+    canvas.resize(400, 300);
+    auto control = QXInjectorService::shared().makeInstanceByProtocol<QXRadialGradientControlProtocol>();
+    ASSERT_TRUE(control);
+    auto* view = dynamic_cast<QXRadialGradientControlView*>(control->view());
+    ASSERT_NE(view, nullptr);
+    const auto release = qScopeGuard([&] { view->setParent(nullptr); });
+    view->setParent(&canvas);
+    view->setGeometry(0, 0, 400, 300);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    control->setWaitForBeginning(true);
+    control->reset();
+    control->setCallback([&](bool, quint64, bool, double, double, double, double, double, double) {
+        control->setWaitForBeginning(false);
+    });
+    drag(view, QPoint(200, 150), QPoint(240, 150), 4);
+    ASSERT_FALSE(view->waitForBeginning());
+    const auto drawing = [&] {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view->render(&image);
+        return image;
+    };
+    PaintedRegion painted;
+    view->installEventFilter(&painted);
+    struct Step {
+        const char* name;
+        std::function<QPoint()> press;
+        QPoint by;
+    };
+    const auto outerRight = [&] {
+        const auto& g = view->geometry();
+        return view->widgetPoint(g.transform(g.outerRightControlPoint())).toPoint();
+    };
+    // Moved by its centre; resized from its outer right point.
+    const Step steps[] = { { "moved", [] { return QPoint(200, 150); }, { 30, 20 } }, { "resized", outerRight, { -20, 0 } } };
+    for (const Step& c : steps) {
+        SCOPED_TRACE(c.name);
+        const struct {
+            QPoint press, to;
+        } step { c.press(), c.press() + c.by };
+        const QImage before = drawing();
+        // The pointer's hover over the point picks what the press takes hold of.
+        view->updateStateForEvent(QPointF(step.press));
+        QTest::mousePress(view, Qt::LeftButton, {}, step.press);
+        testsupport::spinEventLoop(50);
+        painted.region = {};
+        QMouseEvent move(QEvent::MouseMove, QPointF(step.to), view->mapToGlobal(QPointF(step.to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !painted.region.isEmpty(); }));
+        testsupport::spinEventLoop(50);
+        // Taken before drawing it again: a render paints the whole view.
+        const QRegion repainted = painted.region;
+        const QImage after = drawing();
+        int changed = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    ++changed;
+                    EXPECT_TRUE(repainted.contains(QPoint(x, y))) << x << ", " << y;
+                }
+        EXPECT_GT(changed, 0) << "the step changed the drawing";
+        EXPECT_FALSE(repainted.contains(QPoint(3, 3))) << "not the rest of the view";
+        QTest::mouseRelease(view, Qt::LeftButton, {}, step.to);
+        testsupport::spinEventLoop(50);
+    }
+    view->removeEventFilter(&painted);
 }
 
 // The gradient and the radial control draw their lines while the pointer is over them and hide

@@ -4,6 +4,7 @@
 #include "tests/AppMainView/MainViewTestHelpers.h"
 #include "tests/AppMainView/MainViewTestSupport.h"
 
+#include "Classes/Canvas/ImageView/PreviewLayers/QXPreviewGLLayer.h"
 #include "Classes/Canvas/ImageView/QXImageView.h"
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Canvas/Tools/QXGradientValues.h"
@@ -55,7 +56,7 @@ protected:
     void SetUp() override
     {
         MainViewTest::SetUp();
-        document = exifOrientation ? openTurnedImage() : openImage(480, 320);
+        document = exifOrientation ? openTurnedImage() : openImage(imageSize.width(), imageSize.height());
         ASSERT_TRUE(document);
         ASSERT_TRUE(waitForMode(*document->appState(), QXModeHand));
         window = document->windowForSheet();
@@ -270,11 +271,18 @@ protected:
     std::shared_ptr<QXRavxProcessor> processor;
     std::shared_ptr<QXIPLayer> layer;
     int exifOrientation = 0; // the opened file's tag, 0 for none
+    QSize imageSize { 480, 320 };
 };
 
 class TurnedMaskRoadTest : public MaskRoadTest {
 protected:
     TurnedMaskRoadTest() { exifOrientation = 6; }
+};
+
+// A picture larger than the canvas, shown reduced: a drawn shape stays a live one while dragged.
+class LargeMaskRoadTest : public MaskRoadTest {
+protected:
+    LargeMaskRoadTest() { imageSize = { 3000, 2000 }; }
 };
 
 // The largest channel difference at `at`.
@@ -724,4 +732,45 @@ TEST_F(MaskRoadTest, TheStrokeShowsOnTheCanvasWhileItIsPainted)
         settle();
         pressEscape();
     }
+}
+
+// Each step of a radial drag changes only what the moved ellipse reaches: the engine's picture
+// says so, the canvas converts and redraws that part only, and what it shows is then what a
+// conversion of the whole picture shows.
+TEST_F(LargeMaskRoadTest, ARadialDragStepRedrawsOnlyWhatItChangedAndShowsTheWholePicture)
+{
+    chooseFromRowMenu(RadialRow);
+    auto* control = findWidget<QXRadialGradientControlView>(window);
+    ASSERT_TRUE(control);
+    auto* shown = dynamic_cast<QXPreviewGLLayer*>(&canvas()->imageView()->previewLayer());
+    ASSERT_TRUE(shown) << "the canvas shows its picture through the float layer";
+    const QPoint centre = control->rect().center();
+    // The pointer comes over the control first: its hover readies the drawing.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(centre), control->mapToGlobal(QPointF(centre)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &hover);
+    QTest::mousePress(control, Qt::LeftButton, {}, centre);
+    moveHeld(control, centre, centre + QPoint(60, 0));
+    settle();
+    int partial = 0;
+    for (int step = 1; step <= 4; ++step) {
+        SCOPED_TRACE(step);
+        const auto before = shown->pixelData();
+        ASSERT_TRUE(before);
+        moveHeld(control, centre + QPoint(60 + 8 * (step - 1), 0), centre + QPoint(60 + 8 * step, 0), 1);
+        testsupport::waitUntil([&] { return shown->pixelData() != before && !processor->isProcessing(); }, 10000);
+        const auto image = shown->image();
+        ASSERT_TRUE(image);
+        ASSERT_NE(shown->pixelData(), before) << "the step's picture is shown";
+        if (const auto rows = image->changedFrom(before.get()))
+            partial += qint64(rows->width()) * rows->height() < qint64(before->width()) * before->height() / 2;
+        shown->uploadTextureIfNeeded();
+        QXPreviewGLLayer whole;
+        whole.updateWithImage(image, {});
+        whole.uploadTextureIfNeeded();
+        EXPECT_EQ(shown->texture(), whole.texture());
+    }
+    EXPECT_GT(partial, 0) << "a step's picture said it kept the one before but for a part";
+    QTest::mouseRelease(control, Qt::LeftButton, {}, centre + QPoint(92, 0));
+    settle();
 }

@@ -67,6 +67,15 @@ std::shared_ptr<RGBImageData> fresh(const ImageProcessor& processor)
     return ravxtest::render(copy, s);
 }
 
+// The thumbnail of that render.
+std::shared_ptr<const RGBImageData> freshThumbnail(const ImageProcessor& processor)
+{
+    ImageProcessor copy(processor);
+    ImageProcessorSettings s = preview();
+    s.useCache = false;
+    return copy.startProcessing(s) ? copy.getLastResultThumbnail() : nullptr;
+}
+
 bool whole(const _Rect<int>& r) { return r == _Rect<int> { 0, 0, 180, 120 }; }
 
 void linear(BrushController& b, float y) { b.appendGradient(0.05f, { 0.5f, y }, 0.3f, true, false); }
@@ -76,7 +85,8 @@ void inverted(BrushController& b, float r) { b.appendRadialGradient({ 0.6f, 0.4f
 } // namespace
 
 // A drag step of a gradient or radial mask renders only where the mask changed, spread by the
-// filters above it, over the last result, and gives the picture a whole render gives.
+// filters above it, over the last result, and gives the picture (and the thumbnail, asked after
+// every step or only after some) a whole render gives.
 TEST(MaskChangeReuse, ADragStepRendersOnlyWhatItReachesAndEqualsAWholeRender)
 {
     struct Case {
@@ -96,9 +106,12 @@ TEST(MaskChangeReuse, ADragStepRendersOnlyWhatItReachesAndEqualsAWholeRender)
         SCOPED_TRACE(c.name);
         Stack stack(c.filters, c.sharpenAbove);
         ASSERT_TRUE(stack.processor.startProcessing(preview()));
+        ASSERT_TRUE(stack.processor.getLastResultThumbnail());
         c.draw(stack.brush, c.first);
         ASSERT_TRUE(stack.processor.startProcessing(preview()));
-        for (float step : { c.second, c.second + (c.second - c.first) }) {
+        const float delta = c.second - c.first;
+        int index = 0;
+        for (float step : { c.second, c.second + delta, c.second + 2 * delta, c.second + 3 * delta }) {
             c.draw(stack.brush, step);
             ASSERT_TRUE(stack.processor.startProcessing(preview()));
             const _Rect<int> rendered = stack.processor.lastRenderedRect();
@@ -107,6 +120,13 @@ TEST(MaskChangeReuse, ADragStepRendersOnlyWhatItReachesAndEqualsAWholeRender)
             const auto expected = fresh(stack.processor);
             ASSERT_TRUE(expected);
             EXPECT_EQ(ravxtest::maxDifference(*stack.processor.getLastResult(), *expected), 0.0f);
+            // The thumbnail skipped on the second step: the third's covers both steps' changes.
+            if (index++ == 1)
+                continue;
+            const auto thumbnail = stack.processor.getLastResultThumbnail();
+            const auto expectedThumbnail = freshThumbnail(stack.processor);
+            ASSERT_TRUE(thumbnail && expectedThumbnail);
+            EXPECT_EQ(ravxtest::maxDifference(*thumbnail, *expectedThumbnail), 0.0f) << "step " << index;
         }
         EXPECT_TRUE(stack.masked->maskStore()->hasLiveShape());
     }

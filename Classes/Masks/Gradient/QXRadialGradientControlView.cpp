@@ -143,8 +143,10 @@ void QXRadialGradientControlView::leftMouseDragged(QMouseEvent* event)
     if (!userInteractionEnabled())
         return;
     setCursor(cursorForStateAndEvent(true));
+    // The control covers the canvas: what it repaints repaints the picture below it.
+    const QRect before = paintedBounds();
     m_geometry.mouseDragged(modelPoint(event->position()));
-    update();
+    update(before.united(paintedBounds()));
     sendCallbackForLowRes(true);
 }
 
@@ -207,14 +209,40 @@ void QXRadialGradientControlView::resizeEvent(QResizeEvent* event)
     QXMaskControlView::resizeEvent(event);
 }
 
-void QXRadialGradientControlView::drawOvalInRect(QPainter& painter, const QRectF& rect, double width, const QColor& color) const
+QTransform QXRadialGradientControlView::ovalTransform() const
 {
-    // The oval in control coordinates, taken through the control's turn and the y flip.
+    // Control coordinates taken through the control's turn and the y flip.
     QTransform transform;
     const QPointF c = widgetPoint(m_geometry.center());
     transform.translate(c.x(), c.y());
     transform.scale(1, -1);
     transform.rotateRadians(m_geometry.tilt());
+    return transform;
+}
+
+QRect QXRadialGradientControlView::paintedBounds() const
+{
+    if (waitForBeginning() || linesHidden())
+        return {};
+    const QTransform transform = ovalTransform();
+    // The lines are at most 2 wide about the ovals, and smoothed a pixel beyond.
+    QRectF bounds = transform.mapRect(m_geometry.outerBorderRect()).united(transform.mapRect(m_geometry.innerBorderRect()));
+    bounds.adjust(-3, -3, 3, 3);
+    const auto addPoint = [&](const QString& name, QPointF controlPoint) {
+        const QSizeF s = qxmaskartwork::imageNamed(name).deviceIndependentSize();
+        const QPointF p = widgetPoint(m_geometry.transform(controlPoint));
+        bounds |= QRectF(p.x() - s.width() / 2 - 1, p.y() - s.height() / 2 - 1, s.width() + 2, s.height() + 2);
+    };
+    for (const QPointF& point : { m_geometry.outerTopControlPoint(), m_geometry.outerBottomControlPoint(),
+             m_geometry.outerLeftControlPoint(), m_geometry.outerRightControlPoint() })
+        addPoint(QStringLiteral("control_sm"), point);
+    addPoint(QStringLiteral("control_center"), m_geometry.centerControlPoint());
+    return bounds.toAlignedRect();
+}
+
+void QXRadialGradientControlView::drawOvalInRect(QPainter& painter, const QRectF& rect, double width, const QColor& color) const
+{
+    const QTransform transform = ovalTransform();
     QPainterPath path;
     path.addEllipse(rect);
     painter.save();

@@ -5,6 +5,8 @@
 #include "Classes/Masks/Gradient/QXMaskControlView.h"
 
 #include <QCursor>
+#include <QRect>
+#include <QTransform>
 
 // The on-canvas control of a radial gradient: an inner ellipse where the effect is full and an
 // outer one where it fades out. A first drag draws it; then it is moved, turned, resized from
@@ -54,6 +56,8 @@ public:
 
     void sendCallbackForLowRes(bool lowRes);
     void updateStateForEvent(QPointF widgetPoint) override;
+    // The part of the view its paint covers (empty when it draws nothing).
+    QRect paintedBounds() const;
 
 protected:
     void leftMouseDown(QMouseEvent* event) override;
@@ -74,6 +78,8 @@ private:
     // The cursor for the hover state at the pointer, `pressed` while the button is down.
     QCursor cursorForStateAndEvent(bool pressed) const;
     static QCursor handCursor(bool pressed);
+    // From the geometry's control coordinates (y up, about the centre, untilted) to the view's.
+    QTransform ovalTransform() const;
     void drawOvalInRect(QPainter& painter, const QRectF& controlRect, double width, const QColor& color) const;
     // An ellipse as a light line with a faint dark line just inside.
     void drawInnerCircleWithBorderWith(QPainter& painter, double borderWidth, double lineWidth) const;

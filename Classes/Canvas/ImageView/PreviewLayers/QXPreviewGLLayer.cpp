@@ -28,6 +28,8 @@ void QXPreviewGLLayer::markDirty(const QRect& rows)
 void QXPreviewGLLayer::updateWithImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& rect)
 {
     if (rect.isNull()) {
+        if (followsShown(image))
+            return;
         m_image = std::dynamic_pointer_cast<QXIPImage>(image);
         // A result still to be clamped is clamped as it is converted: no clamped copy of it.
         bool clampDue = false;
@@ -77,6 +79,21 @@ void QXPreviewGLLayer::updateWithImage(const std::shared_ptr<QXImageProtocol>& i
     }
     const QSizeF size = m_pixels ? QSizeF(m_pixels->width(), m_pixels->height()) : QSizeF();
     setNeedsDisplayInRect(dirtyRectForTile(rect, size, bounds()));
+}
+
+bool QXPreviewGLLayer::followsShown(const std::shared_ptr<QXImageProtocol>& image)
+{
+    const auto next = std::dynamic_pointer_cast<QXIPImage>(image);
+    if (!next || !m_pixels || m_ownsPixels || m_tex == 0)
+        return false;
+    const std::optional<QRect> rows = next->changedFrom(m_pixels.get());
+    bool clampDue = false;
+    const auto pixels = rows ? next->imageDataLeavingClamp(clampDue) : nullptr;
+    if (!pixels || pixels->size() != m_pixels->size() || clampDue != m_clampPixels)
+        return false;
+    const int H = pixels->height();
+    updateWithChangedImage(image, QRectF(rows->x(), H - rows->y() - rows->height(), rows->width(), rows->height()));
+    return true;
 }
 
 void QXPreviewGLLayer::updateWithChangedImage(const std::shared_ptr<QXImageProtocol>& image, const QRectF& changed)

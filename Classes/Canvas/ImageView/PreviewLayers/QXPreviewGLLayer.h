@@ -10,7 +10,8 @@ class QXIPImage;
 // The preview as float pixels: keeps the full-size float RGB image, merges tiles into it,
 // and shows it through a texture of the image's size, 8-bit in the window's colour space
 // (converted by the engine's colour transforms). A texture of unchanged size is refilled in
-// place, and only where pixels changed; a new size makes a new texture.
+// place, and only where pixels changed (a whole image that says it kept the held one's pixels
+// but for a part is converted and redrawn there only); a new size makes a new texture.
 class QXPreviewGLLayer : public QXLayer, public QXPreviewLayerProtocol {
 public:
     QXPreviewGLLayer();
@@ -41,6 +42,9 @@ public:
 
 private:
     void markDirty(const QRect& rowsFromTop);
+    // A result that kept the held pixels but for a part of them (as the engine tells of a
+    // change of masks alone) takes the changed road; answers whether it did.
+    bool followsShown(const std::shared_ptr<QXImageProtocol>& image);
 
     std::shared_ptr<QXIPImage> m_image;
     std::shared_ptr<const ravx::RGBImageData> m_pixels;

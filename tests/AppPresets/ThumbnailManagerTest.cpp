@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -183,11 +184,12 @@ TEST_F(ThumbnailManagerTest, CancellingTheDeliveryAfterCachingKeepsTheImageAndCa
     auto delivery = manager->createThumbnailFromLayers({}, QSizeF(340, 230), QStringLiteral("late"),
                                                        [&](const QImage&) { called = true; });
     ASSERT_TRUE(delivery);
-    // The completion can only run when the main loop turns: cancel the moment the image is stored.
+    // The completion can only run when the main loop turns, and the render answers on its own
+    // queue: wait for the stored image without turning the loop, then cancel.
     QElapsedTimer clock;
     clock.start();
     while (!cache->containsImageForKey(QStringLiteral("late")) && clock.elapsed() < 10000)
-        QCoreApplication::processEvents();
+        QThread::msleep(1);
     delivery->cancel();
     testsupport::spinEventLoop(100);
     EXPECT_TRUE(cache->containsImageForKey(QStringLiteral("late")));

@@ -711,14 +711,13 @@ void QXRavxProcessor::execute(QXIPProcessOperation& operation, Request& request)
         qxdispatch::syncMain(std::move(deliverOnMain));
 }
 
-std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operation, Request& request)
+ravx::_Rect<float> QXRavxProcessor::engineRoi(const QXIPProcessParams& p) const
 {
-    const QXIPProcessParams& p = request.params;
     const ravx::_Size<int> canvas = m_cppProcessor->canvasSize();
     const ravx::CropDescription& crop = m_cppProcessor->getCropDescription();
     const ravx::_Size<int> bounds = p.applyCrop && crop != ravx::CropDescriptionNone ? crop.rect.size() : canvas;
     if (bounds.isEmpty())
-        return nullptr;
+        return {};
     // The request's rectangle has its origin bottom left; the engine's top left.
     const ravx::RelativeRect relative { p.rect.x() / bounds.width, p.rect.y() / bounds.height,
                                         p.rect.width() / bounds.width, p.rect.height() / bounds.height };
@@ -733,6 +732,13 @@ std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operati
             roi = h <= 0 ? ravx::_Rect<float> {} : ravx::_Rect<float> { x, y, w, h };
         }
     }
+    return roi;
+}
+
+std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operation, Request& request)
+{
+    const QXIPProcessParams& p = request.params;
+    const ravx::_Rect<float> roi = engineRoi(p);
     if (roi.isEmpty())
         return nullptr; // a region wholly outside: nothing to show (zero would mean "everything" to the engine)
 

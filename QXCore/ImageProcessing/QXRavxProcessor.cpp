@@ -753,15 +753,8 @@ std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operati
     if (p.disableColdPixels)
         m_cppProcessor->setShowColdPixels(false);
 
-    ravx::ImageProcessorSettings settings;
-    settings.roi = roi;
-    settings.updateRect = ravx::RectZero;
-    settings.fitSize = { int(p.fitSize.width()), int(p.fitSize.height()) };
-    settings.applyCrop = p.applyCrop;
-    settings.lowResolution = request.lowResMode;
-    settings.useCache = !p.disableCache;
-    settings.isExport = request.exportMode;
-    settings.quickPreview = request.quickPreviewMode;
+    ravx::ImageProcessorSettings settings
+        = engineSettings(p, roi, request.lowResMode, request.exportMode, request.quickPreviewMode);
     settings.interruption = operation.processingInterrupted();
     if (request.wholeImage)
         m_cppProcessor->waitForFullImages();
@@ -775,6 +768,21 @@ std::shared_ptr<QXIPImage> QXRavxProcessor::render(QXIPProcessOperation& operati
     if (!result)
         return nullptr;
     return QXIPImage::imageWithImageData(result, resultColorSpace(p, *result), quint64(p.depth), p.clampResult);
+}
+
+ravx::ImageProcessorSettings QXRavxProcessor::engineSettings(const QXIPProcessParams& p, const ravx::_Rect<float>& roi,
+                                                             bool lowRes, bool exportMode, bool quickPreview)
+{
+    ravx::ImageProcessorSettings settings;
+    settings.roi = roi;
+    settings.updateRect = ravx::RectZero;
+    settings.fitSize = { int(p.fitSize.width()), int(p.fitSize.height()) };
+    settings.applyCrop = p.applyCrop;
+    settings.lowResolution = lowRes;
+    settings.useCache = !p.disableCache;
+    settings.isExport = exportMode;
+    settings.quickPreview = quickPreview;
+    return settings;
 }
 
 qint64 QXRavxProcessor::resultColorSpace(const QXIPProcessParams& params, const ravx::RGBImageData& result)

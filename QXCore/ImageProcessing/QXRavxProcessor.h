@@ -141,6 +141,14 @@ public:
     // QXImageProcessorProtocol
     std::shared_ptr<QXLayerProtocol> activeLayer() const override { return m_activeLayer; }
 
+    // The composite below the active layer's top-level layer as this processor's renders of
+    // `params` keep it (null when none is kept), and the same handed to a processor whose layers
+    // below are as this one's (a copy of the same state), whose renders of `params` then start
+    // from there (false when it does not fit them). Both on the processing queue, waited for.
+    using KeptComposite = std::shared_ptr<const ravx::render::PlanarImage>;
+    KeptComposite keptCompositeBelowActiveLayer(const QXIPProcessParams& params);
+    bool keepCompositeBelowActiveLayer(const QXIPProcessParams& params, KeptComposite composite);
+
     // Inline when `sync` and already on the processing queue; otherwise queued, and waited
     // for when `sync`.
     void performOnImageProcessingQueue(std::function<void()> block, bool sync);
@@ -731,8 +739,11 @@ private:
                                                          bool uncropped, bool wholeImage = false);
     void execute(QXIPProcessOperation& operation, Request& request);
     std::shared_ptr<QXIPImage> render(QXIPProcessOperation& operation, Request& request);
-    // The engine's region of a request, clipped to the picture; empty when wholly outside.
+    // The engine's region of a request (crop space, origin top left); empty when it lies wholly
+    // outside the picture.
     ravx::_Rect<float> engineRoi(const QXIPProcessParams& params) const;
+    static ravx::ImageProcessorSettings engineSettings(const QXIPProcessParams& params, const ravx::_Rect<float>& roi,
+                                                       bool lowRes, bool exportMode, bool quickPreview);
     void deliver(QXIPProcessOperation& operation, Request& request);
     std::shared_ptr<QXIPProcessOperation> takeSlot(Slot slot);
     void cancelSlot(Slot slot);

@@ -166,7 +166,8 @@ void QXRavxProcessor::applyErase(LayerCompletion completion, EraseErrorHandler e
                 return;
             }
             // The painted area in the picture's pixel grid (canvas mask → cropped render).
-            ravx::MaskComputeUnit unit(std::make_shared<ravx::MaskImage>(*painted));
+            // The unit only reads its source: its working image is a picture of its own.
+            ravx::MaskComputeUnit unit(std::const_pointer_cast<ravx::MaskImage>(painted));
             ravx::ImageTransformSettings settings;
             settings.canvasSize = engine.canvasSize();
             settings.roi = { 0.0f, 0.0f, float(size.width), float(size.height) };
@@ -180,17 +181,16 @@ void QXRavxProcessor::applyErase(LayerCompletion completion, EraseErrorHandler e
                 refuse();
                 return;
             }
-            // Written whole by a successful fill; anything else is thrown away.
-            const auto destination = std::make_shared<ravx::RGBImageData>(
-                source->size(), ravx::Unfilled, source->colorProfile());
             const auto cancel = self->m_inpaintingCancelFlag;
             // The queue is free again while the inpainting works on its own copies; the processor
             // is not held meanwhile.
             qxdispatch::asyncMain([self = std::move(self)] {});
-            qxdispatch::asyncGlobal([weak, eraseLayer, completion, refuse, source, destination, area, cancel] {
+            qxdispatch::asyncGlobal([weak, eraseLayer, completion, refuse, source, area, cancel] {
                 InpaintingContext context { weak };
                 int status = ravx::InpaintResultSuccess;
-                const int result = ravx::inpaint_image(perceptualCopy(*source), destination, area, kEraseInpaintMethod,
+                // Filled in place: the perceptual copy becomes the result, no second 24 MP buffer.
+                const std::shared_ptr<ravx::RGBImageData> destination = perceptualCopy(*source);
+                const int result = ravx::inpaint_image(destination, destination, area, kEraseInpaintMethod,
                                                        kEraseInpaintParameter, cancel.get(), &inpaintingProgress,
                                                        &status, &context);
                 // Only a success leaves a finished picture: a cancelled or failed fill is no result.

@@ -40,12 +40,7 @@ void QXRavxProcessor::processImageRectParts(const QRectF& rect, const QSizeF& fi
         auto& operation = static_cast<QXIPProcessOperation&>(op);
         self->increaseProcessingCounterOnMain();
         QList<QImage> pictures, originals;
-        ravx::ImageProcessorSettings settings;
-        settings.roi = self->engineRoi(p);
-        settings.fitSize = { int(p.fitSize.width()), int(p.fitSize.height()) };
-        settings.applyCrop = p.applyCrop;
-        settings.lowResolution = lowRes;
-        settings.quickPreview = quickPreview;
+        ravx::ImageProcessorSettings settings = engineSettings(p, self->engineRoi(p), lowRes, false, quickPreview);
         settings.interruption = operation.processingInterrupted();
         const auto rendered = settings.roi.isEmpty() ? std::vector<std::shared_ptr<ravx::RGBImageData>> {}
                                                      : self->m_cppProcessor->renderParts(settings, rects);

@@ -114,8 +114,10 @@ void clipToSource(double v, double w, double low, double high, double& lo, doubl
 template <typename P> std::shared_ptr<_ImageData<P>> _ImageData<P>::copy(const _Rect<int>& rect) const
 {
     const _Rect<int> r = rect == RectZero ? this->rect() : rect;
-    auto out = std::make_shared<_ImageData>(_Size<int>(std::max(0, r.width), std::max(0, r.height)), m_profile);
     const _Rect<int> inside = r.intersected(this->rect());
+    const _Size<int> size(std::max(0, r.width), std::max(0, r.height));
+    // Only a rectangle reaching outside the picture leaves pixels the copy does not write.
+    auto out = inside == r ? std::make_shared<_ImageData>(size, Unfilled, m_profile) : std::make_shared<_ImageData>(size, m_profile);
     if (inside.isEmpty())
         return out;
     const size_t rowBytes = size_t(inside.width) * sizeof(P);
@@ -148,7 +150,8 @@ std::shared_ptr<_ImageData<P>> _ImageData<P>::resize(const _Size<int>& size, con
     if (target == r.size())
         return copy(r);
 
-    auto out = std::make_shared<_ImageData>(target, m_profile);
+    // Every filter writes the whole target.
+    auto out = std::make_shared<_ImageData>(target, Unfilled, m_profile);
     const cv::Mat src = matView(*this)(cv::Rect(r.x, r.y, r.width, r.height));
     cv::Mat dst = matView(*out);
     ThreadPool::installOpenCVBackend();

@@ -755,8 +755,11 @@ int inpaint_image(const std::shared_ptr<const RGBImageData>& source, const RGBIm
             topLeft = { std::min(topLeft.x, left[size_t(y)]), std::min(topLeft.y, y) };
             bottomRight = { std::max(bottomRight.x, right[size_t(y)]), y };
         }
+    // The destination may be the source's own buffer: the fill then goes in place.
+    const bool inPlace = source->data() == destination->data();
     if (holeCount == 0) {
-        std::copy(source->data(), source->data() + source->pixelCount(), destination->data());
+        if (!inPlace)
+            std::copy(source->data(), source->data() + source->pixelCount(), destination->data());
         run.report(1);
         return finish(InpaintResultSuccess, status);
     }
@@ -797,7 +800,8 @@ int inpaint_image(const std::shared_ptr<const RGBImageData>& source, const RGBIm
     render::parallelFor(height, [&](int y) {
         const auto* s = source->row(y);
         auto* d = destination->row(y);
-        std::copy(s, s + width, d);
+        if (!inPlace)
+            std::copy(s, s + width, d);
         if (!count[size_t(y)])
             return;
         const float* m = mask->row(y);

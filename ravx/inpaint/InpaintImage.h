@@ -26,7 +26,8 @@ enum InpaintMethod : int {
 using InpaintProgressFunction = void (*)(double fraction, void* context);
 
 // Fills the area where `mask` is above zero with what surrounds it and writes the
-// whole picture to `destination` (the source's size). Large areas are filled on a
+// whole picture to `destination` (the source's size; it may be the source itself, the
+// area then filled in place, with nothing copied). Large areas are filled on a
 // pyramid: a smooth base interpolated from the border plus detail copied from the
 // best-matching patches of the rest of the picture (PatchMatch search, averaged
 // votes); a soft mask edge blends the fill with the source. `parameter` (0…1) is

@@ -341,24 +341,6 @@ void ImageProcessor::waitForFullImages() const
                 image->source()->waitForCompletion();
 }
 
-void ImageProcessor::followRegion(const _Rect<float>& roi, const _Size<int>& out, bool applyCrop)
-{
-    const _Size<int> canvas = canvasSize();
-    const CropDescription crop = applyCrop ? m_crop : CropDescriptionNone;
-    for (const auto& layer : m_layers) {
-        ImageTransformSettings s = layer->transformSettings();
-        if (s.canvasSize == canvas && s.roi == roi && s.outputSize == out && s.crop == crop)
-            continue;
-        s.canvasSize = canvas;
-        s.roi = roi;
-        s.outputSize = out;
-        s.crop = crop;
-        if (s.orientation != m_orientation && s.transformMode == 0)
-            s.orientation = m_orientation;
-        layer->setTransformSettings(s);
-    }
-}
-
 std::vector<std::shared_ptr<RGBImageData>> ImageProcessor::renderParts(const ImageProcessorSettings& settings,
                                                                        const std::vector<_Rect<int>>& rects)
 {
@@ -375,7 +357,7 @@ std::vector<std::shared_ptr<RGBImageData>> ImageProcessor::renderParts(const Ima
     for (const auto& r : rects)
         if (r.isEmpty() || render::intersect(r, whole) != r)
             return {};
-    followRegion(roi, out, settings.applyCrop);
+    followRegion(settings, roi, out);
     RenderJob job = jobFor(settings, roi, out);
     job.targetIsUpdateRect = true;
     const auto tree = buildLayerTree(m_layers);
@@ -418,9 +400,9 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
     key.add(job.mapping.hasCrop).add(out).add(canvas).add(proxy);
     const uint64_t mappingKey = key.value();
 
-    // Layers' working masks and images follow the region shown (exports leave them).
+    // Exports leave the layers' working masks and images as they are.
     if (!settings.isExport)
-        followRegion(roi, out, settings.applyCrop);
+        followRegion(settings, roi, out);
 
     const auto tree = buildLayerTree(m_layers);
     const _Rect<int> whole { 0, 0, out.width, out.height };
@@ -475,6 +457,25 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
     return true;
 }
 
+void ImageProcessor::followRegion(const ImageProcessorSettings& settings, const _Rect<float>& roi, const _Size<int>& out)
+{
+    // Layers' working masks and images follow the region shown.
+    const _Size<int> canvas = canvasSize();
+    const CropDescription crop = settings.applyCrop ? m_crop : CropDescriptionNone;
+    for (const auto& layer : m_layers) {
+        ImageTransformSettings s = layer->transformSettings();
+        if (s.canvasSize == canvas && s.roi == roi && s.outputSize == out && s.crop == crop)
+            continue;
+        s.canvasSize = canvas;
+        s.roi = roi;
+        s.outputSize = out;
+        s.crop = crop;
+        if (s.orientation != m_orientation && s.transformMode == 0)
+            s.orientation = m_orientation;
+        layer->setTransformSettings(s);
+    }
+}
+
 namespace {
 
 bool holds(const LayerNode& node, const BaseLayer* layer)
@@ -501,6 +502,47 @@ bool analysedAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer)
 }
 
 } // namespace
+
+std::optional<std::pair<uint64_t, _Rect<int>>> ImageProcessor::compositeKeyBelow(const std::shared_ptr<BaseLayer>& layer,
+                                                                                const ImageProcessorSettings& settings)
+{
+    const _Size<int> canvas = canvasSize();
+    if (!layer || canvas.isEmpty() || settings.isExport || !settings.useCache)
+        return std::nullopt;
+    _Rect<float> roi = settings.roi;
+    if (roi.width <= 0 || roi.height <= 0)
+        roi = wholeRoi(settings.applyCrop);
+    const _Size<int> out = render::fittedOutputSize(roi, settings.fitSize);
+    // A proxy render is named by its own size: none is shared.
+    if (out.isEmpty() || (settings.quickPreview && int64_t(out.width) * out.height >= int64_t(quickPreviewMinPixels)))
+        return std::nullopt;
+    const RenderJob job = jobFor(settings, roi, out);
+    // The layers' states as the render of these settings has them.
+    followRegion(settings, roi, out);
+    const auto tree = buildLayerTree(m_layers);
+    const auto top = std::find_if(tree.begin(), tree.end(), [&](const LayerNode& n) { return holds(n, layer.get()); });
+    if (top == tree.end() || top == tree.begin())
+        return std::nullopt;
+    const _Rect<int> rect = render::intersect(_Rect<int> { 0, 0, out.width, out.height }, job.mapping.domain);
+    return std::make_pair(m_renderer.compositeHashBelow(tree, job, size_t(top - tree.begin())), rect);
+}
+
+std::shared_ptr<const render::PlanarImage> ImageProcessor::keptCompositeBelow(const std::shared_ptr<BaseLayer>& layer,
+                                                                              const ImageProcessorSettings& settings)
+{
+    const auto key = compositeKeyBelow(layer, settings);
+    return key && !key->second.isEmpty() ? m_renderer.cache().find(key->first, key->second) : nullptr;
+}
+
+bool ImageProcessor::keepCompositeBelow(const std::shared_ptr<BaseLayer>& layer, const ImageProcessorSettings& settings,
+                                        std::shared_ptr<const render::PlanarImage> composite)
+{
+    const auto key = compositeKeyBelow(layer, settings);
+    if (!composite || !key || key->second.isEmpty() || !render::contains(composite->rect(), key->second))
+        return false;
+    m_renderer.cache().store(key->first, std::move(composite));
+    return true;
+}
 
 ImageProcessor::ResultState ImageProcessor::resultState(const RenderJob& job, uint64_t mappingKey) const
 {

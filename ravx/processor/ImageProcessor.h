@@ -103,6 +103,14 @@ public:
     _Rect<int> getResultImageUpdateRectForUpdateRectInLayer(const std::shared_ptr<BaseLayer>& layer, const _Rect<int>& rect,
                                                             const _Rect<float>& roi, const _Size<int>& fit);
     void clearCache();
+    // The composite below the top-level layer that holds `layer` as renders of `settings` keep
+    // it, or null. Handed to a processor whose layers below that one are as this one's (a copy
+    // of the same state), it lets that processor's renders of `settings` start from there;
+    // false when it does not fit them (another size, or no layer below).
+    std::shared_ptr<const render::PlanarImage> keptCompositeBelow(const std::shared_ptr<BaseLayer>& layer,
+                                                                  const ImageProcessorSettings& settings);
+    bool keepCompositeBelow(const std::shared_ptr<BaseLayer>& layer, const ImageProcessorSettings& settings,
+                            std::shared_ptr<const render::PlanarImage> composite);
     // Returns once no image layer's source is still being completed to its full pixels.
     void waitForFullImages() const;
     // Memory the composite cache may hold.
@@ -148,11 +156,15 @@ private:
     bool resizedBands(const ImageProcessorSettings& settings, const _Size<int>& size, int sourceBandRows,
                       const std::function<cv::Mat(int y0, int y1)>& target, const std::function<bool(int y0, int y1)>& made);
     void relink();
-    // Layers' working masks and images set to show `roi` at `out`.
-    void followRegion(const _Rect<float>& roi, const _Size<int>& out, bool applyCrop);
     render::DomainMapping mappingFor(const _Rect<float>& roi, const _Size<int>& out, bool applyCrop) const;
     RenderJob jobFor(const ImageProcessorSettings& settings, const _Rect<float>& roi, const _Size<int>& size) const;
     _Rect<float> wholeRoi(bool applyCrop) const;
+    // The layers' transform settings set to the region and output size of a render.
+    void followRegion(const ImageProcessorSettings& settings, const _Rect<float>& roi, const _Size<int>& out);
+    // Under what hash, and over which output pixels, a render of `settings` keeps the composite
+    // below the top-level layer that holds `layer`.
+    std::optional<std::pair<uint64_t, _Rect<int>>> compositeKeyBelow(const std::shared_ptr<BaseLayer>& layer,
+                                                                     const ImageProcessorSettings& settings);
 
     // What a result was made of: everything but the masks' pixels, and each layer's mask (its
     // id, 0 for none) with its generation, so that a change of masks alone can be told apart.

@@ -938,6 +938,15 @@ PreparedEffect LayerRenderer::analyseGlobal(const std::vector<LayerNode>& tree, 
     return prepared;
 }
 
+uint64_t LayerRenderer::compositeHashBelow(const std::vector<LayerNode>& tree, const RenderJob& job, size_t topLevel)
+{
+    // As compile() chains them from the job's hash.
+    uint64_t chain = jobHash(job);
+    for (size_t k = 0; k < topLevel && k < tree.size(); ++k)
+        chain = Hasher().add(chain).add(nodeHash(tree[k])).value();
+    return chain;
+}
+
 int LayerRenderer::marginAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer, const RenderJob& job)
 {
     Program p;

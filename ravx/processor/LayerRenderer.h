@@ -79,6 +79,9 @@ public:
     _Rect<int> reachAbove(const std::vector<LayerNode>& tree, const BaseLayer* layer, const RenderJob& job,
                           const _Rect<int>& changed);
 
+    // The hash under which a render of `job` keeps the composite below top-level layer `topLevel`.
+    static uint64_t compositeHashBelow(const std::vector<LayerNode>& tree, const RenderJob& job, size_t topLevel);
+
     render::CompositeCache& cache() { return m_cache; }
     const render::CompositeCache& cache() const { return m_cache; }
     // Tiles rendered by the last call (for tests and benchmarks).

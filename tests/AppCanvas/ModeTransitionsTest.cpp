@@ -176,7 +176,8 @@ TEST_F(ModeTransitionsTest, TransformWaitsForItsConfigurator)
 }
 
 // Leaving clone, transform, erase or denoise keeps the machine in transit until the cropped
-// background has been rendered again; only then does post-escape run.
+// background has been rendered again, which is asked for at once (not after the delay that
+// gathers a burst of edits); only then does post-escape run.
 TEST_F(ModeTransitionsTest, LeavingAToolModeWaitsForTheCroppedBackground)
 {
     openDocument();
@@ -191,8 +192,9 @@ TEST_F(ModeTransitionsTest, LeavingAToolModeWaitsForTheCroppedBackground)
         settle();
         EXPECT_EQ(state->currentMode(), quint64(QXModeTransit));
         EXPECT_EQ(state->transitStep(), 2u) << "held in pre-escape";
-        step(0.6);
-        step(0.1);
+        EXPECT_NEAR(clock.dueIn(controller, QStringLiteral("updateCroppedBackground")), 0.0, 1e-9);
+        step(0.01);
+        step(0.01);
         EXPECT_EQ(state->currentMode(), quint64(QXModeHand));
         EXPECT_GT(controller->counters().croppedBackgroundRenders, renders);
     }

@@ -11,15 +11,19 @@
 #include "QXCore/Services/Presets/QXPresetService.h"
 #include "tests/common/PictureDifference.h"
 #include "Frameworks/QXClasses/QXTCropDescription.h"
+#include "QXCore/ImageProcessing/Layers/QXBlendMode.h"
+#include "QXCore/ImageProcessing/Masks/QXIPMask.h"
 #include "Platform/QXOperation.h"
 #include "Platform/QXOperationQueue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -180,11 +184,12 @@ TEST_F(ThumbnailManagerTest, CancellingTheDeliveryAfterCachingKeepsTheImageAndCa
     auto delivery = manager->createThumbnailFromLayers({}, QSizeF(340, 230), QStringLiteral("late"),
                                                        [&](const QImage&) { called = true; });
     ASSERT_TRUE(delivery);
-    // The completion can only run when the main loop turns: cancel the moment the image is stored.
+    // The completion can only run when the main loop turns, and the render answers on its own
+    // queue: wait for the stored image without turning the loop, then cancel.
     QElapsedTimer clock;
     clock.start();
     while (!cache->containsImageForKey(QStringLiteral("late")) && clock.elapsed() < 10000)
-        QCoreApplication::processEvents();
+        QThread::msleep(1);
     delivery->cancel();
     testsupport::spinEventLoop(100);
     EXPECT_TRUE(cache->containsImageForKey(QStringLiteral("late")));
@@ -244,6 +249,115 @@ TEST_F(ThumbnailManagerTest, EveryRendererDrawsAPresetsThumbnailAsTheFirstDoes)
     EXPECT_GT(testsupport::largestDifference(*images[0], *plain), 4) << "the preset shows in its thumbnail";
     for (int i = 1; i < count; ++i)
         EXPECT_LE(testsupport::largestDifference(*images[0], *images[size_t(i)]), 1) << "request " << i;
+}
+
+// The stack below and above the layer the presets go to: the picture with a preset's filters, the
+// target (masked, at 60 %, multiplied) and, above it, a masked layer at half opacity, screened, with
+// filters of its own. The target is active.
+class SharedBaseTest : public ThumbnailManagerTest {
+protected:
+    void build()
+    {
+        document = openLoaded();
+        processor = document->imageProcessor();
+        presets = QXPresetService::loadPresetsFromGroupIdentifier(QStringLiteral("Basic"));
+        ASSERT_GE(presets.size(), 3);
+        picture = processor->layers().first();
+        picture->setLayers(QXLayerManager::createLayersWithPreset(*presets[1], picture, true));
+        target = processor->createLayer();
+        const auto upper = processor->createLayer();
+        upper->setLayers(QXLayerManager::createLayersWithPreset(*presets[2], upper, true));
+        for (const auto& [layer, amount, mode] : { std::tuple { target, 0.6, QStringLiteral("Multiply") },
+                                                   std::tuple { upper, 0.5, QStringLiteral("Screen") } }) {
+            std::vector<float> mask(64 * 64);
+            for (size_t i = 0; i < mask.size(); ++i)
+                mask[i] = float(i % 64) / 63.0f;
+            ASSERT_TRUE(layer->applyMask(std::make_shared<QXIPMask>(QSizeF(64, 64), mask), nullptr));
+            layer->setAmount(amount);
+            layer->setBlendMode(QXBlendMode::blendModeWithIdentifier(mode));
+        }
+        processor->setActiveLayer(target);
+        settle(document);
+        ASSERT_EQ(processor->indexOfLayer(target), 1);
+        delegate.processor = processor;
+    }
+    // One thumbnail of the first preset per renderer, asked at once: each renderer gets one.
+    std::vector<QImage> thumbnails(QXThumbnailManager& on)
+    {
+        const int count = int(on.renderProcessors().size());
+        std::vector<std::optional<QImage>> images(static_cast<size_t>(count));
+        std::vector<std::shared_ptr<QXOperation>> deliveries;
+        for (int i = 0; i < count; ++i) {
+            const auto layers = QXLayerManager::createLayersWithPreset(*presets[0], on.presetProcessor()->activeIPLayer(), true);
+            deliveries.push_back(on.createThumbnailFromLayers(layers, QSizeF(340, 230), QStringLiteral("s%1").arg(i),
+                                                              [&images, i](const QImage& image) { images[size_t(i)] = image; }));
+        }
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return std::all_of(images.begin(), images.end(), [](const auto& image) { return image.has_value(); });
+        }, 20000));
+        std::vector<QImage> result;
+        for (const auto& image : images)
+            result.push_back(image.value_or(QImage()));
+        return result;
+    }
+    // The whole stack rendered by a renderer of its own, with nothing to start from.
+    QImage wholeStack()
+    {
+        Delegate own;
+        own.processor = processor;
+        QXPresetImageCache ownCache(file(QStringLiteral("whole")));
+        QXThumbnailManager fresh(&own, &ownCache);
+        fresh.updateThumbnails(false);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return own.didUpdate > 0; }));
+        std::optional<QImage> image;
+        const auto layers = QXLayerManager::createLayersWithPreset(*presets[0], fresh.presetProcessor()->activeIPLayer(), true);
+        auto delivery = fresh.createThumbnailFromLayers(layers, QSizeF(340, 230), QStringLiteral("whole"),
+                                                        [&](const QImage& made) { image = made; });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return image.has_value(); }, 10000));
+        EXPECT_EQ(fresh.renderProcessors().front()->cppProcessor()->renderer().lastCachedLayers(), 0);
+        return image.value_or(QImage());
+    }
+    // How many renderers started their last render from the composite below the target.
+    int startedFromTheBase() const
+    {
+        int count = 0;
+        for (const auto& renderer : manager->renderProcessors())
+            count += renderer->cppProcessor()->renderer().lastCachedLayers() == 1;
+        return count;
+    }
+    void refresh()
+    {
+        delegate.didUpdate = 0;
+        manager->updateThumbnails(true);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.didUpdate > 0; }));
+    }
+
+    std::shared_ptr<QXRavxProcessor> processor;
+    QList<std::shared_ptr<QXPreset>> presets;
+    Layer picture, target;
+};
+
+TEST_F(SharedBaseTest, ThumbnailsFromTheSharedBaseAreTheWholeStacksAndFollowAChangeBelow)
+{
+    build();
+    refresh();
+    const QImage before = wholeStack();
+    const auto shared = thumbnails(*manager);
+    // One renderer made the base as it rendered; every other one started from it.
+    EXPECT_EQ(startedFromTheBase(), int(shared.size()) - 1);
+    for (size_t i = 0; i < shared.size(); ++i)
+        EXPECT_LE(testsupport::largestDifference(shared[i], before), 1) << "renderer " << i;
+
+    // A change below the target: the next refresh makes its base again.
+    picture->setLayers(QXLayerManager::createLayersWithPreset(*presets[2], picture, true));
+    settle(document);
+    refresh();
+    const QImage after = wholeStack();
+    EXPECT_GT(testsupport::largestDifference(after, before), 4) << "the change below shows";
+    const auto again = thumbnails(*manager);
+    EXPECT_EQ(startedFromTheBase(), int(again.size()) - 1);
+    for (size_t i = 0; i < again.size(); ++i)
+        EXPECT_LE(testsupport::largestDifference(again[i], after), 1) << "renderer " << i;
 }
 
 TEST(GenerationIdTest, AReusedAddressGetsANewNumber)

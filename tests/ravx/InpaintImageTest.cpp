@@ -4,6 +4,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -338,5 +339,35 @@ TEST(InpaintImage, HolesAtTheEdgesAndLargeHolesFill)
                 ASSERT_GT(p.g, 0.1f) << x << "," << y;
                 ASSERT_LT(p.g, 0.7f) << x << "," << y;
             }
+    }
+}
+
+// The destination may be the source itself: the fill in place gives the same pixels as a fill
+// into another picture, with a soft mask edge (blended over the source's own values), an
+// empty mask, and either road.
+TEST(InpaintImage, AFillInPlaceGivesTheSamePixels)
+{
+    constexpr int side = 96;
+    const auto ground = texturedGround(side);
+    auto soft = std::make_shared<MaskImage>(_Size<int> { side, side });
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            soft->at(x, y) = std::clamp(14.0f - std::hypot(float(x) - 40.5f, float(y) - 52.5f), 0.0f, 4.0f) / 4;
+    struct Case {
+        const char* name;
+        std::shared_ptr<MaskImage> mask;
+        int method;
+    };
+    for (const Case& c : { Case { "patches, soft edge", soft, InpaintMethodPatches },
+                           Case { "diffusion, soft edge", soft, InpaintMethodFast },
+                           Case { "empty mask", std::make_shared<MaskImage>(_Size<int> { side, side }), InpaintMethodAutomatic } }) {
+        SCOPED_TRACE(c.name);
+        auto apart = std::make_shared<RGBImageData>(ground->size());
+        ASSERT_EQ(inpaint_image(ground, apart, c.mask, c.method, 0.5f, nullptr, nullptr, nullptr, nullptr),
+                  InpaintResultSuccess);
+        auto inPlace = std::make_shared<RGBImageData>(*ground);
+        ASSERT_EQ(inpaint_image(inPlace, inPlace, c.mask, c.method, 0.5f, nullptr, nullptr, nullptr, nullptr),
+                  InpaintResultSuccess);
+        EXPECT_TRUE(*inPlace == *apart);
     }
 }

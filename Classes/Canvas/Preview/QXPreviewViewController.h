@@ -217,7 +217,8 @@ public:
     using CroppedBackgroundHandler
         = std::function<void(std::shared_ptr<QXImageProtocol> image, std::shared_ptr<QXImageProtocol> compare)>;
     using NotCroppedBackgroundHandler = std::function<void(std::shared_ptr<QXImageProtocol> image)>;
-    void updateCroppedBackground();
+    // After `delay` (the one that gathers a burst of edits into one render, unless told otherwise).
+    void updateCroppedBackground(double delay = kCroppedBackgroundDelay);
     void cancelUpdatingCroppedBackground();
     void updateCroppedBackgroundTimerFunction();
     void updateNotCroppedBackground();

@@ -37,12 +37,12 @@ struct QXPreviewViewController::PendingCropShow {
     }
 };
 
-void QXPreviewViewController::updateCroppedBackground()
+void QXPreviewViewController::updateCroppedBackground(double delay)
 {
     if (const auto state = appState())
         state->setCroppedBackgroundValid(false);
     perform(QStringLiteral("updateCroppedBackground"),
-            weakly([](QXPreviewViewController& self) { self.updateCroppedBackgroundTimerFunction(); }), kCroppedBackgroundDelay);
+            weakly([](QXPreviewViewController& self) { self.updateCroppedBackgroundTimerFunction(); }), delay);
 }
 
 void QXPreviewViewController::cancelUpdatingCroppedBackground()

@@ -98,10 +98,11 @@ void QXPreviewViewController::releaseAfterCroppedBackground(
                 hold->release();
         });
     // Without a processor no background can come; do not keep the mode change waiting for one.
+    // A mode change waits on it: asked for at once, not after the delay that gathers edits.
     if (!m_workingProcessor)
         setWaitCroppedBackgroundHandler({});
     else
-        updateCroppedBackground();
+        updateCroppedBackground(0);
 }
 
 // ---- steps

@@ -10,19 +10,23 @@
 
 class QXIPLayer;
 class QXRavxProcessor;
+class QXThumbnailBase;
 
 // Renders a preset's layers on the thumbnail processor: they replace the active layer's
-// sublayers, and the picture is rendered with its shorter side at half the larger fit side.
-// The queue's thread waits for the render, whose answer comes on the main thread, so the main
-// thread must never wait for this operation. A cancelled render still finishes, without an
-// image, so a reset never leaves it (and the processor it holds) on the dropped queue.
+// sublayers, and the picture is rendered with its shorter side at half the larger fit side,
+// from the refresh's shared base when one is given.
+// The queue's thread waits for the render, whose answer comes on the processor's own queue.
+// A cancelled render still finishes, without an image, so a reset never leaves it (and the
+// processor it holds) on the dropped queue.
 class QXThumbnailGeneratingOperation : public QXThumbnailFetching {
 public:
     using Layers = QList<std::shared_ptr<QXIPLayer>>;
-    QXThumbnailGeneratingOperation(std::shared_ptr<QXRavxProcessor> processor, Layers layers, QSizeF fitSize)
+    QXThumbnailGeneratingOperation(std::shared_ptr<QXRavxProcessor> processor, Layers layers, QSizeF fitSize,
+                                   std::shared_ptr<QXThumbnailBase> base = nullptr)
         : m_processor(std::move(processor))
         , m_layers(std::make_shared<Layers>(std::move(layers)))
         , m_fitSize(fitSize)
+        , m_base(std::move(base))
     {
     }
 
@@ -42,4 +46,5 @@ private:
     QXMainThreadReference<QXRavxProcessor> m_processor;
     QXMainThreadReference<Layers> m_layers;
     QSizeF m_fitSize;
+    std::shared_ptr<QXThumbnailBase> m_base;
 };

@@ -1,6 +1,7 @@
 #include "Classes/Presets/Panel/QXThumbnailManager.h"
 
 #include "Classes/Presets/Cache/QXPresetImageCache.h"
+#include "Classes/Presets/Cache/QXThumbnailBase.h"
 #include "Classes/Presets/Panel/QXThumbnailCacheFetchOperation.h"
 #include "Classes/Presets/Panel/QXThumbnailGeneratingOperation.h"
 #include "Frameworks/QXServices/UI/Helpers/CGRectFit.h"
@@ -39,6 +40,7 @@ void dropQueue(std::shared_ptr<QXOperationQueue> queue)
 QXThumbnailManager::QXThumbnailManager(QXThumbnailManagerDelegate* delegate, QXPresetImageCache* imageCache)
     : m_delegate(delegate)
     , m_imageCache(imageCache ? imageCache : &QXPresetImageCache::shared())
+    , m_fileQueue(std::make_shared<QXOperationQueue>(kFileQueueName))
 {
 }
 
@@ -47,6 +49,9 @@ QXThumbnailManager::~QXThumbnailManager()
     *m_alive = false;
     cancelThumbnails();
     reset();
+    // A write under way reads the cache: it ends before the cache may go.
+    m_fileQueue->cancelAllOperations();
+    m_fileQueue->waitUntilAllOperationsAreFinished();
     m_imageCache->clear();
 }
 
@@ -127,6 +132,9 @@ void QXThumbnailManager::reset()
         if (const auto source = weak.lock())
             source->cancel();
     m_sources.clear();
+    if (m_base)
+        m_base->abandon();
+    m_base.reset();
     dropQueue(std::move(m_thumbGenerationQueue));
     m_thumbGenerationQueue.reset();
     for (Renderer& renderer : m_renderers) {
@@ -228,6 +236,17 @@ void QXThumbnailManager::adoptCopy(std::shared_ptr<QXRavxProcessor> copy, quint6
 
 // ---- one thumbnail
 
+std::shared_ptr<QXThumbnailBase> QXThumbnailManager::sharedBase(QSizeF fitSize)
+{
+    if (!m_base || m_base->fitSize() != fitSize) {
+        // Another size: the renders waiting for the old base go on without it.
+        if (m_base)
+            m_base->abandon();
+        m_base = std::make_shared<QXThumbnailBase>(fitSize);
+    }
+    return m_base;
+}
+
 bool QXThumbnailManager::hasImageForCacheKey(const QString& key) const
 {
     return m_imageCache->containsImageForKey(key);
@@ -252,13 +271,13 @@ std::shared_ptr<QXOperation> QXThumbnailManager::createThumbnailFromLayers(const
     if (cached)
         source = std::make_shared<QXThumbnailCacheFetchOperation>(cacheKey, *m_imageCache);
     else
-        source = std::make_shared<QXThumbnailGeneratingOperation>(processor, layers, fitSize);
+        source = std::make_shared<QXThumbnailGeneratingOperation>(processor, layers, fitSize, sharedBase(fitSize));
 
     const auto alive = m_alive;
     QXPresetImageCache* cache = m_imageCache;
     auto self = std::make_shared<std::weak_ptr<QXOperation>>();
     auto delivery = std::make_shared<QXOperation>([alive, self, source, cached, cacheKey, cache, completion,
-                                                   orientation, fitSize](QXOperation& operation) {
+                                                   orientation, fitSize, files = m_fileQueue](QXOperation& operation) {
         if (!*alive || operation.isCancelled())
             return;
         const QImage image = source->image();
@@ -275,9 +294,13 @@ std::shared_ptr<QXOperation> QXThumbnailManager::createThumbnailFromLayers(const
                     completion(thumbnail);
                 });
         }
-        // The file after the thumbnail is on its way: its encoding is the slowest part.
+        // The file on a queue of its own: its encoding is the slowest part, and the renderer's
+        // next thumbnail need not wait for it.
         if (store && *alive)
-            cache->writeImageFile(image, cacheKey);
+            files->addOperation([alive, cache, image, cacheKey] {
+                if (*alive)
+                    cache->writeImageFile(image, cacheKey);
+            });
     });
     *self = delivery;
     std::erase_if(m_sources, [](const auto& weak) { return weak.expired(); });

@@ -16,14 +16,17 @@ class QXAsyncOperation;
 class QXIPLayer;
 class QXOperationQueue;
 class QXPresetImageCache;
+class QXThumbnailBase;
 
 // Renders the preset strip's thumbnails: how the current image would look with a preset on
 // its active layer. A refresh takes private low-resolution copies of the document's processor
 // (costly filters out, mask off, amount 1), one per renderer, a renderer for each of the
 // process's cores up to kRenderersLimit; each renderer has its own serial queue, a thumbnail goes
 // to the least busy one, in the order asked (the strip asks for its visible cells), and lands in
-// the image cache under the panel's keys. The first copy is the preset processor: the layer
-// builds for it run on its queue, between its renders.
+// the image cache under the panel's keys; its file is written on a queue of its own. The
+// composite below the active layer is rendered once per refresh and thumbnail size, and shared
+// by the renderers (QXThumbnailBase). The first copy is the preset processor: the layer builds
+// for it run on its queue, between its renders.
 class QXThumbnailManager : public QObject, public QXThumbnailGenerating {
 public:
     static constexpr int kRefreshDelayMs = 200;
@@ -31,6 +34,7 @@ public:
     // that only add copies.
     static constexpr int kRenderersLimit = 4;
     static inline const QString kRenderQueueName = QStringLiteral("QXThumbnailManagerRenderQueue");
+    static inline const QString kFileQueueName = QStringLiteral("QXThumbnailManagerFileQueue");
 
     explicit QXThumbnailManager(QXThumbnailManagerDelegate* delegate,
                                 QXPresetImageCache* imageCache = nullptr);
@@ -61,6 +65,8 @@ public:
     QXPresetImageCache& imageCache() const { return *m_imageCache; }
     // The render queue, or nullptr before first use and after a reset.
     QXOperationQueue* thumbGenerationQueue() const { return m_thumbGenerationQueue.get(); }
+    // Where the cache files are written, one after another, beside the renders.
+    QXOperationQueue& fileQueue() const { return *m_fileQueue; }
     // The renderers a refresh prepares: the process's cores, at most kRenderersLimit.
     static int rendererCount();
     // The copies rendering now, the preset processor first; empty before a refresh is ready.
@@ -77,6 +83,8 @@ private:
         std::shared_ptr<QXRavxProcessor> processor;
         std::shared_ptr<QXOperationQueue> queue;
     };
+    // The refresh's base for thumbnails of `fitSize`: made by the first render of that size.
+    std::shared_ptr<QXThumbnailBase> sharedBase(QSizeF fitSize);
     // The least busy renderer; the preset processor's own queue while it is the only one.
     std::pair<std::shared_ptr<QXRavxProcessor>, QXOperationQueue*> pickRenderer();
 
@@ -87,8 +95,12 @@ private:
     std::shared_ptr<QXRavxProcessor> m_presetProcessor;
     QPointer<QTimer> m_refreshThumbnailsTimer;
     std::shared_ptr<QXOperationQueue> m_thumbGenerationQueue;
+    // Kept across resets: a write checks the cache's memory, so no stale file comes of it.
+    std::shared_ptr<QXOperationQueue> m_fileQueue;
     // The renderers beside the preset processor, each with its own queue and copy.
     std::vector<Renderer> m_renderers;
+    // The composite below the active layer that the refresh's renderers share.
+    std::shared_ptr<QXThumbnailBase> m_base;
     // The copies of the refresh under way that have come so far, in arrival order.
     std::vector<std::shared_ptr<QXRavxProcessor>> m_arrivedCopies;
     // The sources queued on it: a reset cancels them, so one waiting for an answer that will not

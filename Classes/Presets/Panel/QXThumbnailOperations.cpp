@@ -1,4 +1,5 @@
 #include "Classes/Presets/Cache/QXPresetImageCache.h"
+#include "Classes/Presets/Cache/QXThumbnailBase.h"
 #include "Classes/Presets/Panel/QXThumbnailCacheFetchOperation.h"
 #include "Classes/Presets/Panel/QXThumbnailGeneratingOperation.h"
 
@@ -49,9 +50,13 @@ void QXThumbnailGeneratingOperation::main()
     params.colorspace = QXImageColorSpaceSRGB;
     params.applyCrop = true;
     params.isAsync = false;
+    // Answered on the processor's queue: this queue's thread waits for it, and the main thread,
+    // busy with the canvas and the cells, would delay every thumbnail.
+    params.runCallbackInBackground = true;
     params.clampResult = true;
     const std::weak_ptr<QXAsyncOperation> weak = weak_from_this();
     const QXMainThreadReference<QXIPLayer> layer(active);
+    const bool makesBase = m_base && m_base->prepare(*processor, params);
     processor->processImageWithParams(params, [weak, layer](std::shared_ptr<QXIPImage> preview, auto&&...) {
         const auto self = std::static_pointer_cast<QXThumbnailGeneratingOperation>(weak.lock());
         if (!self || self->isCancelled())
@@ -61,6 +66,8 @@ void QXThumbnailGeneratingOperation::main()
         layer.get()->resetState();
         self->complete();
     });
+    if (makesBase)
+        m_base->made(processor.get(), params);
     // A render the processor dropped (cancelled, or a newer request in its slot) never
     // answers; a cancelled one answers nothing. Either way the operation ends here.
     complete();

@@ -15,6 +15,7 @@
 #include "QXCore/ImageProcessing/Layers/QXIPLayer.h"
 #include "QXCore/ImageProcessing/QXIPImage.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
+#include "QXCore/Services/History/QXHistoryManager.h"
 #include "QXCore/Services/History/QXHistoryManagerProtocol.h"
 #include "QXCore/Services/ImageIO/QXImageUtils.h"
 
@@ -168,7 +169,11 @@ void QXDocument::observeOwnHistory()
 
 std::shared_ptr<QXHistoryManagerProtocol> QXDocument::newHistoryManager()
 {
-    return QXInjectorService::shared().makeInstanceByProtocol<QXHistoryManagerProtocol>();
+    auto history = QXInjectorService::shared().makeInstanceByProtocol<QXHistoryManagerProtocol>();
+    // A full-size picture's file (an erase, a merge, a denoise) is made off the user's wait.
+    if (const auto manager = std::dynamic_pointer_cast<QXHistoryManager>(history))
+        manager->setWritesResourcesInBackground(true);
+    return history;
 }
 
 void QXDocument::setAlternateHistoryManager(const std::shared_ptr<QXHistoryManagerProtocol>& manager)

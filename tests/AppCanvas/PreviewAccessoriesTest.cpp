@@ -14,6 +14,9 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "tests/common/TestSupport.h"
 
+#include "Classes/Canvas/Preview/QXFadingPictureEffect.h"
+
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 
 using namespace previewtest;
@@ -237,4 +240,39 @@ TEST_F(PreviewTest, ProgressIndicatorIsDebounced)
     clock.advance(0.2);
     EXPECT_FALSE(QXProgressInfoIndicator::shownIndicator());
     controller->setProcessing(false);
+}
+
+// The zoom label's fade draws what the painter's opacity effect draws, at every opacity and
+// after the label moves, from one picture of the label.
+TEST(FadingPictureEffect, FadesAsTheOpacityEffectDoes)
+{
+    const auto shotWith = [](bool ownFade, double opacity, const QPoint& at) {
+        QWidget window;
+        window.resize(160, 90);
+        window.setStyleSheet(QStringLiteral("background: rgb(40, 90, 160);"));
+        auto* label = new QWidget(&window);
+        label->setAttribute(Qt::WA_StyledBackground);
+        label->setStyleSheet(QStringLiteral("background: rgba(20, 20, 20, 200); border-radius: 9px;"));
+        auto* text = new QLabel(QStringLiteral("Zoom: 150%"), label);
+        text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        label->setGeometry(10, 10, 110, 40);
+        text->setGeometry(8, 8, 96, 24);
+        window.show();
+        QXFadingPictureEffect* fade = nullptr;
+        QGraphicsOpacityEffect* plain = nullptr;
+        if (ownFade)
+            label->setGraphicsEffect(fade = new QXFadingPictureEffect(label));
+        else
+            label->setGraphicsEffect(plain = new QGraphicsOpacityEffect(label));
+        // A first step at another opacity, so the picture is taken before the one compared.
+        const auto set = [&](double o) { fade ? fade->setOpacity(o) : plain->setOpacity(o); };
+        set(0.8);
+        (void)window.grab();
+        label->move(at);
+        set(opacity);
+        return window.grab().toImage();
+    };
+    for (const double opacity : { 1.0, 0.8, 0.55, 0.2, 0.0 })
+        for (const QPoint& at : { QPoint(10, 10), QPoint(37, 31) })
+            EXPECT_TRUE(shotWith(true, opacity, at) == shotWith(false, opacity, at)) << opacity << " at " << at.x();
 }

@@ -6,6 +6,8 @@
 #include "Classes/Canvas/ImageView/Layers/QXTransformedImageMaskLayer.h"
 #include "Classes/Canvas/ImageView/QXImageView.h"
 
+#include <QGraphicsEffect>
+#include <QGraphicsItem>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,50 @@ TEST(TransformedImageMaskLayer, PaintsThroughMaskAmountAndBlendMode)
         EXPECT_NEAR(canvas.at(shot, 250, 150).red(), c.expected, 3) << c.mode << " " << c.amount;
         EXPECT_NEAR(canvas.at(shot, 150, 150).red(), 200, 1) << c.mode << ": the mask hides the left half";
         EXPECT_NEAR(canvas.at(shot, 250, 250).red(), 200, 1) << c.mode << ": the background around the picture";
+    }
+}
+
+TEST(TransformedImageMaskLayer, ANormalPictureNothingCutsPaintsAsTheCutWould)
+{
+    // A detailed picture turned and reduced, over a detailed background; without a mask, or
+    // with one opaque all over, it is drawn straight onto the view: the same pixels as the cut.
+    const auto picture = canvastest::image(90, 60, [](int x, int y) { return QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256); });
+    const auto background = canvastest::image(40, 30, [](int x, int y) { return QColor((x * 11) % 256, 90, (y * 7) % 256); });
+    QImage opaque(40, 30, QImage::Format_ARGB32);
+    opaque.fill(qRgba(255, 255, 255, 255));
+    QImage grey(40, 30, QImage::Format_RGB32);
+    grey.fill(qRgb(255, 255, 255));
+    QImage holed = opaque;
+    holed.setPixel(20, 15, qRgba(255, 255, 255, 0));
+    const struct {
+        const char* name;
+        std::shared_ptr<QXIPImage> mask;
+        const char* mode;
+        double amount;
+        QPointF at;
+        bool drawnApart;
+    } cases[] = {
+        { "no mask", nullptr, "Normal", 1.0, { 120.3, 40.6 }, false },
+        { "no mask, half amount", nullptr, "Normal", 0.5, { 120.3, 40.6 }, false },
+        { "opaque mask", std::make_shared<QXIPImage>(opaque), "Normal", 0.7, { 120.3, 40.6 }, false },
+        { "opaque mask, over the canvas's corner", std::make_shared<QXIPImage>(opaque), "Normal", 1.0, { 330.4, 250.7 }, false },
+        { "white grey mask", std::make_shared<QXIPImage>(grey), "Normal", 1.0, { 120.3, 40.6 }, false },
+        { "one hidden pixel", std::make_shared<QXIPImage>(holed), "Normal", 1.0, { 120.3, 40.6 }, true },
+        { "multiply", nullptr, "Multiply", 1.0, { 120.3, 40.6 }, true },
+    };
+    for (const auto& c : cases) {
+        TransformCanvas canvas;
+        auto layer = std::make_shared<FakeImageLayer>();
+        layer->mode = blend(c.mode);
+        layer->opacity = c.amount;
+        layer->transform = QTransform().rotate(17).scale(0.83, 0.61) * QTransform::fromTranslate(c.at.x(), c.at.y());
+        canvas.view->beginTransformModeForLayer(layer, picture, background, c.mask);
+        QGraphicsEffect* effect = canvas.view->transformedImageMaskLayer()->graphicsItem()->graphicsEffect();
+        ASSERT_TRUE(effect) << c.name;
+        EXPECT_EQ(effect->isEnabled(), c.drawnApart) << c.name;
+        const QImage shown = canvas.shot();
+        effect->setEnabled(true);
+        EXPECT_TRUE(shown == canvas.shot()) << c.name;
     }
 }
 

@@ -218,7 +218,7 @@ void QXImageView::setDragging(bool dragging)
     if (!dragging) {
         m_cachedDragCursor = QCursor();
         m_hasCachedDragCursor = false;
-        m_sizePopupCursor.reset();
+        m_sizePopupCursors.clear();
     }
 }
 

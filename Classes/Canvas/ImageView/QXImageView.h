@@ -339,8 +339,9 @@ private:
     QPointF m_dragDelta; // widget deltas of the last drag event
     QRectF m_cursorRect; // view points
     bool m_hasCachedDragCursor = false;
-    // The crop drag's cursor with its size popup, drawn again only when the size, the side or
-    // the cursor under it changes (a turning drag keeps all three).
+    // The crop drag's cursors with their size popups, the last few of the drag: a turning or
+    // resizing drag that goes back comes through the sizes it showed on the way (each popup
+    // costs its text and a new cursor).
     struct SizePopupCursor {
         QSizeF size;
         quint64 side = 0;
@@ -348,7 +349,7 @@ private:
         qint64 pixmapKey = 0;
         QCursor cursor;
     };
-    std::optional<SizePopupCursor> m_sizePopupCursor;
+    std::vector<SizePopupCursor> m_sizePopupCursors; // newest last
 
     std::shared_ptr<QXImageProtocol> m_processedNotCropedLowResImage;
     std::shared_ptr<QXImageProtocol> m_previewImage;

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -425,11 +426,17 @@ QCursor QXImageView::cursorForCurrentState()
         const quint64 side = sideForOrientation(m_cropLayer->activeSide(), m_orientation);
         const Qt::CursorShape shape = m_cachedDragCursor.shape();
         const qint64 key = m_cachedDragCursor.pixmap().cacheKey();
-        if (!m_sizePopupCursor || m_sizePopupCursor->size != size || m_sizePopupCursor->side != side
-            || m_sizePopupCursor->shape != shape || m_sizePopupCursor->pixmapKey != key)
-            m_sizePopupCursor = SizePopupCursor { size, side, shape, key,
-                                                  qxcursors::cursorByAddingSizePopup(m_cachedDragCursor, size, side) };
-        return m_sizePopupCursor->cursor;
+        constexpr size_t kKeptSizeCursors = 64;
+        const auto kept = std::find_if(m_sizePopupCursors.begin(), m_sizePopupCursors.end(), [&](const SizePopupCursor& c) {
+            return c.size == size && c.side == side && c.shape == shape && c.pixmapKey == key;
+        });
+        if (kept != m_sizePopupCursors.end())
+            return kept->cursor;
+        if (m_sizePopupCursors.size() >= kKeptSizeCursors)
+            m_sizePopupCursors.erase(m_sizePopupCursors.begin());
+        m_sizePopupCursors.push_back(
+            SizePopupCursor { size, side, shape, key, qxcursors::cursorByAddingSizePopup(m_cachedDragCursor, size, side) });
+        return m_sizePopupCursors.back().cursor;
     }
     QCursor cursor(Qt::ArrowCursor);
     switch (m_mode) {

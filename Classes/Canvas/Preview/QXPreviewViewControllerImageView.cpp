@@ -6,6 +6,7 @@
 #include "Classes/Canvas/Preview/Accessories/QXBackgroundColorSelectionMenu.h"
 #include "Classes/Canvas/Preview/Accessories/QXBackgroundColors.h"
 #include "Classes/Canvas/Preview/Accessories/QXGridView.h"
+#include "Classes/Canvas/Preview/QXFadingPictureEffect.h"
 #include "Classes/Commands/QXUIConst.h"
 #include "Classes/Service/Services/QXAppStateService.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
@@ -24,7 +25,6 @@
 #include "QXCore/Helpers/QXWhileAlive.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QInputEvent>
 #include <QLabel>
 #include <QVariantAnimation>
@@ -332,7 +332,8 @@ void QXPreviewViewController::hideImageScaleAnimated()
 {
     if (!m_scaleLabelBackground || m_scaleLabelBackground->isHidden())
         return;
-    auto* effect = new QGraphicsOpacityEffect(m_scaleLabelBackground);
+    // The label does not change while it fades: one picture of it serves every step.
+    auto* effect = new QXFadingPictureEffect(m_scaleLabelBackground);
     m_scaleLabelBackground->setGraphicsEffect(effect);
     auto* fade = new QVariantAnimation(this);
     m_scaleFade = fade;

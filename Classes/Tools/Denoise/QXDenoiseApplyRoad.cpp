@@ -34,8 +34,8 @@ QWidget* windowOf(const std::shared_ptr<QXAppStateService>& state)
     return state ? qobject_cast<QWidget*>(state->currentWindow.data()) : nullptr;
 }
 
-// The file lives only until the history takes it, in a folder made afresh for it and removed
-// on every road: a plain write, without the flush to the disk (200 MB for 24 MP) a save makes.
+// The history's own copy of the texture, made where only the history reads it: a plain write,
+// without the flush to the disk (200 MB for 24 MP) a save makes.
 bool writePrivateFile(const QString& path, const std::optional<QByteArray>& bytes)
 {
     QFile file(path);
@@ -102,8 +102,8 @@ void QXDenoiseApplyRoad::rendered(const std::shared_ptr<QXIPImage>& image)
 {
     const auto document = m_document.lock();
     const auto processor = document ? document->imageProcessor() : nullptr;
-    const QImage picture = image ? image->image() : QImage();
-    if (!processor || picture.isNull()) {
+    const auto pixels = image ? image->imageData() : nullptr;
+    if (!processor || !pixels || pixels->isEmpty()) {
         fail();
         return;
     }
@@ -120,11 +120,8 @@ void QXDenoiseApplyRoad::rendered(const std::shared_ptr<QXIPImage>& image)
         return;
     }
     QFile::setPermissions(m_folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The texture's path, never written: the history makes the file in its cache.
     const QString path = QDir(m_folder->path()).filePath(qxNewUUIDString());
-    if (!writePrivateFile(path, QXImageDestination::encode(picture, QXImageDestination::TypeTIFF, {}))) {
-        fail();
-        return;
-    }
     const auto active = std::dynamic_pointer_cast<QXIPLayer>(processor->activeLayer());
     const qsizetype at = active ? processor->indexOfLayer(active) : -1;
     const auto layer = processor->createLayerAtIndex(quint64(at < 0 ? processor->layers().size() : at + 1));
@@ -134,9 +131,12 @@ void QXDenoiseApplyRoad::rendered(const std::shared_ptr<QXIPImage>& image)
     }
     m_layer = layer;
     auto self = shared_from_this();
-    // The file is what the history keeps and the project stores; the layer takes the rendered
-    // pixels themselves rather than reading 24 MP back from it.
-    layer->setTextureFromImage(path, QXIPLayer::imageWithData(image->imageData()), true, false,
+    // The file is what the history keeps and the project stores, its 16-bit picture and TIFF
+    // made off the user's wait; the layer takes the rendered pixels themselves.
+    const auto writeFile = [image](const QString& target) {
+        return writePrivateFile(target, QXImageDestination::encode(image->image(), QXImageDestination::TypeTIFF, {}));
+    };
+    layer->setTextureFromImage(path, QXIPLayer::imageWithData(pixels), writeFile, true, false,
                                [self](bool success, int) { self->textureLoaded(success); });
 }
 

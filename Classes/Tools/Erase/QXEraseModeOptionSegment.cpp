@@ -413,6 +413,8 @@ bool QXEraseModeOptionSegment::addErasedLayerToDocument(QXRavxProcessor& working
     // The picture's file in the mode's history (written now if no state has written it yet),
     // copied into the document's: the mode's folder is deleted only once the copy is known good.
     erased->saveImageOrTexture();
+    if (const auto own = working.historyManager())
+        own->finishResourceWrites(); // read below
     const QString name = erased->historyTextureName();
     const QString from = resourceFile(working.historyManager(), name);
     const QString to = resourceFile(history, name);

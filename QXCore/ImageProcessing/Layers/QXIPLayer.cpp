@@ -110,6 +110,7 @@ void QXIPLayer::setParent(const std::shared_ptr<QXParentProtocol>& parent)
         if (!bareName || !newHistory) {
             m_historyTextureName.clear();
         } else if (oldHistory) {
+            oldHistory->finishResourceWrites(); // the copy takes the file whole
             const QString source = QDir(oldHistory->resourcesPath()).filePath(name);
             const QString target = QDir(newHistory->resourcesPath()).filePath(name);
             if (source != target && !QFileInfo::exists(target) && !QFile::copy(source, target))

@@ -386,12 +386,15 @@ public:
     {
         setTextureFromURL(path, true, applyOriginalOrientation, std::move(completion));
     }
-    // As setTextureFromURL, with the pixels already decoded from the file at `path` (written from
-    // them just before, for this layer alone): the path is kept as for a load, the history takes
-    // the file into its cache (moved, not copied) and it is not read back (null: read and copied,
-    // as setTextureFromURL does).
-    void setTextureFromImage(const QString& path, const std::shared_ptr<ravx::Image>& image, bool adjustTransform,
-                             bool applyOriginalOrientation, TextureCompletion completion);
+    // As setTextureFromURL, with the pixels already decoded and their file, for this layer alone,
+    // still to be made by `writeFile` (given the path to write, it answers whether the file is
+    // whole): the history has it made straight into its cache, off the user's wait where it
+    // writes in the background, and `path` is kept as for a load, never read (without a history
+    // the file is made at `path`). A null image: the file at `path` is read and copied, as
+    // setTextureFromURL does.
+    using TextureFileWrite = std::function<bool(const QString& path)>;
+    void setTextureFromImage(const QString& path, const std::shared_ptr<ravx::Image>& image, TextureFileWrite writeFile,
+                             bool adjustTransform, bool applyOriginalOrientation, TextureCompletion completion);
     // A texture path from a dictionary made outside this document: read only from inside
     // `resourcesFolder` (QXOutsideTexturePath); any other path is missing, (false, 0).
     // Lets a layer state restore only the texture fields, unless it is the layer's current state.

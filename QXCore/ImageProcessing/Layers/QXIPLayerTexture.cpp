@@ -201,12 +201,15 @@ void QXIPLayer::setTextureURL(const QString& path)
 void QXIPLayer::setTextureFromURL(const QString& path, bool adjustTransform, bool applyOriginalOrientation,
                                   TextureCompletion completion)
 {
-    setTextureFromImage(path, nullptr, adjustTransform, applyOriginalOrientation, std::move(completion));
+    setTextureFromImage(path, nullptr, {}, adjustTransform, applyOriginalOrientation, std::move(completion));
 }
 
 void QXIPLayer::setTextureFromImage(const QString& path, const std::shared_ptr<ravx::Image>& decoded,
-                                    bool adjustTransform, bool applyOriginalOrientation, TextureCompletion completion)
+                                    TextureFileWrite writeFile, bool adjustTransform, bool applyOriginalOrientation,
+                                    TextureCompletion completion)
 {
+    if (!decoded)
+        writeFile = {};
     const QString fileName = isWinPath(path) ? lastWinPathComponent(path) : QFileInfo(path).fileName();
     registerHistory(kQXAddTextureActionFormat.arg(fileName));
     setState(nullptr);
@@ -221,14 +224,17 @@ void QXIPLayer::setTextureFromImage(const QString& path, const std::shared_ptr<r
     const Previous previous { m_isAdjustmentLayer, m_textureURL, m_textureScaleMode, m_affineTransform };
 
     QString readPath = path;
+    bool fileMade = false;
     if (m_textureURL.isEmpty()) {
         m_textureURL = path;
         m_isAdjustmentLayer = false;
         if (const auto history = parent() ? historyManager() : nullptr) {
             std::optional<QString> cached = history->cachedPathForTextureWithPath(path);
-            // A file given with its pixels was written for this layer alone: the history takes it.
-            if (!cached && decoded)
-                cached = history->takeTextureFileIntoCache(path);
+            // A file still to be made for this layer alone is made in the history's cache.
+            if (!cached && writeFile) {
+                cached = history->takeTextureFileIntoCache(path, writeFile);
+                fileMade = cached.has_value();
+            }
             if (!cached) {
                 saveImageOrTexture();
                 cached = history->cachedPathForTextureWithPath(path);
@@ -250,7 +256,9 @@ void QXIPLayer::setTextureFromImage(const QString& path, const std::shared_ptr<r
         }
     };
 
-    if (readPath.isEmpty() || !QFileInfo(readPath).isFile()) {
+    if (writeFile && !fileMade)
+        fileMade = writeFile(path); // no history to make it: at the path itself
+    if (readPath.isEmpty() || (writeFile ? !fileMade : !QFileInfo(readPath).isFile())) {
         rollBack(*this);
         if (completion)
             completion(false, kQXTextureErrorNone);
@@ -430,20 +438,28 @@ void QXIPLayer::saveImageOrTexture()
     if (!m_textureURL.isEmpty() && history->updateCacheTextureWithPath(m_textureURL))
         return;
     const auto engine = asImageLayer(m_cppLayer);
-    if (!engine || !engine->getSourceImage())
-        return;
-    const QByteArray bytes = QXRavxHelper::compressedImageDataForImage(engine->getSourceImage());
-    if (bytes.isEmpty())
+    const std::shared_ptr<ravx::Image> image = engine ? engine->getSourceImage() : nullptr;
+    if (!image)
         return;
     const QString name = qxNewUUIDString() + QLatin1Char('.') + kQXCompressedImageDataExtension;
     const QString path = resourceFilePath(history->resourcesPath(), name);
     if (path.isEmpty())
         return;
     QDir().mkpath(history->resourcesPath());
-    if (!qxfile::atomicWrite(path, bytes)) {
-        QXLOG(QStringLiteral("could not write texture %1").arg(path));
+    // The name stands at once; the history makes the file where the user does not wait for it
+    // (a 24 MP picture is seconds of compression) and whatever reads it waits for it.
+    const bool made = history->writeResourceFile(name, [image](const QString& target) {
+        const QByteArray bytes = QXRavxHelper::compressedImageDataForImage(image);
+        if (bytes.isEmpty())
+            return false;
+        if (!qxfile::atomicWrite(target, bytes)) {
+            QXLOG(QStringLiteral("could not write texture %1").arg(target));
+            return false;
+        }
+        return true;
+    });
+    if (!made)
         return; // the next save tries again
-    }
     m_historyTextureName = name;
     if (m_textureURL.isEmpty())
         m_textureURL = path;
@@ -463,6 +479,8 @@ void QXIPLayer::setHistoryTextureName(const QString& name)
         if (!name.isEmpty() && !loadCppImageFromRavx()) {
             const QString path = history ? resourceFilePath(history->resourcesPath(), name) : QString();
             std::shared_ptr<ravx::Image> image;
+            if (!path.isEmpty())
+                history->finishResourceWrites();
             if (!path.isEmpty() && QFileInfo(path).isFile()) {
                 if (const auto parentNode = parent())
                     parentNode->childWillChangeState(

@@ -267,7 +267,7 @@ private:
     // The decoded raster of `name`: null when the file is missing, an error when it is there but unreadable.
     std::shared_ptr<ravx::MaskImage> readRaster(
         const QString& path, const QString& name, QXError* error) const;
-    bool writeRaster(const ravx::MaskImage& raster, const QString& path) const;
+    static bool writeRaster(const ravx::MaskImage& raster, const QString& path);
     void announceLengthyChange();
 
     std::weak_ptr<QXLayerMaskParent> m_parent;

@@ -52,7 +52,7 @@ QString QXLayerMask::resourcesPath() const
     return history ? history->resourcesPath() : QString();
 }
 
-bool QXLayerMask::writeRaster(const ravx::MaskImage& raster, const QString& path) const
+bool QXLayerMask::writeRaster(const ravx::MaskImage& raster, const QString& path)
 {
     const std::vector<uint8_t> bytes = ravx::ImageCompressorProxy::compressMask(raster);
     if (bytes.empty()) {
@@ -96,9 +96,10 @@ std::shared_ptr<ravx::MaskImage> QXLayerMask::readRaster(
 
 bool QXLayerMask::saveMaskForce(bool force, const std::optional<QString>& uuid, bool ignoreHistoryMaskName)
 {
-    Q_UNUSED(force) // every write finishes before the name is taken, see below
+    Q_UNUSED(force) // every write is whole before anything reads it, see below
     const auto p = parent();
-    if (!p || !p->historyManager())
+    const auto history = p ? p->historyManager() : nullptr;
+    if (!history)
         return false;
     if (brushController())
         return false; // being edited: its state is the raster name plus the log
@@ -119,9 +120,10 @@ bool QXLayerMask::saveMaskForce(bool force, const std::optional<QString>& uuid, 
     const QString resources = resourcesPath();
     if (!isValidRasterName(name) || resources.isEmpty())
         return false;
-    // The name is taken only once its file is whole: a state captured now must never name a
-    // raster that is not there, so even a save that need not wait writes before it returns.
-    if (!writeRaster(*copy, resources + QLatin1Char('/') + name))
+    // A state captured now names the raster at once: the history makes its file (a 24 MP
+    // selection is a few hundred ms of compression) off the user's wait where it writes in the
+    // background, and whatever reads the file waits for it.
+    if (!history->writeResourceFile(name, [copy](const QString& path) { return writeRaster(*copy, path); }))
         return false;
     m_historyBrushStack.clear();
     m_historyMaskName = name;
@@ -135,6 +137,9 @@ bool QXLayerMask::setHistoryMaskName(const QString& name, QXError* error)
         return true;
     const auto p = parent();
     const QString resources = resourcesPath();
+    // The raster read below, or the one replaced, may still be on its way.
+    if (const auto history = p ? p->historyManager() : nullptr)
+        history->finishResourceWrites();
 
     // Everything that can refuse happens before the mask changes.
     std::shared_ptr<ravx::MaskImage> raster;

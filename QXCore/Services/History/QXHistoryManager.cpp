@@ -248,6 +248,7 @@ void QXHistoryManager::setCurrentLevelOfHistory(quint64 level)
         return;
     m_edited = true;
     resetOneStepHistoryFolder();
+    finishResourceWrites(); // the state restored reads its files
     std::optional<QString> uuid;
     if (level < quint64(stepCount()))
         uuid = m_historyDicts.at(qint64(level)).uuid;

@@ -8,7 +8,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 // The undo history of one document (or one tool mode), with its folder on disk:
 // "<application container>/History/<identificator>" holds the state files and "resources", the
@@ -102,6 +104,11 @@ public:
     std::optional<QString> cachedPathForTextureWithPath(const QString& sourcePath) override;
     std::optional<QString> updateCacheTextureWithPath(const QString& sourcePath) override;
     std::optional<QString> takeTextureFileIntoCache(const QString& sourcePath) override;
+    std::optional<QString> takeTextureFileIntoCache(const QString& sourcePath, QXResourceWrite write) override;
+    bool writeResourceFile(const QString& name, QXResourceWrite write) override;
+    void finishResourceWrites() override;
+    // Off by default: every resource write is made inside the call.
+    void setWritesResourcesInBackground(bool background) { m_writesResourcesInBackground = background; }
     void saveBookmarkForPath(const QString& sourcePath) override;
     void deleteTextureWithName(const QString& fileName) override;
     QStringList subtractedUUIDs(const QString& uuid) const override;
@@ -208,6 +215,8 @@ private:
     QString historyFolderPath() const; // not created
     std::optional<QString> cachedCopyPath(const QString& fileName) const;
     std::optional<QString> cacheTexture(const QString& sourcePath, bool move);
+    // Blocks until the write of `fileName`, if one is on its way, has ended.
+    void finishResourceWrite(const QString& fileName) const;
 
     QList<QXHistoryStep> m_historyDicts;
     quint64 m_currentLevelOfHistory = 0;
@@ -248,6 +257,17 @@ private:
     QXStateWriteRunner m_stateWriteRunner;
     QMap<QString, BackgroundState> m_backgroundStates; // by UUID
     quint64 m_backgroundWriteTicket = 0;
+    // Resource files on their way, by file name; an entry goes once its write is waited for.
+    struct ResourceWrite {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        bool written = false;
+        void finish(bool whole);
+        bool wait(); // whether the file was written whole
+    };
+    bool m_writesResourcesInBackground = false;
+    mutable QMap<QString, std::shared_ptr<ResourceWrite>> m_resourceWrites;
 
     // Lets deferred calls find out that the manager has gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

@@ -147,6 +147,7 @@ QVariantMap QXHistoryManager::historyDictWithResourcesData(bool resourcesData, b
 {
     Q_ASSERT(qxdispatch::isMainThread());
     saveCurrentSatateIfNeaded();
+    finishResourceWrites(); // a save takes the folder as it lies
     // While a loaded history waits, its level is the one waiting.
     const quint64 level = std::min<quint64>(m_levelOfHistoryNeededToApply != kQXHistoryUnsetLevel
             ? m_levelOfHistoryNeededToApply
@@ -200,6 +201,7 @@ std::unique_ptr<QXHistoryManager> QXHistoryManager::initHistoryInfoDict(const QV
 void QXHistoryManager::applyHistoryDict(const QVariantMap& dictionary, bool restore)
 {
     Q_ASSERT(qxdispatch::isMainThread());
+    finishResourceWrites();
     m_maxLevelsOfHistory = kQXHistoryUnsetLevel;
     QList<QXHistoryStep> steps = stepsFrom(dictionary.value(kQXHistoryDictsKey));
     // This history's steps are replaced, so only the incoming ones need telling apart.
@@ -228,6 +230,7 @@ void QXHistoryManager::applyHistoryDict(const QVariantMap& dictionary, bool rest
 void QXHistoryManager::addHistoryStepsFromInfoDict(const QVariantMap& dictionary)
 {
     Q_ASSERT(qxdispatch::isMainThread());
+    finishResourceWrites();
     QList<QXHistoryStep> steps = stepsFrom(dictionary.value(kQXHistoryDictsKey));
     if (steps.isEmpty()) {
         QXLOG(QStringLiteral("The history to append has no steps"));
@@ -417,6 +420,7 @@ bool QXHistoryManager::takeIncomingResourceFile(const QString& name, const QStri
 int QXHistoryManager::addHistoryFilesFromFolder(const QString& packageHistoryFolder, bool moveFiles)
 {
     Q_ASSERT(qxdispatch::isMainThread());
+    finishResourceWrites(); // an incoming name is checked against the files that are there
     int refused = 0;
     const QDir folder(packageHistoryFolder);
     const QFileInfoList items

@@ -135,6 +135,20 @@ public:
     // For a file written for the history alone, which its maker removes afterwards: the same,
     // but the file is moved into the cache where the file system allows (copied elsewhere).
     virtual std::optional<QString> takeTextureFileIntoCache(const QString& sourcePath) = 0;
+    // The same for a file not made yet: `write` makes it in the cache (writeResourceFile), under
+    // the name of `sourcePath`, which need never exist.
+    using QXResourceWrite = std::function<bool(const QString& path)>;
+    virtual std::optional<QString> takeTextureFileIntoCache(const QString& sourcePath, QXResourceWrite write) = 0;
+    // A resource file made off the main thread: `write` makes "<resources>/<name>" at the path
+    // it is given and answers whether the file is whole. With background writes on it runs on
+    // the history's writer thread (it must not touch the history), else inside the call. Every
+    // use of the files waits for the writes on their way: a change of level, the package's
+    // dictionary, the size, the one-step folder, a cache look-up or removal of the file, the
+    // history's end. False: not a plain file name, or a write inside the call that failed (a
+    // failed background write is logged, and its file stays missing).
+    virtual bool writeResourceFile(const QString& name, QXResourceWrite write) = 0;
+    // Blocks until every resource write on its way has ended.
+    virtual void finishResourceWrites() = 0;
     virtual void saveBookmarkForPath(const QString& sourcePath) = 0;
     virtual void deleteTextureWithName(const QString& fileName) = 0;
     virtual QStringList subtractedUUIDs(const QString& uuid) const = 0;

@@ -76,6 +76,7 @@ QString QXHistoryManager::oneStepHistoryPath() const
 
 void QXHistoryManager::clearHistory()
 {
+    finishResourceWrites(); // a write on its way would make its file in a folder that has gone
     m_deferredStates.clear();
     m_backgroundStates.clear();
     QDir(historyFolderPath()).removeRecursively();
@@ -210,6 +211,7 @@ void QXHistoryManager::makeOneStepHistoryFolderIfNeaded()
     if (existing.exists() || existing.isSymLink())
         return;
     saveCurrentSatateIfNeaded();
+    finishResourceWrites(); // the copies below take the files
     writeDeferredStates(); // the copy below takes the file
     if (qxfile::findOrCreateDirectory(folder).isEmpty())
         return;
@@ -276,6 +278,7 @@ std::optional<QString> QXHistoryManager::cachedPathForTextureWithPath(const QStr
     }
     if (fileName.isEmpty())
         return std::nullopt;
+    finishResourceWrite(fileName);
     const std::optional<QString> copy = cachedCopyPath(fileName);
     if (copy && QFileInfo(*copy).isFile())
         return copy;
@@ -308,6 +311,22 @@ std::optional<QString> QXHistoryManager::updateCacheTextureWithPath(const QStrin
 std::optional<QString> QXHistoryManager::takeTextureFileIntoCache(const QString& sourcePath)
 {
     return cacheTexture(sourcePath, true);
+}
+
+std::optional<QString> QXHistoryManager::takeTextureFileIntoCache(const QString& sourcePath, QXResourceWrite write)
+{
+    if (const std::optional<QString> cached = cachedPathForTextureWithPath(sourcePath))
+        return cached;
+    const QString suffix = QFileInfo(sourcePath).suffix();
+    const QString fileName
+        = suffix.isEmpty() ? qxNewUUIDString() : qxNewUUIDString() + QLatin1Char('.') + suffix;
+    const std::optional<QString> copy = cachedCopyPath(fileName);
+    if (!copy || !writeResourceFile(fileName, std::move(write)))
+        return std::nullopt;
+    m_cachedTexturesDict.insert(sourcePath, fileName);
+    m_packageTextureSources.remove(sourcePath);
+    saveBookmarkForPath(sourcePath);
+    return copy;
 }
 
 std::optional<QString> QXHistoryManager::cacheTexture(const QString& sourcePath, bool move)
@@ -345,6 +364,7 @@ void QXHistoryManager::deleteTextureWithName(const QString& fileName)
         QXLOG(QStringLiteral("Not deleting \"%1\": not a file of the history's resources").arg(fileName));
         return;
     }
+    finishResourceWrite(fileName);
     QFile::remove(*copy);
     for (auto entry = m_cachedTexturesDict.begin(); entry != m_cachedTexturesDict.end();) {
         if (entry.value() == fileName) {
@@ -369,6 +389,7 @@ std::optional<QString> QXHistoryManager::cachedInitialTexturePath() const
                              .toMap()
                              .value(QXClearHistoryHelper::kHistoryTextureNameKey)
                              .toString();
+    finishResourceWrite(name);
     const std::optional<QString> path = cachedCopyPath(name);
     if (!path || !QFileInfo(*path).isFile())
         return std::nullopt;
@@ -446,6 +467,8 @@ void QXHistoryManager::historySizeInBytesAllSteps(
         ++m_pendingOneStepMeasurements;
     }
     writeDeferredStates(); // the measurement walks the files
+    // ... once the files on their way are whole, waited for off the main thread.
+    const QList<std::shared_ptr<ResourceWrite>> writes = m_resourceWrites.values();
     const QString folder = allSteps ? historyPath() : oneStepHistoryPath();
     QSet<QString> cachedNames;
     if (!withOriginalResources) {
@@ -457,6 +480,8 @@ void QXHistoryManager::historySizeInBytesAllSteps(
     const quint64 generation = m_historyGeneration;
     const std::weak_ptr<int> alive = m_lifetime;
     qxdispatch::asyncGlobal([=, this] {
+        for (const auto& write : writes)
+            write->wait();
         const qint64 size = folderSizeInBytes(folder, cachedNames);
         qxdispatch::asyncMain([=, this] {
             if (!alive.lock())

@@ -10,10 +10,13 @@
 #include "QXCore/ImageProcessing/Layers/QXIPImageLayer.h"
 #include "QXCore/ImageProcessing/Layers/QXLayerState.h"
 #include "QXCore/ImageProcessing/Masks/QXLayerMask.h"
+#include "QXCore/ImageProcessing/QXRavxHelper.h"
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 #include "QXCore/ImageProcessing/QXZivezor18Processor.h"
 #include "QXCore/Services/History/QXHistoryManager.h"
 #include "QXCore/Services/History/QXHistoryStateFile.h"
+#include "ravx/core/Image.h"
+#include "ravx/processor/ImageLayer.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -23,6 +26,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using layertest::NotificationRecorder;
 using testsupport::waitUntil;
@@ -662,4 +667,57 @@ TEST_F(QXRavxProcessorHistoryTest, ADeferredStateThatCannotBeWrittenIsKept)
     history->undo();
     history->undo();
     EXPECT_EQ(amount()->value(), before);
+}
+
+TEST_F(QXRavxProcessorHistoryTest, PixelsMadeInMemoryComeBackWhileTheirFileIsStillBeingWritten)
+{
+    // Large enough that its compression is still on its way at the undo, and not one value alike.
+    history->setWritesResourcesInBackground(true);
+    const ravx::_Size<int> size { 2400, 1600 };
+    const auto pixels = std::make_shared<ravx::RGBImageData>(size, ravx::PixelRGB<float> {});
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            pixels->at(x, y) = { float(x) / size.width, float(y) / size.height, float((x * 7 + y * 13) % 256) / 255 };
+    const auto samePixels = [&](const std::shared_ptr<QXIPLayer>& layer) {
+        const auto engine = layer ? std::dynamic_pointer_cast<ravx::ImageLayer>(layer->cppLayer()) : nullptr;
+        const auto data = engine && engine->getSourceImage()
+            ? engine->getSourceImage()->imageData(ravx::SizeZero, ravx::RectZero, true)
+            : nullptr;
+        return data && data->size() == size && std::equal(data->data(), data->data() + data->pixelCount(), pixels->data());
+    };
+
+    // As a stamp or a merge adds its result: the step first, then the layer made from pixels.
+    history->registerHistoryWithActionName(QStringLiteral("Stamp"));
+    const auto stamp = QXIPLayer::initWithImageData<QXIPImageLayer>(pixels);
+    processor->addLayer(stamp, quint64(processor->layers().size()));
+    const QString name = stamp->historyTextureName();
+    ASSERT_FALSE(name.isEmpty()) << "named at once";
+    const quint64 top = history->currentLevelOfHistory();
+
+    history->undo();
+    ASSERT_EQ(history->currentLevelOfHistory(), top - 1);
+    EXPECT_EQ(processor->indexOfLayer(stamp), -1);
+    history->redo();
+    ASSERT_EQ(history->currentLevelOfHistory(), top);
+    ASSERT_FALSE(processor->layers().isEmpty());
+    EXPECT_EQ(processor->layers().last()->historyTextureName(), name);
+    EXPECT_TRUE(samePixels(processor->layers().last())) << "the redo read the whole file";
+
+    // A save stores the file as the write made it.
+    const QVariantMap dictionary = history->historyDictWithResourcesData(true);
+    const auto stored = QXRavxHelper::ravxImagePtrFromRavxcompressedimagedata(
+        dictionary.value(kQXHistoryResourcesDictKey).toMap().value(name).toByteArray());
+    ASSERT_TRUE(stored);
+    const auto read = stored->imageData(ravx::SizeZero, ravx::RectZero, true);
+    ASSERT_EQ(read->size(), size);
+    EXPECT_TRUE(std::equal(read->data(), read->data() + read->pixelCount(), pixels->data()));
+
+    // Closing while another such file is on its way: the history waits for it, then goes.
+    const QString folder = history->historyPath();
+    history->registerHistoryWithActionName(QStringLiteral("Merge"));
+    processor->addLayer(QXIPLayer::initWithImageData<QXIPImageLayer>(pixels), quint64(processor->layers().size()));
+    processor.reset();
+    history.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    SetUp(); // for the fixture's tear-down
 }

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -87,6 +88,22 @@ void engineComposite(ravx::BlendModeType mode, QImage& base, const QImage& top)
             baseRow[x] = qPremultiply(qRgba(c(0), c(1), c(2), a));
         }
     }
+}
+
+// Whether every pixel of a premultiplied or plain ARGB picture is fully opaque.
+bool isOpaque(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    const QImage argb = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        if (!std::all_of(row, row + argb.width(), [](QRgb p) { return qAlpha(p) == 255; }))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -186,10 +203,16 @@ QXTransformedImageMaskLayer::QXTransformedImageMaskLayer(const std::shared_ptr<Q
         m_mask->setBounds(QRectF(0, 0, image.width(), image.height()));
         m_mask->setContents(image);
         m_mask->setFrame(bounds());
+        m_maskCuts = !isOpaque(image);
     }
     adjustTransformedImagePreviewLayerTransform();
     setMasksToBounds(true);
-    graphicsItem()->setGraphicsEffect(new QXTransformedImageCompositingEffect(*this));
+    auto* effect = new QXTransformedImageCompositingEffect(*this);
+    // Drawn apart first only where that changes a pixel: with a normal blend and nothing cut
+    // the picture goes straight onto the view (the same pixels, without the offscreen picture,
+    // its copy for the cut and its blend on every frame of a drag).
+    effect->setEnabled(m_maskCuts || !m_compositingFilter.isEmpty());
+    graphicsItem()->setGraphicsEffect(effect);
 }
 
 QXTransformedImageMaskLayer::~QXTransformedImageMaskLayer()

@@ -49,5 +49,7 @@ private:
     std::unique_ptr<QXLayer> m_mask;
     QString m_blendModeIdentifier;
     QString m_compositingFilter;
+    // Whether the mask hides any part of the picture (a mask opaque all over cuts nothing).
+    bool m_maskCuts = false;
     QXNotificationObserver m_transformObserver;
 };

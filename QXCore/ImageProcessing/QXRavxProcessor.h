@@ -21,7 +21,9 @@
 
 #include <QColor>
 #include <QList>
+#include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QMetaObject>
 #include <QRectF>
 #include <QSizeF>
@@ -612,6 +614,16 @@ public:
     {
         processImageRect(rect, fitSize, QXImageColorSpaceUnspecified, 16, obtainOriginalRoi, async, std::move(completion));
     }
+    // Parts of the region a processImageRect(rect, fitSize, obtainOriginalRoi, true, …) would
+    // render: its output pixels `parts` (top down), each rendered on its own with the filters
+    // reading around it, as pictures of the same kind as that request's; with `obtainOriginal`
+    // the first layer's own pixels of each too (else none). One request in the region
+    // requests' place. On the main thread; no pictures when interrupted or when the engine
+    // cannot render the parts alone (a quick preview's proxy).
+    using PartsCompletion
+        = std::function<void(QList<QImage> pictures, QList<QImage> originals, std::optional<QString> stateHash)>;
+    void processImageRectParts(const QRectF& rect, const QSizeF& fitSize, const QList<QRect>& parts,
+                               bool obtainOriginal, PartsCompletion completion);
     void processLowResAndClampResult(bool clampResult, bool async, Completion completion);
     void processLowResWithCompletionHandler(Completion completion, bool async = true)
     {

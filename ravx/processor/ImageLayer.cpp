@@ -61,35 +61,48 @@ render::Placement ImageLayer::placement(const _Size<int>& canvas) const
 
 namespace {
 
-template <typename Fill> void renderWorking(const ImageTransformSettings& s, int planes, Fill&& fill)
+// The output pixels `rect` in bands on the engine's threads.
+template <typename Fill>
+void renderWorking(const ImageTransformSettings& s, const _Rect<int>& rect, int planes, Fill&& fill)
 {
     const auto mapping = render::makeMapping(s.roi, s.outputSize, s.canvasSize, s.crop);
-    const int h = s.outputSize.height;
+    const int h = rect.height;
     const int bands = std::min(h, 32);
     render::parallelFor(bands, [&](int band) {
         const int y0 = h * band / bands, y1 = h * (band + 1) / bands;
         if (y1 <= y0)
             return;
-        render::PlanarImage tile({ 0, y0, s.outputSize.width, y1 - y0 }, planes);
+        render::PlanarImage tile({ rect.x, rect.y + y0, rect.width, y1 - y0 }, planes);
         fill(mapping, tile);
     });
+}
+
+template <typename Fill> void renderWorking(const ImageTransformSettings& s, int planes, Fill&& fill)
+{
+    renderWorking(s, { 0, 0, s.outputSize.width, s.outputSize.height }, planes, std::forward<Fill>(fill));
 }
 
 } // namespace
 
 std::shared_ptr<RGBImageData> ImageLayer::getWorkingImage() const
 {
+    return getWorkingImage({ 0, 0, m_transformSettings.outputSize.width, m_transformSettings.outputSize.height });
+}
+
+std::shared_ptr<RGBImageData> ImageLayer::getWorkingImage(const _Rect<int>& rect) const
+{
     const auto& s = m_transformSettings;
-    if (s.outputSize.isEmpty() || !m_pyramid->source())
+    const _Rect<int> whole { 0, 0, s.outputSize.width, s.outputSize.height };
+    if (s.outputSize.isEmpty() || !m_pyramid->source() || rect.isEmpty() || render::intersect(rect, whole) != rect)
         return nullptr;
-    auto out = std::make_shared<RGBImageData>(s.outputSize, m_pyramid->source()->colorProfile());
+    auto out = std::make_shared<RGBImageData>(rect.size(), Unfilled, m_pyramid->source()->colorProfile());
     const render::Placement place = placement(s.canvasSize);
-    renderWorking(s, 3, [&](const render::DomainMapping& mapping, render::PlanarImage& tile) {
+    renderWorking(s, rect, 3, [&](const render::DomainMapping& mapping, render::PlanarImage& tile) {
         render::sampleImage(*m_pyramid, place, mapping, tile, tile.rect());
         for (int y = tile.rect().y; y < tile.rect().bottom(); ++y) {
-            PixelRGB<float>* row = out->row(y);
+            PixelRGB<float>* row = out->row(y - rect.y);
             for (int x = 0; x < tile.rect().width; ++x)
-                row[x] = { *tile.at(0, x, y), *tile.at(1, x, y), *tile.at(2, x, y) };
+                row[x] = { *tile.at(0, tile.rect().x + x, y), *tile.at(1, tile.rect().x + x, y), *tile.at(2, tile.rect().x + x, y) };
         }
     });
     return out;

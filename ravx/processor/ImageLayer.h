@@ -37,6 +37,8 @@ public:
     render::Placement placement(const _Size<int>& canvasSize) const;
     // The layer's own pixels at the region and output size of its transform settings.
     std::shared_ptr<RGBImageData> getWorkingImage() const;
+    // Only its output pixels `rect` (inside the output); null outside.
+    std::shared_ptr<RGBImageData> getWorkingImage(const _Rect<int>& rect) const;
     // The same with the layer's sublayers (its develop and lens filters) applied; without
     // a processor list to find them in, the plain working image.
     std::shared_ptr<RGBImageData> getWorkingImageWithRawDevelop() const;

@@ -341,6 +341,37 @@ void ImageProcessor::waitForFullImages() const
                 image->source()->waitForCompletion();
 }
 
+std::vector<std::shared_ptr<RGBImageData>> ImageProcessor::renderParts(const ImageProcessorSettings& settings,
+                                                                       const std::vector<_Rect<int>>& rects)
+{
+    if (settings.isExport || canvasSize().isEmpty() || rects.empty())
+        return {};
+    _Rect<float> roi = settings.roi;
+    if (roi.width <= 0 || roi.height <= 0)
+        roi = wholeRoi(settings.applyCrop);
+    const _Size<int> out = render::fittedOutputSize(roi, settings.fitSize);
+    // A quick preview's proxy would give other pixels than the render they join.
+    if (out.isEmpty() || (settings.quickPreview && int64_t(out.width) * out.height >= int64_t(quickPreviewMinPixels)))
+        return {};
+    const _Rect<int> whole { 0, 0, out.width, out.height };
+    for (const auto& r : rects)
+        if (r.isEmpty() || render::intersect(r, whole) != r)
+            return {};
+    followRegion(settings, roi, out);
+    RenderJob job = jobFor(settings, roi, out);
+    job.targetIsUpdateRect = true;
+    const auto tree = buildLayerTree(m_layers);
+    std::vector<std::shared_ptr<RGBImageData>> parts;
+    for (const auto& r : rects) {
+        job.updateRect = r;
+        auto part = std::make_shared<RGBImageData>();
+        if (!m_renderer.render(tree, job, *part))
+            return {};
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
 {
     // An export is made of every pixel: an image still on its way there is waited for.

@@ -72,6 +72,13 @@ public:
     // then stays as it was before the call). When only masks changed since the last result of
     // the same region and size, only what their changes reach is rendered again.
     bool startProcessing(const ImageProcessorSettings& settings);
+    // The output pixels `rects` (each inside the output) of the render startProcessing would
+    // make of `settings`, each on its own as an update rectangle renders it, the neighbourhood
+    // filters reading around it: the parts a moved view lacks. Layers follow the region as for
+    // startProcessing; the last result stays as it was. Empty when interrupted, for an export,
+    // and where a quick preview would render a proxy.
+    std::vector<std::shared_ptr<RGBImageData>> renderParts(const ImageProcessorSettings& settings,
+                                                           const std::vector<_Rect<int>>& rects);
     std::shared_ptr<const RGBImageData> getLastResult() const { return m_lastResult; }
     // The part of the last result that its render made (the rest was kept from the one before).
     _Rect<int> lastRenderedRect() const { return m_lastRenderedRect; }

@@ -287,11 +287,15 @@ protected:
         const int count = int(on.renderProcessors().size());
         std::vector<std::optional<QImage>> images(static_cast<size_t>(count));
         std::vector<std::shared_ptr<QXOperation>> deliveries;
+        // The first renderer held until every request is placed, so that a quick first render
+        // cannot take a second request from a renderer still idle.
+        on.layerBuildQueue()->setSuspended(true);
         for (int i = 0; i < count; ++i) {
             const auto layers = QXLayerManager::createLayersWithPreset(*presets[0], on.presetProcessor()->activeIPLayer(), true);
             deliveries.push_back(on.createThumbnailFromLayers(layers, QSizeF(340, 230), QStringLiteral("s%1").arg(i),
                                                               [&images, i](const QImage& image) { images[size_t(i)] = image; }));
         }
+        on.layerBuildQueue()->setSuspended(false);
         EXPECT_TRUE(testsupport::waitUntil([&] {
             return std::all_of(images.begin(), images.end(), [](const auto& image) { return image.has_value(); });
         }, 20000));

@@ -488,8 +488,6 @@ private:
     bool renderMovedRegion();
     // Drops the last picture kept for moves, the spare ones and any move's strips on their way.
     void forgetRegionPicture();
-    struct MovedRegion;
-    void renderNextStrip(const std::shared_ptr<MovedRegion>& move);
 
     std::weak_ptr<QXMainModelProtocol> m_document;
     const void* m_documentIdentity = nullptr; // the document last set, even once it has gone

@@ -1,7 +1,6 @@
 // A move of the view at the scale of the last picture: the picture's pixels move with it, and
-// only the strips the move uncovered are rendered, one after another (a newer request of the
-// region takes the processor's place from an older one), then joined to them. The strips are
-// rendered with the whole stack, neighbourhood filters reading beyond them as for any region.
+// only the strips the move uncovered are rendered, in one request, then joined to them. The
+// strips are parts of the new region's render, neighbourhood filters reading beyond them.
 #include "Classes/Canvas/Preview/QXPreviewViewController.h"
 #include "Classes/Canvas/Preview/QXRegionShift.h"
 #include "Classes/Service/Services/QXMainModelProtocol.h"
@@ -10,17 +9,6 @@
 #include "QXCore/ImageProcessing/QXRavxProcessor.h"
 
 #include <utility>
-
-struct QXPreviewViewController::MovedRegion {
-    quint64 number = 0;
-    std::weak_ptr<QXRavxProcessor> processor;
-    std::weak_ptr<QXMainModelProtocol> document;
-    RegionPicture last;
-    QImage lastPicture;
-    QXUpdatePreviewRequestParameters to;
-    QXRegionShift shift;
-    QList<QImage> pictures, originals;
-};
 
 void QXPreviewViewController::forgetRegionPicture()
 {
@@ -45,50 +33,25 @@ bool QXPreviewViewController::renderMovedRegion()
     if (!shift)
         return false;
     ++m_counters.fullRequests;
-    auto move = std::make_shared<MovedRegion>();
-    move->number = ++m_regionMove;
-    move->processor = processor;
-    move->document = m_document;
-    move->last = *m_regionPicture;
-    move->lastPicture = lastPicture;
-    move->to = to;
-    move->shift = *shift;
-    renderNextStrip(move);
-    return true;
-}
-
-void QXPreviewViewController::renderNextStrip(const std::shared_ptr<MovedRegion>& move)
-{
-    const auto processor = move->processor.lock();
-    if (!processor)
-        return;
-    const auto request
-        = QXRegionShift::stripRequest(move->to, move->lastPicture.size(), move->shift.strips[move->pictures.size()]);
-    processor->processImageRect(request.first, request.second, true, true,
-        whileAlive(this, [move](QXPreviewViewController* self, std::shared_ptr<QXIPImage> preview, std::shared_ptr<QXIPImage>,
-                             std::shared_ptr<QXIPImage> original, std::optional<QString> hash, QSizeF, QRectF) {
-            const auto processor = move->processor.lock();
-            const auto document = move->document.lock();
-            if (move->number != self->m_regionMove || !processor || processor != self->m_workingProcessor || !document
+    const quint64 number = ++m_regionMove;
+    const RegionPicture last = *m_regionPicture;
+    const std::weak_ptr<QXRavxProcessor> weakProcessor = processor;
+    const std::weak_ptr<QXMainModelProtocol> weakDocument = m_document;
+    processor->processImageRectParts(to.roi, to.size, shift->strips, true,
+        whileAlive(this, [number, weakProcessor, weakDocument, last, lastPicture, to, shift = *shift](
+                             QXPreviewViewController* self, QList<QImage> pictures, QList<QImage> originals,
+                             std::optional<QString> hash) {
+            const auto processor = weakProcessor.lock();
+            const auto document = weakDocument.lock();
+            if (number != self->m_regionMove || !processor || processor != self->m_workingProcessor || !document
                 || self->m_document.lock() != document) {
                 ++self->m_counters.dropped;
                 return;
             }
-            const QImage picture = preview ? preview->image() : QImage();
-            // A strip of another state of the stack, or none: the whole region instead.
-            if (picture.isNull() || hash != move->last.stateHash) {
-                self->forgetRegionPicture();
-                self->updatePreviewWithQualityScale(1.0, true, processor, {});
-                return;
-            }
-            move->pictures.append(picture);
-            move->originals.append(original ? original->image() : QImage());
-            if (move->pictures.size() < move->shift.strips.size()) {
-                self->renderNextStrip(move);
-                return;
-            }
-            const QImage joined
-                = move->shift.join(move->lastPicture, move->pictures, std::exchange(self->m_spareRegionPictures[0], {}));
+            // Strips of another state of the stack, or none: the whole region instead.
+            const QImage joined = hash == last.stateHash
+                ? shift.join(lastPicture, pictures, std::exchange(self->m_spareRegionPictures[0], {}))
+                : QImage();
             if (joined.isNull()) {
                 self->forgetRegionPicture();
                 self->updatePreviewWithQualityScale(1.0, true, processor, {});
@@ -96,18 +59,19 @@ void QXPreviewViewController::renderNextStrip(const std::shared_ptr<MovedRegion>
             }
             // The unedited picture for compare follows when its strips came whole.
             std::shared_ptr<QXIPImage> originalJoined;
-            if (move->last.original) {
-                const QImage joinedOriginal = move->shift.join(move->last.original->image(), move->originals,
-                    std::exchange(self->m_spareRegionPictures[1], {}));
+            if (last.original) {
+                const QImage joinedOriginal
+                    = shift.join(last.original->image(), originals, std::exchange(self->m_spareRegionPictures[1], {}));
                 if (!joinedOriginal.isNull())
                     originalJoined = std::make_shared<QXIPImage>(joinedOriginal);
             }
             ++self->m_counters.joinedMoves;
             // The pictures this one replaces are free once the view lets them go.
-            self->m_spareRegionPictures[0] = move->lastPicture;
-            if (move->last.original)
-                self->m_spareRegionPictures[1] = move->last.original->image();
+            self->m_spareRegionPictures[0] = lastPicture;
+            if (last.original)
+                self->m_spareRegionPictures[1] = last.original->image();
             self->showRegionPicture(*document, processor, 1.0, std::make_shared<QXIPImage>(joined), originalJoined,
-                move->last.stateHash, move->to.roi, move->to.size, {});
+                last.stateHash, to.roi, to.size, {});
         }));
+    return true;
 }

@@ -62,17 +62,6 @@ std::optional<QXRegionShift> QXRegionShift::between(const QXUpdatePreviewRequest
     return shift;
 }
 
-std::pair<QRectF, QSizeF> QXRegionShift::stripRequest(const QXUpdatePreviewRequestParameters& to, QSize picture,
-    const QRect& strip)
-{
-    const double scale = engineScale(to);
-    // Rows counted down from the region's top edge, as the engine samples them.
-    const double top = to.roi.y() + double(picture.height()) / scale;
-    const QRectF region(to.roi.x() + strip.x() / scale, top - (strip.y() + strip.height()) / scale,
-        strip.width() / scale, strip.height() / scale);
-    return { region, QSizeF(strip.size()) };
-}
-
 QImage QXRegionShift::join(const QImage& last, const QList<QImage>& stripPictures, QImage spare) const
 {
     if (last.isNull() || stripPictures.size() != strips.size())

@@ -23,9 +23,6 @@ struct QXRegionShift {
     // the same scale and the move leaves some of them in view. None otherwise, and for no move.
     static std::optional<QXRegionShift> between(const QXUpdatePreviewRequestParameters& from, QSize picture,
         const QXUpdatePreviewRequestParameters& to);
-    // The region and output size to ask for `strip` of a `picture`-sized answer to `to`.
-    static std::pair<QRectF, QSizeF> stripRequest(const QXUpdatePreviewRequestParameters& to, QSize picture,
-        const QRect& strip);
     // The last picture moved by `offset` with each strip's picture laid at its place. Null when
     // a picture is missing, of another format or not of its strip's size. Made in `spare` when
     // nobody else holds it and it has the size and format (a fresh picture of this size costs

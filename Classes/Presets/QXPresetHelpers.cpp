@@ -30,6 +30,10 @@
 
 namespace {
 
+// How long after a preset's apply its history step's state file waits: past the canvas's first
+// frame of it, before the full-quality pass.
+constexpr int kStateWriteDelayMs = 150;
+
 // The latest apply request per processor (main thread only). A request is still the latest only
 // while its processor's slot holds its very token, so a click in one document never drops
 // another document's apply.
@@ -145,8 +149,19 @@ void QXPresetHelpers::installLayersCreatedWithPreset(const Preset& preset, const
             }
             const Layer active = processor->activeIPLayer();
             const auto history = processor->historyManager();
-            if (registerHistory && history)
+            if (registerHistory && history) {
+                // The step's state file is written once the canvas has shown the preset: the
+                // disk write would otherwise stand between the click and its first frame.
+                const bool defer = QCoreApplication::instance() != nullptr;
+                if (defer)
+                    history->beginDeferringStateWrites();
                 history->registerHistoryWithActionName(kPresetActivatedFormat.arg(name));
+                if (defer)
+                    qxdispatch::afterMs(kStateWriteDelayMs, [weak = std::weak_ptr<QXHistoryManagerProtocol>(history)] {
+                        if (const auto held = weak.lock())
+                            held->endDeferringStateWrites();
+                    });
+            }
             if (history)
                 history->setDisableHistoryRegistration(true);
             // Profiles and history copies only for the apply that is really installed.

@@ -7,6 +7,8 @@
 #include "Frameworks/QXServices/UI/Controls/QXLocalizedTextField.h"
 #include "Platform/QXNotificationCenter.h"
 #include "Platform/QXUserDefaults.h"
+#include "QXCore/Services/History/QXHistoryManagerProtocol.h"
+#include "QXCore/Services/History/QXHistoryStateFile.h"
 #include "QXCore/Services/ImageIO/QXDCPHelper.h"
 #include "QXCore/Services/ImageIO/QXExifInfo.h"
 #include "QXCore/Services/Presets/QXPreset.h"
@@ -151,6 +153,44 @@ TEST_F(PresetHelpersTest, AnInstalledPresetIsAnnouncedAsItLands)
     EXPECT_TRUE(heardWhenInstalled->contains(kQXLayerDidChangeSublayersNotification))
         << heardWhenInstalled->join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(filters(document), QStringList { QStringLiteral("LightAdjustmentLayer") });
+}
+
+// The step's state file is not written on the click's road: the history answers the state
+// from memory until the file is written, shortly after, and undo in between restores it.
+TEST_F(PresetHelpersTest, AnInstalledPresetsStateFileIsWrittenAfterItLands)
+{
+    auto document = documentWithFilters();
+    const auto history = document->historyManager();
+    const QVariantMap before = activeLayer(document)->serialize();
+    const QDir folder(history->historyPath());
+    const auto stateFiles = [&] {
+        return folder.entryList({ QStringLiteral("*.") + QXHistoryStateFile::kStateExtension }, QDir::Files).size();
+    };
+    // The seeding preset's own state file first.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stateFiles() > 0; }));
+    const qsizetype files = stateFiles();
+    std::optional<qsizetype> filesWhenInstalled;
+    QXPresetHelpers::installLayersCreatedWithPreset(
+        filtersPreset(QStringLiteral("Later"), { QStringLiteral("VignetteAdjustmentLayer") }), document->imageProcessor(),
+        [&](bool installed) {
+            if (installed)
+                filesWhenInstalled = stateFiles();
+        },
+        true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return filesWhenInstalled.has_value(); }));
+    EXPECT_EQ(*filesWhenInstalled, files) << "no state file written as the preset lands";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stateFiles() == files + 1; })) << "the step's state, once";
+
+    // Undo before the file is written.
+    QXPresetHelpers::installLayersCreatedWithPreset(
+        filtersPreset(QStringLiteral("Undone"), { QStringLiteral("ColorAdjustmentLayer") }), document->imageProcessor());
+    ASSERT_TRUE(waitForFilters(document, { QStringLiteral("ColorAdjustmentLayer") }));
+    history->undo();
+    EXPECT_TRUE(waitForFilters(document, { QStringLiteral("VignetteAdjustmentLayer") }));
+    settle(document);
+    history->undo();
+    settle(document);
+    EXPECT_EQ(activeLayer(document)->serialize(), before);
 }
 
 TEST_F(PresetHelpersTest, ClicksInTwoDocumentsAreBothInstalled)

@@ -13,14 +13,7 @@ using namespace ravx;
 
 namespace {
 
-std::shared_ptr<Effect> effect(const char* id, float value)
-{
-    auto e = EffectFactory::instance()->makeEffectWithID(id);
-    auto p = e->getCurrentParameters();
-    p[0].setValue(value);
-    e->setParameters(p);
-    return e;
-}
+constexpr auto effect = ravxtest::effectWithFirstValue;
 
 // A 600 × 400 picture whose filters (sublayers) brighten it under an empty mask and, when
 // asked, sharpen it above that; or the same as layers of their own over the picture, with a

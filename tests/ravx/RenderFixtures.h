@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ravx/core/ImageData.h"
+#include "ravx/effects/EffectFactory.h"
 #include "ravx/processor/ImageProcessor.h"
 
 #include <cmath>
@@ -39,6 +40,16 @@ inline std::shared_ptr<ravx::RGBImageData> render(ravx::ImageProcessor& p, ravx:
     if (!p.startProcessing(s))
         return nullptr;
     return std::make_shared<ravx::RGBImageData>(*p.getLastResult());
+}
+
+// An effect of the catalogue with its first parameter set.
+inline std::shared_ptr<ravx::Effect> effectWithFirstValue(const char* id, float value)
+{
+    auto e = ravx::EffectFactory::instance()->makeEffectWithID(id);
+    auto p = e->getCurrentParameters();
+    p[0].setValue(value);
+    e->setParameters(p);
+    return e;
 }
 
 } // namespace ravxtest

@@ -10,14 +10,7 @@ using namespace ravx;
 
 namespace {
 
-std::shared_ptr<Effect> effect(const char* id, float value)
-{
-    auto e = EffectFactory::instance()->makeEffectWithID(id);
-    auto p = e->getCurrentParameters();
-    p[0].setValue(value);
-    e->setParameters(p);
-    return e;
-}
+constexpr auto effect = ravxtest::effectWithFirstValue;
 
 // A picture under structure and sharpen, whose every output pixel reads its neighbours.
 struct Stack {

@@ -2,6 +2,7 @@
 // events only and hands each one on, the sun marker's cursor changes only where its window is
 // in front, and cancelling denoise says so while it ends.
 #include "tests/AppTools/DenoiseTestSupport.h"
+#include "tests/common/PaintedRegion.h"
 
 #include "Classes/Canvas/ImageView/Cursors/QXArrowCursorView.h"
 #include "Classes/Tools/Gradient/QXGraduatedNDControlView.h"
@@ -36,19 +37,7 @@ protected:
     }
 };
 
-// The region every paint of the widget it watches asked for, since it was last cleared.
-class PaintedRegion : public QObject {
-public:
-    QRegion region;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            region += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
+using testsupport::PaintedRegion;
 
 // A 300 × 200 window all covered by a sun marker over an image of its size, the sun at the
 // centre.

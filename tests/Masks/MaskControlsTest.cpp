@@ -4,6 +4,7 @@
 #include "Classes/Service/Services/QXInjectorService.h"
 #include "tests/Masks/MaskTestSupport.h"
 #include "tests/common/PictureDifference.h"
+#include "tests/common/PaintedRegion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,19 +55,7 @@ QImage testPicture(QSize size)
     return image;
 }
 
-// The region every paint of the widget it watches asked for, since it was last cleared.
-class PaintedRegion : public QObject {
-public:
-    QRegion region;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            region += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
+using testsupport::PaintedRegion;
 
 QString screenshotPath(const QString& name) { return testsupport::screenshotFolder() + QLatin1Char('/') + name; }
 

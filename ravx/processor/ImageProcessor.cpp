@@ -216,6 +216,17 @@ void ImageProcessor::setOrientation(int orientation)
         m_orientation = orientation;
 }
 
+_Rect<float> ImageProcessor::regionOf(const ImageProcessorSettings& settings) const
+{
+    const _Rect<float>& roi = settings.roi;
+    return roi.width <= 0 || roi.height <= 0 ? wholeRoi(settings.applyCrop) : roi;
+}
+
+bool ImageProcessor::rendersProxy(const ImageProcessorSettings& settings, const _Size<int>& out)
+{
+    return settings.quickPreview && int64_t(out.width) * out.height >= int64_t(quickPreviewMinPixels);
+}
+
 _Rect<float> ImageProcessor::wholeRoi(bool applyCrop) const
 {
     const bool crop = applyCrop && !(m_crop == CropDescriptionNone);
@@ -293,9 +304,7 @@ bool ImageProcessor::resizedBands(const ImageProcessorSettings& settingsIn, cons
     waitForFullImages();
     if (canvasSize().isEmpty() || size.isEmpty())
         return false;
-    _Rect<float> roi = settings.roi;
-    if (roi.width <= 0 || roi.height <= 0)
-        roi = wholeRoi(settings.applyCrop);
+    const _Rect<float> roi = regionOf(settings);
     const _Size<int> full = render::fittedOutputSize(roi, settings.fitSize);
     if (full.isEmpty())
         return false;
@@ -346,12 +355,10 @@ std::vector<std::shared_ptr<RGBImageData>> ImageProcessor::renderParts(const Ima
 {
     if (settings.isExport || canvasSize().isEmpty() || rects.empty())
         return {};
-    _Rect<float> roi = settings.roi;
-    if (roi.width <= 0 || roi.height <= 0)
-        roi = wholeRoi(settings.applyCrop);
+    const _Rect<float> roi = regionOf(settings);
     const _Size<int> out = render::fittedOutputSize(roi, settings.fitSize);
     // A quick preview's proxy would give other pixels than the render they join.
-    if (out.isEmpty() || (settings.quickPreview && int64_t(out.width) * out.height >= int64_t(quickPreviewMinPixels)))
+    if (out.isEmpty() || rendersProxy(settings, out))
         return {};
     const _Rect<int> whole { 0, 0, out.width, out.height };
     for (const auto& r : rects)
@@ -380,17 +387,14 @@ bool ImageProcessor::startProcessing(const ImageProcessorSettings& settings)
     const _Size<int> canvas = canvasSize();
     if (canvas.isEmpty())
         return false;
-    _Rect<float> roi = settings.roi;
-    if (roi.width <= 0 || roi.height <= 0)
-        roi = wholeRoi(settings.applyCrop);
+    const _Rect<float> roi = regionOf(settings);
     const _Size<int> out = render::fittedOutputSize(roi, settings.fitSize);
     if (out.isEmpty())
         return false;
 
     // A quick preview (while a control is dragged) renders a half-size proxy and scales it up:
     // a quarter of the pixels through every effect, exact once the drag ends.
-    const bool proxy = settings.quickPreview && !settings.isExport
-        && int64_t(out.width) * out.height >= int64_t(quickPreviewMinPixels);
+    const bool proxy = !settings.isExport && rendersProxy(settings, out);
     const _Size<int> renderSize = proxy ? _Size<int> { (out.width + 1) / 2, (out.height + 1) / 2 } : out;
 
     RenderJob job = jobFor(settings, roi, renderSize);
@@ -509,12 +513,10 @@ std::optional<std::pair<uint64_t, _Rect<int>>> ImageProcessor::compositeKeyBelow
     const _Size<int> canvas = canvasSize();
     if (!layer || canvas.isEmpty() || settings.isExport || !settings.useCache)
         return std::nullopt;
-    _Rect<float> roi = settings.roi;
-    if (roi.width <= 0 || roi.height <= 0)
-        roi = wholeRoi(settings.applyCrop);
+    const _Rect<float> roi = regionOf(settings);
     const _Size<int> out = render::fittedOutputSize(roi, settings.fitSize);
     // A proxy render is named by its own size: none is shared.
-    if (out.isEmpty() || (settings.quickPreview && int64_t(out.width) * out.height >= int64_t(quickPreviewMinPixels)))
+    if (out.isEmpty() || rendersProxy(settings, out))
         return std::nullopt;
     const RenderJob job = jobFor(settings, roi, out);
     // The layers' states as the render of these settings has them.

@@ -159,6 +159,10 @@ private:
     render::DomainMapping mappingFor(const _Rect<float>& roi, const _Size<int>& out, bool applyCrop) const;
     RenderJob jobFor(const ImageProcessorSettings& settings, const _Rect<float>& roi, const _Size<int>& size) const;
     _Rect<float> wholeRoi(bool applyCrop) const;
+    // The region a render of `settings` shows: the one asked for, or the whole picture.
+    _Rect<float> regionOf(const ImageProcessorSettings& settings) const;
+    // Whether a render of `out` pixels for `settings` goes through the quick preview's proxy.
+    static bool rendersProxy(const ImageProcessorSettings& settings, const _Size<int>& out);
     // The layers' transform settings set to the region and output size of a render.
     void followRegion(const ImageProcessorSettings& settings, const _Rect<float>& roi, const _Size<int>& out);
     // Under what hash, and over which output pixels, a render of `settings` keeps the composite
